@@ -1,0 +1,55 @@
+#pragma once
+
+// Reading and writing the game's text files safely.
+//
+// Readers take words into std::string and stop as soon as the stream fails:
+// damaged input never crashes, hangs or reads out of bounds. A CR before a line
+// end counts as white space, so CR LF files read like LF files.
+//
+// Writers never write a word that cannot be read back (empty, or holding white
+// space), and saves replace the old file only after a complete, checked write.
+
+#include <fstream>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace textio {
+
+// The next whitespace-separated word. False (and `word` empty) when the stream
+// has none left or has failed.
+bool readWord(std::istream& in, std::string& word);
+
+// The next word read as a decimal integer, as `>>` into an int32 would: an
+// optional sign and the leading digits (values beyond the 32-bit range clamp).
+// A word with no leading digits fails the stream (so every later read fails
+// too) and gives false with `value` 0.
+bool readInt(std::istream& in, int& value);
+
+// The next word as a boolean: "T" is true, any other word false. False as the
+// result when no word could be read.
+bool readBool(std::istream& in, bool& value);
+
+// One line without its line end ("\n" or "\r\n"). False at the end of input.
+bool readLine(std::istream& in, std::string& line);
+
+// "T" or "F".
+inline const char* boolWord(bool b) { return b ? "T" : "F"; }
+
+// A word that reads back as itself: not empty, no white space.
+bool isWritableWord(const std::string& word);
+
+// A bare file name: not empty, no '/', no '\\', no "..".
+bool isBareName(const std::string& name);
+
+// Opens folder + "/" + name for reading when `name` is a bare name and the path
+// is a regular file (a directory does not open). `folder` is "data" or "cfg".
+bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name);
+
+// Writes `path` through `write` into a temporary file in the same folder and
+// renames it over `path` only when `write` returned true and every byte
+// reached the disk. On failure the old file is left as it was and false is
+// returned. `path` is a relative path such as "data/101.lvl".
+bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
+} // namespace textio

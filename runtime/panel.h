@@ -1,0 +1,63 @@
+#pragma once
+
+// The overlay panels' common base: the dialogue box, the save-slot chooser,
+// the world map, the pause menu and the tilt counter all derive from Panel.
+// A panel does nothing until it is opened; while open (`visible`) it is
+// advanced once per tick and drawn once per frame by the PanelManager, and
+// it leaves its answer in `resultValue` for the owning game state.
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+class Panel {
+public:
+    Panel() = default;
+    // Virtual so that no panel is ever destroyed through a Panel* without its
+    // own destructor running.
+    virtual ~Panel() = default;
+
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    // One tick. Default: nothing.
+    virtual void update() {}
+    // Default: closed, ticks, phase and result 0.
+    virtual void reset() {
+        visible = false;
+        ticks = 0;
+        phase = 0;
+        resultValue = 0;
+    }
+    // Default: visible, ticks, phase and result 0; true.
+    virtual bool open() {
+        visible = true;
+        ticks = 0;
+        phase = 0;
+        resultValue = 0;
+        return true;
+    }
+    // Default: not visible; true.
+    virtual bool close() {
+        visible = false;
+        return true;
+    }
+    virtual bool isClosed() { return !visible; }
+    virtual int32_t result() { return resultValue; }
+    // One frame onto the target. Default: nothing.
+    virtual void draw(BITMAP* target) {}
+    // The panel's area-file section, if it has one. Default: nothing.
+    virtual void load(std::istream& in) {}
+    virtual void save(std::ostream& out, int32_t indent) {}
+    virtual void setPhase(int32_t p) {
+        ticks = 0;
+        phase = p;
+    }
+
+    bool visible = false;    // open; while false update and draw do nothing
+    int32_t ticks = 0;       // a tick counter each panel uses its own way
+    int32_t phase = 0;       // the panel's current phase, numbered by each panel
+    int32_t resultValue = 0; // the answer to the owner (0: none)
+};

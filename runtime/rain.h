@@ -1,0 +1,33 @@
+#pragma once
+
+#include <allegro.h>
+
+#include <cstdint>
+
+constexpr int RAIN_DROP_COUNT = 60;
+
+struct RainDrop {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t life = 0; // ticks left at this place
+};
+
+// The area's rain: a fixed set of slanted streaks, each staying put for a few
+// ticks before it jumps to a new random place.
+class Rain {
+public:
+    Rain() = default;
+    ~Rain();
+    Rain(const Rain&) = delete;
+    Rain& operator=(const Rain&) = delete;
+
+    // Replaces any earlier drops with n new ones at random places; drop i lives (i % 8) + 1 ticks.
+    void init(int n);
+    // One tick: every drop ages; a drop whose life runs out jumps and lives 8 ticks.
+    void update();
+    // One streak per drop, the first count / 4 in blue grey, the rest in light blue.
+    void draw(BITMAP* target) const;
+
+    int32_t count = 0;
+    RainDrop* drops = nullptr;
+};

@@ -1,0 +1,358 @@
+// The screens' pictures, palettes, font, sample and tunes: the credits, the
+// title (logo, press-enter sign, the hero picture of the title mosaic), the
+// save-slot pictures, the world map with its background, padlock and flag, the
+// pause menu's picture, and the game font, which every datafile with text
+// carries. Which datafile holds what is listed in the team's datafile notes.
+
+#include "assetgen.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+namespace {
+
+using pal::shade;
+
+const char* const kScreenDatafiles[] = {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"};
+
+// ---- the game font: Allegro's own 8x8 glyphs, doubled, in 16x16 cells.
+// '+' is an empty glyph: the screens' texts use it as a spacer.
+void paintGlyph(BITMAP* cell, int ch)
+{
+    if (ch == '+' || ch == ' ')
+        return;
+    BITMAP* small = create_bitmap_ex(8, 8, 8);
+    clear_to_color(small, 0);
+    char text[2] = {char(ch), 0};
+    textout_ex(small, font, text, 0, 0, 1, -1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (getpixel(small, x, y) == 1)
+                rectfill(cell, 2 * x, 2 * y, 2 * x + 1, 2 * y + 1, 1);
+    destroy_bitmap(small);
+}
+
+// Text of Allegro's built-in font magnified by `scale`, filled with a vertical
+// ramp and outlined in `outline`, onto bmp at (x, y).
+void bigText(BITMAP* bmp, const char* text, int x, int y, int scale, pal::Ramp ramp, int outline)
+{
+    int w = text_length(font, text), h = text_height(font);
+    BITMAP* small = create_bitmap_ex(8, w, h);
+    clear_to_color(small, 0);
+    textout_ex(small, font, text, 0, 0, 1, -1);
+    // Outline first: every lit pixel widened by one on each side.
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            if (getpixel(small, px, py) == 1)
+                rectfill(bmp, x + px * scale - 2, y + py * scale - 2, x + px * scale + scale + 1,
+                         y + py * scale + scale + 1, outline);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            if (getpixel(small, px, py) == 1)
+                for (int sy = 0; sy < scale; ++sy) {
+                    int s = 15 - (py * scale + sy) * 10 / (h * scale);
+                    hline(bmp, x + px * scale, y + py * scale + sy, x + px * scale + scale - 1, shade(ramp, s));
+                }
+    destroy_bitmap(small);
+}
+
+int bigTextWidth(const char* text, int scale) { return text_length(font, text) * scale; }
+
+BITMAP* newPicture(int w, int h, int colour = 0)
+{
+    BITMAP* b = create_bitmap_ex(8, w, h);
+    clear_to_color(b, colour);
+    return b;
+}
+
+// ---- title
+BITMAP* titleLogo()
+{
+    const char* text = "ORBA VARNS";
+    const int scale = 5;
+    int w = bigTextWidth(text, scale) + 8, h = 8 * scale + 16;
+    BITMAP* b = newPicture(w, h);
+    bigText(b, text, 4, 4, scale, pal::YELLOW, shade(pal::BROWN, 2));
+    // A thin underline of shaded stones.
+    for (int x = 8; x < w - 8; x += 12)
+        rectfill(b, x, h - 8, x + 8, h - 4, shade(pal::SAND, 6 + (x / 12) % 6));
+    return b;
+}
+
+BITMAP* pressEnter()
+{
+    const char* text = "PRESS ENTER";
+    const int scale = 3;
+    BITMAP* b = newPicture(360, 40);
+    int x = (360 - bigTextWidth(text, scale)) / 2;
+    bigText(b, text, x, 8, scale, pal::CYAN, shade(pal::BLUE, 1));
+    return b;
+}
+
+// The hero as the title mosaic shows it: each non-zero pixel becomes a tile.
+BITMAP* titleHero()
+{
+    const int w = 34, h = 18;
+    BITMAP* b = newPicture(w, h);
+    // A round orange body with a darker rim, two eyes and little feet.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double dx = (x - 16.5) / 11.0, dy = (y - 8.0) / 8.5;
+            double d = dx * dx + dy * dy;
+            if (d <= 1.0)
+                putpixel(b, x, y, d > 0.7 ? shade(pal::ORANGE, 7) : shade(pal::ORANGE, 12 - int(dy * 3)));
+        }
+    for (int x : {11, 20}) {
+        rectfill(b, x, 5, x + 2, 8, 255);
+        putpixel(b, x + 1, 7, 1);
+        putpixel(b, x + 2, 7, 1);
+    }
+    hline(b, 13, 12, 20, shade(pal::BROWN, 3));
+    rectfill(b, 9, 16, 12, 17, shade(pal::BROWN, 5));
+    rectfill(b, 21, 16, 24, 17, shade(pal::BROWN, 5));
+    // Orbiting sparks either side.
+    putpixel(b, 1, 3, shade(pal::YELLOW, 14));
+    putpixel(b, 32, 12, shade(pal::YELLOW, 14));
+    putpixel(b, 2, 14, shade(pal::CYAN, 12));
+    putpixel(b, 31, 2, shade(pal::CYAN, 12));
+    return b;
+}
+
+// ---- save slots: A for an unselected slot, B for the selected one.
+BITMAP* slotPicture(int slot, bool selected)
+{
+    const int size = 74;
+    BITMAP* b = newPicture(size, size);
+    pal::Ramp ramp = selected ? pal::YELLOW : pal::SKY;
+    int base = selected ? 4 : 2;
+    for (int y = 6; y < size - 6; ++y)
+        hline(b, 6, y, size - 7, shade(ramp, base + (y - 6) * 5 / (size - 12)));
+    rect(b, 6, 6, size - 7, size - 7, shade(ramp, selected ? 15 : 10));
+    char digit[2] = {char('0' + slot), 0};
+    int scale = 5;
+    bigText(b, digit, (size - bigTextWidth(digit, scale)) / 2, (size - 8 * scale) / 2, scale,
+            selected ? pal::RED : pal::BLUE, selected ? 1 : shade(pal::BLUE, 0));
+    return b;
+}
+
+// ---- world map
+struct Node { int x, y; bool open; };
+const Node kNodes[6] = {{275, 356, true}, {298, 263, true}, {334, 186, false},
+                        {401, 246, false}, {161, 266, false}, {477, 369, false}};
+const int kMapX = 70, kMapY = 41;
+
+BITMAP* mapBack()
+{
+    const int s = 64;
+    BITMAP* b = newPicture(s, s, shade(pal::BLUE, 4));
+    for (int y = 0; y < s; ++y)
+        for (int x = 0; x < s; ++x) {
+            double v = std::sin((x + y * 0.5) * 6.2831853 / 32.0) + std::sin((y - x * 0.25) * 6.2831853 / 16.0);
+            int c = v > 1.2 ? shade(pal::BLUE, 7) : v < -1.3 ? shade(pal::BLUE, 3) : shade(pal::BLUE, 5);
+            putpixel(b, x, y, c);
+        }
+    return b;
+}
+
+BITMAP* mapPicture()
+{
+    const int w = 500, h = 400;
+    BITMAP* b = newPicture(w, h);
+    auto at = [](const Node& n, int& x, int& y) { x = n.x - kMapX; y = n.y - kMapY; };
+    // Land: overlapping blobs around every node, a sandy rim under green.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Node& n : kNodes) {
+            int x, y;
+            at(n, x, y);
+            int r = pass == 0 ? 62 : 54;
+            ellipsefill(b, x, y, r + 10, r, pass == 0 ? shade(pal::SAND, 9) : shade(pal::MOSS, 7));
+        }
+    // Hills and trees to give the land some texture.
+    for (int i = 0; i < 60; ++i) {
+        const Node& n = kNodes[i % 6];
+        int x, y;
+        at(n, x, y);
+        int tx = x + ((i * 37) % 80) - 40, ty = y + ((i * 53) % 70) - 35;
+        if (getpixel(b, tx, ty) == shade(pal::MOSS, 7)) {
+            circlefill(b, tx, ty, 4, shade(pal::GREEN, 4));
+            circlefill(b, tx - 1, ty - 1, 2, shade(pal::GREEN, 8));
+        }
+    }
+    // Paths between neighbouring worlds.
+    const int edges[][2] = {{0, 1}, {1, 2}, {1, 3}, {1, 4}, {0, 4}, {0, 5}, {3, 5}, {2, 4}, {2, 3}};
+    for (const auto& e : edges) {
+        int x1, y1, x2, y2;
+        at(kNodes[e[0]], x1, y1);
+        at(kNodes[e[1]], x2, y2);
+        for (int k = 0; k <= 40; k += 2) {
+            int x = x1 + (x2 - x1) * k / 40, y = y1 + (y2 - y1) * k / 40;
+            circlefill(b, x, y, 2, shade(pal::BROWN, 9));
+        }
+    }
+    // The worlds that cannot be entered yet: grey stone discs under the padlock.
+    for (const Node& n : kNodes)
+        if (!n.open) {
+            int x, y;
+            at(n, x, y);
+            circlefill(b, x, y, 9, shade(pal::GREY, 6));
+            circle(b, x, y, 9, shade(pal::GREY, 3));
+        }
+    return b;
+}
+
+BITMAP* mapLock()
+{
+    BITMAP* b = newPicture(11, 20);
+    // Shackle, then the body with a keyhole.
+    circle(b, 5, 5, 4, shade(pal::GREY, 12));
+    circle(b, 5, 5, 3, shade(pal::GREY, 9));
+    rectfill(b, 0, 8, 10, 19, shade(pal::YELLOW, 9));
+    rect(b, 0, 8, 10, 19, shade(pal::BROWN, 4));
+    rectfill(b, 4, 12, 6, 15, 1);
+    return b;
+}
+
+BITMAP* mapFlag()
+{
+    BITMAP* b = newPicture(14, 19);
+    vline(b, 1, 0, 18, shade(pal::BROWN, 6));
+    vline(b, 2, 0, 18, shade(pal::BROWN, 9));
+    triangle(b, 3, 1, 13, 5, 3, 9, shade(pal::RED, 12));
+    line(b, 3, 1, 13, 5, shade(pal::RED, 15));
+    return b;
+}
+
+// ---- pause menu backdrop, under the items at x 320 and y 185 to 275.
+BITMAP* pausedBack()
+{
+    const int w = 232, h = 196;
+    BITMAP* b = newPicture(w, h);
+    for (int y = 0; y < h; ++y)
+        hline(b, 0, y, w - 1, shade(pal::VIOLET, 2 + y * 4 / h));
+    rect(b, 0, 0, w - 1, h - 1, shade(pal::VIOLET, 13));
+    rect(b, 3, 3, w - 4, h - 4, shade(pal::VIOLET, 9));
+    const char* text = "PAUSED";
+    bigText(b, text, (w - bigTextWidth(text, 3)) / 2, 14, 3, pal::YELLOW, shade(pal::BROWN, 2));
+    return b;
+}
+
+// ---- credits sample: a soft bell chord, one and a half seconds.
+std::vector<int16_t> creditsChime(int rate)
+{
+    const double freqs[] = {523.25, 659.25, 783.99, 1046.5};
+    int n = rate * 3 / 2;
+    std::vector<int16_t> pcm(n);
+    for (int i = 0; i < n; ++i) {
+        double t = double(i) / rate, v = 0;
+        for (int k = 0; k < 4; ++k) {
+            double start = 0.08 * k;
+            if (t < start)
+                continue;
+            double u = t - start;
+            v += std::sin(6.2831853 * freqs[k] * u) * std::exp(-3.0 * u) * std::min(1.0, u * 200.0);
+        }
+        pcm[i] = int16_t(v * 6000.0);
+    }
+    return pcm;
+}
+
+// ---- tunes: a melody on channel 0 and a bass on channel 1, piano both.
+void varLen(std::vector<uint8_t>& t, uint32_t v)
+{
+    uint8_t bytes[4];
+    int n = 0;
+    bytes[n++] = v & 0x7F;
+    while (v >>= 7)
+        bytes[n++] = uint8_t(0x80 | (v & 0x7F));
+    while (n--)
+        t.push_back(bytes[n]);
+}
+
+std::vector<uint8_t> track(int channel, int program, const std::vector<int>& notes, int beatTicks, int velocity)
+{
+    std::vector<uint8_t> t;
+    varLen(t, 0);
+    t.insert(t.end(), {uint8_t(0xC0 | channel), uint8_t(program)});
+    if (channel == 0) {
+        // Tempo: 500000 us per beat.
+        varLen(t, 0);
+        t.insert(t.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+    }
+    for (int note : notes) {
+        if (note <= 0) { // a rest
+            varLen(t, 0);
+            t.insert(t.end(), {uint8_t(0x90 | channel), 60, 0});
+            varLen(t, uint32_t(beatTicks));
+            t.insert(t.end(), {uint8_t(0x80 | channel), 60, 0});
+            continue;
+        }
+        varLen(t, 0);
+        t.insert(t.end(), {uint8_t(0x90 | channel), uint8_t(note), uint8_t(velocity)});
+        varLen(t, uint32_t(beatTicks));
+        t.insert(t.end(), {uint8_t(0x80 | channel), uint8_t(note), 0});
+    }
+    return t;
+}
+
+std::vector<uint8_t> titleTune()
+{
+    std::vector<int> melody = {72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 74, 0,
+                               69, 72, 76, 72, 71, 74, 79, 74, 72, 76, 79, 76, 72, 0, 0, 0};
+    std::vector<int> bass = {48, 55, 53, 55, 48, 55, 43, 50, 45, 52, 47, 50, 48, 43, 48, 0};
+    return midiFile(96, {track(0, 0, melody, 48, 90), track(1, 0, bass, 96, 70)});
+}
+
+std::vector<uint8_t> mapTune()
+{
+    std::vector<int> melody = {67, 69, 71, 74, 71, 69, 67, 0, 64, 67, 69, 71, 69, 67, 64, 0,
+                               62, 64, 67, 69, 67, 64, 62, 0, 67, 71, 74, 79, 74, 71, 67, 0};
+    std::vector<int> bass = {43, 43, 40, 40, 38, 38, 43, 43};
+    return midiFile(96, {track(0, 0, melody, 48, 85), track(1, 0, bass, 192, 65)});
+}
+
+void produceScreens(Sink& sink)
+{
+    // The font and the palette in every datafile that shows text.
+    BITMAP* grid = fontGrid(16, 16, paintGlyph);
+    for (const char* dat : kScreenDatafiles)
+        sink.font(dat, "GAME_FONT", grid);
+    destroy_bitmap(grid);
+    sink.palette("intro.dat", "INTRO_PAL", gamePalette());
+    sink.palette("title.dat", "TITLE_PAL", gamePalette());
+    sink.palette("map.dat", "MAP_PAL", gamePalette());
+    sink.palette("gameover.dat", "GAMEOVER_PAL", gamePalette());
+    sink.palette("game.dat", "GAME_PAL", gamePalette());
+
+    const int rate = 22050;
+    sink.sample("intro.dat", "GAME_SAMPLE_08", creditsChime(rate), rate);
+
+    auto put = [&sink](const char* dat, const std::string& name, BITMAP* b) {
+        sink.bitmap(dat, name, b);
+        destroy_bitmap(b);
+    };
+    put("title.dat", "GAME_TITLE", titleLogo());
+    put("title.dat", "GAME_PRESS_ENTER", pressEnter());
+    put("title.dat", "HERO_07", titleHero());
+    for (int k = 1; k <= 4; ++k) {
+        put("title.dat", "GAME_SAVE_" + std::to_string(k) + "A", slotPicture(k, false));
+        put("title.dat", "GAME_SAVE_" + std::to_string(k) + "B", slotPicture(k, true));
+    }
+    sink.midi("title.dat", "TITLE_TUNE", titleTune());
+
+    put("map.dat", "GAME_MAP_BACK", mapBack());
+    put("map.dat", "GAME_MAP", mapPicture());
+    put("map.dat", "GAME_MAP_LOCK", mapLock());
+    put("map.dat", "GAME_MAP_FLAG", mapFlag());
+    sink.midi("map.dat", "MAP_TUNE", mapTune());
+
+    put("game.dat", "GAME_PAUSED_BACK", pausedBack());
+}
+
+} // namespace
+
+ASSETGEN_PRODUCER("screens", produceScreens);
+
+} // namespace assetgen

@@ -55,7 +55,11 @@ Game::Game()
 bool Game::init()
 {
     if (!platform::isHeadless()) {
-        allegro_init();
+        if (allegro_init() != 0) {
+            // No system driver (no display to open): no graphics mode either.
+            allegro_message("Error setting graphics mode\n%s\n", allegro_error);
+            return false;
+        }
         install_keyboard();
         install_timer();
         LOCK_VARIABLE(pendingTicks);

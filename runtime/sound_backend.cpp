@@ -182,16 +182,18 @@ int RecordingSoundBackend::allocateVoice(const SAMPLE* sample)
         return -1;
     }
     int slot = -1;
-    for (std::size_t i = 0; i < voices.size(); ++i)
-        if (!voices[i].sample) {
+    int inUse = 0;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        if (voices[i].sample)
+            ++inUse;
+        else if (slot < 0)
             slot = static_cast<int>(i);
-            break;
-        }
+    }
+    if (inUse >= maxVoices) {
+        trace("allocate -1");
+        return -1;
+    }
     if (slot < 0) {
-        if (static_cast<int>(voices.size()) >= maxVoices) {
-            trace("allocate -1");
-            return -1;
-        }
         voices.emplace_back();
         slot = static_cast<int>(voices.size()) - 1;
     }

@@ -341,7 +341,7 @@ TEST_F(HeroTest, TheOptionWordGivesTheFacingAfterEachReset)
 
 TEST(HeroGraphics, EveryStateOfTheHeroHasPicturesInEveryDirection)
 {
-    DATAFILE* data = load_datafile((treeDir() + "/data/sprites.dat").c_str());
+    DATAFILE* data = load_datafile((treeDir() + "/data/game.dat").c_str());
     ASSERT_NE(data, nullptr);
     std::ifstream file(treeDir() + "/data/hero.ani");
     ASSERT_TRUE(file.is_open());

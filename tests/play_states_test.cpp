@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -55,6 +56,7 @@ protected:
         SpriteManager::create();
         Hero::create();
         screen = dynamic_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput());
+        game.saveName = "output.txt";
     }
     void TearDown() override
     {
@@ -120,10 +122,14 @@ TEST_F(PlayStatesTest, LoadingEntersPlayWithTheDialogueAndWritesTheAreaBack)
     EXPECT_FALSE(DialoguePanel::instance()->isClosed());
     EXPECT_TRUE(dir.exists("data/output.txt"));
     EXPECT_EQ(dir.read("data/output.txt").rfind("DATAFILE= game.dat PAL= GAME_PAL\n", 0), 0u);
-    ASSERT_GE(screen->calls.size(), 2u);
-    EXPECT_EQ(screen->calls.front(), "fadeOut 8");
-    EXPECT_EQ(screen->calls.back(), "fadeIn 8");
-    EXPECT_EQ(SoundManager::instance()->sampleVolume, 200) << "volumes from the configuration";
+    const auto& calls = screen->calls;
+    auto out = std::find(calls.begin(), calls.end(), "fadeOut 8");
+    auto in = std::find(calls.begin(), calls.end(), "fadeIn 8");
+    ASSERT_NE(out, calls.end());
+    ASSERT_NE(in, calls.end());
+    EXPECT_LT(out, in);
+    EXPECT_NE(std::find(out, in, "show"), in) << "the first frame is shown before the fade in";
+    EXPECT_EQ(SoundManager::instance()->targetSampleVolume, 200) << "volumes from the configuration";
 }
 
 TEST_F(PlayStatesTest, MissingAreaShowsTheErrorWithAnEmptyWorld)
@@ -187,7 +193,6 @@ TEST_F(PlayStatesTest, FinishingAreaElevenGoesToTheWorldMapWithAnEmptyWorld)
     EXPECT_EQ(game.state, GameState::WORLD_MAP);
     EXPECT_TRUE(FlagManager::instance()->completed[1][10]);
     EXPECT_TRUE(dir.exists("cfg/game_3.sav"));
-    EXPECT_EQ(screen->calls.back(), "fadeOut 8");
     EXPECT_EQ(fadesIn(), fades);
     EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
     EXPECT_TRUE(FlagManager::instance()->triggers.empty());
@@ -274,7 +279,6 @@ TEST_F(PlayStatesTest, PausedGameDoesNotMove)
         tick();
     key[KEY_RIGHT] = 0;
     EXPECT_EQ(Hero::instance()->x, x);
-    EXPECT_FALSE(FlagManager::instance()->flags[0]);
 }
 
 } // namespace

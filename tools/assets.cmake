@@ -20,7 +20,7 @@ add_custom_command(
   DEPENDS assetgen ${CMAKE_SOURCE_DIR}/tools/pack_datafiles.sh ${ASSET_TEXT}
   COMMENT "Generating and packing the game's data"
   VERBATIM)
-add_custom_target(assets ALL DEPENDS ${ASSET_STAMP})
+set(ASSET_OUTPUTS ${ASSET_STAMP})
 
 # ---- the patch set of Allegro's software MIDI player (DIGMID), made from
 #      Debian's freepats with pat2dat and installed as <tree>/data/patches.dat.
@@ -66,7 +66,10 @@ if(PAT2DAT AND FREEPATS_CFG AND EXISTS ${FREEPATS_DIR}/Tone_000)
     DEPENDS ${ASSET_STAMP} ${PATCHSET_DIR}/default.cfg
     COMMENT "Making the MIDI patch set"
     VERBATIM)
-  add_custom_target(patches ALL DEPENDS ${PATCHES_DAT})
+  list(APPEND ASSET_OUTPUTS ${PATCHES_DAT})
 else()
   message(STATUS "pat2dat or freepats not found: no MIDI patch set (music plays only on a MIDI synthesiser)")
 endif()
+
+# One target for all of it, so no step of it runs twice in a parallel build.
+add_custom_target(assets ALL DEPENDS ${ASSET_OUTPUTS})

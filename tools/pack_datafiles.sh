@@ -14,8 +14,8 @@ while read -r datafile type name file; do
   ext=${file##*.}
   cp "$gen/$file" "$work/obj.$ext"
   tmpname=$(echo "OBJ_$ext" | tr '[:lower:]' '[:upper:]')
-  (cd "$work" && dat -a -t "$type" -bpp 8 "$datafile" "obj.$ext" >/dev/null \
-     && dat "$datafile" "$tmpname" "NAME=$name" >/dev/null)
+  (cd "$work" && dat -n0 -a -t "$type" -bpp 8 "$datafile" "obj.$ext" >/dev/null \
+     && dat -n0 "$datafile" "$tmpname" "NAME=$name" >/dev/null)
   rm -f "$work/obj.$ext"
 done < "$gen/manifest.txt"
 for f in "$work"/*.dat; do

@@ -13,7 +13,7 @@ using namespace pal;
 
 constexpr int W = 40;
 constexpr int H = 36;
-const char* const kData = "sprites.dat";
+const char* const kData = "game.dat";
 
 BITMAP* blank()
 {

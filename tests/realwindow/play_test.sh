@@ -1,0 +1,44 @@
+# An area played in a real window: the road from the credits to the world map
+# loads the test area as the first area of world 1; its dialogue shows, the
+# hero walks onto the door the trigger has opened, the area is marked finished
+# in the save slot, and its next area (missing) ends the game on the error
+# screen with status 1.
+source "$(dirname "$0")/lib.sh"
+rw_setup "$@"
+cp "$RW_DIR/data/test_01.lvl" "$RW_DIR/data/101.lvl" || rw_fail "no test area in the tree"
+
+rw_start_game
+sleep 3          # credits, then the title
+rw_key Return    # title -> save slots
+sleep 2
+rw_key Return    # slot 1 -> world map
+sleep 2.5
+rw_key Return    # world 1 -> its first area
+sleep 2
+
+[ -s "$RW_DIR/data/output.txt" ] || rw_fail "the loaded area was not written back"
+head -n1 "$RW_DIR/data/output.txt" | grep -q '^DATAFILE= game.dat PAL= GAME_PAL' ||
+    rw_fail "the write-back does not begin with the header"
+
+rw_screenshot "$RW_DIR/dialogue.bmp" || rw_fail "no screenshot in the area"
+lit="$(rw_bmp_nonblack "$RW_DIR/dialogue.bmp")"
+rw_log "area with its dialogue: $lit lit pixels"
+[ "$lit" -gt 1000 ] || rw_fail "the area's first frame is black"
+
+rw_key Escape    # closes the dialogue box
+sleep 1
+kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended in the area"
+
+# Five cells to the door.
+xdotool keydown Right
+for i in $(seq 1 60); do
+    grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null && break
+    sleep 0.1
+done
+xdotool keyup Right
+grep -q '^T' "$RW_DIR/cfg/game_1.sav" || rw_fail "area 1 of world 1 is not marked finished"
+
+# The next area does not exist: the error screen ends the game within 5 s.
+rw_wait_exit 12 || rw_fail "the game did not end on the error screen"
+[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
+rw_pass "play"

@@ -2,6 +2,9 @@
 // body leaves this file when its real handler is written.
 #include "runtime/game.h"
 
+#include <allegro.h>
+
+#include "runtime/input.h"
 #include "runtime/scene.h"
 
 // The level editor's states: nothing until the editor exists.
@@ -11,10 +14,14 @@ bool Game::updateTestPlay() { return true; }
 
 void Game::drawEditor()
 {
-    if (Scene* scene = Scene::instance()) {
-        scene->draw(-1);
-        scene->show();
-    }
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    scene->draw(-1);
+    scene->show();
+    Input* input = Input::instance();
+    if (input && input->wasPressed(KEY_F12))
+        scene->saveScreenshot();
 }
 
 bool Game::onEditorOpenArea(const std::string&, void*) { return false; }

@@ -83,8 +83,8 @@ bool stepTowardCell(Sprite& block)
     const int32_t targetY = itofix(AreaGrid::cellToPixelY(block.row));
     int dx = roundedPixels(targetX - block.x.v);
     int dy = roundedPixels(targetY - block.y.v);
-    block.x.v += itofix(stepOf(dx));
-    block.y.v += itofix(stepOf(dy));
+    block.x.v += stepOf(dx) * 0x10000; // whole pixels; may be negative
+    block.y.v += stepOf(dy) * 0x10000;
     dx = roundedPixels(targetX - block.x.v);
     dy = roundedPixels(targetY - block.y.v);
     if (dx == 0 && dy == 0) {

@@ -9,18 +9,29 @@
 
 #include "runtime/animation.h"
 #include "runtime/area_grid.h"
+#include "runtime/config.h"
+#include "runtime/game.h"
+#include "runtime/hero.h"
+#include "runtime/panel_manager.h"
+#include "runtime/sound_manager.h"
+#include "runtime/sprite_manager.h"
 #include "runtime/flag_manager.h"
 #include "runtime/floor_tiles.h"
 #include "runtime/input.h"
 #include "runtime/moving_blocks.h"
 #include "runtime/struck_blocks.h"
 #include "runtime/scene.h"
+#include "runtime/sound_trigger.h"
+#include "runtime/sprite_sound_set.h"
 #include "runtime/text_io.h"
 #include "runtime/texture.h"
 #include "runtime/tilt_panel.h"
 #include "support/test_env.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -470,7 +481,7 @@ TEST_F(FloorTiles, PropWithFlagsOutOfRangeWritesNothing)
 }
 
 // The animation file of every block and tile kind: a sequence for each state
-// the kind takes, and every picture found in the areas' datafile.
+// the kind takes, every picture and sample found in the areas' datafile.
 TEST(BlockGraphics, EveryKindHasItsStatesAndPictures)
 {
     struct Case { const char* file; std::vector<SpriteState> states; };
@@ -520,15 +531,72 @@ TEST(BlockGraphics, EveryKindHasItsStatesAndPictures)
                 EXPECT_EQ(p->width, 40);
                 EXPECT_EQ(p->height, 36);
             }
-        std::string label;
-        int sounds = -1;
-        EXPECT_TRUE(textio::readWord(in, label));
-        EXPECT_TRUE(textio::readInt(in, sounds));
-        EXPECT_EQ(sounds, 0);
+        // The sound set that follows: every sample found, for states the kind takes.
+        SpriteSoundSet sounds;
+        sounds.load(in);
+        for (auto& [st, trigger] : sounds.triggersByState) {
+            EXPECT_NE(std::find(c.states.begin(), c.states.end(), SpriteState(st)), c.states.end()) << st;
+            EXPECT_NE(trigger->sampleIndex, -1) << trigger->sampleName;
+        }
+        std::string rest;
+        EXPECT_FALSE(textio::readWord(in, rest)) << rest;
         anim.detach();
     }
     Scene::destroy();
     EXPECT_EQ(chdir(old), 0);
+}
+
+// The demo area with every block and tile kind reads, plays and writes back
+// its sprite lines unchanged.
+TEST(BlocksArea, EveryKindLoadsPlaysAndSavesBack)
+{
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    fs::copy_file(fs::path(SOURCE_DIR) / "assets/data/blocks_01.lvl", "data/blocks_01.lvl");
+    for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
+        if (e.path().extension() == ".ani" || e.path().filename() == "game.dat")
+            fs::copy_file(e.path(), fs::path("data") / e.path().filename());
+    Config::create();
+    Input::create();
+    FlagManager::create();
+    Scene::createHeadless();
+    PanelManager::create();
+    SoundManager::create();
+    AreaGrid::create();
+    SpriteManager::create();
+    Hero::create();
+    {
+        Game game;
+        game.resetWorld();
+        game.nextArea = "blocks_01.lvl";
+        ASSERT_TRUE(game.loadArea());
+        auto& sprites = SpriteManager::instance()->sprites;
+        ASSERT_EQ(sprites.size(), 24u);
+        std::set<SpriteType> kinds;
+        for (Sprite* sp : sprites) {
+            kinds.insert(sp->type);
+            EXPECT_NE(sp->animation, nullptr) << sp->graphicsName;
+        }
+        EXPECT_EQ(kinds.size(), 16u);
+        auto* first = dynamic_cast<Spring*>(sprites[14]);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->partner, sprites[15]);
+
+        for (int i = 0; i < 300; ++i) {
+            SpriteManager::instance()->updateAll();
+            FlagManager::instance()->evaluateTriggers(-1);
+            SpriteManager::instance()->syncAnimationAll();
+        }
+
+        game.saveName = "copy.lvl";
+        ASSERT_TRUE(game.saveArea());
+        auto spriteLines = [&](const std::string& text) {
+            std::size_t from = text.find("SPRITECOUNT=");
+            return text.substr(from, text.find("SOUND_MIDI=") - from);
+        };
+        EXPECT_EQ(spriteLines(dir.read("data/copy.lvl")), spriteLines(dir.read("data/blocks_01.lvl")));
+        game.shutdown();
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "runtime/pause_panel.h"
 #include "runtime/scene.h"
 #include "runtime/screen_output.h"
+#include "runtime/sound_backend.h"
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
 #include "support/test_env.h"
@@ -57,10 +58,12 @@ protected:
         Hero::create();
         screen = dynamic_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput());
         game.saveName = "output.txt";
+        SoundBackend::use(&sound);
     }
     void TearDown() override
     {
         game.shutdown();
+        SoundBackend::use(nullptr);
         for (int k = 0; k < KEY_MAX; ++k)
             key[k] = 0;
         pendingTicks.store(0);
@@ -109,6 +112,7 @@ protected:
     }
 
     ScratchDir dir;
+    RecordingSoundBackend sound;
     Game game;
     NoWait steps;
     RecordingScreenOutput* screen = nullptr;
@@ -279,6 +283,25 @@ TEST_F(PlayStatesTest, PausedGameDoesNotMove)
         tick();
     key[KEY_RIGHT] = 0;
     EXPECT_EQ(Hero::instance()->x, x);
+}
+
+TEST_F(PlayStatesTest, TheSamePieceOfMusicPlaysOnAcrossRestartsAndAreas)
+{
+    enter("test_01.lvl");
+    EXPECT_EQ(sound.count("play_midi"), 1);
+    ASSERT_NE(sound.midi, nullptr);
+
+    game.setState(GameState::RESTART_AREA);
+    tick();
+    EXPECT_EQ(sound.count("play_midi"), 1) << "a restart keeps the music";
+    EXPECT_EQ(SoundManager::instance()->targetMidiVolume, 100);
+
+    enter("210.lvl");
+    EXPECT_EQ(sound.count("play_midi"), 1) << "the same piece, still playing, goes on";
+
+    sound.stopMidi();
+    enter("211.lvl");
+    EXPECT_EQ(sound.count("play_midi"), 2) << "no music playing: it starts again";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,30 @@ TEST_F(SoundTest, DebugTextInPaletteIndex255)
             }
     EXPECT_GT(hits, 50);
     destroy_bitmap(b);
+}
+
+TEST(SoundData, AreasDatafileHoldsTheSamplesAndTheTune)
+{
+    // The packed game.dat of the build's tree, found by type and name.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(treeDir().c_str()), 0);
+    Scene* scene = Scene::createHeadless();
+    scene->loadDatafile("game.dat");
+    EXPECT_NE(scene->datafile, nullptr);
+    for (const char* name : {"SND_KICK", "SND_SMASH", "SND_SLIDE", "SND_SWITCH", "SND_TELEPORT", "SND_EXPLODE",
+                             "SND_FALL", "SND_SPRING", "SND_DRIP", "SND_DOOR", "SND_TICK"}) {
+        SCOPED_TRACE(name);
+        int i = scene->datafileIndexByName(name, DAT_SAMPLE);
+        ASSERT_NE(i, -1);
+        SAMPLE* s = scene->sampleAt(i);
+        ASSERT_NE(s, nullptr);
+        EXPECT_GT(s->len, 100u);
+        EXPECT_LT(s->len, 2u * 22050u);
+    }
+    EXPECT_NE(scene->midiAt(scene->datafileIndexByName("AREA_TUNE", DAT_MIDI)), nullptr);
+    Scene::destroy();
+    EXPECT_EQ(chdir(cwd), 0);
 }
 
 TEST(SoundWithoutDevice, AllegroBackendIsSilentWhenNotInstalled)

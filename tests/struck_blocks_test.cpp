@@ -247,6 +247,55 @@ TEST_F(StruckBlocks, SwitchBlockModes)
     }
 }
 
+// All nine mode pairs after one smash seen in update U: the state and switch
+// flag at U, U + 1 and U + 10, and once the reset flag has taken its value.
+TEST_F(StruckBlocks, SwitchBlockModeMatrix)
+{
+    using M = SwitchBlockMode;
+    struct Point { SpriteState state; bool flag; };
+    struct Case { M hit, sw; Point u, u1, u10, reset; };
+    const S ON = S::SWITCH_ON, IDLE = S::IDLE;
+    const Case cases[] = {
+        {M::PERSIST, M::PERSIST, {ON, true}, {ON, true}, {ON, true}, {IDLE, false}},
+        {M::PERSIST, M::TOGGLE, {ON, true}, {ON, true}, {ON, true}, {IDLE, false}},
+        {M::PERSIST, M::PULSE, {ON, true}, {ON, false}, {ON, false}, {IDLE, false}},
+        {M::TOGGLE, M::PERSIST, {ON, true}, {ON, true}, {ON, true}, {IDLE, false}},
+        {M::TOGGLE, M::TOGGLE, {ON, true}, {ON, true}, {ON, true}, {IDLE, false}},
+        {M::TOGGLE, M::PULSE, {ON, true}, {ON, false}, {ON, false}, {IDLE, false}},
+        // A pulsed hit is idle again by U + 10, so the reset flag finds nothing to undo.
+        {M::PULSE, M::PERSIST, {ON, true}, {ON, true}, {IDLE, true}, {IDLE, true}},
+        {M::PULSE, M::TOGGLE, {ON, true}, {ON, true}, {IDLE, true}, {IDLE, true}},
+        {M::PULSE, M::PULSE, {ON, true}, {ON, false}, {IDLE, false}, {IDLE, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hit " + std::string(switchBlockModeName(c.hit)) + ", switch " +
+                     switchBlockModeName(c.sw));
+        restart();
+        auto* sw = put<SwitchBlock>(5, 5);
+        sw->hitMode = c.hit;
+        sw->switchMode = c.sw;
+        sw->switchFlag = 20;
+        sw->resetFlag = 21;
+        putHero(3, 5, Direction::RIGHT);
+        smash();
+        auto expect = [&](const Point& p, const char* when) {
+            EXPECT_EQ(sw->state, p.state) << when;
+            EXPECT_EQ(flag(20), p.flag) << when;
+        };
+        tick();
+        expect(c.u, "U");
+        tick();
+        expect(c.u1, "U + 1");
+        for (int i = 0; i < 9; ++i)
+            tick();
+        expect(c.u10, "U + 10");
+        flag(21) = true;
+        tick();
+        expect(c.reset, "after the reset flag");
+        EXPECT_EQ(sw->latched, c.hit == M::PULSE && c.sw != M::PULSE && c.sw != M::TOGGLE);
+    }
+}
+
 TEST_F(StruckBlocks, PulseSwitchHoldsTheFlagForOneTickAndTriggersSeeIt)
 {
     auto* sw = put<SwitchBlock>(5, 5);

@@ -57,8 +57,14 @@ if(PAT2DAT AND FREEPATS_CFG AND EXISTS ${FREEPATS_DIR}/Tone_000)
       string(APPEND index "${number}\t${CMAKE_MATCH_2}\n")
     endif()
   endforeach()
-  file(WRITE ${PATCHSET_DIR}/default.cfg.new "${index}")
-  file(COPY_FILE ${PATCHSET_DIR}/default.cfg.new ${PATCHSET_DIR}/default.cfg ONLY_IF_DIFFERENT)
+  # Rewritten only when it changes, so the patch set is not made again for nothing.
+  set(old_index "")
+  if(EXISTS ${PATCHSET_DIR}/default.cfg)
+    file(READ ${PATCHSET_DIR}/default.cfg old_index)
+  endif()
+  if(NOT old_index STREQUAL index)
+    file(WRITE ${PATCHSET_DIR}/default.cfg "${index}")
+  endif()
   set(PATCHES_DAT ${TREE_DIR}/data/patches.dat)
   add_custom_command(
     OUTPUT ${PATCHES_DAT}

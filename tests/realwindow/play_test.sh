@@ -23,7 +23,7 @@ head -n1 "$RW_DIR/data/output.txt" | grep -q '^DATAFILE= game.dat PAL= GAME_PAL'
 rw_screenshot "$RW_DIR/dialogue.bmp" || rw_fail "no screenshot in the area"
 lit="$(rw_bmp_nonblack "$RW_DIR/dialogue.bmp")"
 rw_log "area with its dialogue: $lit lit pixels"
-[ "$lit" -gt 1000 ] || rw_fail "the area's first frame is black"
+[ "$lit" -gt 20000 ] || rw_fail "the dialogue box is not shown ($lit lit pixels)"
 
 rw_key Escape    # closes the dialogue box
 sleep 1

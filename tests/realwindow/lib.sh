@@ -213,3 +213,15 @@ rw_wait_exit()
     done
     return 1
 }
+
+# rw_wait_file PATH SECONDS: waits until PATH (relative to the copied tree)
+# exists and is not empty.
+rw_wait_file()
+{
+    local path="$RW_DIR/$1" seconds="${2:-10}" i
+    for i in $(seq 1 $((seconds * 10))); do
+        [ -s "$path" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -12,11 +12,11 @@ sleep 3          # credits, then the title
 rw_key Return    # title -> save slots
 sleep 2
 rw_key Return    # slot 1 -> world map
-sleep 2.5
-rw_key Return    # world 1 -> its first area
+rw_wait_file cfg/game_1.sav 10 || rw_fail "slot 1 was not chosen"
 sleep 2
-
-[ -s "$RW_DIR/data/output.txt" ] || rw_fail "the loaded area was not written back"
+rw_key Return    # world 1 -> its first area
+rw_wait_file data/output.txt 10 || rw_fail "the loaded area was not written back"
+sleep 1
 head -n1 "$RW_DIR/data/output.txt" | grep -q '^DATAFILE= game.dat PAL= GAME_PAL' ||
     rw_fail "the write-back does not begin with the header"
 

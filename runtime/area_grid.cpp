@@ -34,8 +34,18 @@ AreaGrid::AreaGrid() { clear(); }
 int AreaGrid::cellToPixelX(int col) { return CELL_WIDTH * col + GRID_LEFT; }
 int AreaGrid::cellToPixelY(int row) { return CELL_HEIGHT * row + GRID_TOP; }
 
-int AreaGrid::pixelToCellX(int x) { return std::clamp((x - GRID_LEFT) / CELL_WIDTH, 0, GRID_COLUMNS - 1); }
-int AreaGrid::pixelToCellY(int y) { return std::clamp((y - GRID_TOP) / CELL_HEIGHT, 0, GRID_ROWS - 1); }
+// Worked in 64 bits so that no pixel value overflows; the quotient truncates
+// toward zero before it is clamped.
+int AreaGrid::pixelToCellX(int x)
+{
+    return static_cast<int>(std::clamp((static_cast<long long>(x) - GRID_LEFT) / CELL_WIDTH, 0LL,
+                                       static_cast<long long>(GRID_COLUMNS - 1)));
+}
+int AreaGrid::pixelToCellY(int y)
+{
+    return static_cast<int>(std::clamp((static_cast<long long>(y) - GRID_TOP) / CELL_HEIGHT, 0LL,
+                                       static_cast<long long>(GRID_ROWS - 1)));
+}
 
 int AreaGrid::cellType(int col, int row) const
 {
@@ -145,19 +155,21 @@ namespace {
 
 // Appends the occupants of the cells (col..col+w-1, row..row+h-1) that lie in
 // the grid, skipping `self`, non-participants, other types and those already
-// listed; `hole` (a rectangle inside it) is not visited when given.
-bool collect(const GridCell* live, int col, int row, int width, int height, const Sprite* self,
-             std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
+// listed; `hole` (a rectangle inside it) is not visited when given. The bounds
+// are taken in 64 bits and cut to the grid, so no size overflows or makes the
+// loops run past the grid.
+bool collect(const GridCell* live, long long col, long long row, long long width, long long height,
+             const Sprite* self, std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
 {
+    const int firstCol = static_cast<int>(std::max(col, 0LL));
+    const int endCol = static_cast<int>(std::min(col + width, static_cast<long long>(GRID_COLUMNS)));
+    const int firstRow = static_cast<int>(std::max(row, 0LL));
+    const int endRow = static_cast<int>(std::min(row + height, static_cast<long long>(GRID_ROWS)));
     bool found = false;
-    for (int i = col; i < col + width; ++i) {
-        if (i < 0 || i >= GRID_COLUMNS)
-            continue;
-        for (int j = row; j < row + height; ++j) {
-            if (j < 0 || j >= GRID_ROWS)
-                continue;
-            if (hole && i >= hole->col && i < hole->col + hole->width && j >= hole->row &&
-                j < hole->row + hole->height)
+    for (int i = firstCol; i < endCol; ++i) {
+        for (int j = firstRow; j < endRow; ++j) {
+            if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width &&
+                j >= hole->row && static_cast<long long>(j) - hole->row < hole->height)
                 continue;
             for (Sprite* s : live[AreaGrid::cellIndex(i, j)].occupants) {
                 if (s == self || !takesPart(s))
@@ -194,7 +206,7 @@ bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, D
 {
     if (!sprite)
         return false;
-    const int c = sprite->col, r = sprite->row, w = sprite->width, h = sprite->height;
+    const long long c = sprite->col, r = sprite->row, w = sprite->width, h = sprite->height;
     switch (side) {
     case Direction::ANY: return collect(live, c - 1, r - 1, w + 2, h + 2, sprite, list, filter, sprite);
     case Direction::UP: return collect(live, c - 1, r - 1, w + 2, 1, sprite, list, filter);
@@ -290,7 +302,7 @@ void AreaGrid::load(std::istream& in)
 
 bool AreaGrid::save(std::ostream& out, int indent) const
 {
-    const std::string tabs(indent < 0 ? 1 : indent + 1, '\t');
+    const std::string tabs(indent < 0 ? 0 : indent + 1, '\t');
     out << "AREA_GRID= ";
     for (int r = 0; r < GRID_ROWS; ++r) {
         out << '\n' << tabs;

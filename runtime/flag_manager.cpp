@@ -4,7 +4,6 @@
 #include <istream>
 #include <ostream>
 
-#include "runtime/scene.h"
 #include "runtime/text_io.h"
 
 FlagManager* FlagManager::instance_ = nullptr;
@@ -154,7 +153,7 @@ void FlagManager::load(std::istream& in)
 
 bool FlagManager::save(std::ostream& out, int indent) const
 {
-    const std::string tabs(indent < 0 ? 1 : indent + 1, '\t');
+    const std::string tabs(indent < 0 ? 0 : indent + 1, '\t');
     out << "FLAGS= ";
     for (int i = 0; i < FLAG_COUNT; ++i) {
         if (i % 25 == 0)
@@ -181,12 +180,11 @@ void FlagManager::drawDebug(BITMAP* bmp) const
 {
     if (!bmp)
         return;
-    const Scene* scene = Scene::instance();
-    FONT* f = scene ? scene->textFont() : ::font;
+    // Allegro's own font, whatever font the Scene holds for the screens.
     for (int r = 0; r < 3; ++r)
         for (int d = 0; d < 10; ++d)
             if (flags[10 * r + d]) {
                 const char digit[2] = {static_cast<char>('0' + d), '\0'};
-                textout_ex(bmp, f, digit, 10 * d, 1 + 10 * r, 255, -1);
+                textout_ex(bmp, ::font, digit, 10 * d, 1 + 10 * r, 255, -1);
             }
 }

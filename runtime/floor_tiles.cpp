@@ -265,7 +265,10 @@ void Teleport::update()
     enabled = true;
     setState(SpriteState::IDLE);
     AreaGrid* grid = AreaGrid::instance();
-    if (!grid)
+    // A target wholly off the grid holds nobody (and is never asked about, so
+    // that a far-off number from a damaged file cannot overflow the query).
+    const long long c = targetCol, r = targetRow;
+    if (!grid || c >= GRID_COLUMNS || r >= GRID_ROWS || c + width <= 0 || r + height <= 0)
         return;
     std::vector<Sprite*> onTarget;
     grid->spritesInRect(targetCol, targetRow, width, height, onTarget);

@@ -37,7 +37,10 @@ Direction oppositeSide(Direction side)
 
 bool faces(const Sprite& block, const Sprite& other)
 {
-    return other.direction == oppositeSide(block.sideTowards(other));
+    // A sprite whose edges line up with none of the block's never faces it,
+    // whatever its direction.
+    const Direction side = block.sideTowards(other);
+    return side != Direction::NONE && other.direction == oppositeSide(side);
 }
 
 bool strikes(const Sprite& block, const Sprite& other, SpriteState heroState)
@@ -404,8 +407,9 @@ void TiltBlock::loadOptions(std::istream& in, DATAFILE*)
     textio::readInt(in, w);
     textio::readInt(in, h);
     textio::readWord(in, word); // "]"
-    width = w < 1 ? 1 : w;
-    height = h < 1 ? 1 : h;
+    // At least one cell, and never larger than the grid.
+    width = w < 1 ? 1 : (w > GRID_COLUMNS ? GRID_COLUMNS : w);
+    height = h < 1 ? 1 : (h > GRID_ROWS ? GRID_ROWS : h);
 }
 
 void TiltBlock::saveOptions(std::ostream& out, int)

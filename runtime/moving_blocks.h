@@ -110,7 +110,8 @@ public:
 
     void onReset() override;
     void update() override;
-    // "[ width height ]"; sizes below 1 read as 1.
+    // "[ width height ]"; sizes below 1 read as 1, sizes beyond the grid as
+    // the grid's.
     void loadOptions(std::istream& in, DATAFILE* datafile) override;
     void saveOptions(std::ostream& out, int indent) override;
 

@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <array>
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -73,10 +75,11 @@ protected:
 
 TEST(AreaGridGeometry, CellsAndPixels)
 {
-    const int toCellX[][2] = {{19, 0}, {20, 0}, {39, 0}, {40, 1}, {619, 29}, {620, 29}, {1000, 29}, {-500, 0}};
+    const int toCellX[][2] = {{19, 0},   {20, 0},    {39, 0},      {40, 1},      {619, 29},
+                              {620, 29}, {1000, 29}, {-500, 0}, {INT_MIN, 0}, {INT_MAX, 29}};
     for (const auto& c : toCellX)
         EXPECT_EQ(AreaGrid::pixelToCellX(c[0]), c[1]) << c[0];
-    const int toCellY[][2] = {{14, 0}, {15, 0}, {32, 0}, {33, 1}, {464, 24}, {465, 24}, {-40, 0}};
+    const int toCellY[][2] = {{14, 0}, {15, 0}, {32, 0}, {33, 1}, {464, 24}, {465, 24}, {-40, 0}, {INT_MIN, 0}, {INT_MAX, 24}};
     for (const auto& c : toCellY)
         EXPECT_EQ(AreaGrid::pixelToCellY(c[0]), c[1]) << c[0];
     EXPECT_EQ(AreaGrid::cellToPixelX(0), 20);
@@ -357,6 +360,20 @@ TEST_F(AreaGridTest, QueriesSkipSelfInactiveOtherTypesAndTheOutside)
     EXPECT_EQ(found, (std::vector<Sprite*>{dyn.get(), b.get(), sharer.get()}));
     found.clear();
     EXPECT_FALSE(grid->spritesInRect(30, 0, 3, 3, found));
+
+    // Rectangles of any size are cut to the grid: no overflow, no long loops.
+    for (const auto& r : std::vector<std::array<int, 4>>{
+             {0, 0, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {-1, -1, INT_MAX, INT_MAX}}) {
+        SCOPED_TRACE(testing::Message() << r[0] << "," << r[1]);
+        found.clear();
+        EXPECT_EQ(grid->spritesInRect(r[0], r[1], r[2], r[3], found), r[0] > INT_MIN);
+    }
+    EXPECT_FALSE(grid->spritesInRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX, found));
+    auto huge = std::make_unique<TestSprite>(SpriteType::SLIDEBLOCK, CollisionCategory::BLOCK, 0, 0, INT_MAX, INT_MAX);
+    found.clear();
+    EXPECT_FALSE(grid->spritesAround(huge.get(), found, Direction::ANY)) << "the whole grid is its own";
+    EXPECT_TRUE(grid->spritesOverlapping(huge.get(), found));
+    EXPECT_FALSE(put(*huge));
 }
 
 // ---------------------------------------------------------------- resets
@@ -418,9 +435,12 @@ TEST_F(AreaGridTest, SectionRoundTripAndFormat)
             ASSERT_EQ(static_cast<int>(grid->live[AreaGrid::cellIndex(c, r)].type), t);
         }
 
-    std::ostringstream indented;
-    grid->save(indented, 2);
-    EXPECT_EQ(indented.str().substr(0, 15), "AREA_GRID= \n\t\t\t");
+    // Indent n gives n + 1 tabs, none below 0.
+    for (const auto& c : std::vector<std::pair<int, std::string>>{{2, "AREA_GRID= \n\t\t\t"}, {-1, "AREA_GRID= \n"}}) {
+        std::ostringstream indented;
+        grid->save(indented, c.first);
+        EXPECT_EQ(indented.str().substr(0, c.second.size() + 1), c.second + "_") << c.first;
+    }
 }
 
 TEST_F(AreaGridTest, SectionReadsWordsAsTheyCome)
@@ -480,6 +500,10 @@ TEST_F(AreaGridTest, DebugOverlayColours)
     EXPECT_EQ(centre(3, 3), 2) << "occupied shows grey over its type";
     EXPECT_EQ(centre(4, 4), 2);
     EXPECT_EQ(centre(6, 3), 100) << "inactive occupants do not count";
+    // A fill covers (x, y) to (x + 20, y + 18), both corners included.
+    EXPECT_EQ(getpixel(bmp, 100, 33), 5) << "the door's bottom-right corner";
+    EXPECT_EQ(getpixel(bmp, 120, 105), 2) << "the occupied block's bottom-right corner";
+    EXPECT_EQ(getpixel(bmp, 60, 33), 12) << "a later cell's fill covers the shared corner";
     EXPECT_EQ(getpixel(bmp, 20, 300), 0) << "grid line";
     EXPECT_EQ(getpixel(bmp, 620, 465), 0);
     EXPECT_EQ(getpixel(bmp, 300, 465), 0);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "runtime/flag_manager.h"
+#include "runtime/scene.h"
+#include "scene_datafile.h"
 
 namespace {
 
@@ -98,6 +100,11 @@ TEST(TriggerEvaluation, RulesOfTheModes)
         // Numbers outside 0..99 name no flag: it reads false and is never written.
         {"a condition on no flag reads false", {{40, true, W, {{150, false}, {-1, false}}}}, {}, -1, {40}, {40}},
         {"a condition on no flag never holds true", {{40, true, W, {{100, true}}}}, {}, -1, {}, {}},
+        // 50 follows "not 51" and 51 follows 50, both STRONG: each link fires
+        // once per call, so the loop settles within a call and turns over on
+        // the next.
+        {"a strong cycle settles each call and alternates",
+         {{50, true, S, {{51, false}}}, {51, true, S, {{50, true}}}}, {}, -1, {50, 51}, {}},
         {"a target outside the flags writes nothing",
          {{100, true, W, {}}, {-1, true, I, {}}, {-5, true, S, {}}}, {}, -1, {}, {}},
     };
@@ -184,11 +191,26 @@ TEST(FlagsSection, WritesTheInitialFlagsAndTriggerLines)
                              "\n\t[ 7 F ] <--- WEAK 0 "
                              "\n");
 
-    std::ostringstream indented;
+    // Indent n gives n + 1 tabs (none below 0); no triggers: the count, one
+    // newline, and nothing to read back.
     fm.clearTriggers();
-    fm.save(indented, 1);
-    EXPECT_EQ(indented.str().substr(0, 10), "FLAGS= \n\t\t");
-    EXPECT_EQ(indented.str().substr(indented.str().size() - 17), "TRIGGER_COUNT= 0\n");
+    const struct {
+        int indent;
+        const char* start;
+    } indents[] = {{1, "FLAGS= \n\t\tT "}, {0, "FLAGS= \n\tT "}, {-1, "FLAGS= \nT "}, {-5, "FLAGS= \nT "}};
+    for (const auto& c : indents) {
+        SCOPED_TRACE(c.indent);
+        std::ostringstream out;
+        EXPECT_TRUE(fm.save(out, c.indent));
+        const std::string text = out.str();
+        EXPECT_EQ(text.substr(0, std::string(c.start).size()), c.start);
+        EXPECT_EQ(text.substr(text.size() - 17), "TRIGGER_COUNT= 0\n");
+        std::istringstream in(text);
+        FlagManager back;
+        back.load(in);
+        EXPECT_TRUE(back.triggers.empty());
+        EXPECT_EQ(setFlags(back), (std::set<int>{0, 26}));
+    }
 }
 
 TEST(FlagsSection, RoundTripKeepsEverythingIncludingOutOfRangeNumbers)
@@ -331,4 +353,55 @@ TEST(FlagsOverlay, ShowsUnitsDigitsOfSetFlagsZeroToTwentyNine)
     EXPECT_EQ(otherColour, 0);
     fm.drawDebug(nullptr);
     destroy_bitmap(bmp);
+}
+
+namespace {
+
+// A mono font of 16 x 16 solid glyphs for ' ' to '3', read from a glyph grid on
+// a border of colour 255.
+FONT* blockFont()
+{
+    const int glyphs = '3' - ' ' + 1, size = 16;
+    BITMAP* grid = create_bitmap_ex(8, 1 + glyphs * (size + 1), size + 2);
+    clear_to_color(grid, 255);
+    for (int k = 0; k < glyphs; ++k)
+        rectfill(grid, 1 + k * (size + 1), 1, k * (size + 1) + size, size, 1);
+    FONT* f = grab_font_from_bitmap(grid);
+    destroy_bitmap(grid);
+    return f;
+}
+
+} // namespace
+
+TEST(FlagsOverlay, DrawsInAllegrosFontWhateverFontTheSceneHolds)
+{
+    FONT* big = blockFont();
+    ASSERT_NE(big, nullptr);
+    ASSERT_GE(text_length(big, "3"), 16);
+    Scene* scene = Scene::createHeadless();
+    ASSERT_NE(scene, nullptr);
+    MemoryDatafile df;
+    df.object("BIG_FONT", DAT_FONT, big);
+    scene->attachDatafile(df.data(), "mem");
+    scene->setFontByName("BIG_FONT");
+    ASSERT_EQ(scene->textFont(), big);
+
+    BITMAP* bmp = create_bitmap(320, 60);
+    clear_to_color(bmp, 0);
+    FlagManager fm;
+    fm.flags[3] = true;
+    fm.drawDebug(bmp);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x)
+            if (getpixel(bmp, x, y) != 0)
+                ++(x >= 30 && x < 38 && y >= 1 && y < 9 ? inside : outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, 64) << "an 8 x 8 digit, not a solid block";
+    EXPECT_EQ(outside, 0);
+
+    destroy_bitmap(bmp);
+    scene->attachDatafile(nullptr, "");
+    Scene::destroy();
+    destroy_font(big);
 }

@@ -334,6 +334,28 @@ TEST_F(FloorTiles, TeleportIsOffWhileItsTargetHoldsAMovableSprite)
     }
 }
 
+TEST_F(FloorTiles, TeleportTargetPartlyOrWhollyOffTheGrid)
+{
+    struct Case { const char* options; int heroCol, heroRow; bool enabled; };
+    const Case cases[] = {
+        {"[ -1 -1 ]", 0, 0, false}, // the part on the grid still counts
+        {"[ 29 24 ]", 28, 23, false},
+        {"[ 30 0 ]", 28, 0, true},
+        {"[ 2147483647 2147483647 ]", 28, 23, true},
+        {"[ -2147483648 -2147483648 ]", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        restart();
+        auto* t = put<Teleport>(5, 5);
+        std::istringstream in(c.options);
+        t->loadOptions(in, nullptr);
+        stand(SpriteType::HERO, c.heroCol, c.heroRow, CollisionCategory::HERO);
+        tick();
+        EXPECT_EQ(t->enabled, c.enabled);
+    }
+}
+
 // The tilt run: pushes by arrow keys move the tilt blocks and use moves.
 class TiltRun : public FloorTiles {
 protected:

@@ -184,6 +184,7 @@ TEST_F(MovingBlocks, OnlyAFacingKickingHeroInLineMovesTheBlock)
         {"facing away", 3, 5, Direction::LEFT, S::HERO_KICK},
         {"smashing, not kicking", 3, 5, Direction::RIGHT, S::HERO_SMASH},
         {"below, facing sideways", 5, 7, Direction::RIGHT, S::HERO_KICK},
+        {"diagonal, facing no side", 3, 3, Direction::NONE, S::HERO_KICK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,6 +442,7 @@ TEST_F(MovingBlocks, TiltBlockSizeOption)
         {"[ 4 2 ]", 4, 2, "[ 4 2 ]"},
         {"[ 0 -3 ]", 1, 1, "[ 1 1 ]"},
         {"[ 3", 3, 1, "[ 3 1 ]"},
+        {"[ 99999999999 40 ]", GRID_COLUMNS, GRID_ROWS, "[ 30 25 ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -49,6 +49,11 @@ TEST(SaveSlotChecksum, IsCrc16Modbus)
     EXPECT_EQ(low, 0x37);
     EXPECT_EQ(high, 0x4B);
     EXPECT_EQ(fm.crcRegister, 0x4B37);
+    // A fresh slot: 66 "F" carry the checksum 0x4405, written low byte first.
+    const std::string fresh(SAVE_AREA_CHARS, 'F');
+    fm.crc16(fresh.data(), SAVE_AREA_CHARS, low, high);
+    EXPECT_EQ(low, 0x05);
+    EXPECT_EQ(high, 0x44);
 
     char h = 0, l = 0;
     FlagManager::byteToHexPair(0xAF, h, l);
@@ -62,6 +67,15 @@ TEST(SaveSlotChecksum, IsCrc16Modbus)
     EXPECT_FALSE(fm.checkCrc(nullptr, 10));
     const std::string good = slotText(areasWith(3));
     EXPECT_TRUE(fm.checkCrc(good.data(), 70));
+
+    // The first two areas finished give the checksum 0xCACA: only its
+    // lower-case digits match.
+    const std::string two = areasWith(2);
+    EXPECT_TRUE(fm.checkCrc((two + "caca").data(), 70));
+    EXPECT_FALSE(fm.checkCrc((two + "CACA").data(), 70));
+    EXPECT_FALSE(fm.checkCrc((two + "cacA").data(), 70));
+    EXPECT_TRUE(fm.checkCrc((fresh + "0544").data(), 70));
+    EXPECT_FALSE(fm.checkCrc((fresh + "4405").data(), 70)) << "high byte first is wrong";
 }
 
 TEST(SaveSlots, WritesSeventyCharactersWithoutLineEnd)
@@ -74,12 +88,11 @@ TEST(SaveSlots, WritesSeventyCharactersWithoutLineEnd)
     EXPECT_EQ(fm.saveFileName, "game_2.sav");
     EXPECT_TRUE(fm.writeProgress());
 
-    const std::string text = dir.read("cfg/game_2.sav");
-    ASSERT_EQ(text.size(), 70u);
-    EXPECT_EQ(text.substr(0, 66), areasWith(2));
-    EXPECT_EQ(text, slotText(areasWith(2)));
-    for (char c : text.substr(66))
-        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << c;
+    EXPECT_EQ(dir.read("cfg/game_2.sav"), areasWith(2) + "caca");
+    FlagManager fresh;
+    fresh.selectSlot(3);
+    EXPECT_TRUE(fresh.writeProgress());
+    EXPECT_EQ(dir.read("cfg/game_3.sav"), areasWith(0) + "0544");
 
     // File order: world by world, area 1 to 11 within a world.
     setAll(fm, false);
@@ -116,6 +129,8 @@ TEST(SaveSlots, InvalidFilesLeaveProgressAsItWas)
         {"69 characters", good.substr(1), -1},
         {"71 characters", good + "0", -1},
         {"upper-case checksum", slotText(std::string(SAVE_AREA_CHARS, 'T'), true), -1},
+        {"upper-case CACA", areasWith(2) + "CACA", -1},
+        {"lower-case caca", areasWith(2) + "caca", 3},
         {"a changed area", tampered, -1},
         {"empty file", "", -1},
         {"other characters count as finished", slotText("XT" + std::string(64, 'F')), 3},

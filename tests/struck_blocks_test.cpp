@@ -154,6 +154,7 @@ TEST_F(StruckBlocks, OnlyAFacingSmashInLineCounts)
     struct Case { const char* what; int col, row; Direction facing; SpriteState action; };
     const Case cases[] = {
         {"diagonal", 3, 3, Direction::RIGHT, S::HERO_SMASH},
+        {"diagonal, facing no side", 3, 3, Direction::NONE, S::HERO_SMASH},
         {"facing away", 3, 5, Direction::LEFT, S::HERO_SMASH},
         {"kick, not smash", 3, 5, Direction::RIGHT, S::HERO_KICK},
         {"from above, facing down", 5, 3, Direction::DOWN, S::HERO_SMASH}, // the one that counts
@@ -241,9 +242,11 @@ TEST_F(StruckBlocks, SwitchBlockModes)
             EXPECT_EQ(sw->state, s.state);
             EXPECT_EQ(flag(20), s.flag);
         }
-        for (int f = 0; f < FLAG_COUNT; ++f)
-            if (f != 20 && f != 21)
+        for (int f = 0; f < FLAG_COUNT; ++f) {
+            if (f != 20 && f != 21) {
                 EXPECT_FALSE(flag(f)) << "flag " << f;
+            }
+        }
     }
 }
 

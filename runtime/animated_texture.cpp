@@ -1,5 +1,6 @@
 #include "runtime/animated_texture.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <istream>
@@ -168,8 +169,11 @@ void AnimatedTexture::update()
             drawSlot->texture = nullptr;
         return;
     }
-    ++elapsed;
-    --remaining;
+    // Counted without overflow: a damaged delay may be the lowest 32-bit number.
+    if (elapsed < INT32_MAX)
+        ++elapsed;
+    if (remaining > INT32_MIN)
+        --remaining;
     if (remaining > 0)
         return;
     const int32_t count = static_cast<int32_t>(frames.size());

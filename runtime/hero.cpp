@@ -66,7 +66,7 @@ void Hero::onReset()
 {
     layer = 5;
     category = CollisionCategory::HERO;
-    state = SpriteState::IDLE;
+    setState(SpriteState::IDLE);
     teleportCol = 0;
     teleportRow = 0;
     direction = initialFacing;
@@ -86,22 +86,24 @@ void Hero::loadOptions(std::istream& in, DATAFILE*)
         initialFacing = Direction::DOWN;
 }
 
+// Every facing other than up, left and right is written as the reader takes
+// it, DOWN: an option word left out would make the reader take the next
+// line's keyword for it.
 void Hero::saveOptions(std::ostream& out, int)
 {
     switch (initialFacing) {
     case Direction::UP: out << "UP "; break;
     case Direction::LEFT: out << "LEFT "; break;
-    case Direction::DOWN: out << "DOWN "; break;
     case Direction::RIGHT: out << "RIGHT "; break;
-    default: break;
+    default: out << "DOWN "; break;
     }
 }
 
 void Hero::update()
 {
     AreaGrid* grid = AreaGrid::instance();
-    const fix cx = fix(AreaGrid::cellToPixelX(col));
-    const fix cy = fix(AreaGrid::cellToPixelY(row));
+    const fix cx = cellPixelX(col);
+    const fix cy = cellPixelY(row);
     const fix speedX = fromRaw(HERO_SPEED_X);
     const fix speedY = fromRaw(HERO_SPEED_Y);
 
@@ -218,8 +220,8 @@ void Hero::update()
             if (grid && grid->tryMove(this, teleportCol, teleportRow, true)) {
                 col = teleportCol;
                 row = teleportRow;
-                x = fix(AreaGrid::cellToPixelX(col));
-                y = fix(AreaGrid::cellToPixelY(row));
+                x = cellPixelX(col);
+                y = cellPixelY(row);
             }
         } else if (stateTicks == HERO_TELEPORT_END_TICKS) {
             setState(SpriteState::IDLE);

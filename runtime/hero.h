@@ -43,6 +43,7 @@ public:
     void update() override;
     // One bare word: "UP", "LEFT", "RIGHT"; any other word is DOWN.
     void loadOptions(std::istream& in, DATAFILE* datafile) override;
+    // "UP ", "LEFT ", "RIGHT ", and "DOWN " for every other facing.
     void saveOptions(std::ostream& out, int indent) override;
 
     // Starts a teleport or a tilt when the hero stands wholly on an enabled

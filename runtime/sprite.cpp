@@ -35,7 +35,30 @@ bool flagHolds(int32_t number, bool value)
     return flags && flags->flag(number) == value;
 }
 
+// A whole pixel as a fixed-point number, kept well within the range 16.16
+// holds, so that a few steps from it cannot overflow either.
+constexpr long long PIXEL_LIMIT = 30000;
+
+fix pixelToFix(long long pixel)
+{
+    if (pixel > PIXEL_LIMIT)
+        pixel = PIXEL_LIMIT;
+    if (pixel < -PIXEL_LIMIT)
+        pixel = -PIXEL_LIMIT;
+    fix f;
+    f.v = static_cast<int32_t>(pixel * 65536);
+    return f;
+}
+
+// Cells this far out already lie beyond PIXEL_LIMIT.
+constexpr int CELL_LIMIT = 4000;
+
+int limitCell(int cell) { return cell > CELL_LIMIT ? CELL_LIMIT : cell < -CELL_LIMIT ? -CELL_LIMIT : cell; }
+
 } // namespace
+
+fix cellPixelX(int col) { return pixelToFix(AreaGrid::cellToPixelX(limitCell(col))); }
+fix cellPixelY(int row) { return pixelToFix(AreaGrid::cellToPixelY(limitCell(row))); }
 
 Sprite::Sprite() = default;
 
@@ -91,8 +114,8 @@ void Sprite::reset()
     stateTicks = 0;
     layer = 5;
     direction = Direction::DOWN;
-    x = fix(AreaGrid::cellToPixelX(startCol));
-    y = fix(AreaGrid::cellToPixelY(startRow));
+    x = cellPixelX(startCol);
+    y = cellPixelY(startRow);
     if (animation)
         animation->visible = initiallyActive;
     if (soundSet)
@@ -160,15 +183,12 @@ void Sprite::load(std::istream& in, DATAFILE* datafile)
     if (word == "INACTIVE" || word == "RESPAWN") {
         activationMode = word == "INACTIVE" ? ActivationMode::INACTIVE : ActivationMode::RESPAWN;
         initiallyActive = false;
+        // A flag number the line has lost is no flag (not flag 0).
         textio::readWord(in, word); // "<"
-        value = -1;
-        textio::readInt(in, value);
-        activateFlag = value;
+        activateFlag = textio::readInt(in, value) ? value : -1;
         textio::readBool(in, activateValue);
         textio::readWord(in, word); // "|"
-        value = -1;
-        textio::readInt(in, value);
-        deactivateFlag = value;
+        deactivateFlag = textio::readInt(in, value) ? value : -1;
         textio::readBool(in, deactivateValue);
         textio::readWord(in, word); // ">"
     } else {

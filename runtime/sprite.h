@@ -20,7 +20,13 @@ class Animation;
 class SpriteSoundSet;
 
 // A fixed-point pixel coordinate to the nearest whole pixel, halves upward.
-inline int roundToPixel(fix v) { return (v.v + 0x8000) >> 16; }
+inline int roundToPixel(fix v) { return static_cast<int>((static_cast<int64_t>(v.v) + 0x8000) >> 16); }
+
+// The pixel corner of a cell (the grid's cellToPixelX / cellToPixelY) as a
+// fixed-point number. A cell far outside the grid, as a damaged area file may
+// name, is held at the edge of what a fixed-point pixel can hold.
+fix cellPixelX(int col);
+fix cellPixelY(int row);
 
 // The state of a state name ("HERO_TILT" -> 103); any other word gives -1.
 inline SpriteState stateFromName(const std::string& name) { return spriteStateFromName(name); }

@@ -191,8 +191,8 @@ void SpriteManager::load(std::istream& in)
             add(sprite);
             continue;
         }
-        if (next == word) {
-            Sprite* second = makeSprite(word);
+        Sprite* second = next == word ? makeSprite(word) : nullptr;
+        if (second) {
             pair(sprite, second);
             second->load(in, datafile);
             add(sprite);

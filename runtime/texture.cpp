@@ -43,6 +43,13 @@ void writeIndent(std::ostream& out, int32_t times)
         out << "    ";
 }
 
+// Position plus offset without overflow: damaged numbers from a file may lie
+// anywhere in the 32-bit range.
+long long originOf(int32_t position, int32_t offset)
+{
+    return static_cast<long long>(position) + offset;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TexturePiece
@@ -87,8 +94,14 @@ void TexturePiece::draw(BITMAP* target, int32_t originX, int32_t originY, DATAFI
     BITMAP* bmp = pictureAt(datafile, datafileIndex);
     if (!bmp)
         return;
-    const int px = originX + x;
-    const int py = originY + y;
+    const long long left = static_cast<long long>(originX) + x;
+    const long long top = static_cast<long long>(originY) + y;
+    // A picture wholly off the target changes no pixel; skipping it also keeps
+    // far-off coordinates away from Allegro's clipping arithmetic.
+    if (left >= target->w || top >= target->h || left + bmp->w <= 0 || top + bmp->h <= 0)
+        return;
+    const int px = static_cast<int>(left);
+    const int py = static_cast<int>(top);
     switch (flip) {
     case FlipMode::N: draw_sprite(target, bmp, px, py); break;
     case FlipMode::V: draw_sprite_v_flip(target, bmp, px, py); break;
@@ -154,8 +167,8 @@ void Texture::draw(BITMAP* target, DATAFILE* datafile)
 {
     if (!target)
         return;
-    const int32_t bx = x + offsetX;
-    const int32_t by = y + offsetY;
+    const int32_t bx = clampToInt32(originOf(x, offsetX));
+    const int32_t by = clampToInt32(originOf(y, offsetY));
     if (type != TextureType::TILED) {
         for (TexturePiece* p : pieces)
             p->draw(target, bx, by, datafile);
@@ -199,25 +212,25 @@ void Texture::draw(BITMAP* target, DATAFILE* datafile)
 
 PixelRect Texture::bounds() const
 {
-    const int32_t bx = x + offsetX;
-    const int32_t by = y + offsetY;
+    const long long bx = originOf(x, offsetX);
+    const long long by = originOf(y, offsetY);
     PixelRect r;
-    r.x = bx;
-    r.y = by;
+    r.x = clampToInt32(bx);
+    r.y = clampToInt32(by);
     if (pieces.empty())
         return r;
     if (type == TextureType::TILED) {
         const TexturePiece* p = pieces.front();
-        r.x = bx + p->x;
-        r.y = by + p->y;
+        r.x = clampToInt32(bx + p->x);
+        r.y = clampToInt32(by + p->y);
         r.width = clampToInt32(static_cast<long long>(p->width) * tilesAcross);
         r.height = clampToInt32(static_cast<long long>(p->height) * tilesDown);
         return r;
     }
     long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
     for (const TexturePiece* p : pieces) {
-        const long long px = static_cast<long long>(bx) + p->x;
-        const long long py = static_cast<long long>(by) + p->y;
+        const long long px = bx + p->x;
+        const long long py = by + p->y;
         left = std::min(left, px);
         top = std::min(top, py);
         right = std::max(right, px + p->width);

@@ -8,6 +8,7 @@
 #include "runtime/flag_manager.h"
 #include "runtime/scene.h"
 #include "runtime/sprite.h"
+#include "runtime/text_io.h"
 #include "runtime/texture.h"
 #include "support/test_env.h"
 
@@ -26,7 +27,11 @@ public:
     void loadOptions(std::istream& in, DATAFILE*) override
     {
         std::string open, close;
-        in >> open >> option >> close;
+        textio::readWord(in, open);
+        textio::readWord(in, option);
+        textio::readWord(in, close);
+        if (option.empty())
+            option = "-"; // nothing left on the line
     }
     void saveOptions(std::ostream& out, int) override { out << "[ " << option << " ] "; }
 
@@ -233,6 +238,43 @@ TEST_F(SpriteTest, SpriteLinesReadBackAsWritten)
         EXPECT_EQ(s.y, fix(18 * s.startRow + 15));
         EXPECT_TRUE(listedAt(&s, s.startCol, s.startRow));
         EXPECT_EQ(s.resets, 1);
+    }
+}
+
+TEST_F(SpriteTest, DamagedLinesReadBackAsTheyWereWritten)
+{
+    struct Case {
+        const char* line; // after the keyword
+        const char* written;
+    };
+    const Case cases[] = {
+        // The line ends after the name: start cell 0, 0, always active.
+        {"--> a.ani", "SLIDEBLOCK --> a.ani 0 0 ACTIVE [ - ] \n"},
+        // A word where a number belongs stops the line there.
+        {"--> a.ani 2 x RESPAWN < 4 T | 5 F > [ o ]", "SLIDEBLOCK --> a.ani 2 0 ACTIVE [ - ] \n"},
+        // Lost flag numbers are no flag, never flag 0.
+        {"--> a.ani 1 1 INACTIVE < 3", "SLIDEBLOCK --> a.ani 1 1 INACTIVE < 3 F | -1 F > [ - ] \n"},
+        {"--> a.ani 1 1 RESPAWN < ? T | 5 T > [ o ]",
+         "SLIDEBLOCK --> a.ani 1 1 RESPAWN < -1 F | -1 F > [ - ] \n"},
+        // Start cells far outside the grid are kept, and never placed.
+        {"--> a.ani -3 99999999999 ACTIVE [ o ]", "SLIDEBLOCK --> a.ani -3 2147483647 ACTIVE [ o ] \n"},
+        {"--> a.ani -2147483648 5000 ACTIVE [ o ]",
+         "SLIDEBLOCK --> a.ani -2147483648 5000 ACTIVE [ o ] \n"},
+    };
+    AreaGrid* grid = AreaGrid::instance();
+    for (const Case& c : cases) {
+        grid->clear();
+        TestSprite first;
+        loadLine(first, c.line);
+        const std::string text = saved(first);
+        EXPECT_EQ(text, c.written) << c.line;
+        TestSprite second;
+        loadLine(second, text.substr(text.find(' ')));
+        EXPECT_EQ(saved(second), text) << c.line;
+        if (!AreaGrid::isInside(first.startCol, first.startRow)) {
+            for (const GridCell& cell : grid->live)
+                EXPECT_TRUE(cell.occupants.empty()) << c.line;
+        }
     }
 }
 

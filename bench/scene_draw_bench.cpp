@@ -1,5 +1,11 @@
-// Per-frame cost of drawing a full area: a few hundred scenery textures over
-// the whole grid, animated textures and the rain, into the memory back buffer.
+// One frame of the game's drawing of a full area into the 640x480 back buffer,
+// beside the bare work every frame does anyway (clearing the back buffer and
+// copying it out), so that the ratio of the two can be read from one run.
+//
+// The area: one tiled background over the whole screen (layer 0), a normal
+// one-piece texture on every one of the grid's 750 cells, alternating between
+// layers 1 and 2, and the rain. It is read through the Scene's own area-file
+// section, as the game reads an area.
 
 #include <benchmark/benchmark.h>
 
@@ -9,70 +15,91 @@
 #include <string>
 
 #include "platform/allegro_system.h"
+#include "runtime/area_grid.h"
+#include "runtime/rain.h"
 #include "runtime/scene.h"
+#include "tests/scene_datafile.h"
 
 namespace {
 
-// An in-memory datafile of two 20x18 pictures.
-struct Pictures {
-    Pictures()
-    {
-        tile = create_bitmap_ex(8, 20, 18);
-        clear_to_color(tile, 40);
-        rock = create_bitmap_ex(8, 20, 18);
-        clear_to_color(rock, 0);
-        circlefill(rock, 10, 9, 8, 60);
-        props[0] = DATAFILE_PROPERTY{const_cast<char*>("TILE"), DAT_NAME};
-        props[1] = DATAFILE_PROPERTY{nullptr, DAT_END};
-        props[2] = DATAFILE_PROPERTY{const_cast<char*>("ROCK"), DAT_NAME};
-        props[3] = DATAFILE_PROPERTY{nullptr, DAT_END};
-        data[0] = DATAFILE{tile, DAT_BITMAP, 0, &props[0]};
-        data[1] = DATAFILE{rock, DAT_BITMAP, 0, &props[2]};
-        data[2] = DATAFILE{nullptr, DAT_END, 0, nullptr};
-    }
-    ~Pictures()
-    {
-        destroy_bitmap(tile);
-        destroy_bitmap(rock);
-    }
-    BITMAP* tile;
-    BITMAP* rock;
-    DATAFILE_PROPERTY props[4];
-    DATAFILE data[3];
-};
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
 
-std::string areaSection()
+// The pictures: a cell-sized ground tile and two masked cell-sized pieces.
+void fillPictures(MemoryDatafile& df)
 {
+    BITMAP* ground = df.bitmap("BENCH_GROUND", CELL_WIDTH, CELL_HEIGHT, 40);
+    for (int x = 0; x < CELL_WIDTH; x += 4)
+        vline(ground, x, 0, CELL_HEIGHT - 1, 41);
+    BITMAP* rock = df.bitmap("BENCH_ROCK", CELL_WIDTH, CELL_HEIGHT, 0);
+    circlefill(rock, CELL_WIDTH / 2, CELL_HEIGHT / 2, 8, 60);
+    BITMAP* bush = df.bitmap("BENCH_BUSH", CELL_WIDTH, CELL_HEIGHT, 0);
+    rectfill(bush, 2, 4, CELL_WIDTH - 3, CELL_HEIGHT - 1, 70);
+}
+
+std::string fullAreaSection()
+{
+    const int tilesAcross = (kScreenWidth + CELL_WIDTH - 1) / CELL_WIDTH;
+    const int tilesDown = (kScreenHeight + CELL_HEIGHT - 1) / CELL_HEIGHT;
     std::ostringstream s;
-    s << "RAIN_EFFECT= ON TEXTURECOUNT= 301\n";
-    s << "20 15 >>>> 0 0 0 T 30 25 1 [ TILE 0 0 N ]\n";
-    for (int i = 0; i < 300; ++i)
-        s << (20 + (i % 30) * 20) << " " << (15 + (i / 30) * 18 * 2) << " >>>> 0 0 " << (1 + i % 6)
-          << " N 1 [ ROCK 0 0 " << ((i % 3) ? "N" : "H") << " ]\n";
-    s << "ANI_COUNT= 20\n";
-    for (int i = 0; i < 20; ++i)
-        s << "#### " << (i * 30) << " 100 4 -1 0 [ 1 0 ] TRIGGER= NONE 2 "
-          << "5 >>>> 0 0 0 N 1 [ ROCK 0 0 N ] 7 >>>> 0 0 0 N 1 [ ROCK 0 0 V ]\n";
+    s << "RAIN_EFFECT= ON \nTEXTURECOUNT= " << 1 + GRID_CELL_COUNT << "\n";
+    s << "0 0 >>>>  0 0 0 T " << tilesAcross << " " << tilesDown << " 1\n"
+      << "    [ BENCH_GROUND 0 0 N ]  \n";
+    for (int cell = 0; cell < GRID_CELL_COUNT; ++cell) {
+        const int column = cell % GRID_COLUMNS;
+        const int row = cell / GRID_COLUMNS;
+        const int layer = 1 + (column + row) % 2;
+        s << GRID_LEFT + column * CELL_WIDTH << " " << GRID_TOP + row * CELL_HEIGHT
+          << " >>>>  0 0 " << layer << " N 1\n"
+          << "    [ " << (layer == 1 ? "BENCH_ROCK" : "BENCH_BUSH") << " 0 0 "
+          << (cell % 3 == 0 ? "H" : "N") << " ]  \n";
+    }
+    s << "\nANI_COUNT= 0\n";
     return s.str();
 }
 
-void BM_SceneDrawFullArea(benchmark::State& state)
+void BM_FullAreaFrame(benchmark::State& state)
 {
-    Pictures pics;
+    MemoryDatafile df;
+    fillPictures(df);
     Scene* scene = Scene::createHeadless();
-    scene->attachDatafile(pics.data, "bench");
-    std::istringstream in(areaSection());
+    scene->attachDatafile(df.data(), "bench");
+    scene->setPalette(default_palette);
+    std::istringstream in(fullAreaSection());
     scene->load(in);
-    scene->update();
-    for (auto _ : state) {
-        scene->clearBackBuffer();
-        scene->update();
-        scene->draw(-1);
-        benchmark::DoNotOptimize(scene->backBuffer->line[0][0]);
+    scene->update(); // the rain appears on the first tick
+    if (scene->drawList.size() != static_cast<size_t>(1 + GRID_CELL_COUNT) || !scene->rain) {
+        state.SkipWithError("the area did not load");
+    } else {
+        for (auto _ : state) {
+            scene->clearBackBuffer();
+            scene->draw(-1);
+            benchmark::DoNotOptimize(scene->backBuffer->line[0][0]);
+            benchmark::ClobberMemory();
+        }
     }
+    scene->clearAll();
+    scene->attachDatafile(nullptr, "");
     Scene::destroy();
 }
-BENCHMARK(BM_SceneDrawFullArea);
+BENCHMARK(BM_FullAreaFrame);
+
+// The floor under every frame: clear the back buffer and copy all of it to a
+// screen-sized bitmap, as Scene::show copies it to the screen.
+void BM_ClearAndCopy(benchmark::State& state)
+{
+    Scene* scene = Scene::createHeadless();
+    BITMAP* screenCopy = create_bitmap_ex(8, kScreenWidth, kScreenHeight);
+    for (auto _ : state) {
+        scene->clearBackBuffer();
+        blit(scene->backBuffer, screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(screenCopy);
+    Scene::destroy();
+}
+BENCHMARK(BM_ClearAndCopy);
 
 } // namespace
 

@@ -162,7 +162,7 @@ const CreditLine kCredits[] = {
     {252, "Everyone who ever pushed a block"},
     {300, "Special Thanks to:"},
     {322, "Allegro Game Library"},
-    {346, "GNU Compiler Collection"},
+    {346, "The FreePats Sound Project"},
 };
 
 void drawEndTexts()

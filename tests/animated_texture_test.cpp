@@ -73,29 +73,39 @@ protected:
     std::vector<AnimatedTexture*> owned;
 };
 
+// A seed after which the first rand() % range gives value.
+unsigned seedGiving(int range, int value)
+{
+    for (unsigned seed = 1;; ++seed) {
+        std::srand(seed);
+        if (std::rand() % range == value)
+            return seed;
+    }
+}
+
 TEST_F(AnimatedTextureTest, RandomStartIsWeightedByTheFrameDelays)
 {
-    std::set<int> chosen;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
-        std::srand(seed);
-        AnimatedTexture* a = read(record("0 0 0 -1 0 [ 0 0 ] TRIGGER= NONE", {10, 30}));
-        chosen.insert(a->frameIndex);
-        EXPECT_EQ(shown(*a), a->frameIndex);
-        if (a->frameIndex == 0) {
-            EXPECT_GE(a->remaining, 0);
-            EXPECT_LE(a->remaining, 10);
-        } else {
-            EXPECT_GE(a->remaining, 1) << "values 11..39 give 1..29";
-            EXPECT_LE(a->remaining, 29);
-        }
-    }
-    EXPECT_EQ(chosen, (std::set<int>{0, 1}));
-
-    // A frame with a negative delay is never the random start.
-    for (unsigned seed = 1; seed <= 50; ++seed) {
-        std::srand(seed);
-        AnimatedTexture* a = read(record("0 0 0 -1 0 [ 0 0 ] TRIGGER= NONE", {-5, 4}));
-        EXPECT_EQ(a->frameIndex, 1);
+    // The random value runs over the sum of the positive delays; the first
+    // frame whose delay reaches what is left of it is shown for the rest.
+    struct Case { std::vector<int> delays; int value; int frame; int remaining; };
+    const Case cases[] = {
+        {{10, 30}, 0, 0, 0},   {{10, 30}, 10, 0, 10}, {{10, 30}, 11, 1, 1},
+        {{10, 30}, 39, 1, 29}, {{0, 10}, 0, 0, 0},    {{0, 10}, 1, 1, 1},
+        {{-5, 4}, 0, 1, 0},    {{-5, 4}, 3, 1, 3},    {{10, 0, 30}, 11, 2, 1},
+        // No positive delay: the value is 0, and a frame with a negative delay
+        // is never chosen, so frame 0 stays when no other frame is.
+        {{-3, 0}, 0, 1, 0},    {{-3, -2}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int total = 0;
+        for (int d : c.delays)
+            total += d > 0 ? d : 0;
+        if (total > 0)
+            std::srand(seedGiving(total, c.value));
+        AnimatedTexture* a = read(record("0 0 0 -1 0 [ 0 0 ] TRIGGER= NONE", c.delays));
+        EXPECT_EQ(a->frameIndex, c.frame) << "value " << c.value << " of " << total;
+        EXPECT_EQ(shown(*a), c.frame) << "value " << c.value << " of " << total;
+        EXPECT_EQ(a->remaining, c.remaining) << "value " << c.value << " of " << total;
     }
 }
 
@@ -120,6 +130,10 @@ TEST_F(AnimatedTextureTest, NegativeDelayShowsOneToItsLimitDrawnAnewEachTime)
     EXPECT_GE(*runs.begin(), 1);
     EXPECT_LE(*runs.rbegin(), 5);
     EXPECT_GT(runs.size(), 1u) << "the length is drawn anew";
+
+    // The lowest 32-bit delay as a fixed start still advances at once.
+    AnimatedTexture* lowest = read(record("0 0 0 0 0 [ 0 0 ] TRIGGER= NONE", {-2147483647 - 1, 1}));
+    EXPECT_EQ(run(*lowest, 2), (std::vector<int>{1, 0}));
 }
 
 TEST_F(AnimatedTextureTest, LoopsAndFinishing)
@@ -206,6 +220,15 @@ TEST_F(AnimatedTextureTest, TriggerWordsReadAndWriteBack)
                                  "1\n    4 >>>>  0 0 0 N 0\n        \n")
             << c.trigger;
     }
+
+    // "NONE" leaves the start word as the reader found it.
+    AnimatedTexture hidden;
+    hidden.startPlaying = false;
+    std::istringstream in(record("0 0 0 0 0 [ 0 0 ] TRIGGER= NONE", {4}));
+    hidden.load(in, nullptr);
+    EXPECT_FALSE(hidden.startPlaying);
+    EXPECT_FALSE(hidden.playing);
+    EXPECT_EQ(hidden.triggerFlag, -1);
 }
 
 TEST_F(AnimatedTextureTest, ReferencedRecordTakesItsPlaceFromTheLineAndTheRestFromTheFile)

@@ -339,6 +339,40 @@ TEST_F(HeroTest, TheOptionWordGivesTheFacingAfterEachReset)
     }
 }
 
+TEST_F(HeroTest, EveryFacingIsWrittenAsAWordTheReaderTakes)
+{
+    struct Case {
+        Direction facing;
+        const char* written;
+        Direction readBack;
+    };
+    const Case cases[] = {
+        {Direction::UP, "UP ", Direction::UP},
+        {Direction::RIGHT, "RIGHT ", Direction::RIGHT},
+        {Direction::NONE, "DOWN ", Direction::DOWN},
+        {Direction::ANY, "DOWN ", Direction::DOWN},
+        {static_cast<Direction>(7), "DOWN ", Direction::DOWN},
+    };
+    for (const Case& c : cases) {
+        hero->graphicsName = "hero.ani";
+        hero->startCol = 5;
+        hero->startRow = 7;
+        hero->initialFacing = c.facing;
+        std::ostringstream out;
+        ASSERT_TRUE(hero->save(out, 1));
+        EXPECT_EQ(out.str(), std::string("HERO --> hero.ani 5 7 ACTIVE ") + c.written + "\n");
+
+        // Read back with the next line behind it: the option takes only its word.
+        std::istringstream in(out.str().substr(5) + "    SLIDEBLOCK --> a.ani 1 1 ACTIVE \n");
+        hero->initialFacing = Direction::LEFT;
+        hero->load(in, nullptr);
+        EXPECT_EQ(hero->initialFacing, c.readBack) << int(c.facing);
+        std::string next;
+        in >> next;
+        EXPECT_EQ(next, "SLIDEBLOCK") << int(c.facing);
+    }
+}
+
 TEST(HeroGraphics, EveryStateOfTheHeroHasPicturesInEveryDirection)
 {
     DATAFILE* data = load_datafile((treeDir() + "/data/game.dat").c_str());
@@ -357,8 +391,9 @@ TEST(HeroGraphics, EveryStateOfTheHeroHasPicturesInEveryDirection)
             ASSERT_NE(seq, nullptr) << spriteStateName(s) << " " << d;
             EXPECT_TRUE(seq->playable()) << spriteStateName(s) << " " << d;
             for (const AnimFrame& f : seq->frames)
-                if (f.textureIndex != 99) // the teleport's blank frame
+                if (f.textureIndex != 99) { // the teleport's blank frame
                     EXPECT_NE(animation.frameAt(f.textureIndex), nullptr);
+                }
         }
     animation.detach();
     unload_datafile(data);

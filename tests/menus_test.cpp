@@ -103,23 +103,27 @@ protected:
 
 TEST_F(MenusTest, MapArrowsFollowTheNeighbourGraph)
 {
-    struct Case {
-        int from, key, to;
+    // The whole graph: from each world, the world UP, DOWN, LEFT and RIGHT
+    // select (a world that maps to itself does not move).
+    const int graph[6][4] = {
+        {2, 1, 5, 6}, {3, 1, 5, 4}, {3, 2, 5, 4}, {3, 6, 2, 6}, {3, 1, 5, 2}, {4, 6, 1, 6},
     };
-    const Case cases[] = {
-        {1, KEY_RIGHT, 6}, {6, KEY_LEFT, 1},  {3, KEY_UP, 3},   {1, KEY_DOWN, 1}, {6, KEY_DOWN, 6},
-        {5, KEY_LEFT, 5},  {6, KEY_RIGHT, 6}, {4, KEY_DOWN, 6}, {2, KEY_UP, 3},   {5, KEY_RIGHT, 2},
-        {4, KEY_LEFT, 2},  {6, KEY_UP, 4},    {2, KEY_RIGHT, 4}, {3, KEY_DOWN, 2},
-    };
+    const int keys[4] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
     GameMapPanel& map = *GameMapPanel::create();
-    for (const Case& c : cases) {
-        map.open();
-        tick(map); // to the choosing phase
-        map.selectedWorld = c.from;
-        tick(map, {c.key});
-        EXPECT_EQ(map.selectedWorld, c.to) << "from " << c.from << " key " << c.key;
-        EXPECT_TRUE(map.visible);
-    }
+    for (int from = 1; from <= 6; ++from)
+        for (int k = 0; k < 4; ++k) {
+            map.open();
+            tick(map); // to the choosing phase
+            map.selectedWorld = from;
+            tick(map, {keys[k]});
+            EXPECT_EQ(map.selectedWorld, graph[from - 1][k]) << "from " << from << " key " << k;
+            EXPECT_TRUE(map.visible);
+        }
+    // A walk: RIGHT to 6, UP to 4, DOWN back to 6, LEFT to 1.
+    map.open();
+    for (int k : {KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_LEFT})
+        tick(map, {k});
+    EXPECT_EQ(map.selectedWorld, 1);
 }
 
 TEST_F(MenusTest, MapChoosesOnlyTheOpenWorlds)

@@ -80,10 +80,14 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     Texture* leftFirst = levelTexture("A", 5, 10, 2);
     Texture* leftSecond = levelTexture("B", 5, 10, 2);
     Texture* rowHigh = levelTexture("A", 100, 0, 2);
+    // Sorted by its position, not where its offsets put it.
+    Texture* shifted = levelTexture("B", 0, 60, 2);
+    shifted->offsetY = -60;
+    shifted->offsetX = 300;
     DrawSlot* empty = new DrawSlot{};
     scene->drawList.insert(scene->drawList.begin(), empty);
 
-    const std::vector<Texture*> expected = {rowHigh, leftFirst, leftSecond, right, prio, rowLow, high, nullptr};
+    const std::vector<Texture*> expected = {rowHigh, leftFirst, leftSecond, right, prio, rowLow, shifted, high, nullptr};
     for (int frame = 0; frame < 3; ++frame) {
         scene->clearBackBuffer();
         scene->draw(-1);

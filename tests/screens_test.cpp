@@ -18,29 +18,24 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kConfig =
-    "INTRO_MENU_DAT=intro.dat\n"
-    "INTRO_MENU_PAL=INTRO_PAL\n"
-    "GAME_FONT=GAME_FONT\n"
-    "TITLE_DAT=title.dat\n"
-    "TITLE_PAL=TITLE_PAL\n"
-    "TITLE_MIDI=TITLE_TUNE\n"
-    "TITLE_MIDI_VOLUME=100\n"
-    "MAP_SELECT_DAT=map.dat\n"
-    "MAP_SELECT_PAL=MAP_PAL\n"
-    "MAP_SELECT_MIDI=MAP_TUNE\n"
-    "MAP_SELECT_MIDI_VOLUME=80\n"
-    "GAME_OVER_DAT=gameover.dat\n"
-    "GAME_OVER_PAL=GAMEOVER_PAL\n"
-    "MIDI_VOLUME=160\n"
-    "SAMPLE_VOLUME=255\n";
+// The game's own configuration, as the build's tree ships it.
+std::string shippedConfig()
+{
+    std::ifstream in(treeDir() + "/cfg/game.1", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // One sound card for the whole program: triggers of an earlier test may still
 // hold voices on it.
@@ -54,7 +49,7 @@ class ScreensTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"intro.dat", "title.dat", "map.dat", "gameover.dat"})
+        for (const char* name : {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"})
             fs::copy_file(treeDir() + "/data/" + name, dir.path() + "/data/" + name,
                           fs::copy_options::overwrite_existing);
         for (int k = 0; k < KEY_MAX; ++k)
@@ -70,7 +65,7 @@ protected:
             key[k] = 0;
     }
     // Starts the game's objects with the given configuration, in `state`.
-    void start(GameState state, const std::string& config = kConfig)
+    void start(GameState state, const std::string& config = shippedConfig())
     {
         dir.write("cfg/game.1", config);
         Scene::createHeadless();
@@ -188,7 +183,7 @@ TEST_F(ScreensTest, CreditsEscEndsAndLeavesTheSoundAlone)
 
 TEST_F(ScreensTest, CreditsWithoutTheSampleRunSilently)
 {
-    std::string config = kConfig;
+    std::string config = shippedConfig();
     config.replace(config.find("intro.dat"), 9, "gameover.dat");
     start(GameState::CREDITS, config);
     for (int t = 0; t <= 100; ++t)
@@ -199,7 +194,7 @@ TEST_F(ScreensTest, CreditsWithoutTheSampleRunSilently)
 
 TEST_F(ScreensTest, CreditsWithoutADatafileShowTheError)
 {
-    std::string config = kConfig;
+    std::string config = shippedConfig();
     config.replace(config.find("intro.dat"), 9, "missing.dat");
     start(GameState::CREDITS, config);
     tick();
@@ -248,7 +243,7 @@ TEST_F(ScreensTest, TitleBurstsAtTick120ThenFramesAndWaitsForEnter)
 
 TEST_F(ScreensTest, TitleMusicOnlyWhenTheDatafileHoldsIt)
 {
-    std::string config = kConfig;
+    std::string config = shippedConfig();
     config.replace(config.find("TITLE_TUNE"), 10, "NO_SUCH_TUNE");
     start(GameState::TITLE, config);
     for (int n = 0; n <= 130; ++n)
@@ -370,6 +365,100 @@ TEST_F(ScreensTest, EndAndErrorScreensQuitOnKeysOrTime)
     tick();
     EXPECT_GT(litPixels(200, 207), 0);
     EXPECT_TRUE(screenCalled("fadeIn 8"));
+}
+
+// ---------------------------------------------------------------- configuration and datafiles
+
+TEST_F(ScreensTest, ConfigurationNamesWhatTheDatafilesHold)
+{
+    const std::string text = shippedConfig();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\r'), std::string::npos); // LF line ends
+    EXPECT_EQ(text.back(), '\n');
+    start(GameState::CREDITS, text);
+    Config& config = *Config::instance();
+
+    // Each screen's datafile key, then the objects it must hold: by the key
+    // that names them, or by their own name.
+    struct Object {
+        const char* key;  // nullptr: `name` is the object's own name
+        const char* name;
+        int type;
+    };
+    struct Datafile {
+        const char* key;
+        std::vector<Object> objects;
+    };
+    const Object font = {"GAME_FONT", nullptr, DAT_FONT};
+    const std::vector<Datafile> datafiles = {
+        {"INTRO_MENU_DAT",
+         {font, {"INTRO_MENU_PAL", nullptr, DAT_PALETTE}, {nullptr, "GAME_SAMPLE_08", DAT_SAMPLE}}},
+        {"TITLE_DAT",
+         {font, {"TITLE_PAL", nullptr, DAT_PALETTE}, {"TITLE_MIDI", nullptr, DAT_MIDI},
+          {nullptr, "GAME_TITLE", DAT_BITMAP}, {nullptr, "GAME_PRESS_ENTER", DAT_BITMAP},
+          {nullptr, "HERO_07", DAT_BITMAP}, {nullptr, "GAME_SAVE_1A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_1B", DAT_BITMAP}, {nullptr, "GAME_SAVE_2A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_2B", DAT_BITMAP}, {nullptr, "GAME_SAVE_3A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_3B", DAT_BITMAP}, {nullptr, "GAME_SAVE_4A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_4B", DAT_BITMAP}}},
+        {"MAP_SELECT_DAT",
+         {font, {"MAP_SELECT_PAL", nullptr, DAT_PALETTE}, {"MAP_SELECT_MIDI", nullptr, DAT_MIDI},
+          {nullptr, "GAME_MAP_BACK", DAT_BITMAP}, {nullptr, "GAME_MAP", DAT_BITMAP},
+          {nullptr, "GAME_MAP_LOCK", DAT_BITMAP}, {nullptr, "GAME_MAP_FLAG", DAT_BITMAP}}},
+        {"GAME_OVER_DAT", {font, {"GAME_OVER_PAL", nullptr, DAT_PALETTE}}},
+    };
+    Scene& scene = *Scene::instance();
+    for (const Datafile& d : datafiles) {
+        std::string file;
+        ASSERT_TRUE(config.getString(d.key, file)) << d.key;
+        scene.loadDatafile(file);
+        ASSERT_NE(scene.datafile, nullptr) << d.key << " = " << file;
+        for (const Object& o : d.objects) {
+            std::string name = o.name ? o.name : "";
+            if (o.key) {
+                ASSERT_TRUE(config.getString(o.key, name)) << o.key;
+            }
+            EXPECT_NE(scene.datafileIndexByName(name.c_str(), o.type), -1) << file << ": " << name;
+        }
+    }
+    for (const char* key : {"TITLE_MIDI_VOLUME", "MAP_SELECT_MIDI_VOLUME", "MIDI_VOLUME", "SAMPLE_VOLUME"}) {
+        int value = -1;
+        EXPECT_TRUE(config.getInt(key, value)) << key;
+        EXPECT_GE(value, 0) << key;
+        EXPECT_LE(value, 255) << key;
+    }
+}
+
+// The texts use '+' as a small spacer ("World 1+++: Orba Temple"): in the
+// game font of every datafile that shows text it draws nothing and is
+// narrower than a letter.
+TEST_F(ScreensTest, GameFontDrawsPlusAsANarrowBlank)
+{
+    start(GameState::CREDITS);
+    Scene& scene = *Scene::instance();
+    BITMAP* bmp = create_bitmap_ex(8, 64, 32);
+    for (const char* file : {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"}) {
+        scene.loadDatafile(file);
+        FONT* f = scene.fontAt(scene.datafileIndexByName("GAME_FONT", DAT_FONT));
+        ASSERT_NE(f, nullptr) << file;
+        EXPECT_GT(text_length(f, "+"), 0) << file;
+        EXPECT_LT(text_length(f, "+"), text_length(f, "A")) << file;
+        EXPECT_LT(text_length(f, "+"), text_length(f, " ")) << file;
+        auto lit = [&](const char* text) {
+            clear_to_color(bmp, 0);
+            textout_ex(bmp, f, text, 0, 0, 7, -1);
+            int n = 0;
+            for (int y = 0; y < bmp->h; ++y)
+                for (int x = 0; x < bmp->w; ++x)
+                    n += getpixel(bmp, x, y) != 0;
+            return n;
+        };
+        EXPECT_EQ(lit("+++"), 0) << file;
+        EXPECT_GT(lit("A"), 0) << file;
+        // The caption widths stay on the screen.
+        EXPECT_LT(text_length(f, "Please Select A Level+++.+++.+++."), 640) << file;
+    }
+    destroy_bitmap(bmp);
 }
 
 } // namespace

@@ -271,12 +271,38 @@ TEST_F(SpriteManagerTest, TheSectionWritesTheHeroFirstAndReadsBack)
 TEST_F(SpriteManagerTest, AnUnwritableLineFailsTheSave)
 {
     PassSprite* s = new PassSprite();
+    s->graphicsName = "prop.ani";
     manager().add(s);
+    // A hero that has read no line has no graphics name (the editor gives it
+    // one when it starts editing); the section is refused, not written unreadable.
+    std::ostringstream fresh;
+    EXPECT_FALSE(manager().save(fresh, 0));
     Hero::instance()->graphicsName = "hero.ani";
+    s->graphicsName = "";
     std::ostringstream out;
     EXPECT_FALSE(manager().save(out, 0)); // the prop has no graphics name
     s->graphicsName = "prop.ani";
-    EXPECT_TRUE(manager().save(out, 0));
+    std::ostringstream good;
+    EXPECT_TRUE(manager().save(good, 0));
+}
+
+TEST_F(SpriteManagerTest, EveryKeywordMakesASpriteOfItsOwnTypeAndWritesItBack)
+{
+    Hero::instance()->graphicsName = "hero.ani";
+    for (const std::string& keyword : spriteKeywords()) {
+        if (keyword == "HERO")
+            continue;
+        manager().clear();
+        AreaGrid::instance()->clear();
+        // The line ends after the activation word: every option reads as missing.
+        load("SPRITECOUNT= 1 " + keyword + " --> none.ani 3 3 ACTIVE");
+        ASSERT_EQ(manager().sprites.size(), 1u) << keyword;
+        Sprite* sprite = manager().sprites[0];
+        EXPECT_EQ(sprite->type, spriteTypeFromName(keyword)) << keyword;
+        std::ostringstream out;
+        sprite->save(out, 1);
+        EXPECT_EQ(out.str().rfind(keyword + " --> none.ani 3 3 ACTIVE ", 0), 0u) << out.str();
+    }
 }
 
 TEST_F(SpriteManagerTest, KnownKeywordsAreRegisteredOnlyForThemselves)

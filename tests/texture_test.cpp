@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,6 +238,43 @@ TEST_F(TextureTest, BoundsCoverEveryPieceIncludingNegativeOffsets)
         EXPECT_EQ(r.width, c.expected.width) << c.line;
         EXPECT_EQ(r.height, c.expected.height) << c.line;
         delete t;
+    }
+}
+
+TEST_F(TextureTest, NumbersAtTheEdgesOfTheIntegerRangeNeitherOverflowNorDrawOffTarget)
+{
+    MemoryDatafile df;
+    df.bitmap("A", 4, 4, 12);
+    DATAFILE* data = df.data();
+    const int32_t big = 2147483647;
+    const int32_t low = -2147483647 - 1;
+    struct Case { int32_t x, offsetX, pieceX; int32_t boundsX; int drawnAt; };
+    const Case cases[] = {
+        {big, 100, 0, big, -1},          // past the top of the range: stays far right
+        {low, -100, 0, low, -1},         // past the bottom: stays far left
+        {big, low + 1, 0, 0, 0},         // the sum is exact, not clamped on the way
+        {10, 0, low, low + 10, -1},      // a piece far left of its texture
+        {0, big, big, big, -1},          // a piece far right of a far-right texture
+    };
+    for (const Case& c : cases) {
+        for (const char* type : {"N", "T 3 1"}) {
+            std::string line = std::string(">>>> 0 0 0 ") + type + " 1 [ A 0 0 N ]";
+            Texture* t = read(line, data);
+            t->x = c.x;
+            t->offsetX = c.offsetX;
+            t->pieces[0]->x = c.pieceX;
+            clear_to_color(target, 0);
+            t->draw(target, data);
+            EXPECT_EQ(t->bounds().x, c.boundsX) << c.x << " " << c.offsetX << " " << type;
+            int drawn = 0;
+            for (int x = 0; x < target->w; ++x)
+                drawn += px(x, 0) != 0;
+            EXPECT_EQ(drawn > 0, c.drawnAt >= 0) << c.x << " " << c.offsetX << " " << type;
+            if (c.drawnAt >= 0) {
+                EXPECT_EQ(px(c.drawnAt, 0), 12);
+            }
+            delete t;
+        }
     }
 }
 

@@ -1,20 +1,32 @@
-# The screens in a real window: credits -> title -> save slots -> world map ->
-# end screen. Each screen's own screenshot (D+F10) shows something, and the
-# screens differ from one another; ESC on the map and on the end screen ends
-# the game.
+# The whole road in a real window, as a new player takes it.
+# Run 1: credits -> title -> save slot 1 (a new game) -> world 1 -> area 101;
+# D+0 opens the doors, the hero walks onto the door and slot 1 records area
+# 101 as finished; its next area is not shipped, so the error screen ends the
+# game with status 1.
+# Run 2: the road again to the world map; ESC there shows the end screen, ESC
+# ends the game with status 1.
+# Each step's screenshot (D+F10) must show something, the screens differ from
+# one another, and the shots are kept in the build folder (realwindow-shots).
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
+SHOTS="$(dirname "$1")/realwindow-shots"
+mkdir -p "$SHOTS"
 
-# shot NAME: takes a screenshot into NAME.bmp; fails when it is all black.
+# shot NAME: takes a screenshot into NAME.bmp and keeps a copy; fails when it
+# is all black.
 shot()
 {
     rw_screenshot "$RW_DIR/$1.bmp" || rw_fail "no screenshot on the $1 screen"
+    cp "$RW_DIR/$1.bmp" "$SHOTS/screens_$1.bmp"
     local lit
     lit="$(rw_bmp_nonblack "$RW_DIR/$1.bmp")"
     rw_log "$1: $lit lit pixels"
     [ "$lit" -gt 1000 ] || rw_fail "the $1 screen is black ($lit lit pixels)"
 }
 
+alive() { kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended $1"; }
+
+# ---------------------------------------------------------------- run 1
 rw_start_game
 
 # Credits: the texts show from 0.7 s to 1.6 s after the screen starts. Look
@@ -27,6 +39,7 @@ for i in $(seq 1 20); do
     sleep 0.1
 done
 [ "$lit" -gt 1000 ] || rw_fail "the credits stayed black"
+cp "$RW_DIR/credits.bmp" "$SHOTS/screens_credits.bmp"
 
 # Title: the hero's mosaic, the burst after 1.2 s, the logo and the frames.
 sleep 3
@@ -39,9 +52,10 @@ shot slots
 
 # ENTER on slot 1 (a new game); the boxes disperse and the world map follows.
 rw_key Return
+rw_wait_file cfg/game_1.sav 10 || rw_fail "slot 1 was not written"
+grep -q '^F' "$RW_DIR/cfg/game_1.sav" || rw_fail "a new slot 1 already records area 101"
 sleep 2.5
 shot map
-[ -s "$RW_DIR/cfg/game_1.sav" ] || rw_fail "slot 1 was not written"
 
 for a in credits title slots map; do
     for b in credits title slots map; do
@@ -52,11 +66,52 @@ for a in credits title slots map; do
     done
 done
 
+# ENTER on world 1: its first area is loaded and written back at once.
+rw_key Return
+rw_wait_file data/output.txt 10 || rw_fail "area 101 was not loaded (no write-back)"
+head -n2 "$RW_DIR/data/output.txt" | grep -q '^NEXT_FILE= 102.lvl' ||
+    rw_fail "the write-back is not area 101"
+sleep 1
+shot area
+rw_key Escape    # closes the area's dialogue box
+sleep 0.5
+alive "in area 101"
+
+# D+0 opens the doors; the hero walks right onto them.
+rw_hold_key d 0
+sleep 0.3
+shot doors
+xdotool keydown Right
+for i in $(seq 1 80); do
+    grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null && break
+    sleep 0.1
+done
+xdotool keyup Right
+grep -q '^T' "$RW_DIR/cfg/game_1.sav" || rw_fail "slot 1 does not record area 101 as finished"
+
+# Area 102 is not shipped: the error screen ends the game within about 5 s.
+rw_wait_exit 12 || rw_fail "the game did not end on the error screen"
+[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT after the error screen, expected 1"
+
+# ---------------------------------------------------------------- run 2
+rm -f "$RW_DIR/data/output.txt"
+rw_start_game
+sleep 3          # credits, then the title
+rw_key Return    # title -> save slots
+sleep 2
+rw_key Return    # slot 1 (now continued) -> world map
+sleep 2.5
+alive "before the world map"
+grep -q '^T' "$RW_DIR/cfg/game_1.sav" || rw_fail "continuing slot 1 lost its progress"
+shot map_again
+
 # ESC on the map shows the end screen; ESC there ends the game.
 rw_key Escape
 sleep 1.5
-kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended on the world map's ESC"
+alive "on the world map's ESC"
 shot end
+cmp -s "$RW_DIR/map_again.bmp" "$RW_DIR/end.bmp" && rw_fail "the end screen looks like the map"
+[ -e "$RW_DIR/data/output.txt" ] && rw_fail "an area was loaded instead of the end screen"
 rw_key Escape
 rw_wait_exit 10 || rw_fail "the end screen did not end the game"
 [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"

@@ -6,6 +6,7 @@
 
 #include "assetgen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,12 @@ using pal::shade;
 const char* const kScreenDatafiles[] = {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"};
 
 // ---- the game font: Allegro's own 8x8 glyphs, doubled, in 16x16 cells.
-// '+' is an empty glyph: the screens' texts use it as a spacer.
+// '+' is a narrow empty glyph: the screens' texts use it as a small spacer
+// ("World 1+++: Orba Temple").
+const int kGlyphWidth = 16, kGlyphHeight = 16, kSpacerWidth = 4;
+
+int glyphWidth(int ch) { return ch == '+' ? kSpacerWidth : kGlyphWidth; }
+
 void paintGlyph(BITMAP* cell, int ch)
 {
     if (ch == '+' || ch == ' ')
@@ -33,6 +39,37 @@ void paintGlyph(BITMAP* cell, int ch)
             if (getpixel(small, x, y) == 1)
                 rectfill(cell, 2 * x, 2 * y, 2 * x + 1, 2 * y + 1, 1);
     destroy_bitmap(small);
+}
+
+// The glyph grid of the game font, laid out as fontGrid lays its cells out
+// (' ' to '~', 16 to a row, colour 255 between the cells), except that each
+// cell is as wide as its glyph's advance: the importer takes a glyph's width
+// from its cell.
+BITMAP* gameFontGrid()
+{
+    const int first = ' ', last = '~', perRow = 16;
+    const int count = last - first + 1, rows = (count + perRow - 1) / perRow;
+    int gridW = 1;
+    for (int r = 0; r < rows; ++r) {
+        int w = 1;
+        for (int i = r * perRow; i < count && i < (r + 1) * perRow; ++i)
+            w += glyphWidth(first + i) + 1;
+        gridW = std::max(gridW, w);
+    }
+    BITMAP* grid = create_bitmap_ex(8, gridW, 1 + rows * (kGlyphHeight + 1));
+    clear_to_color(grid, 255);
+    for (int r = 0; r < rows; ++r) {
+        int x = 1, y = 1 + r * (kGlyphHeight + 1);
+        for (int i = r * perRow; i < count && i < (r + 1) * perRow; ++i) {
+            int ch = first + i, w = glyphWidth(ch);
+            BITMAP* cell = create_sub_bitmap(grid, x, y, w, kGlyphHeight);
+            clear_to_color(cell, 0);
+            paintGlyph(cell, ch);
+            destroy_bitmap(cell);
+            x += w + 1;
+        }
+    }
+    return grid;
 }
 
 // Text of Allegro's built-in font magnified by `scale`, filled with a vertical
@@ -316,7 +353,7 @@ std::vector<uint8_t> mapTune()
 void produceScreens(Sink& sink)
 {
     // The font and the palette in every datafile that shows text.
-    BITMAP* grid = fontGrid(16, 16, paintGlyph);
+    BITMAP* grid = gameFontGrid();
     for (const char* dat : kScreenDatafiles)
         sink.font(dat, "GAME_FONT", grid);
     destroy_bitmap(grid);

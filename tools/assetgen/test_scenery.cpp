@@ -1,6 +1,8 @@
-// Small scenery pictures: a rock, a grass tile and two cloud frames, with the
-// shared palette, in scenery.dat. Areas use them as plain scenery and the
-// scene tests load the datafile to exercise the real load and unload path.
+// Small scenery pictures: a rock, a grass tile and two cloud frames. They go
+// into game.dat, the areas' datafile, so that the shipped texture and
+// animated-texture files (rock.txt, clouds.txa) show in any area, and, with
+// the shared palette, into scenery.dat, which the scene tests load to
+// exercise the real load and unload path.
 
 #include "assetgen.h"
 
@@ -12,10 +14,12 @@ namespace {
 using namespace pal;
 
 const char* const kData = "scenery.dat";
+const char* const kAreaData = "game.dat";
 
 void emit(Sink& sink, const std::string& name, BITMAP* b)
 {
     sink.bitmap(kData, name, b);
+    sink.bitmap(kAreaData, name, b);
     destroy_bitmap(b);
 }
 

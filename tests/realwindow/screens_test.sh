@@ -1,10 +1,8 @@
-# The whole road in a real window, as a new player takes it.
-# Run 1: credits -> title -> save slot 1 (a new game) -> world 1 -> area 101;
-# D+0 opens the doors, the hero walks onto the door and slot 1 records area
-# 101 as finished; its next area is not shipped, so the error screen ends the
-# game with status 1.
-# Run 2: the road again to the world map; ESC there shows the end screen, ESC
-# ends the game with status 1.
+# The whole road in a real window, as a new player takes it: credits, title,
+# save slot 1 (a new game), world 1, area 101; D+0 opens the doors, the hero
+# walks onto the door and slot 1 records area 101 as finished; in the next
+# area the pause menu's CHANGE LEVEL leads back to the world map, where ESC
+# shows the end screen, and ESC there ends the game with status 1.
 # Each step's screenshot (D+F10) must show something, the screens differ from
 # one another, and the shots are kept in the build folder (realwindow-shots).
 source "$(dirname "$0")/lib.sh"
@@ -26,7 +24,6 @@ shot()
 
 alive() { kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended $1"; }
 
-# ---------------------------------------------------------------- run 1
 rw_start_game
 
 # Credits: the texts show from 0.7 s to 1.6 s after the screen starts. Look
@@ -89,23 +86,35 @@ done
 xdotool keyup Right
 grep -q '^T' "$RW_DIR/cfg/game_1.sav" || rw_fail "slot 1 does not record area 101 as finished"
 
-# Area 102 is not shipped: the error screen ends the game within about 5 s.
-rw_wait_exit 12 || rw_fail "the game did not end on the error screen"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT after the error screen, expected 1"
+# The next area is loaded (and written back in its turn).
+next="$(sed -n 's/^NEXT_FILE= //p' "$RW_DIR/data/101.lvl" | tr -d '\r')"
+[ -f "$RW_DIR/data/$next" ] || rw_fail "area 101's next area '$next' is not in the tree"
+for i in $(seq 1 100); do
+    head -n2 "$RW_DIR/data/output.txt" 2>/dev/null | grep -q '^NEXT_FILE= 102.lvl' || break
+    sleep 0.1
+done
+head -n2 "$RW_DIR/data/output.txt" | grep -q '^NEXT_FILE= 102.lvl' && rw_fail "the next area was not loaded"
+sleep 1
+alive "after area 101"
+if grep -q '^DIALOGUE= YES' "$RW_DIR/data/output.txt"; then
+    rw_key Escape    # its dialogue box
+    sleep 0.5
+fi
 
-# ---------------------------------------------------------------- run 2
-rm -f "$RW_DIR/data/output.txt"
-rw_start_game
-sleep 3          # credits, then the title
-rw_key Return    # title -> save slots
-sleep 2
-rw_key Return    # slot 1 (now continued) -> world map
+# ESC pauses; DOWN, DOWN, ENTER chooses CHANGE LEVEL: the world map again.
+rw_key Escape
+sleep 0.5
+shot pause
+rw_key Down
+rw_key Down
+rw_key Return
 sleep 2.5
-alive "before the world map"
-grep -q '^T' "$RW_DIR/cfg/game_1.sav" || rw_fail "continuing slot 1 lost its progress"
+alive "on CHANGE LEVEL"
 shot map_again
+cmp -s "$RW_DIR/pause.bmp" "$RW_DIR/map_again.bmp" && rw_fail "the pause menu did not lead to the map"
 
 # ESC on the map shows the end screen; ESC there ends the game.
+rm -f "$RW_DIR/data/output.txt"
 rw_key Escape
 sleep 1.5
 alive "on the world map's ESC"

@@ -1,6 +1,9 @@
-// Per-tick cost of playing an area: the play state's update (sprites,
-// triggers, panels, scenery, sound) and one whole loop cycle with the frame,
-// on the test area with the hero walking to and fro.
+// Per-tick cost of playing an area: the play state's update alone (sprites,
+// triggers, panels, scenery, sound), and one whole loop cycle of one tick with
+// the game's frame and its copy to a screen-sized bitmap, beside the bare
+// frame (clear the back buffer, copy it) measured in the same run. The area
+// is the largest of the runnable tree's areas: the one with the most sprites
+// and draw-list entries once loaded.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +11,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "platform/allegro_system.h"
@@ -20,16 +24,13 @@
 #include "runtime/input.h"
 #include "runtime/panel_manager.h"
 #include "runtime/scene.h"
+#include "runtime/screen_output.h"
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct NoWait : LoopSteps {
-    void waitForTick() override {}
-};
 
 // The runnable tree beside the bench folder of the build.
 bool enterTree()
@@ -40,8 +41,30 @@ bool enterTree()
     fs::path tree = fs::path(self).parent_path().parent_path() / "tree";
     std::error_code ec;
     fs::current_path(tree, ec);
-    return !ec && fs::exists("data/test_01.lvl");
+    return !ec && fs::is_directory("data");
 }
+
+// The screen the frame is copied to, as Scene::show copies the back buffer.
+BITMAP* screenCopy = nullptr;
+
+void copyToScreen()
+{
+    Scene* scene = Scene::instance();
+    blit(scene->backBuffer, screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+    // The headless screen remembers its calls; keep that list from growing.
+    if (auto* rec = dynamic_cast<RecordingScreenOutput*>(scene->screenOutput()))
+        rec->calls.clear();
+}
+
+// One tick of the loop: the update, the game's frame and the copy, no wait.
+struct TickSteps : LoopSteps {
+    void drawFrame(Game& game) override
+    {
+        game.draw();
+        copyToScreen();
+    }
+    void waitForTick() override {}
+};
 
 class World {
 public:
@@ -56,25 +79,60 @@ public:
         AreaGrid::create();
         SpriteManager::create();
         Hero::create();
-        game.resetWorld();
-        game.nextArea = "test_01.lvl";
-        ok = game.loadArea();
-        DialoguePanel::instance()->close();
-        game.setState(GameState::PLAY);
+        screenCopy = create_bitmap_ex(8, Scene::instance()->width, Scene::instance()->height);
+        area = largestArea();
+        ok = !area.empty() && load(area);
     }
-    ~World() { game.shutdown(); }
+    ~World()
+    {
+        game.shutdown();
+        destroy_bitmap(screenCopy);
+        screenCopy = nullptr;
+    }
 
-    // Walks the hero left and right so that it never reaches the door.
+    bool load(const std::string& name)
+    {
+        game.resetWorld();
+        game.nextArea = name;
+        if (!game.loadArea())
+            return false;
+        if (DialoguePanel* dialogue = DialoguePanel::instance())
+            dialogue->close();
+        game.setState(GameState::PLAY);
+        return true;
+    }
+
+    // The area with the most sprites and draw-list entries.
+    std::string largestArea()
+    {
+        std::string best;
+        size_t bestSize = 0;
+        for (const auto& e : fs::directory_iterator("data")) {
+            if (e.path().extension() != ".lvl")
+                continue;
+            const std::string name = e.path().filename().string();
+            if (!load(name))
+                continue;
+            size_t size = SpriteManager::instance()->sprites.size() + Scene::instance()->drawList.size();
+            if (best.empty() || size > bestSize || (size == bestSize && name < best)) {
+                best = name;
+                bestSize = size;
+            }
+        }
+        return best;
+    }
+
+    // Walks the hero left and right; a door reached does not end the area.
     void steer(int64_t tick)
     {
         bool right = (tick / 200) % 2 == 0;
         key[KEY_RIGHT] = right;
         key[KEY_LEFT] = !right;
-        if (AreaGrid::instance()->exitReached)
-            AreaGrid::instance()->exitReached = false;
+        AreaGrid::instance()->exitReached = false;
     }
 
     Game game;
+    std::string area;
     bool ok = false;
 };
 
@@ -82,9 +140,10 @@ void BM_PlayUpdate(benchmark::State& state)
 {
     World world;
     if (!world.ok) {
-        state.SkipWithError("test area not found in the tree");
+        state.SkipWithError("no area found in the tree");
         return;
     }
+    state.SetLabel(world.area);
     int64_t tick = 0;
     for (auto _ : state) {
         world.steer(tick++);
@@ -95,23 +154,39 @@ void BM_PlayUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_PlayUpdate);
 
-void BM_PlayCycleWithFrame(benchmark::State& state)
+void BM_PlayTickWithFrame(benchmark::State& state)
 {
     World world;
     if (!world.ok) {
-        state.SkipWithError("test area not found in the tree");
+        state.SkipWithError("no area found in the tree");
         return;
     }
-    NoWait steps;
+    state.SetLabel(world.area);
+    TickSteps steps;
     int64_t tick = 0;
     for (auto _ : state) {
         world.steer(tick++);
         pendingTicks.store(1);
         world.game.runCycle(steps);
         world.game.state = GameState::PLAY;
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
     }
 }
-BENCHMARK(BM_PlayCycleWithFrame);
+BENCHMARK(BM_PlayTickWithFrame);
+
+// The floor under every frame: clear the back buffer and copy all of it.
+void BM_BareClearAndCopy(benchmark::State& state)
+{
+    World world;
+    Scene* scene = Scene::instance();
+    for (auto _ : state) {
+        scene->clearBackBuffer();
+        copyToScreen();
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BareClearAndCopy);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "runtime/config.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,13 @@ bool Config::getInt(const char* key, int& out) const
     std::string value;
     if (!getString(key, value))
         return false;
-    out = std::atoi(value.c_str());
+    // Like atoi (leading blanks, a sign, the digits; none give 0), but a
+    // number beyond the int range clamps instead of overflowing.
+    long n = std::strtol(value.c_str(), nullptr, 10);
+    if (n > INT_MAX)
+        n = INT_MAX;
+    else if (n < INT_MIN)
+        n = INT_MIN;
+    out = static_cast<int>(n);
     return true;
 }

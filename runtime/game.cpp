@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -223,7 +224,17 @@ void Game::debugKeys()
 
 // ---------------------------------------------------------------- area numbers
 
-int areaNumber(const std::string& fileName) { return std::atoi(fileName.c_str()); }
+int areaNumber(const std::string& fileName)
+{
+    // atoi's reading, but a run of digits beyond the int range clamps instead
+    // of overflowing (such a number is never a valid area).
+    long n = std::strtol(fileName.c_str(), nullptr, 10);
+    if (n > INT_MAX)
+        return INT_MAX;
+    if (n < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(n);
+}
 
 bool areaNumberValid(int number, int& world, int& area)
 {

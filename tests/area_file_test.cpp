@@ -2,7 +2,12 @@
 
 #include <allegro.h>
 
+#include <climits>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "runtime/area_grid.h"
@@ -221,6 +226,96 @@ TEST_F(AreaFileTest, FailedWriteLeavesTheOldFile)
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// Every area of the data set, damaged in the ways a file can be: cut off at
+// and inside each section, a count or number made huge or negative, a word
+// replaced by one no reader expects. Each must load (and be written back)
+// without a crash, a hang or a read out of bounds, and must leave nothing
+// behind that a clean load of the same area would not hold.
+TEST_F(AreaFileTest, DamagedAreasLoadWithoutCrashOrHang)
+{
+    for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
+        if (e.path().extension() != ".lvl" && !fs::exists(fs::path("data") / e.path().filename()))
+            fs::copy_file(e.path(), fs::path("data") / e.path().filename());
+
+    const char* const keywords[] = {"NEXT_FILE=",  "AREA_GRID=",          "FLAGS=",
+                                    "TRIGGER_COUNT=", "SPRITECOUNT=",     "SOUND_MIDI=",
+                                    "SOUND_TRIGGER_COUNT=", "RAIN_EFFECT=", "TEXTURECOUNT=",
+                                    "ANI_COUNT=",  "DIALOGUE="};
+    const char* const badWords[] = {"2147483647", "-2147483648", "99999999999", "-1", "?", "[", "]"};
+
+    int damaged = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(SOURCE_DIR) / "assets/data")) {
+        if (e.path().extension() != ".lvl")
+            continue;
+        const std::string name = e.path().filename().string();
+        std::string whole;
+        {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream buf;
+            buf << in.rdbuf();
+            whole = buf.str();
+        }
+        ASSERT_FALSE(whole.empty()) << name;
+        dir.write(std::string("data/") + name, whole);
+        ASSERT_TRUE(load(name)) << name;
+        ASSERT_TRUE(saveAs("clean_before.lvl")) << name;
+
+        std::vector<std::string> variants;
+        // Cut at each section, just after its keyword, inside its first word
+        // and half way to the next section.
+        std::vector<size_t> starts;
+        for (const char* k : keywords) {
+            size_t at = whole.find(k);
+            if (at != std::string::npos)
+                starts.push_back(at);
+        }
+        std::sort(starts.begin(), starts.end());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            size_t at = starts[i];
+            size_t next = i + 1 < starts.size() ? starts[i + 1] : whole.size();
+            size_t after = whole.find('=', at) + 1;
+            for (size_t cut : {at, after, after + 2, at + (next - at) / 2, next - 1})
+                if (cut < whole.size())
+                    variants.push_back(whole.substr(0, cut));
+        }
+        for (size_t cut = 0; cut < whole.size(); cut += 61)
+            variants.push_back(whole.substr(0, cut));
+        // Every word outside the grid and flag tables in turn replaced by a
+        // huge or negative number or a stray word.
+        size_t pos = 0, wordIndex = 0;
+        while (pos < whole.size()) {
+            size_t begin = whole.find_first_not_of(" \t\r\n", pos);
+            if (begin == std::string::npos)
+                break;
+            size_t end = whole.find_first_of(" \t\r\n", begin);
+            if (end == std::string::npos)
+                end = whole.size();
+            const std::string word = whole.substr(begin, end - begin);
+            const bool tableCell = word.size() == 1 && std::string("X_HBDTF").find(word) != std::string::npos;
+            if (!tableCell) {
+                const char* bad = badWords[wordIndex++ % (sizeof badWords / sizeof *badWords)];
+                variants.push_back(whole.substr(0, begin) + bad + whole.substr(end));
+            }
+            pos = end;
+        }
+
+        for (const std::string& v : variants) {
+            dir.write("data/damaged.lvl", v);
+            EXPECT_TRUE(load("damaged.lvl")) << name << ", " << v.size() << " bytes";
+            EXPECT_EQ(game.currentArea, "damaged.lvl");
+            saveAs("damaged_back.lvl");
+            ++damaged;
+        }
+
+        // Nothing of the damaged files is left over: a clean load writes what
+        // it wrote before them.
+        ASSERT_TRUE(load(name)) << name;
+        ASSERT_TRUE(saveAs("clean_after.lvl")) << name;
+        EXPECT_EQ(dir.read("data/clean_after.lvl"), dir.read("data/clean_before.lvl")) << name;
+    }
+    EXPECT_GT(damaged, 100);
+}
+
 TEST(AreaNumberTest, LeadingDigitsNameWorldAndArea)
 {
     struct Case {
@@ -235,7 +330,9 @@ TEST(AreaNumberTest, LeadingDigitsNameWorldAndArea)
         {"712.lvl", 712, false, 0, 0},  {"701.lvl", 701, false, 0, 0},
         {"test_01.lvl", 0, false, 0, 0}, {"", 0, false, 0, 0},
         {"-101.lvl", -101, false, 0, 0}, {"10101.lvl", 10101, false, 0, 0},
-        {"99.lvl", 99, false, 0, 0},
+        {"99.lvl", 99, false, 0, 0},    {"111.lvl", 111, true, 1, 11},
+        {"611.lvl", 611, true, 6, 11},  {"1011.lvl", 1011, false, 0, 0},
+        {"99999999999.lvl", INT_MAX, false, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(areaNumber(c.name), c.number) << c.name;

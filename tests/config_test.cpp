@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "runtime/config.h"
@@ -65,11 +66,14 @@ TEST_F(ConfigTest, EmptyEntriesAreNeverStored)
 
 TEST_F(ConfigTest, IntegersConvertLikeAtoi)
 {
-    config->parse("V1=300\nV2=-5\nV3=loud\nV4= 12x\nV5=+7\n");
+    config->parse("V1=300\nV2=-5\nV3=loud\nV4= 12x\nV5=+7\n"
+                  "BIG=99999999999999999999\nSMALL=-99999999999999999999\nEDGE=2147483647\nLONG=12345678901\n");
     const struct {
         const char* key;
         int value;
-    } cases[] = {{"V1", 300}, {"V2", -5}, {"V3", 0}, {"V4", 12}, {"V5", 7}};
+    } cases[] = {{"V1", 300},         {"V2", -5},           {"V3", 0},
+                 {"V4", 12},          {"V5", 7},            {"BIG", INT_MAX},
+                 {"SMALL", INT_MIN},  {"EDGE", INT_MAX},  {"LONG", INT_MAX}};
     for (const auto& c : cases) {
         int out = 99;
         EXPECT_TRUE(config->getInt(c.key, out)) << c.key;

@@ -22,11 +22,15 @@
 
 namespace {
 
-// A datafile built in memory: named bitmaps, owned by the object.
+// A datafile built in memory: named bitmaps, owned by the object. It takes
+// itself out of the Scene before its memory goes.
 class MemoryDatafile {
 public:
     ~MemoryDatafile()
     {
+        Scene* scene = Scene::instance();
+        if (scene && !entries_.empty() && scene->datafile == entries_.data())
+            scene->attachDatafile(nullptr, "");
         for (BITMAP* b : bitmaps_)
             destroy_bitmap(b);
     }

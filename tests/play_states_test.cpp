@@ -41,7 +41,7 @@ protected:
             key[k] = 0;
         pendingTicks.store(0);
         const fs::path area = fs::path(SOURCE_DIR) / "assets/data/test_01.lvl";
-        for (const char* name : {"test_01.lvl", "210.lvl", "211.lvl"})
+        for (const char* name : {"test_01.lvl", "210.lvl", "111.lvl"})
             fs::copy_file(area, fs::path("data") / name);
         for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
             if (e.path().extension() == ".ani" || e.path().filename() == "game.dat")
@@ -191,16 +191,40 @@ TEST_F(PlayStatesTest, FinishingAreaTenLoadsItsNextArea)
 TEST_F(PlayStatesTest, FinishingAreaElevenGoesToTheWorldMapWithAnEmptyWorld)
 {
     FlagManager::instance()->selectSlot(3);
-    enter("211.lvl");
+    enter("111.lvl");
     const int fades = fadesIn();
     walkRightUntilStateChanges();
     EXPECT_EQ(game.state, GameState::WORLD_MAP);
-    EXPECT_TRUE(FlagManager::instance()->completed[1][10]);
+    EXPECT_TRUE(FlagManager::instance()->completed[0][10]);
     EXPECT_TRUE(dir.exists("cfg/game_3.sav"));
     EXPECT_EQ(fadesIn(), fades);
     EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
     EXPECT_TRUE(FlagManager::instance()->triggers.empty());
     EXPECT_EQ(AreaGrid::instance()->cellType(10, 5), static_cast<int>(CellType::FREE));
+}
+
+TEST_F(PlayStatesTest, EscapeInTheTickTheDoorIsReachedStillFinishesTheArea)
+{
+    struct Case {
+        const char* area;
+        GameState next;
+    } cases[] = {{"210.lvl", GameState::LOAD_AREA}, {"111.lvl", GameState::WORLD_MAP}};
+    dir.write("data/test_02.lvl", dir.read("data/test_01.lvl")); // 210's next area
+    for (const Case& c : cases) {
+        FlagManager::instance()->selectSlot(1);
+        enter(c.area);
+        AreaGrid::instance()->exitReached = true;
+        press(KEY_ESC);
+        EXPECT_EQ(game.state, c.next) << c.area << ": the finish was set after the pause";
+        if (c.next == GameState::LOAD_AREA) {
+            EXPECT_FALSE(PausePanel::instance()->isClosed()) << "opened in that tick";
+            tick();
+            EXPECT_EQ(game.state, GameState::PLAY) << c.area;
+        }
+        EXPECT_TRUE(PausePanel::instance()->isClosed()) << c.area << ": closed by the reset";
+        EXPECT_TRUE(dir.exists("cfg/game_1.sav")) << c.area;
+        game.setState(GameState::PLAY);
+    }
 }
 
 TEST_F(PlayStatesTest, EnteringAFinishedAreaOpensTheDoorsAndNoDialogue)
@@ -300,7 +324,7 @@ TEST_F(PlayStatesTest, TheSamePieceOfMusicPlaysOnAcrossRestartsAndAreas)
     EXPECT_EQ(sound.count("play_midi"), 1) << "the same piece, still playing, goes on";
 
     sound.stopMidi();
-    enter("211.lvl");
+    enter("111.lvl");
     EXPECT_EQ(sound.count("play_midi"), 2) << "no music playing: it starts again";
 }
 

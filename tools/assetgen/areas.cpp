@@ -1,5 +1,7 @@
 // Scenery of the shipped areas, in game.dat (the one datafile an area loads):
-// a temple torch with two flame frames, a mossy stone and a cave crystal.
+// floor and wall tiles of one cell (20 by 18) for the temple (world 1) and the
+// caves (world 2), the door in its shut and open looks, a temple torch with
+// two flame frames, a mossy stone and a cave crystal.
 
 #include "assetgen.h"
 
@@ -56,8 +58,98 @@ BITMAP* crystal(int glow)
     return b;
 }
 
+
+// A small fixed hash, so the speckles of a tile are the same on every run.
+int speckle(int x, int y, int seed)
+{
+    unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(seed) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return int((h ^ (h >> 15)) & 0xFF);
+}
+
+// A flagstone: a lit face with a dark joint along its right and bottom edge.
+BITMAP* floorTile(Ramp r, int face, int seed)
+{
+    BITMAP* b = create_bitmap_ex(8, 20, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int n = speckle(x, y, seed);
+            int s = face + (n < 30 ? -1 : n > 235 ? 1 : 0);
+            if (x == 19 || y == 17)
+                s = face - 5;
+            else if (x == 0 || y == 0)
+                s = face + 1;
+            putpixel(b, x, y, shade(r, s));
+        }
+    return b;
+}
+
+// Bricks in two courses of 9 rows, the lower course shifted by half a brick.
+BITMAP* brickTile(Ramp r, int face)
+{
+    BITMAP* b = create_bitmap_ex(8, 20, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int row = y % 9;
+            const int bx = (y < 9 ? x : x + 10) % 20;
+            int s = face + (speckle(x, y, 7) < 40 ? -1 : 0);
+            if (row == 8 || bx == 19)
+                s = face - 6;
+            else if (row == 0 || bx == 0)
+                s = face + 2;
+            putpixel(b, x, y, shade(r, s));
+        }
+    return b;
+}
+
+// Rough rock: blotches of two shades with dark cracks.
+BITMAP* rockTile(Ramp r, int face, int seed)
+{
+    BITMAP* b = create_bitmap_ex(8, 20, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int n = speckle(x / 3, y / 3, seed);
+            int s = face + (n & 3) - 1;
+            if (speckle(x, y, seed + 1) < 18)
+                s = face - 5;
+            putpixel(b, x, y, shade(r, s));
+        }
+    return b;
+}
+
+// A door of two by two cells: an arch in a stone frame, shut or open (lit).
+BITMAP* door(bool open, int glow)
+{
+    BITMAP* b = create_bitmap_ex(8, 40, 36);
+    clear_to_color(b, 0);
+    rectfill(b, 2, 10, 37, 35, shade(GREY, 6));
+    circlefill(b, 20, 12, 18, shade(GREY, 6));
+    rectfill(b, 7, 13, 32, 35, shade(GREY, 3));
+    circlefill(b, 20, 14, 13, shade(GREY, 3));
+    if (open) {
+        rectfill(b, 9, 14, 30, 35, shade(YELLOW, 9 + glow));
+        circlefill(b, 20, 15, 11, shade(YELLOW, 9 + glow));
+        ellipsefill(b, 20, 24, 6, 9, shade(YELLOW, 13 + glow));
+    } else {
+        rectfill(b, 9, 14, 30, 35, shade(BROWN, 5));
+        circlefill(b, 20, 15, 11, shade(BROWN, 5));
+        for (int x = 12; x < 30; x += 5)
+            vline(b, x, 10, 35, shade(BROWN, 3));
+        circlefill(b, 26, 25, 1, shade(YELLOW, 10));
+    }
+    return b;
+}
+
 void produce(Sink& sink)
 {
+    emit(sink, "AREA_FLOOR_TEMPLE", floorTile(SAND, 8, 1));
+    emit(sink, "AREA_WALL_TEMPLE", brickTile(BROWN, 8));
+    emit(sink, "AREA_FLOOR_CAVE", rockTile(TEAL, 5, 3));
+    emit(sink, "AREA_WALL_CAVE", rockTile(VIOLET, 4, 9));
+    emit(sink, "AREA_DOOR_SHUT", door(false, 0));
+    emit(sink, "AREA_DOOR_OPEN_1", door(true, 0));
+    emit(sink, "AREA_DOOR_OPEN_2", door(true, 2));
     emit(sink, "AREA_TORCH_1", torch(0));
     emit(sink, "AREA_TORCH_2", torch(1));
     emit(sink, "AREA_MOSS_STONE", mossStone());

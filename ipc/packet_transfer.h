@@ -1,0 +1,25 @@
+#pragma once
+
+// Copying a whole packet into or out of a shared view while holding the view's
+// mutex. A reader therefore never sees a packet half written.
+
+#include "ipc/ipc_packet.h"
+
+namespace platform {
+class SharedMemory;
+class NamedMutex;
+}
+
+namespace ipc {
+
+// Waits at most IPC_WAIT_MS for `mutex`, then copies all IPC_PACKET_SIZE bytes
+// of `packet` into the start of `view` and releases the mutex. False, with
+// nothing written, when the view or mutex is not open, the view is too small,
+// or the wait fails (a time-out, or an owner that died holding the mutex).
+bool writePacket(platform::SharedMemory& view, platform::NamedMutex& mutex, const IpcPacket& packet);
+
+// The same the other way: copies the view's packet into `packet`. On failure
+// `packet` is left as it was.
+bool readPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet);
+
+} // namespace ipc

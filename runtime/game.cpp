@@ -18,6 +18,13 @@
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
 
+// The level editor is created last and destroyed after the hero once it is
+// part of the build.
+#if __has_include("editor/level_editor.h")
+#include "editor/level_editor.h"
+#define GAME_HAS_LEVEL_EDITOR 1
+#endif
+
 std::atomic<int32_t> pendingTicks{0};
 std::atomic<bool> closeRequested{false};
 
@@ -89,6 +96,9 @@ bool Game::init()
     AreaGrid::create();
     SpriteManager::create();
     Hero::create();
+#ifdef GAME_HAS_LEVEL_EDITOR
+    LevelEditor::create();
+#endif
 
     setState(GameState::CREDITS);
     return true;
@@ -98,6 +108,9 @@ bool Game::shutdown()
 {
     SpriteManager::destroy();
     Hero::destroy();
+#ifdef GAME_HAS_LEVEL_EDITOR
+    LevelEditor::destroy();
+#endif
     PanelManager::destroy();
     AreaGrid::destroy();
     Scene::destroy();

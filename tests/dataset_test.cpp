@@ -80,6 +80,18 @@ std::set<std::string> wordsAfter(const std::string& text, const std::string& key
     return names;
 }
 
+// The files of the animated-texture references: "@@@@ x y layer start FILE".
+std::set<std::string> referencedFiles(const std::string& text)
+{
+    std::istringstream in(text);
+    std::set<std::string> names;
+    std::string w;
+    while (in >> w)
+        if (w == "@@@@" && in >> w >> w >> w >> w >> w)
+            names.insert(w);
+    return names;
+}
+
 // The sample of each FLAG / TIMER sound trigger line of an area: the word after
 // the closing bracket.
 std::set<std::string> triggerSamples(const std::string& text)
@@ -244,7 +256,7 @@ TEST_F(DatasetTest, EveryAreaFindsEveryObjectItNamesInItsDatafile)
         expectObjects(datafile, piecesNamedIn(text), DAT_BITMAP, name);
 
         std::set<std::string> files = wordsAfter(text, "-->");
-        for (const std::string& f : wordsAfter(text, "@@@@"))
+        for (const std::string& f : referencedFiles(text))
             files.insert(f);
         for (const std::string& f : files) {
             ASSERT_TRUE(fs::is_regular_file(fs::path("data") / f)) << name << " names " << f;
@@ -271,6 +283,8 @@ TEST(DatasetNames, PiecesAndTriggerSamplesAreFoundInText)
 {
     EXPECT_EQ(piecesNamedIn(">>>>  0 0 5 N 1\n        [ HERO_01 0 -2 H ]  \n[ 10 T ] [ UP ]"),
               std::set<std::string>{"HERO_01"});
+    EXPECT_EQ(referencedFiles("ANI_COUNT= 2\n@@@@  100 69 2 -1 torch.txa \n@@@@  1 2 3 0 b.txa \n"),
+              (std::set<std::string>{"torch.txa", "b.txa"}));
     EXPECT_EQ(triggerSamples("\tFLAG  ---> [ 10 T NORMAL  ] SND_A 100 NOLOOP 0 0 \n"
                              "\tTIMER ---> [ 5 0 ] SND_B 90 LOOP 0 0 \n"),
               (std::set<std::string>{"SND_A", "SND_B"}));

@@ -253,6 +253,10 @@ TEST_F(DialoguePanelTest, LongPageScrollsWhileTypingAndByKeys) {
     while (panel->pageMode != DialoguePanel::WAITING) tick();
     EXPECT_EQ(panel->scrollOffset, 84);
     EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING); // typed: back to waiting
+    // DOWN stops with the last typed line at the bottom of the view.
+    press(KEY_DOWN);
+    EXPECT_EQ(panel->firstLine, 3);
+    EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING);
 
     // UP stops at the first line.
     for (int i = 0; i < 5; ++i) {

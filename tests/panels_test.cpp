@@ -161,6 +161,7 @@ protected:
     }
 
     void attach(bool withPicture, bool withFont) {
+        scene->attachDatafile(nullptr, ""); // let go of the old one before it is rebuilt
         data = MemoryDatafile();
         data.add(picture, DAT_BITMAP, "GAME_PIC"); // keeps the panel's indexes off 0
         if (withPicture) data.add(picture, DAT_BITMAP, "tilt_panel");

@@ -1,0 +1,455 @@
+#include "platform/dialog_fltk.h"
+
+#include "platform/dialog.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/fl_ask.H>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Dialog units to pixels, for the common 6 by 13 pixel dialog font.
+int unitsX(int u) { return u * 3 / 2; }
+int unitsY(int u) { return u * 13 / 8; }
+
+// A menu item text with FLTK's path and divider characters taken literally
+// ('&' keeps its meaning: it marks the item's shortcut letter).
+std::string menuText(const std::string& s)
+{
+    std::string out;
+    for (char ch : s) {
+        if (ch == '/' || ch == '\\' || ch == '_')
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
+// A multi-line edit's text keeps its line breaks as CR LF; the widget wants LF.
+std::string withoutCr(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
+            out += s[i];
+    return out;
+}
+
+std::string withCrLf(const std::string& s)
+{
+    std::string out;
+    for (char ch : s) {
+        if (ch == '\n')
+            out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+class Binding;
+
+struct WidgetSlot {
+    Binding* binding = nullptr;
+    int control = 0;  // index into the model's controls
+    Fl_Widget* widget = nullptr;
+    Fl_Text_Buffer* buffer = nullptr;
+    // What was last put into the widget, so that unchanged state is left alone.
+    std::string text, label;
+    std::vector<std::string> items;
+    int selStart = -1, selEnd = -1;
+    bool first = true;
+};
+
+class Binding {
+public:
+    explicit Binding(CDialog& dialog) : dialog_(dialog) {}
+    ~Binding()
+    {
+        delete window_;  // deletes the widgets; the buffers are ours
+        for (auto& s : slots_)
+            delete s->buffer;
+    }
+
+    void build();
+    int run();
+
+private:
+    static void onWidget(Fl_Widget*, void* data);
+    static void onWindow(Fl_Widget*, void* data);
+    static void onMenu(Fl_Widget*, void* data);
+
+    void pull();
+    void push();
+    void handle(WidgetSlot& slot);
+
+    CDialog& dialog_;
+    Fl_Double_Window* window_ = nullptr;
+    Fl_Menu_Button* sysMenu_ = nullptr;
+    std::vector<std::unique_ptr<WidgetSlot>> slots_;
+    std::vector<SystemMenuItem> menuShown_;
+    std::string title_;
+    int focus_ = IDSTATIC;
+};
+
+void Binding::build()
+{
+    const DialogTemplate& tpl = dialog_.dialogTemplate();
+    int w = unitsX(tpl.width), h = unitsY(tpl.height);
+    window_ = new Fl_Double_Window(w, h);
+    if (tpl.centred)
+        window_->position((Fl::w() - w) / 2, (Fl::h() - h) / 2);
+    window_->callback(onWindow, this);
+
+    DialogModel& model = dialog_.model();
+    for (size_t i = 0; i < tpl.controls.size() && i < model.controls().size(); ++i) {
+        const DialogControlTemplate& t = tpl.controls[i];
+        int x = unitsX(t.x), y = unitsY(t.y), cw = unitsX(t.width), ch = unitsY(t.height);
+        auto slot = std::make_unique<WidgetSlot>();
+        slot->binding = this;
+        slot->control = static_cast<int>(i);
+        Fl_Widget* wgt = nullptr;
+        switch (t.kind) {
+        case DialogControlKind::Label: {
+            auto* b = new Fl_Box(x, y, cw, ch);
+            b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+            wgt = b;
+            break;
+        }
+        case DialogControlKind::Group: {
+            auto* b = new Fl_Box(FL_ENGRAVED_FRAME, x, y + 6, cw, ch - 6, nullptr);
+            b->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+            wgt = b;
+            break;
+        }
+        case DialogControlKind::Edit: {
+            auto* in = new Fl_Input(x, y, cw, ch);
+            in->when(FL_WHEN_NEVER);
+            wgt = in;
+            break;
+        }
+        case DialogControlKind::MultiLineEdit: {
+            auto* ed = new Fl_Text_Editor(x, y, cw, ch);
+            slot->buffer = new Fl_Text_Buffer();
+            ed->buffer(slot->buffer);
+            ed->when(FL_WHEN_NEVER);
+            wgt = ed;
+            break;
+        }
+        case DialogControlKind::Button:
+            wgt = new Fl_Button(x, y, cw, ch);
+            break;
+        case DialogControlKind::DefaultButton:
+            wgt = new Fl_Return_Button(x, y, cw, ch);
+            break;
+        case DialogControlKind::CheckBox:
+            wgt = new Fl_Check_Button(x, y, cw, ch);
+            break;
+        case DialogControlKind::DropList: {
+            auto* c = new Fl_Choice(x, y, cw, ch);
+            c->when(FL_WHEN_CHANGED);
+            wgt = c;
+            break;
+        }
+        case DialogControlKind::ListBox: {
+            auto* b = new Fl_Hold_Browser(x, y, cw, ch);
+            b->format_char(0);
+            b->when(FL_WHEN_CHANGED);
+            wgt = b;
+            break;
+        }
+        }
+        wgt->labelsize(12);
+        if (t.kind != DialogControlKind::Label && t.kind != DialogControlKind::Group &&
+            t.kind != DialogControlKind::CheckBox && t.kind != DialogControlKind::Button &&
+            t.kind != DialogControlKind::DefaultButton)
+            wgt->align(FL_ALIGN_LEFT);
+        wgt->callback(onWidget, slot.get());
+        slot->widget = wgt;
+        slots_.push_back(std::move(slot));
+    }
+    // The system menu: a pop-up on the right mouse button, over the whole window.
+    sysMenu_ = new Fl_Menu_Button(0, 0, w, h);
+    sysMenu_->type(Fl_Menu_Button::POPUP3);
+    window_->end();
+    window_->set_modal();
+}
+
+void Binding::pull()
+{
+    DialogModel& model = dialog_.model();
+    for (auto& s : slots_) {
+        DialogControl& c = model.controls()[s->control];
+        switch (c.kind) {
+        case DialogControlKind::Edit: {
+            auto* in = static_cast<Fl_Input*>(s->widget);
+            c.text = in->value();
+            int a = in->mark(), b = in->position();
+            c.selStart = a < b ? a : b;
+            c.selEnd = a < b ? b : a;
+            s->text = c.text;
+            s->selStart = c.selStart;
+            s->selEnd = c.selEnd;
+            break;
+        }
+        case DialogControlKind::MultiLineEdit: {
+            char* t = s->buffer->text();
+            c.text = withCrLf(t ? t : "");
+            free(t);
+            s->text = c.text;
+            break;
+        }
+        case DialogControlKind::CheckBox:
+            c.checked = static_cast<Fl_Check_Button*>(s->widget)->value() != 0;
+            break;
+        case DialogControlKind::DropList:
+            c.selection = static_cast<Fl_Choice*>(s->widget)->value();
+            break;
+        case DialogControlKind::ListBox:
+            c.selection = static_cast<Fl_Hold_Browser*>(s->widget)->value() - 1;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Binding::push()
+{
+    DialogModel& model = dialog_.model();
+    if (title_ != model.title() || !window_->label()) {
+        title_ = model.title();
+        window_->copy_label(title_.c_str());
+    }
+    Fl_Widget* focusWidget = nullptr;
+    for (auto& s : slots_) {
+        const DialogControl& c = model.controls()[s->control];
+        Fl_Widget* w = s->widget;
+        bool first = s->first;
+        s->first = false;
+        switch (c.kind) {
+        case DialogControlKind::Edit: {
+            auto* in = static_cast<Fl_Input*>(w);
+            if (first || s->text != c.text) {
+                in->value(c.text.c_str());
+                s->text = c.text;
+            }
+            if (s->selStart != c.selStart || s->selEnd != c.selEnd) {
+                in->position(c.selEnd, c.selStart);
+                s->selStart = c.selStart;
+                s->selEnd = c.selEnd;
+            }
+            if (first || s->label != c.label) {
+                w->copy_label(c.label.c_str());
+                s->label = c.label;
+            }
+            break;
+        }
+        case DialogControlKind::MultiLineEdit:
+            if (first || s->text != c.text) {
+                s->buffer->text(withoutCr(c.text).c_str());
+                s->text = c.text;
+            }
+            if (first || s->label != c.label) {
+                w->copy_label(c.label.c_str());
+                s->label = c.label;
+            }
+            break;
+        case DialogControlKind::DropList: {
+            auto* ch = static_cast<Fl_Choice*>(w);
+            if (first || s->items != c.items) {
+                ch->clear();
+                for (const std::string& item : c.items)
+                    ch->add(menuText(item).c_str());
+                s->items = c.items;
+            }
+            ch->value(c.selection >= 0 && c.selection < ch->size() - 1 ? c.selection : -1);
+            if (first || s->label != c.label) {
+                w->copy_label(c.label.c_str());
+                s->label = c.label;
+            }
+            break;
+        }
+        case DialogControlKind::ListBox: {
+            auto* b = static_cast<Fl_Hold_Browser*>(w);
+            if (first || s->items != c.items) {
+                b->clear();
+                for (const std::string& item : c.items)
+                    b->add(item.c_str());
+                s->items = c.items;
+            }
+            b->value(c.selection + 1);
+            break;
+        }
+        case DialogControlKind::CheckBox:
+            static_cast<Fl_Check_Button*>(w)->value(c.checked ? 1 : 0);
+            [[fallthrough]];
+        default:
+            if (first || s->label != c.text) {
+                w->copy_label(c.text.c_str());
+                s->label = c.text;
+            }
+            break;
+        }
+        if (c.visible && !w->visible())
+            w->show();
+        else if (!c.visible && w->visible())
+            w->hide();
+        if (c.enabled && !w->active())
+            w->activate();
+        else if (!c.enabled && w->active())
+            w->deactivate();
+        if (c.id != IDSTATIC && c.id == model.focus())
+            focusWidget = w;
+    }
+    if (model.systemMenu().size() != menuShown_.size()) {
+        sysMenu_->clear();
+        for (const SystemMenuItem& item : model.systemMenu())
+            sysMenu_->add(menuText(item.text).c_str(), 0, onMenu, this);
+        menuShown_ = model.systemMenu();
+    }
+    if (model.focus() != focus_) {
+        focus_ = model.focus();
+        if (focusWidget && window_->shown())
+            focusWidget->take_focus();
+    }
+    window_->redraw();
+}
+
+void Binding::handle(WidgetSlot& slot)
+{
+    pull();
+    const DialogControl& c = dialog_.model().controls()[slot.control];
+    DialogEvent event = (c.kind == DialogControlKind::DropList || c.kind == DialogControlKind::ListBox)
+                            ? DialogEvent::SelectionChanged
+                            : DialogEvent::Clicked;
+    if (c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::MultiLineEdit ||
+        c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group)
+        return;
+    focus_ = IDSTATIC;  // a handler that sets the focus again is obeyed
+    dialog_.model().setFocus(IDSTATIC);
+    dialog_.dispatch(c.id, event);
+    push();
+}
+
+void Binding::onWidget(Fl_Widget*, void* data)
+{
+    auto* slot = static_cast<WidgetSlot*>(data);
+    slot->binding->handle(*slot);
+}
+
+void Binding::onWindow(Fl_Widget*, void* data)
+{
+    auto* b = static_cast<Binding*>(data);
+    b->pull();
+    b->dialog_.requestClose();
+    b->push();
+}
+
+void Binding::onMenu(Fl_Widget*, void* data)
+{
+    auto* b = static_cast<Binding*>(data);
+    const Fl_Menu_Item* item = b->sysMenu_->mvalue();
+    if (!item)
+        return;
+    int index = b->sysMenu_->find_index(item);
+    if (index < 0 || index >= static_cast<int>(b->menuShown_.size()))
+        return;
+    b->pull();
+    b->dialog_.dispatchSysCommand(b->menuShown_[index].command);
+    b->push();
+}
+
+int Binding::run()
+{
+    build();
+    push();
+    window_->show();
+    focus_ = IDSTATIC;
+    push();  // the focus can be given only to a shown window
+    while (!dialog_.ended() && window_->shown())
+        Fl::wait();
+    window_->hide();
+    Fl::flush();
+    return dialog_.ended() ? dialog_.endResult() : -1;
+}
+
+} // namespace
+
+int FltkDialogRunner::runModal(CDialog& dialog)
+{
+    dialog.startDialog();
+    if (dialog.ended())
+        return dialog.endResult();
+    Binding binding(dialog);
+    return binding.run();
+}
+
+int FltkMessageBoxer::show(const std::string& text, const std::string& caption, MessageBoxStyle style)
+{
+    fl_message_title(caption.c_str());
+    if (style == MessageBoxStyle::OkCancel)
+        return fl_choice("%s", "Cancel", "OK", nullptr, text.c_str()) == 1 ? IDOK : IDCANCEL;
+    fl_message("%s", text.c_str());
+    return IDOK;
+}
+
+std::string fltkFilterFor(const std::string& filter)
+{
+    std::string out;
+    for (const auto& pair : parseFileFilter(filter)) {
+        std::string pattern = pair.second;
+        if (pattern.find(';') != std::string::npos) {
+            std::string alt = "{";
+            for (char ch : pattern)
+                alt += ch == ';' ? ',' : ch;
+            pattern = alt + "}";
+        }
+        if (!out.empty())
+            out += '\n';
+        out += pair.first + "\t" + pattern;
+    }
+    return out;
+}
+
+bool FltkFileOpenDialog::chooseFile(const std::string& filter, std::string& path)
+{
+    Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+    std::string f = fltkFilterFor(filter);
+    if (!f.empty())
+        chooser.filter(f.c_str());
+    if (chooser.show() != 0 || !chooser.filename())
+        return false;
+    path = chooser.filename();
+    return !path.empty();
+}
+
+void useFltkDialogServices()
+{
+    static FltkDialogRunner runner;
+    static FltkMessageBoxer messages;
+    static FltkFileOpenDialog files;
+    DialogServices s;
+    s.runner = &runner;
+    s.messages = &messages;
+    s.files = &files;
+    setDialogServices(s);
+}
+
+} // namespace platform

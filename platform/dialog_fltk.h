@@ -1,0 +1,30 @@
+#pragma once
+
+// The FLTK binding: builds widgets from a dialog's template, mirrors model and
+// widgets both ways, runs the modal loop; FLTK message boxes and file chooser.
+#include "platform/dialog_services.h"
+
+namespace platform {
+
+class FltkDialogRunner : public DialogRunner {
+public:
+    int runModal(CDialog& dialog) override;
+};
+
+class FltkMessageBoxer : public MessageBoxer {
+public:
+    int show(const std::string& text, const std::string& caption, MessageBoxStyle style) override;
+};
+
+class FltkFileOpenDialog : public FileOpenDialog {
+public:
+    bool chooseFile(const std::string& filter, std::string& path) override;
+};
+
+// Installs the FLTK runner, message box and file dialog (process-wide).
+void useFltkDialogServices();
+
+// The FLTK chooser's filter ("desc\tpattern\n...") for a "desc|pattern|...||" one.
+std::string fltkFilterFor(const std::string& filter);
+
+} // namespace platform

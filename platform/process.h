@@ -1,0 +1,44 @@
+#pragma once
+
+// Starting a child program directly (posix_spawn, no shell), with the
+// caller's environment and working directory, and noticing without waiting
+// when it has ended.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // Reaps the child if it has ended; never waits for it.
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts `program` (a path, used as it is: no search, no shell) with
+    // `arguments` after the program name. False when it cannot be started,
+    // e.g. the file is missing or not executable. Only one child at a time.
+    bool start(const std::string& program, const std::vector<std::string>& arguments);
+
+    // Asks, without waiting (waitpid with WNOHANG), whether the child has
+    // ended, and reaps it when it has. True also when nothing was started.
+    bool hasEnded();
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Exit status once ended normally; -1 while running, when killed by a
+    // signal, or when the status could not be collected.
+    int exitStatus() const { return exitStatus_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = true;
+    int exitStatus_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+
+// A named block of memory shared between processes: a POSIX shared-memory
+// object "/" + name, mode 0600, mapped read and write.
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    // Creates the object with `size` zero bytes, or opens it when it already
+    // exists, and maps it. Opening waits (briefly, bounded) for a creator in
+    // another process to give the object its size; an object smaller than
+    // `size` does not open. False when the name is empty or holds '/', or the
+    // object cannot be created, opened or mapped. Closes what was open first.
+    bool createOrOpen(const std::string& name, std::size_t size);
+
+    // Unmaps. The object itself stays for the other processes (see remove).
+    void close();
+
+    // Removes the named object; processes that have it mapped keep their
+    // mapping. True when no object of that name is left.
+    static bool remove(const std::string& name);
+
+    bool isOpen() const { return data_ != nullptr; }
+    // True when the last createOrOpen created the object rather than opened it.
+    bool created() const { return created_; }
+    void* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool created_ = false;
+};
+
+// The POSIX object name of a bare name ("/" + name); empty when the bare name
+// cannot name an object (empty, or holding '/').
+std::string sharedObjectPath(const std::string& name);
+
+} // namespace platform

@@ -140,8 +140,8 @@ int runFakePropdesk(const std::string& mode)
     }
     if (mode == "late")
         usleep(50 * 1000);
-    if (mode == "wrong")
-        result.sequence = request.sequence + 1;
+    if (mode == "wrong") // an answer to an earlier request
+        result.sequence = request.sequence - 1;
     if (mode != "cancel") {
         result.result = RESULT_OK;
         answerPayload(option, request, result);
@@ -245,8 +245,9 @@ TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
     std::int32_t expectedSequence = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        if (std::string(c.mode) == "missing")
+        if (std::string(c.mode) == "missing") {
             ASSERT_EQ(unlink("data/Propdesk"), 0);
+        }
         setMode(c.mode);
         SpriteRecord sent = patterned<SpriteRecord>(static_cast<unsigned>(expectedSequence));
         SpriteRecord record = sent;

@@ -1,0 +1,414 @@
+// Propdesk's forms driven headless: request -> controls, events -> result.
+#include "platform/dialog_fltk.h"
+#include "platform/dialog_headless.h"
+#include "propdesk/about_dialog.h"
+#include "propdesk/area_dialog.h"
+#include "propdesk/dialogue_dialog.h"
+#include "propdesk/input_string_dialog.h"
+#include "propdesk/propdesk_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+
+template <typename Record>
+ipc::IpcPacket packetWith(const Record& record)
+{
+    ipc::IpcPacket p{};
+    p.sequence = 1;
+    ipc::putRecord(p, record);
+    return p;
+}
+
+template <typename Record>
+Record recordOf(const ipc::IpcPacket& p)
+{
+    Record r{};
+    ipc::getRecord(p, r);
+    return r;
+}
+
+bool payloadZeroFrom(const ipc::IpcPacket& p, size_t from)
+{
+    for (size_t i = from; i < ipc::IPC_PAYLOAD_SIZE; ++i)
+        if (p.payload[i] != 0)
+            return false;
+    return true;
+}
+
+class PropdeskDialogs : public ::testing::Test {
+protected:
+    HeadlessDialogScope ui;
+    ipc::IpcPacket result{};
+
+    int run(const char* option, const ipc::IpcPacket& request, HeadlessRunner::Script script)
+    {
+        ui.runner.push(std::move(script));
+        return runPropdeskForm(option, request, result);
+    }
+};
+
+// ---- the file-name prompt
+
+ipc::InputStringRecord prompt(const char* title, const char* filter, const std::string& text)
+{
+    ipc::InputStringRecord r{};
+    ipc::writeText(r.title, title);
+    ipc::writeText(r.filter, filter);
+    ipc::writeText(r.text, text);
+    return r;
+}
+
+TEST_F(PropdeskDialogs, PromptOpensWithTheOfferedTextSelectedAndAnswersWhatIsTyped)
+{
+    auto req = packetWith(prompt("Save Area", "Area Files (*.lvl)|*.lvl||", "101.lvl"));
+    int value = run("-is", req, [](HeadlessSession& s) {
+        DialogModel& m = s.model();
+        EXPECT_EQ(m.title(), "Save Area");
+        EXPECT_EQ(m.text(CInputStringDialog::IDC_TEXT), "101.lvl");
+        EXPECT_EQ(m.focus(), CInputStringDialog::IDC_TEXT);
+        const DialogControl* edit = m.find(CInputStringDialog::IDC_TEXT);
+        EXPECT_EQ(edit->selStart, 0);
+        EXPECT_EQ(edit->selEnd, 7);
+        ASSERT_EQ(m.systemMenu().size(), 1u);
+        EXPECT_EQ(m.systemMenu()[0].text, "&About Propdesk...");
+        EXPECT_EQ(m.systemMenu()[0].command, 16u);
+        s.type(CInputStringDialog::IDC_TEXT, "202.lvl");
+        s.pressOk();
+    });
+    EXPECT_EQ(value, IDOK);
+    auto r = recordOf<ipc::InputStringRecord>(result);
+    EXPECT_STREQ(r.text, "202.lvl");
+    EXPECT_STREQ(r.title, "");
+    EXPECT_STREQ(r.filter, "");
+    EXPECT_TRUE(payloadZeroFrom(result, sizeof r));
+}
+
+TEST_F(PropdeskDialogs, PromptOkWithEmptyEditAnswersEmptyTextAndCancelAnswersCancel)
+{
+    auto req = packetWith(prompt("Load", "", "x.lvl"));
+    EXPECT_EQ(run("-is", req, [](HeadlessSession& s) {
+                  s.type(CInputStringDialog::IDC_TEXT, "");
+                  s.pressOk();
+              }),
+              IDOK);
+    EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, "");
+
+    EXPECT_EQ(run("-is", req, [](HeadlessSession& s) { s.close(); }), IDCANCEL);
+    EXPECT_EQ(run("-is", req, [](HeadlessSession& s) { s.pressCancel(); }), IDCANCEL);
+}
+
+TEST_F(PropdeskDialogs, BrowseKeepsOnlyTheChosenFilesName)
+{
+    struct Case { const char* chosen; bool choose; const char* expected; };
+    const Case cases[] = {
+        {"/home/user/levels/305.lvl", true, "305.lvl"},
+        {"C:\\Games\\data\\401.lvl", true, "401.lvl"},
+        {"plain.lvl", true, "plain.lvl"},
+        {"/ignored/by/cancel.lvl", false, "offered"},
+    };
+    const char* filter = "Area Files (*.1)|*.1|All Files (*.*)|*.*||";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ui.files.path = c.chosen;
+        ui.files.choose = c.choose;
+        ui.files.filters.clear();
+        auto req = packetWith(prompt("Load", filter, "offered"));
+        EXPECT_EQ(run("-is", req, [](HeadlessSession& s) {
+                      EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
+                      s.pressOk();
+                  }),
+                  IDOK);
+        EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, c.expected);
+        ASSERT_EQ(ui.files.filters.size(), 1u);
+        EXPECT_EQ(ui.files.filters[0], filter);
+    }
+}
+
+TEST_F(PropdeskDialogs, AboutItemOpensTheAboutBoxAndReturnsToThePrompt)
+{
+    auto req = packetWith(prompt("Load", "", "a"));
+    ui.runner.push([](HeadlessSession& s) {});  // placeholder, replaced below
+    ui.runner = HeadlessRunner();
+    ui.runner.push([](HeadlessSession& s) {
+        s.sysCommand(CInputStringDialog::IDM_ABOUTBOX | 0x3);  // low bits are ignored
+        EXPECT_FALSE(s.ended());
+        s.sysCommand(0xF060);  // another system command: nothing of ours
+        EXPECT_FALSE(s.ended());
+        s.pressOk();
+    });
+    ui.runner.push([](HeadlessSession& s) {
+        EXPECT_EQ(s.model().title(), "About Propdesk");
+        s.pressOk();
+    });
+    EXPECT_EQ(runPropdeskForm("-is", req, result), IDOK);
+    ASSERT_EQ(ui.runner.opened().size(), 2u);
+    EXPECT_EQ(ui.runner.opened()[0].templateId, 102);
+    EXPECT_EQ(ui.runner.opened()[1].templateId, 100);
+    EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, "a");
+}
+
+TEST_F(PropdeskDialogs, PromptCutsATextLongerThanItsField)
+{
+    auto req = packetWith(prompt("Load", "", ""));
+    std::string longText(1500, 'n');
+    run("-is", req, [&](HeadlessSession& s) {
+        s.type(CInputStringDialog::IDC_TEXT, longText);
+        s.pressOk();
+    });
+    auto r = recordOf<ipc::InputStringRecord>(result);
+    EXPECT_EQ(std::string(r.text), std::string(999, 'n'));
+}
+
+// ---- the area settings
+
+TEST_F(PropdeskDialogs, NewAreaOpensWithTheEditorsDefaultsAndAnswersThemUnchanged)
+{
+    ipc::AreaOptionsRecord in{};
+    ipc::writeText(in.title, "New Area");
+    ipc::writeText(in.datafile, "shooter.dat");
+    ipc::writeText(in.palette, "GAME_PAL");
+    ipc::writeText(in.font, "GAME_FONT");
+    int value = run("-op", packetWith(in), [](HeadlessSession& s) {
+        DialogModel& m = s.model();
+        EXPECT_EQ(m.title(), "New Area");
+        EXPECT_EQ(m.focus(), CAreaDialog::IDC_CURRENT_FILE);
+        EXPECT_EQ(m.text(CAreaDialog::IDC_CURRENT_FILE), "");
+        EXPECT_EQ(m.text(CAreaDialog::IDC_NEXT_FILE), "");
+        EXPECT_EQ(m.text(CAreaDialog::IDC_DATAFILE), "shooter.dat");
+        EXPECT_EQ(m.text(CAreaDialog::IDC_PALETTE), "GAME_PAL");
+        EXPECT_EQ(m.text(CAreaDialog::IDC_FONT), "GAME_FONT");
+        EXPECT_EQ(m.label(CAreaDialog::IDC_CURRENT_FILE), "Current File");
+        s.pressOk();
+    });
+    EXPECT_EQ(value, IDOK);
+    auto r = recordOf<ipc::AreaOptionsRecord>(result);
+    EXPECT_STREQ(r.title, "");
+    EXPECT_STREQ(r.currentFile, "");
+    EXPECT_STREQ(r.datafile, "shooter.dat");
+    EXPECT_STREQ(r.palette, "GAME_PAL");
+    EXPECT_STREQ(r.font, "GAME_FONT");
+}
+
+TEST_F(PropdeskDialogs, AreaSettingsAnswerEachEditInItsOwnField)
+{
+    const std::string tooLong(150, 'z');
+    run("-op", packetWith(ipc::AreaOptionsRecord{}), [&](HeadlessSession& s) {
+        s.type(CAreaDialog::IDC_CURRENT_FILE, "a.lvl");
+        s.type(CAreaDialog::IDC_NEXT_FILE, "b.lvl");
+        s.type(CAreaDialog::IDC_DATAFILE, "c.dat");
+        s.type(CAreaDialog::IDC_PALETTE, "P");
+        s.type(CAreaDialog::IDC_FONT, tooLong);
+        s.pressOk();
+    });
+    auto r = recordOf<ipc::AreaOptionsRecord>(result);
+    EXPECT_STREQ(r.currentFile, "a.lvl");
+    EXPECT_STREQ(r.nextFile, "b.lvl");
+    EXPECT_STREQ(r.datafile, "c.dat");
+    EXPECT_STREQ(r.palette, "P");
+    EXPECT_EQ(std::string(r.font), tooLong.substr(0, 99));
+    EXPECT_TRUE(payloadZeroFrom(result, sizeof r));
+}
+
+// ---- the dialogue form
+
+ipc::DialogueRecord dialogue(const char* title, bool disabled, const std::string& text)
+{
+    ipc::DialogueRecord r{};
+    ipc::writeText(r.title, title);
+    r.disabled = disabled ? 1 : 0;
+    ipc::writeText(r.text, text);
+    return r;
+}
+
+TEST_F(PropdeskDialogs, DisabledDialogueOpensUntickedWithTheScriptKeptAndTickingEnablesIt)
+{
+    auto req = packetWith(dialogue("Area Dialogue", true, "Hello\r\nthere;\r\n"));
+    int value = run("-d", req, [](HeadlessSession& s) {
+        DialogModel& m = s.model();
+        EXPECT_EQ(m.title(), "Area Dialogue");
+        EXPECT_FALSE(m.checked(CDialogueDialog::IDC_DIALOGUE_ENABLED));
+        EXPECT_FALSE(m.enabled(CDialogueDialog::IDC_SCRIPT));
+        EXPECT_EQ(m.text(CDialogueDialog::IDC_SCRIPT), "Hello\r\nthere;\r\n");
+        EXPECT_FALSE(s.type(CDialogueDialog::IDC_SCRIPT, "refused"));
+        ASSERT_TRUE(s.click(CDialogueDialog::IDC_DIALOGUE_ENABLED));
+        EXPECT_TRUE(m.enabled(CDialogueDialog::IDC_SCRIPT));
+        s.pressOk();
+    });
+    EXPECT_EQ(value, IDOK);
+    auto r = recordOf<ipc::DialogueRecord>(result);
+    EXPECT_EQ(r.disabled, 0);
+    EXPECT_STREQ(r.text, "Hello\r\nthere;\r\n;");
+    EXPECT_STREQ(r.title, "");
+}
+
+TEST_F(PropdeskDialogs, DialogueScriptComesBackEndedByOneSemicolon)
+{
+    struct Case { std::string typed; bool untick; std::string expected; uint8_t disabled; };
+    const Case cases[] = {
+        {"first line\r\nsecond line", false, "first line\r\nsecond line;", 0},
+        {"", false, ";", 0},
+        {"kept while off", true, "kept while off;", 1},
+        {std::string(3200, 'q'), false, std::string(2998, 'q') + ";", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 20));
+        run("-d", packetWith(dialogue("D", false, "")), [&](HeadlessSession& s) {
+            EXPECT_TRUE(s.model().checked(CDialogueDialog::IDC_DIALOGUE_ENABLED));
+            s.type(CDialogueDialog::IDC_SCRIPT, c.typed);
+            if (c.untick)
+                s.click(CDialogueDialog::IDC_DIALOGUE_ENABLED);
+            s.pressOk();
+        });
+        auto r = recordOf<ipc::DialogueRecord>(result);
+        EXPECT_EQ(r.disabled, c.disabled);
+        EXPECT_EQ(ipc::readText(r.text), c.expected);
+    }
+}
+
+// ---- the toolkit underneath
+
+TEST(DialogToolkit, IntegerCheckAcceptsOnlyASignedIntegerWithBlanksAround)
+{
+    struct Case { const char* text; bool ok; int value; };
+    const Case cases[] = {
+        {"12", true, 12},       {" -3 ", true, -3},   {"+7", true, 7},
+        {"0", true, 0},         {"abc", false, 0},    {"", false, 0},
+        {"  ", false, 0},       {"1x", false, 0},     {"-", false, 0},
+        {"1 2", false, 0},      {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},       {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int v = 0;
+        EXPECT_EQ(parseDialogInt(c.text, v), c.ok);
+        if (c.ok)
+            EXPECT_EQ(v, c.value);
+    }
+}
+
+// A small form with a number, a text, a list and a check box.
+class NumberForm : public CDialog {
+public:
+    static const DialogTemplate& tpl()
+    {
+        static const DialogTemplate t{
+            900, "Numbers", 100, 60, false,
+            {
+                {10, DialogControlKind::Edit, "", 5, 5, 40, 12},
+                {11, DialogControlKind::Edit, "", 5, 20, 40, 12},
+                {12, DialogControlKind::DropList, "", 50, 5, 40, 50},
+                {13, DialogControlKind::CheckBox, "On", 50, 20, 40, 10},
+                {IDOK, DialogControlKind::DefaultButton, "OK", 5, 40, 30, 12},
+                {IDCANCEL, DialogControlKind::Button, "Cancel", 40, 40, 30, 12},
+            }};
+        return t;
+    }
+    NumberForm() : CDialog(tpl()) {}
+    int number = 5, choice = 1, on = 1;
+    std::string name = "n";
+
+protected:
+    bool OnInitDialog() override
+    {
+        model().setItems(12, {"a", "b", "c"});
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(std::vector<DialogBinding>& t) override
+    {
+        t.push_back(bindInt(10, number));
+        t.push_back(bindText(11, name));
+        t.push_back(bindList(12, choice));
+        t.push_back(bindCheck(13, on));
+    }
+};
+
+TEST(DialogToolkit, FailedIntegerCheckShowsAMessageSelectsTheEditAndKeepsTheDialogOpen)
+{
+    HeadlessDialogScope ui;
+    NumberForm form;
+    ui.runner.push([](HeadlessSession& s) {
+        DialogModel& m = s.model();
+        EXPECT_EQ(m.text(10), "5");
+        EXPECT_EQ(m.selection(12), 1);
+        EXPECT_TRUE(m.checked(13));
+        s.type(10, "abc");
+        s.type(11, "later");
+        s.pressOk();
+        EXPECT_FALSE(s.ended());
+        EXPECT_EQ(m.focus(), 10);
+        EXPECT_EQ(m.find(10)->selStart, 0);
+        EXPECT_EQ(m.find(10)->selEnd, 3);
+        s.type(10, " -42");
+        s.select(12, 2);
+        s.click(13);
+        s.pressOk();
+    });
+    EXPECT_EQ(form.DoModal(), IDOK);
+    ASSERT_EQ(ui.messages.shown.size(), 1u);
+    EXPECT_EQ(ui.messages.shown[0].text, DIALOG_INT_MESSAGE);
+    EXPECT_EQ(form.number, -42);
+    EXPECT_EQ(form.name, "later");
+    EXPECT_EQ(form.choice, 2);
+    EXPECT_EQ(form.on, 0);
+}
+
+TEST(DialogToolkit, ListPositionOutsideTheItemsShowsNoSelectionAndReadsBackAsMinusOne)
+{
+    HeadlessDialogScope ui;
+    NumberForm form;
+    form.choice = 7;
+    ui.runner.push([](HeadlessSession& s) {
+        EXPECT_EQ(s.model().selection(12), -1);
+        EXPECT_FALSE(s.select(12, 3));  // no such row
+        s.pressOk();
+    });
+    EXPECT_EQ(form.DoModal(), IDOK);
+    EXPECT_EQ(form.choice, -1);
+}
+
+TEST(DialogToolkit, DialogThatIsNotEndedAndNoRunnerBothFail)
+{
+    {
+        HeadlessDialogScope ui;
+        NumberForm form;
+        EXPECT_EQ(form.DoModal(), -1);  // the script-less run leaves it open
+    }
+    DialogServices none;
+    DialogServices before = dialogServices();
+    setDialogServices(none);
+    NumberForm form;
+    EXPECT_EQ(form.DoModal(), -1);
+    EXPECT_EQ(showMessageBox("x", "y"), 0);
+    setDialogServices(before);
+}
+
+TEST(DialogToolkit, FileFilterSplitsIntoDescriptionAndPatternPairs)
+{
+    struct Case { const char* filter; size_t pairs; const char* firstPattern; };
+    const Case cases[] = {
+        {"Area Files (*.1)|*.1|All Files (*.*)|*.*||", 2, "*.1"},
+        {"Animation Files (*.ani)|*.ani|All Files (*.*)|*.*||", 2, "*.ani"},
+        {"Only (*.a)|*.a||", 1, "*.a"},
+        {"No end (*.b)|*.b", 0, ""},
+        {"Dangling|", 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        auto pairs = parseFileFilter(c.filter);
+        ASSERT_EQ(pairs.size(), c.pairs);
+        if (c.pairs)
+            EXPECT_EQ(pairs[0].second, c.firstPattern);
+    }
+    EXPECT_EQ(fltkFilterFor("Area Files (*.1)|*.1|All Files (*.*)|*.*||"),
+              "Area Files (*.1)\t*.1\nAll Files (*.*)\t*.*");
+    EXPECT_EQ(fltkFilterFor("Pics|*.bmp;*.pcx||"), "Pics\t{*.bmp,*.pcx}");
+}
+
+} // namespace

@@ -132,8 +132,6 @@ TEST_F(PropdeskDialogs, BrowseKeepsOnlyTheChosenFilesName)
 TEST_F(PropdeskDialogs, AboutItemOpensTheAboutBoxAndReturnsToThePrompt)
 {
     auto req = packetWith(prompt("Load", "", "a"));
-    ui.runner.push([](HeadlessSession& s) {});  // placeholder, replaced below
-    ui.runner = HeadlessRunner();
     ui.runner.push([](HeadlessSession& s) {
         s.sysCommand(CInputStringDialog::IDM_ABOUTBOX | 0x3);  // low bits are ignored
         EXPECT_FALSE(s.ended());

@@ -20,6 +20,8 @@ void DialogModel::build(const DialogTemplate& tpl)
         c.kind = t.kind;
         c.text = t.text ? t.text : "";
         c.label = t.label ? t.label : "";
+        for (const char* item : t.items)
+            c.items.push_back(item ? item : "");
         controls_.push_back(std::move(c));
     }
 }

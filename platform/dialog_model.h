@@ -27,13 +27,15 @@ enum class DialogControlKind {
 };
 
 // One control of a dialog template; position and size in dialog units.
-// `label` is an optional caption drawn left of an edit or a list.
+// `label` is an optional caption drawn left of an edit or a list; `items` are
+// the rows a list starts with.
 struct DialogControlTemplate {
     int id;
     DialogControlKind kind;
     const char* text;
     int x, y, width, height;
     const char* label = nullptr;
+    std::vector<const char*> items = {};
 };
 
 struct DialogTemplate {

@@ -35,8 +35,8 @@ public:
 
 // The application object: the screen state, the area names, start-up and
 // shut-down of the process-wide objects, the main loop's cycle and the state
-// handlers (implemented in game.cpp, game_area.cpp, game_play.cpp and
-// game_screens.cpp).
+// handlers (implemented in game.cpp, game_area.cpp, game_play.cpp,
+// game_screens.cpp and game_editor.cpp).
 class Game {
 public:
     Game();
@@ -120,6 +120,11 @@ public:
                                 const std::string& datafile, const std::string& palette,
                                 const std::string& font, void* context);
 };
+
+// Sets the window's title and keeps it (under no display only kept).
+void setWindowTitle(const std::string& title);
+// The last title set through setWindowTitle ("" before the first).
+const std::string& windowTitle();
 
 // The area number of a file name: its leading decimal digits (0 without).
 int areaNumber(const std::string& fileName);

@@ -1,13 +1,19 @@
 // Scenery of the shipped areas, in game.dat (the one datafile an area loads):
 // floor and wall tiles of one cell (20 by 18) for the temple (world 1) and the
 // caves (world 2), the door in its shut and open looks, a temple torch with
-// two flame frames, a mossy stone and a cave crystal.
+// two flame frames, a mossy stone and a cave crystal. Floors are kept calm and
+// darker than the sprites so that blocks read at a glance; the standing
+// pictures get the house outline and are lit from the top left.
 
 #include "assetgen.h"
 
 #include <string>
 
 namespace assetgen {
+namespace style {
+int ink();
+void outline(BITMAP* b, int colour);
+} // namespace style
 namespace {
 
 using namespace pal;
@@ -16,6 +22,7 @@ const char* const kData = "game.dat";
 
 void emit(Sink& sink, const std::string& name, BITMAP* b)
 {
+    style::outline(b, style::ink()); // whole-cell tiles have nothing to outline
     sink.bitmap(kData, name, b);
     destroy_bitmap(b);
 }
@@ -52,9 +59,13 @@ BITMAP* crystal(int glow)
     BITMAP* b = create_bitmap_ex(8, 20, 36);
     clear_to_color(b, 0);
     const int light = glow ? 14 : 10;
-    triangle(b, 10, 2, 3, 26, 17, 26, shade(CYAN, light - 4));
-    triangle(b, 10, 2, 10, 26, 17, 26, shade(CYAN, light));
-    rectfill(b, 2, 26, 18, 33, shade(VIOLET, 5));
+    triangle(b, 10, 2, 2, 26, 18, 26, shade(CYAN, light - 5));
+    triangle(b, 10, 2, 2, 26, 10, 26, shade(CYAN, light));
+    line(b, 9, 5, 4, 24, shade(CYAN, 15));
+    triangle(b, 5, 12, 1, 27, 8, 27, shade(CYAN, light - 2));
+    rectfill(b, 1, 27, 18, 33, shade(VIOLET, 5));
+    hline(b, 1, 27, 18, shade(VIOLET, 8));
+    hline(b, 1, 33, 18, shade(VIOLET, 2));
     return b;
 }
 
@@ -110,9 +121,11 @@ BITMAP* rockTile(Ramp r, int face, int seed)
     for (int y = 0; y < 18; ++y)
         for (int x = 0; x < 20; ++x) {
             const int n = speckle(x / 3, y / 3, seed);
-            int s = face + (n & 3) - 1;
-            if (speckle(x, y, seed + 1) < 18)
-                s = face - 5;
+            int s = face + (n & 1) - ((n >> 1) % 5 == 0 ? 1 : 0);
+            if (speckle(x, y, seed + 1) < 10)
+                s = face - 3;
+            else if (speckle(x, y, seed + 2) < 6)
+                s = face + 2;
             putpixel(b, x, y, shade(r, s));
         }
     return b;
@@ -125,6 +138,13 @@ BITMAP* door(bool open, int glow)
     clear_to_color(b, 0);
     rectfill(b, 2, 10, 37, 35, shade(GREY, 6));
     circlefill(b, 20, 12, 18, shade(GREY, 6));
+    arc(b, 20, 12, itofix(64), itofix(128), 17, shade(GREY, 10));
+    vline(b, 3, 12, 35, shade(GREY, 9));
+    vline(b, 36, 12, 35, shade(GREY, 3));
+    for (int y = 16; y < 36; y += 6) { // stones of the frame
+        hline(b, 2, y, 6, shade(GREY, 4));
+        hline(b, 33, y, 37, shade(GREY, 4));
+    }
     rectfill(b, 7, 13, 32, 35, shade(GREY, 3));
     circlefill(b, 20, 14, 13, shade(GREY, 3));
     if (open) {
@@ -143,10 +163,10 @@ BITMAP* door(bool open, int glow)
 
 void produce(Sink& sink)
 {
-    emit(sink, "AREA_FLOOR_TEMPLE", floorTile(SAND, 8, 1));
-    emit(sink, "AREA_WALL_TEMPLE", brickTile(BROWN, 8));
-    emit(sink, "AREA_FLOOR_CAVE", rockTile(TEAL, 5, 3));
-    emit(sink, "AREA_WALL_CAVE", rockTile(VIOLET, 4, 9));
+    emit(sink, "AREA_FLOOR_TEMPLE", floorTile(SAND, 7, 1));
+    emit(sink, "AREA_WALL_TEMPLE", brickTile(BROWN, 5));
+    emit(sink, "AREA_FLOOR_CAVE", floorTile(SKY, 4, 3));
+    emit(sink, "AREA_WALL_CAVE", rockTile(VIOLET, 3, 9));
     emit(sink, "AREA_DOOR_SHUT", door(false, 0));
     emit(sink, "AREA_DOOR_OPEN_1", door(true, 0));
     emit(sink, "AREA_DOOR_OPEN_2", door(true, 2));

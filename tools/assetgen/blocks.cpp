@@ -1,5 +1,7 @@
 // Pictures of the blocks, floor tiles and props: every one 40 x 36 pixels, the
-// size of a 2 by 2 cell sprite, drawn on index 0 (transparent).
+// size of a 2 by 2 cell sprite, drawn on index 0 (transparent), in the house
+// style: ink outlines, light from the top left, a soft shadow under whatever
+// stands up from the floor.
 
 #include "assetgen.h"
 
@@ -7,6 +9,12 @@
 #include <string>
 
 namespace assetgen {
+namespace style {
+int ink();
+void outline(BITMAP* b, int colour);
+void litBox(BITMAP* b, int x1, int y1, int x2, int y2, pal::Ramp r, int face);
+void dropShadow(BITMAP* b, int dx, int dy);
+} // namespace style
 namespace {
 
 using namespace pal;
@@ -22,8 +30,19 @@ BITMAP* blank()
     return b;
 }
 
+// Something standing up from the floor: outlined, with its shadow.
 void emit(Sink& sink, const std::string& name, BITMAP* b)
 {
+    style::outline(b, style::ink());
+    style::dropShadow(b, 1, 2);
+    sink.bitmap(kData, name, b);
+    destroy_bitmap(b);
+}
+
+// Something lying flat on the floor: outlined, no shadow.
+void emitFlat(Sink& sink, const std::string& name, BITMAP* b)
+{
+    style::outline(b, style::ink());
     sink.bitmap(kData, name, b);
     destroy_bitmap(b);
 }
@@ -31,22 +50,14 @@ void emit(Sink& sink, const std::string& name, BITMAP* b)
 // A bevelled box: light top-left edges, dark bottom-right edges.
 void bevel(BITMAP* b, int x1, int y1, int x2, int y2, Ramp r, int face)
 {
-    rectfill(b, x1, y1, x2, y2, shade(r, face));
-    for (int i = 0; i < 2; ++i) {
-        hline(b, x1 + i, y1 + i, x2 - i, shade(r, face + 4));
-        vline(b, x1 + i, y1 + i, y2 - i, shade(r, face + 3));
-        hline(b, x1 + i, y2 - i, x2 - i, shade(r, face - 5));
-        vline(b, x2 - i, y1 + i, y2 - i, shade(r, face - 4));
-    }
+    style::litBox(b, x1, y1, x2, y2, r, face);
 }
 
 // A block standing on the floor: the face, and a shadow strip at the bottom.
 BITMAP* block(Ramp r, int face)
 {
     BITMAP* b = blank();
-    bevel(b, 1, 1, W - 2, H - 4, r, face);
-    hline(b, 2, H - 3, W - 2, shade(GREY, 1));
-    hline(b, 3, H - 2, W - 3, shade(GREY, 0));
+    bevel(b, 1, 1, W - 3, H - 5, r, face);
     return b;
 }
 
@@ -56,7 +67,7 @@ BITMAP* shrunk(Ramp r, int face, int step)
     BITMAP* b = blank();
     int dx = step * 4, dy = step * 4;
     if (W - 2 * dx > 4 && H - 2 * dy > 4)
-        bevel(b, 1 + dx, 1 + dy, W - 2 - dx, H - 4 - dy, r, face - step);
+        bevel(b, 1 + dx, 1 + dy, W - 3 - dx, H - 5 - dy, r, face - step);
     return b;
 }
 
@@ -93,7 +104,7 @@ BITMAP* crumble(int step)
 {
     BITMAP* b = blank();
     if (step < 3) {
-        bevel(b, 1 + step * 2, 1 + step * 3, W - 2 - step * 2, H - 4, BROWN, 8 - step);
+        bevel(b, 1 + step * 2, 1 + step * 3, W - 3 - step * 2, H - 5, BROWN, 8 - step);
         for (int i = 0; i <= step; ++i) {
             line(b, 6 + i * 9, 3, 14 + i * 7, H - 6, shade(BROWN, 1));
             line(b, 14 + i * 7, 12, 24 + i * 4, 20, shade(BROWN, 2));
@@ -213,8 +224,10 @@ BITMAP* plate(Ramp r, int face)
 {
     BITMAP* b = blank();
     rectfill(b, 1, 1, W - 2, H - 2, shade(r, face));
-    rect(b, 1, 1, W - 2, H - 2, shade(r, face - 4));
-    rect(b, 2, 2, W - 3, H - 3, shade(r, face + 2));
+    hline(b, 1, 1, W - 2, shade(r, face + 3));
+    vline(b, 1, 1, H - 2, shade(r, face + 2));
+    hline(b, 2, H - 2, W - 2, shade(r, face - 3));
+    vline(b, W - 2, 2, H - 2, shade(r, face - 3));
     return b;
 }
 
@@ -224,27 +237,27 @@ void floorTiles(Sink& sink)
     BITMAP* raised = blank();
     bevel(raised, 1, 1, W - 2, H - 5, SAND, 10);
     rectfill(raised, 1, H - 4, W - 2, H - 2, shade(SAND, 3));
-    emit(sink, "TILE_DEFORM_UP", raised);
+    emitFlat(sink, "TILE_DEFORM_UP", raised);
     BITMAP* low = plate(SAND, 6);
     line(low, 4, 4, W - 5, H - 5, shade(SAND, 3));
     line(low, W - 5, 4, 4, H - 5, shade(SAND, 3));
-    emit(sink, "TILE_DEFORM_DOWN", low);
+    emitFlat(sink, "TILE_DEFORM_DOWN", low);
 
     // Hole: a dark pit; filled, rubble level with the floor.
     BITMAP* hole = blank();
     ellipsefill(hole, W / 2, H / 2, W / 2 - 2, H / 2 - 2, shade(GREY, 1));
     ellipse(hole, W / 2, H / 2, W / 2 - 2, H / 2 - 2, shade(BROWN, 4));
     ellipsefill(hole, W / 2, H / 2 + 2, W / 2 - 7, H / 2 - 7, 0 + shade(GREY, 0));
-    emit(sink, "TILE_HOLE", hole);
+    emitFlat(sink, "TILE_HOLE", hole);
     BITMAP* full = plate(BROWN, 6);
     for (int i = 0; i < 8; ++i) circlefill(full, 6 + (i * 11) % 28, 6 + (i * 7) % 24, 3, shade(BROWN, 9));
-    emit(sink, "TILE_HOLE_FULL", full);
+    emitFlat(sink, "TILE_HOLE_FULL", full);
 
     // Switch tile: a pressure plate with a lamp.
     for (int on = 0; on < 2; ++on) {
         BITMAP* b = plate(GREY, 7);
         rectfill(b, 8, 7, W - 9, H - 8, on ? shade(GREEN, 12) : shade(GREEN, 3));
-        emit(sink, on ? "TILE_SWITCH_ON" : "TILE_SWITCH_OFF", b);
+        emitFlat(sink, on ? "TILE_SWITCH_ON" : "TILE_SWITCH_OFF", b);
     }
 
     // Teleport: rings that pulse; grey when the target is taken.
@@ -254,11 +267,11 @@ void floorTiles(Sink& sink)
             int rad = 4 + ((i * 5 + f * 2) % 15);
             ellipse(b, W / 2, H / 2, rad, rad * 9 / 10, shade(PINK, 8 + i * 3));
         }
-        emit(sink, "TILE_TELEPORT_" + std::to_string(f + 1), b);
+        emitFlat(sink, "TILE_TELEPORT_" + std::to_string(f + 1), b);
     }
     BITMAP* off = plate(GREY, 4);
     ellipse(off, W / 2, H / 2, 12, 11, shade(GREY, 8));
-    emit(sink, "TILE_TELEPORT_OFF", off);
+    emitFlat(sink, "TILE_TELEPORT_OFF", off);
 
     // Tilt tile: a plate with four arrows; lit while active.
     for (int on = 0; on < 2; ++on) {
@@ -269,7 +282,7 @@ void floorTiles(Sink& sink)
         triangle(b, 4, cy, 9, cy - 4, 9, cy + 4, c);
         triangle(b, W - 5, cy, W - 10, cy - 4, W - 10, cy + 4, c);
         circlefill(b, cx, cy, 3, c);
-        emit(sink, on ? "TILE_TILT_ACTIVE" : "TILE_TILT", b);
+        emitFlat(sink, on ? "TILE_TILT_ACTIVE" : "TILE_TILT", b);
     }
 
     // Prop: a standing lamp, dark or lit.

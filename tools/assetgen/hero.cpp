@@ -1,12 +1,17 @@
 // Pictures of the hero, Pell: 40 x 36 pixels (a 2 by 2 cell sprite) on index 0
 // (transparent). Facing down, up and right; the left-facing frames are the
-// right-facing ones flipped in hero.ani.
+// right-facing ones flipped in hero.ani. Drawn in the house style: an ink
+// outline, light from the top left, the tunic and skin shaded from their ramps.
 
 #include "assetgen.h"
 
 #include <string>
 
 namespace assetgen {
+namespace style {
+int ink();
+void outline(BITMAP* b, int colour);
+} // namespace style
 namespace {
 
 using namespace pal;
@@ -18,14 +23,16 @@ const char* const kData = "game.dat";
 enum class Facing { DOWN, UP, SIDE };
 enum class Pose { STAND, KICK, SMASH, TILT };
 
-const int kSkin = shade(SAND, 12);
-const int kSkinDark = shade(SAND, 8);
+// Pell's colours, shared with the portrait (panels.cpp) and the title mosaic.
+const int kSkin = shade(SAND, 13);
+const int kSkinDark = shade(SAND, 9);
 const int kHair = shade(BROWN, 6);
-const int kTunic = shade(TEAL, 9);
-const int kTunicDark = shade(TEAL, 5);
+const int kHairLight = shade(BROWN, 9);
+const int kTunic = shade(TEAL, 10);
+const int kTunicDark = shade(TEAL, 6);
 const int kTunicLight = shade(TEAL, 13);
-const int kBoot = shade(BROWN, 3);
-const int kEye = shade(GREY, 1);
+const int kBoot = shade(BROWN, 4);
+const int kEye = shade(VIOLET, 1);
 
 BITMAP* blank()
 {
@@ -77,19 +84,22 @@ void body(BITMAP* b, Facing f, Pose pose)
 {
     const int cx = W / 2;
     // Tunic with a light edge and a belt.
-    rectfill(b, cx - 8, 15, cx + 8, 27, kTunic);
-    vline(b, cx - 8, 15, 27, kTunicLight);
-    vline(b, cx + 8, 15, 27, kTunicDark);
-    hline(b, cx - 8, 23, cx + 8, shade(BROWN, 4));
+    rectfill(b, cx - 9, 15, cx + 9, 27, kTunic);
+    rectfill(b, cx + 5, 16, cx + 9, 27, kTunicDark);
+    vline(b, cx - 9, 15, 27, kTunicLight);
+    vline(b, cx - 8, 15, 22, kTunicLight);
+    hline(b, cx - 9, 15, cx + 9, kTunicLight);
+    hline(b, cx - 9, 23, cx + 9, shade(BROWN, 4));
+    hline(b, cx - 9, 24, cx + 9, shade(BROWN, 2));
     if (f != Facing::UP)
         putpixel(b, cx, 23, shade(YELLOW, 13)); // buckle
 
     // Arms.
     if (pose == Pose::SMASH || pose == Pose::TILT) {
-        rectfill(b, cx - 12, 5, cx - 9, 17, kTunic);
-        rectfill(b, cx + 9, 5, cx + 12, 17, kTunic);
-        circlefill(b, cx - 10, 4, 2, kSkin);
-        circlefill(b, cx + 10, 4, 2, kSkin);
+        rectfill(b, cx - 13, 5, cx - 10, 17, kTunicLight);
+        rectfill(b, cx + 10, 5, cx + 13, 17, kTunicDark);
+        circlefill(b, cx - 11, 4, 2, kSkin);
+        circlefill(b, cx + 11, 4, 2, kSkinDark);
         if (pose == Pose::SMASH) {
             // A flash between the fists.
             for (int i = -3; i <= 3; ++i) {
@@ -102,34 +112,38 @@ void body(BITMAP* b, Facing f, Pose pose)
         rectfill(b, cx - 2, 16, cx + 2, 24, kTunicDark);
         circlefill(b, cx + 1, 25, 2, kSkin);
     } else {
-        rectfill(b, cx - 12, 16, cx - 9, 24, kTunic);
-        rectfill(b, cx + 9, 16, cx + 12, 24, kTunic);
-        circlefill(b, cx - 10, 25, 2, kSkin);
-        circlefill(b, cx + 10, 25, 2, kSkin);
+        rectfill(b, cx - 13, 16, cx - 11, 24, kTunicLight);
+        rectfill(b, cx + 11, 16, cx + 13, 24, kTunicDark);
+        circlefill(b, cx - 12, 25, 2, kSkin);
+        circlefill(b, cx + 12, 25, 2, kSkinDark);
     }
 }
 
 void head(BITMAP* b, Facing f)
 {
     const int cx = W / 2;
-    circlefill(b, cx, 9, 7, kSkin);
-    circle(b, cx, 9, 7, kSkinDark);
+    circlefill(b, cx, 9, 8, kSkin);
+    arc(b, cx, 9, itofix(-64), itofix(0), 8, kSkinDark); // shaded lower right
+    arc(b, cx, 9, itofix(-64), itofix(0), 7, kSkinDark);
     switch (f) {
     case Facing::DOWN:
         // Fringe on top, two eyes.
-        rectfill(b, cx - 7, 2, cx + 7, 5, kHair);
-        putpixel(b, cx - 3, 9, kEye);
-        putpixel(b, cx + 3, 9, kEye);
+        rectfill(b, cx - 8, 1, cx + 8, 5, kHair);
+        hline(b, cx - 6, 2, cx - 1, kHairLight);
+        rectfill(b, cx - 4, 8, cx - 3, 10, kEye);
+        rectfill(b, cx + 3, 8, cx + 4, 10, kEye);
         hline(b, cx - 1, 12, cx + 1, kSkinDark);
         break;
     case Facing::UP:
-        circlefill(b, cx, 8, 7, kHair);
+        circlefill(b, cx, 8, 8, kHair);
+        arc(b, cx, 8, itofix(40), itofix(110), 6, kHairLight);
         break;
     case Facing::SIDE:
-        rectfill(b, cx - 7, 2, cx + 4, 5, kHair);
-        rectfill(b, cx - 7, 2, cx - 3, 11, kHair);
-        putpixel(b, cx + 4, 9, kEye);
-        putpixel(b, cx + 7, 10, kSkinDark); // nose
+        rectfill(b, cx - 8, 1, cx + 5, 5, kHair);
+        rectfill(b, cx - 8, 1, cx - 3, 12, kHair);
+        hline(b, cx - 6, 2, cx + 1, kHairLight);
+        rectfill(b, cx + 4, 8, cx + 5, 10, kEye);
+        putpixel(b, cx + 8, 11, kSkinDark); // nose
         break;
     }
 }
@@ -137,10 +151,17 @@ void head(BITMAP* b, Facing f)
 BITMAP* pell(Facing f, int step, Pose pose)
 {
     BITMAP* b = blank();
-    ellipsefill(b, W / 2, 34, 11, 2, shade(GREY, 2)); // shadow
     legs(b, f, step, pose);
     body(b, f, pose);
     head(b, f);
+    style::outline(b, style::ink());
+    // A shadow on the floor under the feet, behind the figure.
+    for (int y = 32; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int dx = x - W / 2, dy = y - 34;
+            if (getpixel(b, x, y) == 0 && dx * dx * 4 + dy * dy * 121 <= 4 * 121)
+                putpixel(b, x, y, (x + y) & 1 ? shade(GREY, 0) : shade(VIOLET, 1));
+        }
     return b;
 }
 

@@ -39,11 +39,24 @@ struct Palette {
             uint8_t v = uint8_t(6 * (i - 22));
             p[i] = RGB{v, v, v, 0};
         }
+        // One family for all ramps: the dark end of every ramp leans toward
+        // the same cool violet and the light end toward the same warm white,
+        // so shadows and highlights of different materials agree.
+        const Rgb cool = {7, 5, 14}, warm = {63, 62, 54};
         for (int r = 0; r < 14; ++r)
             for (int s = 0; s < 16; ++s) {
                 const Rgb& t = kRampTop[r];
-                auto mix = [s](int top) { return uint8_t(top * (s + 2) / 17); };
-                p[pal::shade(pal::Ramp(r), s)] = RGB{mix(t.r), mix(t.g), mix(t.b), 0};
+                const int lit = s + 2;                  // 2..17 of 17
+                const int shadow = s < 8 ? 8 - s : 0;   // 8..1 of 10 toward the cool tint
+                const int glow = s > 11 ? s - 11 : 0;   // 1..4 of 12 toward the warm white
+                auto mix = [&](int top, int c, int w) {
+                    int v = top * lit / 17;
+                    v = (v * (10 - shadow) + c * shadow) / 10;
+                    v = (v * (12 - glow) + w * glow) / 12;
+                    return uint8_t(v < 0 ? 0 : v > 63 ? 63 : v);
+                };
+                p[pal::shade(pal::Ramp(r), s)] =
+                    RGB{mix(t.r, cool.r, warm.r), mix(t.g, cool.g, warm.g), mix(t.b, cool.b, warm.b), 0};
             }
         p[82] = RGB{6, 10, 34, 0};
         p[159] = RGB{63, 56, 30, 0};

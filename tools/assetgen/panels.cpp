@@ -93,25 +93,27 @@ BITMAP* heroProfile()
     clear_to_color(b, 0);
 
     const int frame = pal::shade(pal::SAND, 11);
-    const int frameDark = pal::shade(pal::BROWN, 5);
+    const int frameDark = pal::shade(pal::VIOLET, 0);
     const int sky = pal::shade(pal::SKY, 6);
     rectfill(b, 2, 2, w - 3, h - 3, sky);
     for (int y = 2; y < h - 3; y += 2) // a soft backdrop gradient
         hline(b, 3, y, w - 4, pal::shade(pal::SKY, 4 + 5 * y / h));
 
-    // Shoulders in a green tunic with a collar.
-    const int tunic = pal::shade(pal::GREEN, 7);
-    const int tunicLight = pal::shade(pal::GREEN, 10);
+    // Shoulders in Pell's teal tunic with a collar, lit from the left.
+    const int tunic = pal::shade(pal::TEAL, 9);
+    const int tunicLight = pal::shade(pal::TEAL, 13);
     ellipsefill(b, 36, 82, 30, 20, tunic);
-    ellipse(b, 36, 82, 30, 20, pal::shade(pal::GREEN, 3));
+    ellipsefill(b, 48, 84, 14, 16, pal::shade(pal::TEAL, 6));
+    arc(b, 36, 82, itofix(64), itofix(110), 29, tunicLight);
+    ellipse(b, 36, 82, 30, 20, pal::shade(pal::VIOLET, 0));
     int collar[6] = {28, 62, 44, 62, 36, 72};
     polygon(b, 3, collar, tunicLight);
 
     // Head: hair behind, face, hair fringe, eyes, nose and mouth.
     const int skin = pal::shade(pal::SAND, 13);
     const int skinShade = pal::shade(pal::SAND, 9);
-    const int hair = pal::shade(pal::BROWN, 7);
-    const int hairLight = pal::shade(pal::BROWN, 10);
+    const int hair = pal::shade(pal::BROWN, 6);
+    const int hairLight = pal::shade(pal::BROWN, 9);
     rectfill(b, 31, 52, 41, 62, skinShade); // neck
     circlefill(b, 36, 34, 21, hair);
     ellipsefill(b, 36, 38, 16, 19, skin);
@@ -124,7 +126,7 @@ BITMAP* heroProfile()
     arc(b, 36, 34, itofix(20), itofix(110), 19, hairLight);
 
     const int eyeWhite = pal::WHITE;
-    const int iris = pal::shade(pal::BLUE, 6);
+    const int iris = pal::shade(pal::VIOLET, 1);
     for (int ex : {29, 43}) {
         ellipsefill(b, ex, 38, 4, 3, eyeWhite);
         circlefill(b, ex, 38, 2, iris);

@@ -130,31 +130,46 @@ BITMAP* pressEnter()
 }
 
 // The hero as the title mosaic shows it: each non-zero pixel becomes a tile.
+// Pell's head and shoulders in the colours of the sprite and the portrait:
+// brown hair, sand skin, a teal tunic, outlined in ink.
 BITMAP* titleHero()
 {
     const int w = 34, h = 18;
     BITMAP* b = newPicture(w, h);
-    // A round orange body with a darker rim, two eyes and little feet.
+    const int ink = shade(pal::VIOLET, 0);
+    const int skin = shade(pal::SAND, 13), skinDark = shade(pal::SAND, 9);
+    const int hair = shade(pal::BROWN, 6), hairLight = shade(pal::BROWN, 9);
+    const int tunic = shade(pal::TEAL, 10), tunicDark = shade(pal::TEAL, 6);
+    // Shoulders.
+    ellipsefill(b, 17, 18, 12, 4, tunic);
+    ellipsefill(b, 22, 18, 6, 3, tunicDark);
+    // Face, shaded on the right, and the hair over it.
+    ellipsefill(b, 17, 8, 7, 7, skin);
+    ellipsefill(b, 21, 10, 3, 4, skinDark);
+    for (int x = 19; x <= 24; ++x) putpixel(b, x, 13 - (x - 19) / 3, skinDark);
+    rectfill(b, 10, 1, 24, 4, hair);
+    rectfill(b, 10, 1, 11, 8, hair);
+    rectfill(b, 23, 1, 24, 8, hair);
+    hline(b, 12, 1, 17, hairLight);
+    // Eyes and mouth.
+    rectfill(b, 14, 7, 15, 8, ink);
+    rectfill(b, 19, 7, 20, 8, ink);
+    hline(b, 16, 11, 18, shade(pal::RED, 8));
+    // The ink outline around the whole figure.
+    BITMAP* solid = newPicture(w, h);
+    blit(b, solid, 0, 0, 0, 0, w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double dx = (x - 16.5) / 11.0, dy = (y - 8.0) / 8.5;
-            double d = dx * dx + dy * dy;
-            if (d <= 1.0)
-                putpixel(b, x, y, d > 0.7 ? shade(pal::ORANGE, 7) : shade(pal::ORANGE, 12 - int(dy * 3)));
-        }
-    for (int x : {11, 20}) {
-        rectfill(b, x, 5, x + 2, 8, 255);
-        putpixel(b, x + 1, 7, 1);
-        putpixel(b, x + 2, 7, 1);
-    }
-    hline(b, 13, 12, 20, shade(pal::BROWN, 3));
-    rectfill(b, 9, 16, 12, 17, shade(pal::BROWN, 5));
-    rectfill(b, 21, 16, 24, 17, shade(pal::BROWN, 5));
+        for (int x = 0; x < w; ++x)
+            if (getpixel(solid, x, y) == 0 &&
+                ((x > 0 && getpixel(solid, x - 1, y)) || (x < w - 1 && getpixel(solid, x + 1, y)) ||
+                 (y > 0 && getpixel(solid, x, y - 1)) || (y < h - 1 && getpixel(solid, x, y + 1))))
+                putpixel(b, x, y, ink);
+    destroy_bitmap(solid);
     // Orbiting sparks either side.
-    putpixel(b, 1, 3, shade(pal::YELLOW, 14));
-    putpixel(b, 32, 12, shade(pal::YELLOW, 14));
-    putpixel(b, 2, 14, shade(pal::CYAN, 12));
-    putpixel(b, 31, 2, shade(pal::CYAN, 12));
+    putpixel(b, 2, 3, shade(pal::YELLOW, 14));
+    putpixel(b, 31, 12, shade(pal::YELLOW, 14));
+    putpixel(b, 3, 14, shade(pal::CYAN, 12));
+    putpixel(b, 30, 2, shade(pal::CYAN, 12));
     return b;
 }
 

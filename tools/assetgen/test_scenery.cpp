@@ -9,6 +9,10 @@
 #include <string>
 
 namespace assetgen {
+namespace style {
+int ink();
+void outline(BITMAP* b, int colour);
+} // namespace style
 namespace {
 
 using namespace pal;
@@ -27,9 +31,11 @@ BITMAP* rock()
 {
     BITMAP* b = create_bitmap_ex(8, 20, 18);
     clear_to_color(b, 0);
-    ellipsefill(b, 10, 10, 9, 7, shade(GREY, 6));
-    ellipsefill(b, 8, 8, 5, 4, shade(GREY, 10));
+    ellipsefill(b, 10, 10, 8, 6, shade(GREY, 6));
+    ellipsefill(b, 12, 12, 5, 3, shade(GREY, 4));
+    ellipsefill(b, 8, 8, 4, 3, shade(GREY, 10));
     putpixel(b, 6, 6, shade(GREY, 14));
+    style::outline(b, style::ink());
     return b;
 }
 
@@ -37,6 +43,9 @@ BITMAP* grass()
 {
     BITMAP* b = create_bitmap_ex(8, 20, 18);
     clear_to_color(b, shade(MOSS, 6));
+    for (int y = 0; y < 18; ++y) // a little light from the top left
+        for (int x = 0; x < 20; ++x)
+            if (((x * 7 + y * 11) % 13) == 0) putpixel(b, x, y, shade(MOSS, 5));
     for (int i = 0; i < 6; ++i) {
         const int x = (i * 7 + 3) % 20;
         const int y = (i * 5 + 2) % 18;
@@ -52,6 +61,8 @@ BITMAP* cloud(int puff)
     circlefill(b, 14, 14, 8, shade(SKY, 13));
     circlefill(b, 26, 10 + puff, 9, shade(SKY, 14));
     circlefill(b, 36, 14, 7, shade(SKY, 12));
+    circlefill(b, 28, 16 + puff, 6, shade(SKY, 11)); // shaded underside
+    style::outline(b, shade(SKY, 8));
     return b;
 }
 

@@ -1,0 +1,339 @@
+#include "editor/ani_texture_mode.h"
+
+#include <fstream>
+#include <string>
+
+#include "ipc/ipc_packet.h"
+#include "runtime/animated_texture.h"
+#include "runtime/geometry.h"
+#include "runtime/input.h"
+#include "runtime/mouse.h"
+#include "runtime/scene.h"
+#include "runtime/text_io.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_LAYER = 5;
+constexpr int32_t MIN_LAYER = 0;
+constexpr int32_t MAX_LAYER = 100;
+// A key with auto-repeat acts on its press and on every tick from its 40th held tick on.
+constexpr int REPEAT_AFTER_TICKS = 40;
+
+constexpr int SCREEN_W_PIXELS = 640;
+constexpr int SCREEN_H_PIXELS = 480;
+
+constexpr int COLOUR_WHITE = 0;
+constexpr int COLOUR_YELLOW = 5;
+constexpr int COLOUR_GREEN = 8;
+
+const char LOAD_TITLE[] = "Load AniTexture";
+const char LOAD_FILTER[] = "AniTexture Files (*.txa)|*.txa|All Files (*.*)|*.*||";
+
+bool pressed(const Input* in, int k) { return in && in->wasPressed(k); }
+
+bool repeating(const Input* in, int k)
+{
+    return in && (in->wasPressed(k) || in->heldAtLeast(k, REPEAT_AFTER_TICKS));
+}
+
+bool keyDown(const Input* in, int k) { return in && in->down[k]; }
+
+// The bounds hold the point, the right and bottom edge excluded (picking).
+bool holdsExclusive(const PixelRect& b, long long px, long long py)
+{
+    return b.x <= px && px < static_cast<long long>(b.x) + b.width && b.y <= py &&
+           py < static_cast<long long>(b.y) + b.height;
+}
+
+// The bounds hold the point, every edge included (starting a drag).
+bool holdsInclusive(const PixelRect& b, long long px, long long py)
+{
+    return b.x <= px && px <= static_cast<long long>(b.x) + b.width && b.y <= py &&
+           py <= static_cast<long long>(b.y) + b.height;
+}
+
+void outline(BITMAP* bmp, const PixelRect& b, int colour)
+{
+    rect(bmp, b.x, b.y, b.x + b.width - 1, b.y + b.height - 1, colour);
+}
+
+} // namespace
+
+AniTextureMode* AniTextureMode::instance_ = nullptr;
+
+AniTextureMode* AniTextureMode::instance() { return instance_; }
+
+AniTextureMode* AniTextureMode::create()
+{
+    if (!instance_)
+        instance_ = new AniTextureMode();
+    return instance_;
+}
+
+void AniTextureMode::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+AniTextureMode::AniTextureMode()
+    : selectedId(-1), baseX(-1), baseY(-1), layer(DEFAULT_LAYER), selected(nullptr), dragX(-1), dragY(-1)
+{
+    addMode = false;
+}
+
+AniTextureMode::~AniTextureMode()
+{
+    // The animated textures belong to the Scene: only the copy of the map goes.
+    aniTextures.clear();
+}
+
+bool AniTextureMode::enter()
+{
+    if (Scene* scene = Scene::instance())
+        aniTextures = scene->animatedTextureMap();
+    else
+        aniTextures.clear();
+    return true;
+}
+
+void AniTextureMode::reset()
+{
+    addMode = false;
+    selectedId = -1;
+    baseX = -1;
+    baseY = -1;
+    layer = DEFAULT_LAYER;
+    selected = nullptr;
+}
+
+int32_t AniTextureMode::drawLayerLimit() const { return addMode ? layer : -1; }
+
+AnimatedTexture* AniTextureMode::aniTextureAt(int32_t x, int32_t y) const
+{
+    for (const auto& entry : aniTextures) {
+        AnimatedTexture* a = entry.second;
+        if (a && holdsExclusive(a->bounds(), x, y))
+            return a;
+    }
+    return nullptr;
+}
+
+void AniTextureMode::select(AnimatedTexture* a)
+{
+    selected = a;
+    selectedId = a->id;
+    baseX = a->x;
+    baseY = a->y;
+    layer = a->layer;
+}
+
+void AniTextureMode::deselect()
+{
+    selected = nullptr;
+    selectedId = -1;
+    baseX = -1;
+    baseY = -1;
+}
+
+void AniTextureMode::changeLayer()
+{
+    const Input* in = Input::instance();
+    if (repeating(in, KEY_K) && layer > MIN_LAYER) {
+        --layer;
+        if (selected)
+            selected->layer = layer;
+    }
+    if (repeating(in, KEY_L) && layer < MAX_LAYER) {
+        ++layer;
+        if (selected)
+            selected->layer = layer;
+    }
+}
+
+void AniTextureMode::update()
+{
+    if (addMode)
+        updateAdd();
+    else
+        updateView();
+}
+
+void AniTextureMode::updateView()
+{
+    const Input* in = Input::instance();
+    const Mouse* mouse = Mouse::instance();
+    const int32_t mx = mouse ? mouse->x : 0;
+    const int32_t my = mouse ? mouse->y : 0;
+    const bool leftDown = mouse && mouse->left;
+    const bool leftPress = mouse && mouse->leftHeld == 1;
+    const bool rightPress = mouse && mouse->rightHeld == 1;
+    const bool shift = keyDown(in, KEY_LSHIFT);
+
+    if (!leftDown) {
+        dragX = -1;
+        dragY = -1;
+    }
+
+    if (leftPress) {
+        if (AnimatedTexture* a = aniTextureAt(mx, my))
+            select(a);
+    }
+
+    // After the pick, so that one shifted click selects and grabs.
+    if (leftPress && shift && selected && holdsInclusive(selected->bounds(), mx, my)) {
+        dragX = mx;
+        dragY = my;
+    }
+
+    if (shift && leftDown && dragX != -1 && dragY != -1) {
+        const int32_t dx = mx - dragX;
+        const int32_t dy = my - dragY;
+        dragX = mx;
+        dragY = my;
+        if (selected) {
+            baseX += dx;
+            baseY += dy;
+            selected->x = baseX;
+            selected->y = baseY;
+        }
+    }
+
+    if (rightPress) {
+        deselect();
+        dragX = -1;
+        dragY = -1;
+    }
+
+    if (pressed(in, KEY_TAB) && !aniTextures.empty()) {
+        auto next = selected ? aniTextures.upper_bound(selectedId) : aniTextures.begin();
+        if (next == aniTextures.end())
+            next = aniTextures.begin();
+        if (next->second)
+            select(next->second);
+    }
+
+    changeLayer();
+
+    if (pressed(in, KEY_DEL) && selected) {
+        auto found = aniTextures.find(selectedId);
+        if (found != aniTextures.end()) {
+            if (Scene* scene = Scene::instance())
+                scene->deleteAnimatedTexture(found->second);
+            enter();
+            deselect();
+        }
+    }
+
+    if (pressed(in, KEY_F4))
+        loadFromFile();
+}
+
+void AniTextureMode::updateAdd()
+{
+    if (!selected) {
+        addMode = false;
+        return;
+    }
+    const Mouse* mouse = Mouse::instance();
+    const int32_t mx = mouse ? mouse->x : 0;
+    const int32_t my = mouse ? mouse->y : 0;
+
+    selected->x = mx;
+    selected->y = my;
+
+    if (mouse && mouse->leftHeld == 1) {
+        baseX = mx;
+        baseY = my;
+        addMode = false;
+        enter();
+        dragX = -1;
+        dragY = -1;
+    }
+
+    changeLayer();
+}
+
+void AniTextureMode::loadFromFile()
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+
+    ipc::InputStringRecord record{};
+    ipc::writeText(record.title, LOAD_TITLE);
+    ipc::writeText(record.filter, LOAD_FILTER);
+    if (!editorForms()->inputString(record))
+        return;
+
+    // The name is kept as the animated texture's file reference and written
+    // into the area as one word, so only a name that reads back is taken.
+    const std::string name = ipc::readText(record.text);
+    if (!textio::isWritableWord(name))
+        return;
+    std::ifstream file;
+    if (!textio::openForRead(file, "data", name))
+        return;
+
+    AnimatedTexture* a = new AnimatedTexture();
+    a->load(file, scene->datafile);
+    file.close();
+
+    selected = a;
+    a->id = scene->nextFreeAnimatedTextureId();
+    a->layer = layer;
+    a->fileName = name;
+
+    a->update();
+    const Mouse* mouse = Mouse::instance();
+    a->x = mouse ? mouse->x : 0;
+    a->y = mouse ? mouse->y : 0;
+    scene->animatedTextures.push_back(a);
+
+    enter();
+    baseX = -1;
+    baseY = -1;
+    selectedId = a->id;
+    addMode = true;
+}
+
+void AniTextureMode::draw(BITMAP* bmp)
+{
+    const Scene* scene = Scene::instance();
+    if (!bmp || !scene)
+        return;
+    const Mouse* mouse = Mouse::instance();
+    const int32_t mx = mouse ? mouse->x : 0;
+    const int32_t my = mouse ? mouse->y : 0;
+    const int white = scene->colour(COLOUR_WHITE);
+    const int yellow = scene->colour(COLOUR_YELLOW);
+    const int green = scene->colour(COLOUR_GREEN);
+
+    if (selectedId == -1) {
+        for (const auto& entry : aniTextures)
+            if (entry.second)
+                outline(bmp, entry.second->bounds(), yellow);
+    }
+
+    if (addMode) {
+        hline(bmp, 0, my, SCREEN_W_PIXELS, green);
+        vline(bmp, mx, 0, SCREEN_H_PIXELS, green);
+    }
+
+    rect(bmp, mx - 1, my - 1, mx + 1, my + 1, green);
+
+    textout_ex(bmp, font,
+               addMode ? "ANI TEXTURE ADD MODE" : "ANI TEXTURE VIEW MODE  (Hit F4 to load an ANI texture)", 1,
+               1, white, -1);
+
+    if (selected) {
+        textprintf_ex(bmp, font, 1, 470, white, -1, "ID: %d  X: %d  Y: %d  LAYER: %d  M: %d/%d   NO. of TEXT: %d",
+                      selected->id, selected->x, selected->y, selected->layer, selected->velocityX,
+                      selected->velocityY, static_cast<int>(selected->frames.size()));
+        outline(bmp, selected->bounds(), yellow);
+        if (baseX != -1 && baseY != -1)
+            rect(bmp, selected->x - 2, selected->y - 2, selected->x + 2, selected->y + 2, white);
+    } else {
+        textprintf_ex(bmp, font, 1, 470, white, -1, "ID: ???  LAYER: %d", layer);
+    }
+}

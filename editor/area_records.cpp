@@ -1,0 +1,131 @@
+#include "editor/area_records.h"
+
+#include <cstring>
+
+#include "editor/editor_mode.h"
+#include "runtime/dialogue_panel.h"
+#include "runtime/flag_manager.h"
+#include "runtime/trigger.h"
+#include "runtime/types.h"
+
+namespace {
+
+// The title the editor shows on both forms.
+const char FORM_TITLE[] = "Edit Flags and Triggers";
+
+// The longest script sent out: the dialogue form appends a ';' to what it
+// returns, and that must still fit the text field.
+constexpr std::size_t MAX_SCRIPT_OUT = sizeof(ipc::DialogueRecord::text) - 2;
+
+// The script cut to at most `limit` characters: whole pages (each ends in
+// ';' and a line end) while they fit, so that no page comes back half.
+std::string cutScript(const std::string& script, std::size_t limit)
+{
+    if (script.size() <= limit)
+        return script;
+    std::size_t end = 0;
+    for (std::size_t pos = script.find(";\r\n"); pos != std::string::npos && pos + 3 <= limit;
+         pos = script.find(";\r\n", pos + 3))
+        end = pos + 3;
+    return script.substr(0, end);
+}
+
+} // namespace
+
+void makeFlagsRecord(ipc::FlagsRecord& record)
+{
+    std::memset(&record, 0, sizeof record);
+    FlagManager* manager = FlagManager::instance();
+    if (!manager)
+        return;
+    for (int i = 0; i < ipc::FLAG_COUNT; ++i)
+        record.flags[i] = manager->initialFlags[i] ? 1 : 0;
+
+    int count = 0;
+    for (const Trigger* t : manager->triggers) {
+        if (count == ipc::MAX_TRIGGERS)
+            break;
+        if (!t)
+            continue;
+        ipc::TriggerRecord& r = record.triggers[count++];
+        r.targetFlag = t->targetFlag;
+        r.targetValue = t->targetValue ? 1 : 0;
+        r.mode = static_cast<std::int32_t>(t->mode);
+        int conditions = 0;
+        for (const TriggerCondition& c : t->conditions) {
+            if (conditions == ipc::MAX_CONDITIONS)
+                break;
+            r.conditions[conditions].flag = c.flag;
+            r.conditions[conditions].value = c.value ? 1 : 0;
+            ++conditions;
+        }
+        r.conditionCount = conditions;
+    }
+    record.triggerCount = count;
+}
+
+void applyFlagsRecord(const ipc::FlagsRecord& record)
+{
+    FlagManager* manager = FlagManager::instance();
+    if (!manager)
+        return;
+    for (int i = 0; i < ipc::FLAG_COUNT; ++i)
+        manager->initialFlags[i] = record.flags[i] != 0;
+
+    manager->clearTriggers();
+    const int count = ipc::triggerCountOf(record);
+    for (int k = 0; k < count; ++k) {
+        const ipc::TriggerRecord& r = record.triggers[k];
+        Trigger* t = new Trigger(r.targetFlag, r.targetValue != 0, static_cast<TriggerMode>(r.mode));
+        const int conditions = ipc::conditionCountOf(r);
+        for (int j = 0; j < conditions; ++j) {
+            TriggerCondition c;
+            c.flag = r.conditions[j].flag;
+            c.value = r.conditions[j].value != 0;
+            t->conditions.push_back(c);
+        }
+        manager->addTrigger(t);
+    }
+}
+
+void makeDialogueRecord(ipc::DialogueRecord& record)
+{
+    std::memset(&record, 0, sizeof record);
+    ipc::writeText(record.title, FORM_TITLE);
+    DialoguePanel* panel = DialoguePanel::instance();
+    if (!panel)
+        return;
+    record.disabled = panel->disabled ? 1 : 0;
+    ipc::writeText(record.text, cutScript(panel->toText(true), MAX_SCRIPT_OUT));
+}
+
+void applyDialogueRecord(const ipc::DialogueRecord& record)
+{
+    DialoguePanel* panel = DialoguePanel::instance();
+    if (!panel)
+        return;
+    panel->disabled = record.disabled != 0;
+    panel->parse(ipc::readText(record.text));
+}
+
+bool editFlagsExchange(const std::string& areaFile)
+{
+    ipc::FlagsRecord record{};
+    makeFlagsRecord(record);
+    ipc::writeText(record.title, FORM_TITLE);
+    ipc::writeText(record.areaFile, areaFile);
+    if (!editorForms()->editFlagsAndTriggers(record))
+        return false;
+    applyFlagsRecord(record);
+    return true;
+}
+
+bool editDialogueExchange()
+{
+    ipc::DialogueRecord record{};
+    makeDialogueRecord(record);
+    if (!editorForms()->editDialogue(record))
+        return false;
+    applyDialogueRecord(record);
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The interface of the level editor's three editing modes (sprites, textures,
+// animated textures), and the forms they and the editor show through Propdesk.
+
+#include <cstdint>
+#include <string>
+
+#include "ipc/ipc_packet.h"
+
+struct BITMAP;
+
+// Base of the editing modes. The editor always resets a mode before it enters
+// it, and enters all three again after every load, new area, save and entry
+// into its main state; a mode never keeps pointers into the world across a
+// world reset without being reset and entered again.
+//
+// There is no virtual destructor: each mode is destroyed through its own
+// singleton's destroy, never through this base.
+class EditorMode {
+public:
+    // True while the mode places a new object, false while it views and
+    // selects existing ones; each mode's reset sets it to false.
+    bool addMode = false;
+
+    // (Re)reads what the mode works on from the current world. The editor
+    // ignores the result.
+    virtual bool enter() { return true; }
+    // One tick of the mode's keys and mouse.
+    virtual void update() {}
+    // The mode's cursor, selection and status lines on the target bitmap.
+    virtual void draw(BITMAP* target) { (void)target; }
+    // Forgets the selection and whatever the mode was building.
+    virtual void reset() {}
+
+protected:
+    EditorMode() = default;
+    ~EditorMode() = default;
+    EditorMode(const EditorMode&) = default;
+    EditorMode& operator=(const EditorMode&) = default;
+};
+
+// The forms of Propdesk as the editor uses them. Each call blocks until the
+// form has been answered and returns true only for OK; a form that is never
+// shown counts as cancelled. The game goes through the packet client
+// (PropdeskClient); tests put a stand-in of their own in place.
+class EditorForms {
+public:
+    virtual ~EditorForms() = default;
+    // "-is": on OK only the record's text is replaced by the answer.
+    virtual bool inputString(ipc::InputStringRecord& record) = 0;
+    // "-mb": style 1 shows OK and Cancel.
+    virtual bool showMessageBox(const std::string& text, const std::string& caption,
+                                std::int32_t style) = 0;
+    // "-op": on OK the whole record is replaced by the answer.
+    virtual bool editAreaOptions(ipc::AreaOptionsRecord& record) = 0;
+    virtual bool editSprite(ipc::SpriteRecord& record) = 0;
+    virtual bool editTexture(ipc::TextureRecord& record) = 0;
+    virtual bool editFlagsAndTriggers(ipc::FlagsRecord& record) = 0;
+    virtual bool editDialogue(ipc::DialogueRecord& record) = 0;
+};
+
+// The forms in use: the packet client's (every call false while there is no
+// packet client), unless a stand-in has been put in place. Never null.
+EditorForms* editorForms();
+// Puts a stand-in in place (null: back to the packet client). The caller keeps
+// ownership and must set it back before deleting it.
+void setEditorForms(EditorForms* forms);

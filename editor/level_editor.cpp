@@ -1,0 +1,533 @@
+#include "editor/level_editor.h"
+
+#include <allegro.h>
+
+#include <map>
+#include <new>
+
+#include "editor/area_records.h"
+#include "editor/packet_client.h"
+#include "runtime/area_grid.h"
+#include "runtime/hero.h"
+#include "runtime/input.h"
+#include "runtime/mouse.h"
+#include "runtime/scene.h"
+#include "runtime/sprite.h"
+#include "runtime/sprite_manager.h"
+#include "runtime/types.h"
+
+// The editing modes join the editor once they are part of the build (header
+// and implementation both in place).
+#if __has_include("editor/sprite_mode.h") && __has_include("editor/sprite_mode.cpp")
+#include "editor/sprite_mode.h"
+#define EDITOR_HAS_SPRITE_MODE 1
+#endif
+#if __has_include("editor/texture_mode.h") && __has_include("editor/texture_mode.cpp")
+#include "editor/texture_mode.h"
+#define EDITOR_HAS_TEXTURE_MODE 1
+#endif
+#if __has_include("editor/ani_texture_mode.h") && __has_include("editor/ani_texture_mode.cpp")
+#include "editor/ani_texture_mode.h"
+#define EDITOR_HAS_ANI_TEXTURE_MODE 1
+#endif
+
+// ---------------------------------------------------------------- the forms
+
+namespace {
+
+// The forms through the packet client; every form counts as cancelled while
+// there is none.
+class PacketClientForms : public EditorForms {
+public:
+    bool inputString(ipc::InputStringRecord& record) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->inputString(record);
+    }
+    bool showMessageBox(const std::string& text, const std::string& caption,
+                        std::int32_t style) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->showMessageBox(text, caption, style);
+    }
+    bool editAreaOptions(ipc::AreaOptionsRecord& record) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->editAreaOptions(record);
+    }
+    bool editSprite(ipc::SpriteRecord& record) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->editSprite(record);
+    }
+    bool editTexture(ipc::TextureRecord& record) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->editTexture(record);
+    }
+    bool editFlagsAndTriggers(ipc::FlagsRecord& record) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->editFlagsAndTriggers(record);
+    }
+    bool editDialogue(ipc::DialogueRecord& record) override
+    {
+        PropdeskClient* c = PropdeskClient::instance();
+        return c && c->editDialogue(record);
+    }
+};
+
+PacketClientForms packetClientForms;
+EditorForms* formsInUse = nullptr;
+
+// The modes in the editor's fixed order (sprites, textures, animated
+// textures); a mode not in the build, or not created, is null.
+EditorMode* spriteMode()
+{
+#ifdef EDITOR_HAS_SPRITE_MODE
+    return SpriteMode::instance();
+#else
+    return nullptr;
+#endif
+}
+
+EditorMode* textureMode()
+{
+#ifdef EDITOR_HAS_TEXTURE_MODE
+    return TextureMode::instance();
+#else
+    return nullptr;
+#endif
+}
+
+EditorMode* aniTextureMode()
+{
+#ifdef EDITOR_HAS_ANI_TEXTURE_MODE
+    return AniTextureMode::instance();
+#else
+    return nullptr;
+#endif
+}
+
+EditorMode* modeFor(EditorModeId id)
+{
+    switch (id) {
+    case EditorModeId::SPRITES: return spriteMode();
+    case EditorModeId::TEXTURES: return textureMode();
+    case EditorModeId::ANI_TEXTURES: return aniTextureMode();
+    default: return nullptr;
+    }
+}
+
+bool pressed(int k)
+{
+    Input* input = Input::instance();
+    return input && input->wasPressed(k);
+}
+
+void resetThenEnter(EditorMode* m)
+{
+    if (m) {
+        m->reset();
+        m->enter();
+    }
+}
+
+// Centred text in the built-in font on a transparent background.
+void centredText(BITMAP* target, const std::string& text, int x, int y, int colour)
+{
+    textout_centre_ex(target, font, text.c_str(), x, y, colour, -1);
+}
+
+} // namespace
+
+EditorForms* editorForms() { return formsInUse ? formsInUse : &packetClientForms; }
+
+void setEditorForms(EditorForms* forms) { formsInUse = forms; }
+
+// ---------------------------------------------------------------- the editor
+
+LevelEditor* LevelEditor::instance_ = nullptr;
+
+LevelEditor* LevelEditor::instance() { return instance_; }
+
+LevelEditor* LevelEditor::create()
+{
+    if (!instance_)
+        instance_ = new (std::nothrow) LevelEditor();
+    return instance_;
+}
+
+void LevelEditor::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+LevelEditor::LevelEditor()
+    : active(false), mode(EditorModeId::INACTIVE), message(""), fileName("101.lvl"),
+      loadCallback(nullptr), loadContext(nullptr), saveCallback(nullptr), saveContext(nullptr),
+      newAreaCallback(nullptr), newAreaContext(nullptr), showGrid(false), showSpriteBoxes(true),
+      showCollision(true)
+{
+    PropdeskClient::create();
+#ifdef EDITOR_HAS_SPRITE_MODE
+    SpriteMode::create();
+#endif
+#ifdef EDITOR_HAS_TEXTURE_MODE
+    TextureMode::create();
+#endif
+#ifdef EDITOR_HAS_ANI_TEXTURE_MODE
+    AniTextureMode::create();
+#endif
+}
+
+LevelEditor::~LevelEditor()
+{
+    PropdeskClient::destroy();
+#ifdef EDITOR_HAS_SPRITE_MODE
+    SpriteMode::destroy();
+#endif
+#ifdef EDITOR_HAS_TEXTURE_MODE
+    TextureMode::destroy();
+#endif
+#ifdef EDITOR_HAS_ANI_TEXTURE_MODE
+    AniTextureMode::destroy();
+#endif
+}
+
+bool LevelEditor::enter()
+{
+    if (active)
+        return active;
+    mode = EditorModeId::WELCOME;
+    fileName = "101.lvl";
+    message = "";
+    showGrid = false;
+    showSpriteBoxes = true;
+    showCollision = true;
+    if (Mouse* mouse = Mouse::instance())
+        mouse->install();
+    // X11 keeps the timer running anyway and may refuse; that is harmless.
+    set_display_switch_mode(SWITCH_BACKGROUND);
+    active = true;
+    return active;
+}
+
+void LevelEditor::exit()
+{
+    if (active) {
+        mode = EditorModeId::INACTIVE;
+        fileName = "101.lvl";
+        message = "";
+        if (Mouse* mouse = Mouse::instance())
+            mouse->remove();
+        // X11 refuses the pause mode; the refusal is ignored.
+        set_display_switch_mode(SWITCH_PAUSE);
+    }
+    active = false;
+}
+
+void LevelEditor::update()
+{
+    if (!active)
+        return;
+
+    switch (mode) {
+    case EditorModeId::WELCOME:
+        updateWelcome();
+        break;
+    case EditorModeId::SPRITES:
+    case EditorModeId::TEXTURES:
+    case EditorModeId::ANI_TEXTURES:
+        if (EditorMode* m = modeFor(mode))
+            m->update();
+        break;
+    default:
+        break;
+    }
+
+    // The mode as it stands now: the tick on which N or L succeeded already
+    // takes the editing keys.
+    if (mode != EditorModeId::WELCOME)
+        updateEditingKeys();
+
+    if (pressed(KEY_G))
+        showGrid = !showGrid;
+    if (pressed(KEY_A))
+        showCollision = !showCollision;
+    if (pressed(KEY_S))
+        showSpriteBoxes = !showSpriteBoxes;
+}
+
+void LevelEditor::updateEditingKeys()
+{
+    if (pressed(KEY_F1))
+        newArea();
+    if (pressed(KEY_F2))
+        loadArea();
+    if (pressed(KEY_F3))
+        saveArea();
+    if (pressed(KEY_1)) {
+        startMode(EditorModeId::SPRITES);
+        showGrid = false;
+        showSpriteBoxes = true;
+        showCollision = true;
+    }
+    if (pressed(KEY_2)) {
+        startMode(EditorModeId::TEXTURES);
+        showGrid = showSpriteBoxes = showCollision = false;
+    }
+    if (pressed(KEY_3)) {
+        startMode(EditorModeId::ANI_TEXTURES);
+        showGrid = showSpriteBoxes = showCollision = false;
+    }
+    if (pressed(KEY_4))
+        editFlagsExchange(fileName);
+    if (pressed(KEY_5))
+        editDialogueExchange();
+    if (pressed(KEY_ESC) &&
+        editorForms()->showMessageBox("Are you sure you want to exit?", "Close Editor", 1))
+        setMode(EditorModeId::CLOSE_REQUESTED);
+}
+
+void LevelEditor::startMode(EditorModeId m)
+{
+    setMode(m);
+    resetThenEnter(modeFor(m));
+}
+
+void LevelEditor::setMode(EditorModeId m)
+{
+    mode = m;
+    message.clear();
+}
+
+bool LevelEditor::resetModes()
+{
+    resetThenEnter(spriteMode());
+    resetThenEnter(textureMode());
+    resetThenEnter(aniTextureMode());
+    return true;
+}
+
+void LevelEditor::resetModesOnly()
+{
+    for (EditorMode* m : {spriteMode(), textureMode(), aniTextureMode()})
+        if (m)
+            m->reset();
+}
+
+int32_t LevelEditor::drawLayerLimit() const
+{
+#ifdef EDITOR_HAS_TEXTURE_MODE
+    if (mode == EditorModeId::TEXTURES)
+        if (TextureMode* m = TextureMode::instance())
+            return m->drawLayerLimit();
+#endif
+#ifdef EDITOR_HAS_ANI_TEXTURE_MODE
+    if (mode == EditorModeId::ANI_TEXTURES)
+        if (AniTextureMode* m = AniTextureMode::instance())
+            return m->drawLayerLimit();
+#endif
+    return -1;
+}
+
+void LevelEditor::setLoadCallback(AreaFileCallback callback, void* context)
+{
+    loadCallback = callback;
+    loadContext = context;
+}
+
+void LevelEditor::setSaveCallback(AreaFileCallback callback, void* context)
+{
+    saveCallback = callback;
+    saveContext = context;
+}
+
+void LevelEditor::setNewAreaCallback(NewAreaCallback callback, void* context)
+{
+    newAreaCallback = callback;
+    newAreaContext = context;
+}
+
+bool LevelEditor::updateWelcome()
+{
+    if (pressed(KEY_N))
+        newArea();
+    else if (pressed(KEY_L))
+        loadArea();
+    return true;
+}
+
+bool LevelEditor::newArea()
+{
+    ipc::AreaOptionsRecord record{};
+    ipc::writeText(record.title, "New Area");
+    ipc::writeText(record.currentFile, "");
+    ipc::writeText(record.nextFile, "");
+    ipc::writeText(record.datafile, "shooter.dat");
+    ipc::writeText(record.palette, "GAME_PAL");
+    ipc::writeText(record.font, "GAME_FONT");
+    if (!editorForms()->editAreaOptions(record))
+        return false;
+
+    fileName = ipc::readText(record.currentFile);
+    bool ok = newAreaCallback &&
+              newAreaCallback(ipc::readText(record.currentFile), ipc::readText(record.nextFile),
+                              ipc::readText(record.datafile), ipc::readText(record.palette),
+                              ipc::readText(record.font), newAreaContext);
+    if (!ok) {
+        message = "ERROR: Could not create new file.";
+        return false;
+    }
+    if (SpriteManager* sprites = SpriteManager::instance())
+        sprites->syncAnimationAll();
+    resetModes();
+    setMode(EditorModeId::SPRITES);
+    return true;
+}
+
+bool LevelEditor::loadArea()
+{
+    ipc::InputStringRecord record{};
+    ipc::writeText(record.title, "Load File");
+    ipc::writeText(record.filter, "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||");
+    ipc::writeText(record.text, fileName);
+    message.clear();
+    if (!editorForms()->inputString(record))
+        return false;
+
+    resetModesOnly();
+    fileName = ipc::readText(record.text);
+    bool ok = loadCallback && loadCallback(fileName, loadContext);
+    if (!ok) {
+        message = "ERROR: Could not load file.";
+        // The open-area operation has already discarded the old world: no
+        // mode may keep objects of it.
+        resetModes();
+        return false;
+    }
+    if (SpriteManager* sprites = SpriteManager::instance())
+        sprites->syncAnimationAll();
+    if (Scene* scene = Scene::instance())
+        scene->update();
+    resetModes();
+    setMode(EditorModeId::SPRITES);
+    return true;
+}
+
+bool LevelEditor::saveArea()
+{
+    ipc::InputStringRecord record{};
+    ipc::writeText(record.title, "Save File");
+    ipc::writeText(record.filter, "Area Files (*.1)|*.1|All Files (*.*)|*.*||");
+    ipc::writeText(record.text, fileName);
+    message.clear();
+    if (!editorForms()->inputString(record))
+        return false;
+
+    resetModesOnly();
+    fileName = ipc::readText(record.text);
+    bool ok = saveCallback && saveCallback(fileName, saveContext);
+    if (!ok) {
+        message = "ERROR: Could not save file.";
+        // The modes were reset before the save; they work on the same world
+        // as before, so they are entered again on it.
+        resetModes();
+        return false;
+    }
+    resetModes();
+    return true;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void LevelEditor::draw()
+{
+    switch (mode) {
+    case EditorModeId::SPRITES:
+    case EditorModeId::TEXTURES:
+    case EditorModeId::ANI_TEXTURES:
+        drawOverlays();
+        break;
+    case EditorModeId::WELCOME:
+        drawWelcome();
+        break;
+    default:
+        break;
+    }
+}
+
+void LevelEditor::drawOverlays()
+{
+    Scene* scene = Scene::instance();
+    if (!scene || !scene->backBuffer)
+        return;
+    BITMAP* back = scene->backBuffer;
+
+    if (showGrid) {
+        const int c = scene->colour(0);
+        for (int x = 20; x <= 620; x += CELL_WIDTH)
+            vline(back, x, 15, 465, c);
+        for (int y = 15; y <= 465; y += CELL_HEIGHT)
+            hline(back, 20, y, 620, c);
+    }
+
+    if (showSpriteBoxes) {
+        std::map<int32_t, Sprite*> sprites;
+        if (SpriteManager* manager = SpriteManager::instance())
+            sprites = manager->idMap();
+        if (Hero* hero = Hero::instance())
+            sprites[0] = hero;
+        const int c = scene->colour(7);
+        for (const auto& entry : sprites) {
+            const Sprite* s = entry.second;
+            if (!s)
+                continue;
+            rectfill(back, 20 * s->startCol + 24, 18 * s->startRow + 19,
+                     20 * (s->startCol + s->width) + 16, 18 * (s->startRow + s->height) + 11, c);
+        }
+    }
+
+    if (showCollision) {
+        if (AreaGrid* grid = AreaGrid::instance()) {
+            for (int col = 0; col < GRID_COLUMNS; ++col) {
+                for (int row = 0; row < GRID_ROWS; ++row) {
+                    int index = -1;
+                    switch (static_cast<CellType>(grid->cellType(col, row))) {
+                    case CellType::NO_GO: index = 3; break;
+                    case CellType::HERO: index = 4; break;
+                    case CellType::BLOCK: index = 10; break;
+                    case CellType::DOOR: index = 5; break;
+                    default: break;
+                    }
+                    if (index >= 0)
+                        rectfill(back, 20 * col + 21, 18 * row + 16, 20 * col + 39, 18 * row + 32,
+                                 scene->colour(index));
+                }
+            }
+        }
+        centredText(back, "NO_GO", 500, 1, scene->colour(3));
+        centredText(back, "HERO", 540, 1, scene->colour(4));
+        centredText(back, "BLOCK", 580, 1, scene->colour(10));
+        centredText(back, "DOOR", 620, 1, scene->colour(5));
+    }
+
+    if (EditorMode* m = modeFor(mode))
+        m->draw(back);
+}
+
+void LevelEditor::drawWelcome()
+{
+    Scene* scene = Scene::instance();
+    if (!scene || !scene->backBuffer)
+        return;
+    BITMAP* back = scene->backBuffer;
+    const int c = scene->colour(0);
+    centredText(back, "<<<   WELCOME TO THE ORBA LEVEL EDITOR  >>>", 320, 220, c);
+    centredText(back, "Hit [N] to create a new area", 320, 240, c);
+    centredText(back, "Hit [L] to load an existing area", 320, 250, c);
+    centredText(back, "Hit [ESC] to exit", 320, 260, c);
+    centredText(back, message, 320, 310, c);
+}

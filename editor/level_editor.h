@@ -1,0 +1,102 @@
+#pragma once
+
+// The level editor: the welcome screen and the three editing modes, the
+// editor's own keys, its three area prompts (new, load, save) and its
+// overlays. The game drives it from its editor states and registers the three
+// area operations it calls back into.
+
+#include <cstdint>
+#include <string>
+
+#include "editor/editor_mode.h"
+
+// What the editor shows and which keys it takes.
+enum class EditorModeId : int32_t {
+    INACTIVE = -1,       // not entered
+    WELCOME = 0,         // the welcome screen
+    CLOSE_REQUESTED = 1, // exit confirmed; the editor state ends the program
+    SPRITES = 11,
+    TEXTURES = 13,
+    ANI_TEXTURES = 14,
+};
+
+// An area operation given a bare file name (the game adds "data/") and the
+// registered context; true on success.
+using AreaFileCallback = bool (*)(const std::string& fileName, void* context);
+// The new-area operation: the area's file name, the next area's file name,
+// the datafile, palette and font names, and the registered context.
+using NewAreaCallback = bool (*)(const std::string& fileName, const std::string& nextFile,
+                                 const std::string& datafile, const std::string& palette,
+                                 const std::string& font, void* context);
+
+class LevelEditor {
+public:
+    static LevelEditor* instance();
+    // Allocates and constructs the editor, which creates the packet client and
+    // the three mode singletons.
+    static LevelEditor* create();
+    // Destroys the packet client and the modes, then the editor; tolerates an
+    // editor that was never created.
+    static void destroy();
+
+    LevelEditor(const LevelEditor&) = delete;
+    LevelEditor& operator=(const LevelEditor&) = delete;
+
+    bool active;
+    EditorModeId mode;
+    // Last error of an area operation; drawn on the welcome screen only.
+    std::string message;
+    // The area file name the load and save prompts offer.
+    std::string fileName;
+    AreaFileCallback loadCallback;
+    void* loadContext;
+    AreaFileCallback saveCallback;
+    void* saveContext;
+    NewAreaCallback newAreaCallback;
+    void* newAreaContext;
+    bool showGrid;
+    bool showSpriteBoxes;
+    bool showCollision;
+
+    // Shows the welcome screen, installs the mouse and keeps the timer running
+    // in the background. Returns `active`; nothing when already active.
+    bool enter();
+    // Back to INACTIVE: mouse removed, the display-switch mode back to pause.
+    void exit();
+    // One tick of the editor's keys; nothing when not active.
+    void update();
+    // The editor's overlays on the Scene's back buffer.
+    void draw();
+    // The highest draw layer the editor's frame shows (-1: all).
+    int32_t drawLayerLimit() const;
+    // Switches the mode and clears the message.
+    void setMode(EditorModeId m);
+    // Resets then enters the sprite, texture and animated-texture modes.
+    bool resetModes();
+
+    void setLoadCallback(AreaFileCallback callback, void* context);
+    void setSaveCallback(AreaFileCallback callback, void* context);
+    void setNewAreaCallback(NewAreaCallback callback, void* context);
+
+    // The welcome screen's keys: N new area, otherwise L load.
+    bool updateWelcome();
+    // The three area prompts: true when the area operation ran and succeeded.
+    bool newArea();
+    bool loadArea();
+    bool saveArea();
+
+private:
+    LevelEditor();
+    ~LevelEditor();
+
+    // The editing keys of every mode but the welcome screen.
+    void updateEditingKeys();
+    // Switches to an editing mode and starts it afresh.
+    void startMode(EditorModeId m);
+    // Resets the three modes (without entering them).
+    void resetModesOnly();
+    void drawOverlays();
+    void drawWelcome();
+
+    static LevelEditor* instance_;
+};

@@ -1,0 +1,950 @@
+#include "editor/texture_mode.h"
+
+#include <climits>
+#include <iterator>
+
+#include "editor/texture_records.h"
+#include "runtime/draw_slot.h"
+#include "runtime/input.h"
+#include "runtime/mouse.h"
+#include "runtime/scene.h"
+#include "runtime/texture.h"
+
+TextureMode* TextureMode::instance_ = nullptr;
+
+namespace {
+
+// A key with auto-repeat acts on its press tick and on every tick from its
+// 40th held tick on.
+constexpr int REPEAT_TICKS = 40;
+constexpr int LAYER_MIN = 0;
+constexpr int LAYER_MAX = 100;
+
+bool pressed(int k)
+{
+    Input* in = Input::instance();
+    return in && in->wasPressed(k);
+}
+
+bool repeated(int k)
+{
+    Input* in = Input::instance();
+    return in && (in->wasPressed(k) || in->heldAtLeast(k, REPEAT_TICKS));
+}
+
+bool isDown(int k)
+{
+    Input* in = Input::instance();
+    return in && k >= 0 && k < INPUT_KEY_COUNT && in->down[k];
+}
+
+Scene* scene() { return Scene::instance(); }
+
+DATAFILE* sceneDatafile()
+{
+    Scene* s = scene();
+    return s ? s->datafile : nullptr;
+}
+
+// The mouse as this tick sees it; all zero while there is no mouse.
+struct MouseState {
+    int32_t x = 0, y = 0;
+    bool left = false;
+    int32_t leftHeld = 0, rightHeld = 0;
+    int32_t wheelDelta = 0;
+};
+
+MouseState mouseState()
+{
+    MouseState s;
+    if (Mouse* m = Mouse::instance()) {
+        s.x = m->x;
+        s.y = m->y;
+        s.left = m->left;
+        s.leftHeld = m->leftHeld;
+        s.rightHeld = m->rightHeld;
+        s.wheelDelta = m->wheel - m->prevWheel;
+    }
+    return s;
+}
+
+// A drawing coordinate: far beyond the screen but clear of overflow in
+// Allegro's clipping.
+int coord(long long v)
+{
+    constexpr long long LIMIT = 1000000;
+    return static_cast<int>(v > LIMIT ? LIMIT : (v < -LIMIT ? -LIMIT : v));
+}
+
+// Edges included: the test that starts a drag.
+bool withinInclusive(const PixelRect& r, int32_t x, int32_t y)
+{
+    return r.x <= x && x <= static_cast<long long>(r.x) + r.width && r.y <= y &&
+           y <= static_cast<long long>(r.y) + r.height;
+}
+
+FlipMode nextFlip(FlipMode f)
+{
+    switch (f) {
+    case FlipMode::N: return FlipMode::V;
+    case FlipMode::V: return FlipMode::H;
+    case FlipMode::H: return FlipMode::VH;
+    default: return FlipMode::N;
+    }
+}
+
+int32_t colour(int i)
+{
+    Scene* s = scene();
+    return s ? s->colour(i) : 0;
+}
+
+int outlineColour(const Texture& t) { return colour(t.type == TextureType::TILED ? 4 : 5); }
+
+void outline(BITMAP* bmp, const PixelRect& r, int c)
+{
+    rect(bmp, coord(r.x), coord(r.y), coord(static_cast<long long>(r.x) + r.width - 1),
+         coord(static_cast<long long>(r.y) + r.height - 1), c);
+}
+
+// The texture's fields and pieces in a new texture whose pieces are looked up
+// again by name: what the texture would become through its record, without
+// the record's limits on piece count and name length.
+Texture* resolvedCopy(const Texture& t)
+{
+    Texture* c = new Texture();
+    c->id = t.id;
+    c->x = t.x;
+    c->y = t.y;
+    c->offsetX = t.offsetX;
+    c->offsetY = t.offsetY;
+    c->layer = t.layer;
+    c->type = t.type;
+    c->tilesAcross = t.tilesAcross;
+    c->tilesDown = t.tilesDown;
+    DATAFILE* datafile = sceneDatafile();
+    for (const TexturePiece* p : t.pieces) {
+        TexturePiece* q = new TexturePiece();
+        q->x = p->x;
+        q->y = p->y;
+        q->flip = p->flip;
+        q->name = p->name;
+        q->resolve(datafile);
+        c->addPiece(q);
+    }
+    return c;
+}
+
+const char* typeWord(TextureType type, char* buf, size_t size, const Texture& t)
+{
+    switch (type) {
+    case TextureType::NORMAL: return "NORMAL";
+    case TextureType::TILED: snprintf(buf, size, "TILE [%d,%d]", t.tilesAcross, t.tilesDown); return buf;
+    case TextureType::PRIORITY: return "PRIORITY";
+    default: return "UNKNOWN";
+    }
+}
+
+const char TEXTURE_FILTER[] = "Texture Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+
+} // namespace
+
+// ------------------------------------------------------------------ singleton
+
+TextureMode* TextureMode::instance() { return instance_; }
+
+TextureMode* TextureMode::create()
+{
+    if (!instance_)
+        instance_ = new TextureMode();
+    return instance_;
+}
+
+void TextureMode::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+TextureMode::TextureMode()
+    : pieceAttached(false), editingLevelTexture(false), selectedId(-1), currentPieceIndex(0),
+      baseX(-1), baseY(-1), layer(5), currentBitmapIndex(0), drawSlot(new DrawSlot()),
+      buildTexture(nullptr), currentPiece(nullptr), dragModifier(-1), dragX(-1), dragY(-1),
+      shownBitmapIndex(0), bitmapListCountdown(0), showOverlay(true)
+{
+    addMode = false;
+    if (Scene* s = scene())
+        s->addTexture(drawSlot);
+}
+
+TextureMode::~TextureMode()
+{
+    // The slot and a texture under construction that the mode owns are the
+    // mode's alone: they go with it rather than outlive it unreachable.
+    if (drawSlot) {
+        if (Scene* s = scene())
+            s->removeTexture(drawSlot);
+        delete drawSlot;
+        drawSlot = nullptr;
+    }
+    dropBuildTexture();
+    textures.clear();
+    bitmapNames.clear();
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void TextureMode::dropBuildTexture()
+{
+    if (!editingLevelTexture)
+        delete buildTexture;
+    editingLevelTexture = false;
+    buildTexture = nullptr;
+    currentPiece = nullptr;
+}
+
+bool TextureMode::enter()
+{
+    Scene* s = scene();
+    textures = s ? s->textureMap() : std::map<int32_t, Texture*>();
+    bitmapNames = s ? s->bitmapNameMap() : std::map<int32_t, std::string>();
+    currentBitmapIndex = bitmapNames.empty() ? 0 : bitmapNames.begin()->first;
+    shownBitmapIndex = currentBitmapIndex;
+    if (!drawSlot)
+        drawSlot = new DrawSlot();
+    drawSlot->texture = nullptr;
+    dropBuildTexture();
+    showOverlay = true;
+    if (s)
+        s->addTexture(drawSlot);
+    return true;
+}
+
+void TextureMode::reset()
+{
+    selectedId = -1;
+    baseX = baseY = -1;
+    addMode = false;
+    pieceAttached = false;
+    showOverlay = true;
+    currentPieceIndex = 0;
+    layer = 5;
+    if (drawSlot)
+        drawSlot->texture = nullptr;
+    dropBuildTexture();
+}
+
+int32_t TextureMode::drawLayerLimit() const { return addMode ? layer : -1; }
+
+Texture* TextureMode::textureAt(int32_t x, int32_t y, int32_t afterId) const
+{
+    return textureAtIn(textures, x, y, afterId);
+}
+
+// ------------------------------------------------------------------ the tick
+
+void TextureMode::update()
+{
+    if (pressed(KEY_SPACE)) {
+        pieceAttached = false;
+        addMode = !addMode;
+        selectedId = -1;
+        currentPieceIndex = 0;
+        baseX = baseY = -1;
+        layer = 5;
+        dragModifier = dragX = dragY = -1;
+        if (drawSlot)
+            drawSlot->texture = nullptr;
+        dropBuildTexture();
+    }
+    if (pressed(KEY_D))
+        showOverlay = !showOverlay;
+    if (addMode)
+        updateAdd();
+    else
+        updateView();
+}
+
+// K and L with auto-repeat: the layer one down (not below 0) or one up (not
+// above 100); the target, when there is one, takes it.
+void TextureMode::changeLayer(Texture* target)
+{
+    if (repeated(KEY_K)) {
+        layer = layer > LAYER_MIN ? layer - 1 : LAYER_MIN;
+        if (target)
+            target->layer = layer;
+    }
+    if (repeated(KEY_L)) {
+        layer = layer < LAYER_MAX ? layer + 1 : LAYER_MAX;
+        if (target)
+            target->layer = layer;
+    }
+}
+
+// ------------------------------------------------------------------ view mode
+
+Texture* TextureMode::selectedTexture() const
+{
+    if (selectedId == -1)
+        return nullptr;
+    auto it = textures.find(selectedId);
+    return it == textures.end() ? nullptr : it->second;
+}
+
+void TextureMode::selectTexture(Texture* t)
+{
+    selectedId = t->id;
+    currentPieceIndex = 0;
+    baseX = t->x;
+    baseY = t->y;
+    layer = t->layer;
+}
+
+void TextureMode::deselect()
+{
+    selectedId = -1;
+    currentPieceIndex = 0;
+    baseX = baseY = -1;
+}
+
+void TextureMode::updateView()
+{
+    const MouseState m = mouseState();
+    const bool shift = isDown(KEY_LSHIFT);
+
+    if (!m.left)
+        dragModifier = dragX = dragY = -1;
+
+    if (m.leftHeld == 1) {
+        if (shift) {
+            Texture* t = selectedTexture();
+            if (t && withinInclusive(t->bounds(), m.x, m.y)) {
+                dragX = m.x;
+                dragY = m.y;
+            }
+        } else if (Texture* t = textureAt(m.x, m.y, -1)) {
+            selectTexture(t);
+        }
+    }
+
+    if (shift && m.left && dragX != -1 && dragY != -1) {
+        if (Texture* t = selectedTexture()) {
+            const int32_t dx = m.x - dragX, dy = m.y - dragY;
+            dragX = m.x;
+            dragY = m.y;
+            baseX += dx;
+            baseY += dy;
+            t->x = baseX;
+            t->y = baseY;
+        }
+    }
+
+    changeLayer(selectedTexture());
+
+    if (m.rightHeld == 1)
+        deselect();
+
+    if (repeated(KEY_TAB) && !textures.empty()) {
+        auto it = textures.find(selectedId);
+        if (selectedId == -1 || it == textures.end()) {
+            it = textures.begin();
+        } else if (!shift) {
+            it = std::next(it) == textures.end() ? textures.begin() : std::next(it);
+        } else {
+            it = it == textures.begin() ? std::prev(textures.end()) : std::prev(it);
+        }
+        if (it->second)
+            selectTexture(it->second);
+    }
+
+    if (pressed(KEY_TILDE)) {
+        if (Texture* t = textureAt(m.x, m.y, selectedId))
+            selectTexture(t);
+    }
+
+    if (repeated(KEY_Q)) {
+        if (Texture* t = selectedTexture()) {
+            const long long next = static_cast<long long>(currentPieceIndex) + 1;
+            currentPieceIndex = (next < 0 || next >= static_cast<long long>(t->pieces.size()))
+                                    ? 0
+                                    : static_cast<int32_t>(next);
+        }
+    }
+
+    if (pressed(KEY_DEL)) {
+        if (Texture* t = selectedTexture()) {
+            if (Scene* s = scene())
+                s->deleteTexture(t);
+            enter();
+            currentPieceIndex = 0;
+            selectedId = -1;
+            baseX = baseY = -1;
+        }
+    }
+
+    if (pressed(KEY_BACKSPACE)) {
+        if (Texture* t = selectedTexture()) {
+            t->removePiece(currentPieceIndex);
+            currentPieceIndex = 0;
+        }
+    }
+
+    if (pressed(KEY_F4)) {
+        if (Texture* t = selectedTexture())
+            saveExchange(t);
+    }
+
+    if (pressed(KEY_E)) {
+        if (Texture* t = selectedTexture())
+            editExchange(t);
+    }
+
+    if (pressed(KEY_R)) {
+        if (Texture* t = selectedTexture())
+            takeOver(t);
+    }
+}
+
+void TextureMode::saveExchange(Texture* t)
+{
+    ipc::InputStringRecord record{};
+    ipc::writeText(record.title, "Save Texture");
+    ipc::writeText(record.filter, TEXTURE_FILTER);
+    if (!editorForms()->inputString(record))
+        return;
+    // A name that is not a plain data file name, or a write that fails, leaves
+    // any old file as it was; nothing is reported.
+    saveTextureFile(ipc::readText(record.text), *t);
+}
+
+void TextureMode::editExchange(Texture* t)
+{
+    // The form cannot carry more than 50 pieces or longer picture names: a
+    // texture beyond that is not offered, so that OK cannot cut it.
+    if (!textureFitsRecord(*t))
+        return;
+    ipc::TextureRecord record = makeTextureRecord(*t);
+    ipc::writeText(record.title, "Edit Texture");
+    record.idEditable = 0;
+    if (!editorForms()->editTexture(record))
+        return;
+    applyTextureRecord(*t, record);
+    selectTexture(t);
+}
+
+void TextureMode::takeOver(Texture* t)
+{
+    selectedId = t->id;
+    baseX = t->x;
+    baseY = t->y;
+    layer = t->layer;
+    dropBuildTexture();
+    buildTexture = t;
+    currentPieceIndex = static_cast<int32_t>(t->pieces.size()) - 1;
+    currentPiece = t->pieces.empty() ? nullptr : t->pieces.back();
+    editingLevelTexture = true;
+    addMode = true;
+}
+
+// ------------------------------------------------------------------ add mode
+
+// A new piece that takes the current picture (index -1 and no name when the
+// current picture is not one of the datafile's).
+TexturePiece* TextureMode::newPiece() const
+{
+    TexturePiece* p = new TexturePiece();
+    auto it = bitmapNames.find(currentBitmapIndex);
+    if (it != bitmapNames.end()) {
+        p->datafileIndex = it->first;
+        p->name = it->second;
+        p->resolve(sceneDatafile());
+    }
+    return p;
+}
+
+void TextureMode::updateAdd()
+{
+    if (baseX == -1 && baseY == -1)
+        updateUnanchored();
+    else if (pieceAttached)
+        updatePlacing();
+    else
+        updateEditing();
+}
+
+void TextureMode::updateUnanchored()
+{
+    const MouseState m = mouseState();
+    if (!buildTexture) {
+        if (m.leftHeld == 1) {
+            baseX = m.x;
+            baseY = m.y;
+            Texture* t = new Texture();
+            t->x = baseX;
+            t->y = baseY;
+            Scene* s = scene();
+            t->id = s ? s->nextFreeTextureId() : 1;
+            t->offsetX = t->offsetY = 0;
+            t->layer = layer;
+            t->type = TextureType::NORMAL;
+            t->levelOwned = false;
+            currentPiece = newPiece();
+            t->addPiece(currentPiece);
+            buildTexture = t;
+            if (drawSlot)
+                drawSlot->texture = t;
+            pieceAttached = true;
+            dragModifier = dragX = dragY = -1;
+        }
+    } else {
+        buildTexture->x = m.x;
+        buildTexture->y = m.y;
+        if (m.leftHeld == 1) {
+            baseX = m.x;
+            baseY = m.y;
+            pieceAttached = false;
+            dragModifier = dragX = dragY = -1;
+        }
+    }
+    // A texture started on this very tick already has its anchor.
+    if (pressed(KEY_F4) && baseX == -1 && baseY == -1)
+        loadExchange();
+    changeLayer(buildTexture);
+}
+
+void TextureMode::loadExchange()
+{
+    ipc::InputStringRecord record{};
+    ipc::writeText(record.title, "Load Texture");
+    ipc::writeText(record.filter, TEXTURE_FILTER);
+    if (!editorForms()->inputString(record))
+        return;
+    Texture* t = new Texture();
+    if (!loadTextureFile(ipc::readText(record.text), *t, sceneDatafile())) {
+        delete t;
+        return;
+    }
+    // The loaded texture is the mode's own, also when it replaces a level
+    // texture taken over with R (which stays in the area as it was).
+    dropBuildTexture();
+    Scene* s = scene();
+    t->id = s ? s->nextFreeTextureId() : 1;
+    t->layer = layer;
+    t->levelOwned = false;
+    buildTexture = t;
+    if (drawSlot)
+        drawSlot->texture = t;
+}
+
+// Moves the piece at the index one place later (direction 1) or earlier (-1)
+// in the list; the index follows it.
+void TextureMode::swapCurrentPiece(int direction)
+{
+    if (!buildTexture)
+        return;
+    auto& pieces = buildTexture->pieces;
+    const long long n = static_cast<long long>(pieces.size());
+    const long long i = currentPieceIndex;
+    const long long j = i + direction;
+    if (i < 0 || i >= n || j < 0 || j >= n)
+        return;
+    std::swap(pieces[i], pieces[j]);
+    currentPieceIndex = static_cast<int32_t>(j);
+}
+
+// The next (direction 1) or previous (-1) picture in index order, wrapping
+// round; the first when the current one is not a picture of the datafile.
+void TextureMode::stepPicture(int direction)
+{
+    if (bitmapNames.empty())
+        return;
+    auto it = bitmapNames.find(currentBitmapIndex);
+    if (it == bitmapNames.end()) {
+        it = bitmapNames.begin();
+    } else if (direction > 0) {
+        ++it;
+        if (it == bitmapNames.end())
+            it = bitmapNames.begin();
+    } else {
+        it = it == bitmapNames.begin() ? std::prev(bitmapNames.end()) : std::prev(it);
+    }
+    currentBitmapIndex = it->first;
+    if (currentPiece) {
+        currentPiece->datafileIndex = it->first;
+        currentPiece->name = it->second;
+        currentPiece->resolve(sceneDatafile());
+    }
+}
+
+void TextureMode::updatePlacing()
+{
+    const MouseState m = mouseState();
+    if (currentPiece && buildTexture) {
+        currentPiece->x = static_cast<int32_t>(static_cast<long long>(m.x) - buildTexture->offsetX - baseX);
+        currentPiece->y = static_cast<int32_t>(static_cast<long long>(m.y) - buildTexture->offsetY - baseY);
+    }
+    if (m.leftHeld == 1) {
+        pieceAttached = false;
+    } else if (m.rightHeld == 1) {
+        pieceAttached = false;
+        if (buildTexture) {
+            buildTexture->removePiece(currentPieceIndex);
+            currentPieceIndex = static_cast<int32_t>(buildTexture->pieces.size()) - 1;
+            currentPiece = currentPieceIndex >= 0 ? buildTexture->pieces[currentPieceIndex] : nullptr;
+        }
+    }
+    if (pressed(KEY_F) && currentPiece)
+        currentPiece->flip = nextFlip(currentPiece->flip);
+    changeLayer(buildTexture);
+    if (repeated(KEY_PGUP))
+        swapCurrentPiece(1);
+    if (repeated(KEY_PGDN))
+        swapCurrentPiece(-1);
+    if (repeated(KEY_P) || m.wheelDelta <= -1)
+        stepPicture(1);
+    if (repeated(KEY_O) || m.wheelDelta >= 1)
+        stepPicture(-1);
+}
+
+void TextureMode::updateEditing()
+{
+    const MouseState m = mouseState();
+    const bool shift = isDown(KEY_LSHIFT);
+    const bool control = isDown(KEY_LCONTROL);
+    const bool alt = isDown(KEY_ALT);
+
+    // 1. The right button adds a piece that follows the mouse from now on.
+    if (m.rightHeld == 1 && buildTexture) {
+        currentPiece = newPiece();
+        buildTexture->addPiece(currentPiece);
+        pieceAttached = true;
+        currentPieceIndex = static_cast<int32_t>(buildTexture->pieces.size()) - 1;
+    }
+
+    // 2. Drags: the modifier held at the press decides what the drag moves.
+    if (!m.left) {
+        dragModifier = dragX = dragY = -1;
+    } else if (m.leftHeld == 1) {
+        dragX = m.x;
+        dragY = m.y;
+        dragModifier = -1;
+        if (buildTexture && withinInclusive(buildTexture->bounds(), m.x, m.y))
+            dragModifier = shift ? KEY_LSHIFT : control ? KEY_LCONTROL : alt ? KEY_ALT : 0;
+    } else if (buildTexture) {
+        const int32_t dx = m.x - dragX, dy = m.y - dragY;
+        bool acted = true;
+        if (shift && dragModifier == KEY_LSHIFT) {
+            baseX += dx;
+            baseY += dy;
+            buildTexture->x = baseX;
+            buildTexture->y = baseY;
+        } else if (control && dragModifier == KEY_LCONTROL) {
+            buildTexture->offsetX += dx;
+            buildTexture->offsetY += dy;
+        } else if (alt && dragModifier == KEY_ALT) {
+            baseX += dx;
+            buildTexture->offsetX -= dx;
+            baseY += dy;
+            buildTexture->offsetY -= dy;
+            buildTexture->x = baseX;
+            buildTexture->y = baseY;
+        } else if (dragModifier == 0 && currentPiece) {
+            currentPiece->x += dx;
+            currentPiece->y += dy;
+        } else {
+            acted = false;
+        }
+        if (acted) {
+            dragX = m.x;
+            dragY = m.y;
+        }
+    }
+
+    // 3. Arrow keys, one pixel: the first row that holds acts.
+    if (buildTexture) {
+        const bool up = repeated(KEY_UP), downKey = repeated(KEY_DOWN);
+        const bool leftKey = repeated(KEY_LEFT), rightKey = repeated(KEY_RIGHT);
+        const int vy = up ? -1 : (downKey ? 1 : 0);
+        const int vx = leftKey ? -1 : (rightKey ? 1 : 0);
+        // Up/down rows come before left/right rows within each modifier.
+        auto step = [&](int& sx, int& sy) {
+            sx = 0;
+            sy = 0;
+            if (vy != 0)
+                sy = vy;
+            else
+                sx = vx;
+        };
+        int sx = 0, sy = 0;
+        step(sx, sy);
+        if (sx != 0 || sy != 0) {
+            Texture* t = buildTexture;
+            if (shift) {
+                baseX += sx;
+                baseY += sy;
+                t->x = baseX;
+                t->y = baseY;
+            } else if (control) {
+                t->offsetX += sx;
+                t->offsetY += sy;
+            } else if (alt) {
+                baseX += sx;
+                t->offsetX -= sx;
+                baseY += sy;
+                t->offsetY -= sy;
+                t->x = baseX;
+                t->y = baseY;
+            } else if (currentPiece) {
+                currentPiece->x += sx;
+                currentPiece->y += sy;
+            }
+        }
+    }
+
+    // 4. ENTER: release a taken-over level texture, or place the new one.
+    if (pressed(KEY_ENTER)) {
+        if (editingLevelTexture)
+            releaseLevelTexture();
+        else
+            placeTexture();
+    }
+
+    // 5. E: the texture form.
+    if (pressed(KEY_E) && buildTexture)
+        newTextureExchange();
+
+    // 6. Q: the next piece becomes the current one.
+    if (pressed(KEY_Q) && buildTexture && !buildTexture->pieces.empty()) {
+        const long long next = static_cast<long long>(currentPieceIndex) + 1;
+        currentPieceIndex = (next < 0 || next >= static_cast<long long>(buildTexture->pieces.size()))
+                                ? 0
+                                : static_cast<int32_t>(next);
+        currentPiece = buildTexture->pieces[currentPieceIndex];
+    }
+
+    // 7, 8. PGUP, PGDN: the piece at the index changes places.
+    if (repeated(KEY_PGUP))
+        swapCurrentPiece(1);
+    if (repeated(KEY_PGDN))
+        swapCurrentPiece(-1);
+
+    const bool validIndex = buildTexture && currentPieceIndex >= 0 &&
+                            static_cast<size_t>(currentPieceIndex) < buildTexture->pieces.size();
+    // 9. F: the flip of the piece at the index.
+    if (pressed(KEY_F) && validIndex) {
+        TexturePiece* p = buildTexture->pieces[currentPieceIndex];
+        p->flip = nextFlip(p->flip);
+    }
+
+    // 10. T: NORMAL -> TILE (1 by 1) -> PRIORITY -> NORMAL.
+    if (pressed(KEY_T) && buildTexture) {
+        Texture* t = buildTexture;
+        switch (t->type) {
+        case TextureType::NORMAL:
+            t->type = TextureType::TILED;
+            t->tilesAcross = t->tilesDown = 1;
+            break;
+        case TextureType::TILED:
+            t->type = TextureType::PRIORITY;
+            t->tilesAcross = t->tilesDown = 0;
+            break;
+        case TextureType::PRIORITY:
+            t->type = TextureType::NORMAL;
+            t->tilesAcross = t->tilesDown = 0;
+            break;
+        default: break;
+        }
+    }
+
+    // 11. DEL: the piece at the index goes; the last one is replaced at once
+    // by a fresh piece that follows the mouse.
+    if (pressed(KEY_DEL) && buildTexture && currentPieceIndex >= 0 &&
+        static_cast<size_t>(currentPieceIndex) < buildTexture->pieces.size()) {
+        buildTexture->removePiece(currentPieceIndex);
+        if (buildTexture->pieces.empty()) {
+            currentPiece = newPiece();
+            buildTexture->addPiece(currentPiece);
+            pieceAttached = true;
+            currentPieceIndex = 0;
+        } else {
+            currentPieceIndex = static_cast<int32_t>(buildTexture->pieces.size()) - 1;
+            currentPiece = buildTexture->pieces.back();
+        }
+    }
+
+    // 12. K, L.
+    changeLayer(buildTexture);
+}
+
+void TextureMode::newTextureExchange()
+{
+    // The form cannot carry more than 50 pieces or longer picture names: such
+    // a texture is not offered, so that OK cannot cut it.
+    if (!textureFitsRecord(*buildTexture))
+        return;
+    ipc::TextureRecord record = makeTextureRecord(*buildTexture);
+    ipc::writeText(record.title, "New Texture");
+    record.idEditable = 1;
+    if (!editorForms()->editTexture(record))
+        return;
+    applyTextureRecord(*buildTexture, record);
+    baseX = record.baseX;
+    baseY = record.baseY;
+    layer = record.layer;
+    currentPieceIndex = static_cast<int32_t>(buildTexture->pieces.size()) - 1;
+    currentPiece = buildTexture->pieces.empty() ? nullptr : buildTexture->pieces.back();
+}
+
+void TextureMode::releaseLevelTexture()
+{
+    if (drawSlot)
+        drawSlot->texture = nullptr;
+    editingLevelTexture = false;
+    buildTexture = nullptr;
+    currentPiece = nullptr;
+    enter();
+    currentPieceIndex = 0;
+    selectedId = -1;
+    baseX = baseY = -1;
+}
+
+void TextureMode::placeTexture()
+{
+    Scene* s = scene();
+    if (buildTexture) {
+        buildTexture->levelOwned = true;
+        for (TexturePiece* p : buildTexture->pieces)
+            p->resolve(sceneDatafile());
+        // The slot that shows the texture becomes the texture's own; the mode
+        // takes a fresh one.
+        if (drawSlot && drawSlot->texture == buildTexture) {
+            if (s)
+                s->addTexture(drawSlot);
+            drawSlot = new DrawSlot();
+        } else if (s) {
+            s->addTexture(new DrawSlot{buildTexture});
+        } else {
+            delete buildTexture;
+        }
+    }
+    buildTexture = nullptr;
+    currentPiece = nullptr;
+    if (s && drawSlot)
+        s->addTexture(drawSlot);
+    enter();
+    currentPieceIndex = 0;
+    selectedId = -1;
+    baseX = baseY = -1;
+}
+
+// ------------------------------------------------------------------ drawing
+
+Texture* TextureMode::shownTexture() const
+{
+    if (addMode)
+        return buildTexture;
+    return selectedTexture();
+}
+
+void TextureMode::draw(BITMAP* bmp)
+{
+    if (!showOverlay || !bmp)
+        return;
+    const MouseState m = mouseState();
+
+    if (!addMode && selectedId == -1) {
+        for (const auto& kv : textures)
+            if (kv.second)
+                outline(bmp, kv.second->bounds(), outlineColour(*kv.second));
+    }
+    if (addMode && baseX == -1 && baseY == -1) {
+        hline(bmp, 0, m.y, 640, colour(8));
+        vline(bmp, m.x, 0, 480, colour(8));
+    }
+    rect(bmp, m.x - 1, m.y - 1, m.x + 1, m.y + 1, colour(8));
+
+    if (shownBitmapIndex != currentBitmapIndex) {
+        bitmapListCountdown = 100;
+        shownBitmapIndex = currentBitmapIndex;
+    }
+    if (addMode)
+        drawPictureList(bmp);
+    if (bitmapListCountdown > INT_MIN)
+        --bitmapListCountdown;
+
+    textout_ex(bmp, font,
+               addMode ? "TEXTURE ADD MODE  (Hit F4 to load a texture)"
+                       : "TEXTURE VIEW MODE  (Hit F4 to save a texture)",
+               1, 1, colour(0), -1);
+
+    if (Texture* shown = shownTexture())
+        drawShownTexture(bmp, *shown);
+    else
+        textprintf_ex(bmp, font, 1, 470, colour(0), -1, "ID: ???  LAYER: %d", layer);
+}
+
+// The current picture and, for a while after it changed, the pictures that
+// follow it.
+void TextureMode::drawPictureList(BITMAP* bmp)
+{
+    auto current = bitmapNames.find(currentBitmapIndex);
+    if (current == bitmapNames.end())
+        return;
+    textprintf_ex(bmp, font, 1, 10, colour(3), -1, "%s  (%d)", current->second.c_str(), current->first);
+    if (bitmapListCountdown <= 0)
+        return;
+    auto it = current;
+    for (int line = 0; line < 30; ++line) {
+        ++it;
+        if (it == bitmapNames.end())
+            it = bitmapNames.begin();
+        if (it->second == current->second)
+            break;
+        textprintf_ex(bmp, font, 1, 20 + 10 * line, colour(6), -1, "%s  (%d)", it->second.c_str(), it->first);
+    }
+}
+
+void TextureMode::drawShownTexture(BITMAP* bmp, const Texture& shown)
+{
+    // A copy whose pieces are looked up again by name, as the texture would
+    // come back from its record.
+    Texture* t = resolvedCopy(shown);
+    const int n = static_cast<int>(t->pieces.size());
+
+    textprintf_ex(bmp, font, 1, 470, colour(0), -1, "ID: %d  X: %d  Y: %d  LAYER: %d", t->id, t->x, t->y,
+                  t->layer);
+    outline(bmp, t->bounds(), outlineColour(*t));
+
+    if (currentPieceIndex < 0 || currentPieceIndex >= n)
+        currentPieceIndex = 0;
+    if (!pieceAttached && currentPieceIndex < n) {
+        const TexturePiece* p = t->pieces[currentPieceIndex];
+        const long long px = static_cast<long long>(t->x) + t->offsetX + p->x;
+        const long long py = static_cast<long long>(t->y) + t->offsetY + p->y;
+        rect(bmp, coord(px - 1), coord(py - 1), coord(px + p->width), coord(py + p->height), colour(10));
+    }
+    if (t->x != -1 && t->y != -1) {
+        const long long ax = t->x, ay = t->y;
+        rect(bmp, coord(ax - 2), coord(ay - 2), coord(ax + 2), coord(ay + 2), colour(0));
+    }
+
+    char buf[64];
+    const char* word = typeWord(t->type, buf, sizeof buf, *t);
+    textprintf_right_ex(bmp, font, 638, coord(10LL * (47 - n)), colour(0), -1, "TYPE: %s [Total: %d]", word, n);
+
+    // The list ends at y 470; lines that would stand wholly above the screen
+    // are not drawn.
+    const int first = n > 48 ? n - 48 : 0;
+    for (int i = first; i < n; ++i) {
+        const TexturePiece* p = t->pieces[i];
+        const char* mark = i == currentPieceIndex ? ">>> " : "";
+        const int y = 10 * (48 + i - n);
+        if (addMode)
+            textprintf_right_ex(bmp, font, 638, y, colour(0), -1, "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1,
+                                p->name.c_str(), p->x, p->y, p->datafileIndex);
+        else
+            textprintf_right_ex(bmp, font, 638, y, colour(0), -1, "%s[%02d] %s (%d)", mark, i + 1,
+                                p->name.c_str(), p->datafileIndex);
+    }
+    delete t;
+}

@@ -7,6 +7,7 @@
 
 #include "editor/area_records.h"
 #include "editor/packet_client.h"
+#include "platform/allegro_system.h"
 #include "runtime/area_grid.h"
 #include "runtime/hero.h"
 #include "runtime/input.h"
@@ -170,7 +171,12 @@ LevelEditor::LevelEditor()
       newAreaCallback(nullptr), newAreaContext(nullptr), showGrid(false), showSpriteBoxes(true),
       showCollision(true)
 {
-    PropdeskClient::create();
+    // The exchange's shared objects have fixed names that a running game owns.
+    // Without a system driver (tests, tools) there is no game to serve and no
+    // Propdesk to start, so no packet client takes those names over: every
+    // form then counts as cancelled unless a stand-in answers it.
+    if (!platform::isHeadless())
+        PropdeskClient::create();
 #ifdef EDITOR_HAS_SPRITE_MODE
     SpriteMode::create();
 #endif

@@ -27,7 +27,7 @@ const DialogTemplate& CTextureDialog::dialogTemplate132()
         132, "Edit Texture", 291, 289, false,
         {
             {IDC_ID, K::Edit, "", 40, 7, 45, 14, "ID"},
-            {IDC_LAYER, K::Edit, "", 125, 7, 45, 14, "Layer"},
+            {IDC_LAYER, K::Edit, "", 125, 7, 35, 14, "Layer"},
             {IDC_TEXTURE_TYPE, K::DropList, "", 220, 7, 64, 14, "Texture Type", {"Normal", "Tile", "Priority"}},
             {IDC_BASE_X, K::Edit, "", 40, 25, 45, 14, "Base X"},
             {IDC_BASE_Y, K::Edit, "", 125, 25, 45, 14, "Base Y"},

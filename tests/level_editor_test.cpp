@@ -11,6 +11,7 @@
 
 #include "editor/editor_mode.h"
 #include "editor/level_editor.h"
+#include "editor/packet_client.h"
 #include "runtime/area_grid.h"
 #include "runtime/flag_manager.h"
 #include "runtime/hero.h"
@@ -269,6 +270,20 @@ TEST_F(LevelEditorTest, EnterAndExitSetEveryFieldAndTheMouse)
     tick({KEY_N, KEY_G});
     EXPECT_TRUE(forms.calls.empty());
     EXPECT_FALSE(editor->showGrid);
+}
+
+TEST_F(LevelEditorTest, WithoutADisplayNoPacketClientTakesTheSharedNames)
+{
+    // A test must never take over the objects of a game running beside it.
+    EXPECT_EQ(PropdeskClient::instance(), nullptr);
+    // Without a stand-in every form counts as cancelled.
+    setEditorForms(nullptr);
+    editor->enter();
+    tick({KEY_N});
+    tick({KEY_L});
+    EXPECT_EQ(editor->mode, EditorModeId::WELCOME);
+    EXPECT_TRUE(ops.news.empty());
+    EXPECT_TRUE(ops.loads.empty());
 }
 
 // ---------------------------------------------------------------- welcome screen

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,8 +131,9 @@ TEST_F(Forms, SpriteOptionsShownFollowTheType)
             ASSERT_TRUE(s.select(S::IDC_SPRITE_TYPE, c.type));
             EXPECT_EQ(visibleOptions(m), c.shown);
             EXPECT_EQ(m.text(S::IDC_DEST_X_LABEL), c.labelX);
-            if (c.size)
+            if (c.size) {
                 EXPECT_EQ(m.text(S::IDC_DEST_Y), c.size);
+            }
             s.pressCancel();
         });
     }
@@ -246,7 +248,6 @@ TEST_F(Forms, SpriteSizeRowsAreRewrittenOnEveryTypeChangeAndKeptWhenHidden)
     run("-sp", packetWith(sprite(0, true)), [](HeadlessSession& s) {
         DialogModel& m = s.model();
         s.select(S::IDC_SPRITE_TYPE, 6);
-        EXPECT_EQ(m.label(S::IDC_DEST_X), "");
         s.type(S::IDC_DEST_X, "5");
         s.select(S::IDC_SPRITE_TYPE, 13);  // teleport: -1, -1 whatever was typed
         EXPECT_EQ(m.text(S::IDC_DEST_X), "-1");

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct PieceSpec {
+struct PieceSetup {
     const char* name;
     int x, y;
     int flip;
@@ -41,7 +41,7 @@ protected:
     void TearDown() override { Scene::destroy(); }
 
     static Texture* make(int id, int x, int y, int ox, int oy, int layer, int type, int tx, int ty,
-                         const std::vector<PieceSpec>& pieces)
+                         const std::vector<PieceSetup>& pieces)
     {
         Texture* t = new Texture();
         t->id = id;
@@ -53,7 +53,7 @@ protected:
         t->type = static_cast<TextureType>(type);
         t->tilesAcross = tx;
         t->tilesDown = ty;
-        for (const PieceSpec& s : pieces) {
+        for (const PieceSetup& s : pieces) {
             TexturePiece* p = new TexturePiece();
             p->name = s.name;
             p->x = s.x;

@@ -104,7 +104,6 @@ BITMAP* heroProfile()
     const int tunicLight = pal::shade(pal::TEAL, 13);
     ellipsefill(b, 36, 82, 30, 20, tunic);
     ellipsefill(b, 48, 84, 14, 16, pal::shade(pal::TEAL, 6));
-    arc(b, 36, 82, itofix(64), itofix(110), 29, tunicLight);
     ellipse(b, 36, 82, 30, 20, pal::shade(pal::VIOLET, 0));
     int collar[6] = {28, 62, 44, 62, 36, 72};
     polygon(b, 3, collar, tunicLight);

@@ -1,0 +1,38 @@
+# The editor in a real window: F5 on the credits enters it, the window title
+# becomes "Orba Editor", F12 alone writes the welcome screen's frame, and ESC
+# on the welcome screen ends the program with status 1, asking nothing.
+source "$(dirname "$0")/lib.sh"
+rw_setup "$@"
+
+rw_start_game
+# The credits last 1.6 s; F5 must land on them.
+rw_key F5
+
+title=""
+for i in $(seq 1 30); do
+    title="$(rw_window_name)"
+    [ "$title" = "Orba Editor" ] && break
+    sleep 0.1
+done
+[ "$title" = "Orba Editor" ] || rw_fail "window title is '$title' after F5 on the credits"
+
+# The welcome screen's lines are drawn; F12 without D saves the frame.
+sleep 0.3
+rm -f "$RW_DIR/cfg/screenshot.bmp"
+rw_key F12
+rw_wait_file cfg/screenshot.bmp 5 || rw_fail "F12 in the editor wrote no screenshot"
+sleep 0.2
+size="$(rw_bmp_size "$RW_DIR/cfg/screenshot.bmp")"
+set -- $size
+[ "$1" = 640 ] && [ "$2" = 480 ] || rw_fail "screenshot is $1x$2, not 640x480"
+lit="$(rw_bmp_nonblack "$RW_DIR/cfg/screenshot.bmp")"
+rw_log "welcome screen: $lit lit pixels"
+[ "$lit" -gt 300 ] || rw_fail "the welcome screen shows no text ($lit lit pixels)"
+
+kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended in the editor"
+rw_key Escape
+rw_wait_exit 10 || rw_fail "ESC on the welcome screen did not end the game"
+[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
+# No form was asked for: Propdesk never ran.
+pgrep -f "$RW_DIR/data/Propdesk" >/dev/null && rw_fail "Propdesk is running"
+rw_pass "editor"

@@ -70,15 +70,9 @@ class World {
 public:
     World()
     {
-        Config::create();
-        Input::create();
-        FlagManager::create();
+        // The game's own start-up, around a headless Scene.
         Scene::createHeadless();
-        PanelManager::create();
-        SoundManager::create();
-        AreaGrid::create();
-        SpriteManager::create();
-        Hero::create();
+        game.init();
         screenCopy = create_bitmap_ex(8, Scene::instance()->width, Scene::instance()->height);
         area = largestArea();
         ok = !area.empty() && load(area);

@@ -21,6 +21,7 @@
 #include "runtime/scene.h"
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -34,18 +35,8 @@ protected:
     void SetUp() override
     {
         fs::copy_file(fs::path(SOURCE_DIR) / "assets/data/test_01.lvl", "data/test_01.lvl");
-        for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
-            if (e.path().extension() == ".ani" || e.path().filename() == "game.dat")
-                fs::copy_file(e.path(), fs::path("data") / e.path().filename());
-        Config::create();
-        Input::create();
-        FlagManager::create();
-        Scene::createHeadless();
-        PanelManager::create();
-        SoundManager::create();
-        AreaGrid::create();
-        SpriteManager::create();
-        Hero::create();
+        copyDataFiles(fs::path(treeDir()) / "data", isAnimationOrAreaDatafile);
+        ASSERT_TRUE(startHeadlessGame(game));
     }
     void TearDown() override { game.shutdown(); }
 

@@ -28,6 +28,7 @@
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
 #include "runtime/texture.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -126,15 +127,7 @@ protected:
                               fs::copy_options::overwrite_existing);
         fs::copy_file(fs::path(SOURCE_DIR) / "assets/cfg/game.1", "cfg/game.1",
                       fs::copy_options::overwrite_existing);
-        Config::create();
-        Input::create();
-        FlagManager::create();
-        Scene::createHeadless();
-        PanelManager::create();
-        SoundManager::create();
-        AreaGrid::create();
-        SpriteManager::create();
-        Hero::create();
+        ASSERT_TRUE(startHeadlessGame(game));
         SoundBackend::use(&sound);
         game.saveName = "output.txt";
     }

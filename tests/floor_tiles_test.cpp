@@ -26,6 +26,7 @@
 #include "runtime/text_io.h"
 #include "runtime/texture.h"
 #include "runtime/tilt_panel.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 #include <algorithm>
@@ -575,20 +576,14 @@ TEST(BlocksArea, EveryKindLoadsPlaysAndSavesBack)
     namespace fs = std::filesystem;
     ScratchDir dir;
     fs::copy_file(fs::path(SOURCE_DIR) / "assets/data/blocks_01.lvl", "data/blocks_01.lvl");
-    for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
-        if (e.path().extension() == ".ani" || e.path().filename() == "game.dat")
-            fs::copy_file(e.path(), fs::path("data") / e.path().filename());
-    Config::create();
-    Input::create();
-    FlagManager::create();
-    Scene::createHeadless();
-    PanelManager::create();
-    SoundManager::create();
-    AreaGrid::create();
-    SpriteManager::create();
-    Hero::create();
+    copyDataFiles(fs::path(treeDir()) / "data", isAnimationOrAreaDatafile);
+    Game game;
+    struct Shutdown {
+        Game& game;
+        ~Shutdown() { game.shutdown(); }
+    } shutdown{game};
+    ASSERT_TRUE(startHeadlessGame(game));
     {
-        Game game;
         game.resetWorld();
         game.nextArea = "blocks_01.lvl";
         ASSERT_TRUE(game.loadArea());
@@ -617,7 +612,6 @@ TEST(BlocksArea, EveryKindLoadsPlaysAndSavesBack)
             return text.substr(from, text.find("SOUND_MIDI=") - from);
         };
         EXPECT_EQ(spriteLines(dir.read("data/copy.lvl")), spriteLines(dir.read("data/blocks_01.lvl")));
-        game.shutdown();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/block_world.h"
 #include "runtime/area_grid.h"
 #include "runtime/flag_manager.h"
 #include "runtime/floor_tiles.h"
@@ -21,117 +22,16 @@ namespace {
 
 using S = SpriteState;
 
-// Stands in for the hero: a kick or smash starts in its own update (which runs
-// last in a tick) and is counted there, as the hero does.
-class StrikingHero : public Sprite {
-public:
-    StrikingHero()
-    {
-        type = SpriteType::HERO;
-        category = CollisionCategory::HERO;
-    }
-    void strike(SpriteState s) { pending = s; }
-    void onReset() override {}
-    void update() override
-    {
-        if (pending != S::NONE) {
-            setState(pending);
-            pending = S::NONE;
-        }
-        if (state == S::HERO_KICK || state == S::HERO_SMASH) {
-            if (stateTicks++ == 35)
-                setState(S::IDLE);
-        }
-    }
-    void loadOptions(std::istream&, DATAFILE*) override {}
-    void saveOptions(std::ostream&, int) override {}
-
-    SpriteState pending = S::NONE;
-};
-
-class MovingBlocks : public testing::Test {
+class MovingBlocks : public BlockWorld {
 protected:
-    void SetUp() override
-    {
-        FlagManager::create();
-        AreaGrid::create();
-    }
-    void TearDown() override
-    {
-        for (Sprite* s : world)
-            delete s;
-        delete hero;
-        AreaGrid::destroy();
-        FlagManager::destroy();
-    }
-
-    template <class T>
-    T* put(int col, int row)
-    {
-        T* s = new T();
-        s->startCol = col;
-        s->startRow = row;
-        s->reset();
-        world.push_back(s);
-        return s;
-    }
-
-    StrikingHero* putHero(int col, int row, Direction facing)
-    {
-        hero = new StrikingHero();
-        hero->startCol = col;
-        hero->startRow = row;
-        hero->reset();
-        hero->direction = facing;
-        return hero;
-    }
-
     void wallAtColumn(int col)
     {
         for (int r = 0; r < GRID_ROWS; ++r)
             AreaGrid::instance()->setCellType(col, r, int(CellType::NO_GO));
     }
 
-    // One play tick: every sprite in list order, the hero last.
-    void tick()
-    {
-        for (Sprite* s : world)
-            s->update();
-        if (hero)
-            hero->update();
-    }
-
-    // The hero strikes in this tick; the blocks see it from the next one.
-    void strike(SpriteState s)
-    {
-        hero->strike(s);
-        tick();
-    }
-
-    // Runs n ticks and gives the watched sprite's state after each.
-    std::vector<SpriteState> trace(const Sprite* watched, int n)
-    {
-        std::vector<SpriteState> out;
-        for (int i = 0; i < n; ++i) {
-            tick();
-            out.push_back(watched->state);
-        }
-        return out;
-    }
-
-    static std::vector<SpriteState> runs(std::initializer_list<std::pair<SpriteState, int>> parts)
-    {
-        std::vector<SpriteState> out;
-        for (auto& p : parts)
-            out.insert(out.end(), p.second, p.first);
-        return out;
-    }
-
     static bool flag(int n) { return FlagManager::instance()->flags[n]; }
     static void setFlag(int n, bool v) { FlagManager::instance()->flags[n] = v; }
-
-    std::vector<Sprite*> world;
-    StrikingHero* hero = nullptr;
 };
 
 TEST_F(MovingBlocks, KickAgainstWallStopsBriefly)

@@ -20,6 +20,7 @@
 #include "runtime/sound_backend.h"
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -43,19 +44,9 @@ protected:
         const fs::path area = fs::path(SOURCE_DIR) / "assets/data/test_01.lvl";
         for (const char* name : {"test_01.lvl", "210.lvl", "111.lvl"})
             fs::copy_file(area, fs::path("data") / name);
-        for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
-            if (e.path().extension() == ".ani" || e.path().filename() == "game.dat")
-                fs::copy_file(e.path(), fs::path("data") / e.path().filename());
+        copyDataFiles(fs::path(treeDir()) / "data", isAnimationOrAreaDatafile);
         dir.write("cfg/game.1", "MIDI_VOLUME=100\nSAMPLE_VOLUME=200\n");
-        Config::create();
-        Input::create();
-        FlagManager::create();
-        Scene::createHeadless();
-        PanelManager::create();
-        SoundManager::create();
-        AreaGrid::create();
-        SpriteManager::create();
-        Hero::create();
+        ASSERT_TRUE(startHeadlessGame(game));
         screen = dynamic_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput());
         game.saveName = "output.txt";
         SoundBackend::use(&sound);

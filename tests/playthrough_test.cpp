@@ -32,6 +32,7 @@
 #include "runtime/sound_backend.h"
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -121,15 +122,7 @@ protected:
                           fs::copy_options::overwrite_existing);
         fs::copy_file(fs::path(treeDir()) / "cfg/game.1", "cfg/game.1",
                       fs::copy_options::overwrite_existing);
-        Config::create();
-        Input::create();
-        FlagManager::create();
-        Scene::createHeadless();
-        PanelManager::create();
-        SoundManager::create();
-        AreaGrid::create();
-        SpriteManager::create();
-        Hero::create();
+        ASSERT_TRUE(startHeadlessGame(game));
         game.saveName = "output.txt";
         SoundBackend::use(&sound);
         FlagManager::instance()->selectSlot(1);

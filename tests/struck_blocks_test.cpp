@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/block_world.h"
 #include "runtime/area_grid.h"
 #include "runtime/flag_manager.h"
 #include "runtime/hero.h"
@@ -20,114 +21,18 @@ namespace {
 
 using S = SpriteState;
 
-// Stands in for the hero: a smash starts in its own update (the last of a
-// tick) and is counted there, lasting 35 ticks, as the hero's does.
-class StrikingHero : public Sprite {
-public:
-    StrikingHero()
-    {
-        type = SpriteType::HERO;
-        category = CollisionCategory::HERO;
-    }
-    void strike(SpriteState s) { pending = s; }
-    void onReset() override {}
-    void update() override
-    {
-        if (pending != S::NONE) {
-            setState(pending);
-            pending = S::NONE;
-        }
-        if (state == S::HERO_KICK || state == S::HERO_SMASH) {
-            if (stateTicks++ == 35)
-                setState(S::IDLE);
-        }
-    }
-    void loadOptions(std::istream&, DATAFILE*) override {}
-    void saveOptions(std::ostream&, int) override {}
-
-    SpriteState pending = S::NONE;
-};
-
-class StruckBlocks : public testing::Test {
+class StruckBlocks : public BlockWorld {
 protected:
-    void SetUp() override
-    {
-        FlagManager::create();
-        AreaGrid::create();
-    }
-    void TearDown() override
-    {
-        for (Sprite* s : world)
-            delete s;
-        world.clear();
-        delete hero;
-        hero = nullptr;
-        AreaGrid::destroy();
-        FlagManager::destroy();
-    }
     void restart()
     {
         TearDown();
         SetUp();
     }
 
-    template <class T>
-    T* put(int col, int row)
-    {
-        T* s = new T();
-        s->startCol = col;
-        s->startRow = row;
-        s->reset();
-        world.push_back(s);
-        return s;
-    }
-
-    void putHero(int col, int row, Direction facing)
-    {
-        hero = new StrikingHero();
-        hero->startCol = col;
-        hero->startRow = row;
-        hero->reset();
-        hero->direction = facing;
-    }
-
-    void tick()
-    {
-        for (Sprite* s : world)
-            s->update();
-        if (hero)
-            hero->update();
-    }
-
     // The hero smashes in this tick; the blocks see it in the next one (U).
-    void smash()
-    {
-        hero->strike(S::HERO_SMASH);
-        tick();
-    }
-
-    std::vector<SpriteState> trace(const Sprite* watched, int n)
-    {
-        std::vector<SpriteState> out;
-        for (int i = 0; i < n; ++i) {
-            tick();
-            out.push_back(watched->state);
-        }
-        return out;
-    }
-
-    static std::vector<SpriteState> runs(std::initializer_list<std::pair<SpriteState, int>> parts)
-    {
-        std::vector<SpriteState> out;
-        for (auto& p : parts)
-            out.insert(out.end(), p.second, p.first);
-        return out;
-    }
+    void smash() { strike(S::HERO_SMASH); }
 
     static bool& flag(int n) { return FlagManager::instance()->flags[n]; }
-
-    std::vector<Sprite*> world;
-    StrikingHero* hero = nullptr;
 };
 
 TEST_F(StruckBlocks, SmashBlockBreaksAwayAndFreesItsCells)

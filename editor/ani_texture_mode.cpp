@@ -1,5 +1,6 @@
 #include "editor/ani_texture_mode.h"
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -52,9 +53,26 @@ bool holdsInclusive(const PixelRect& b, long long px, long long py)
            py <= static_cast<long long>(b.y) + b.height;
 }
 
+// A drawing coordinate held well outside the screen, so that a position far
+// off it (a damaged area file may hold any number) neither overflows nor
+// changes what is visible.
+int screenCoord(long long v)
+{
+    constexpr long long LIMIT = 1 << 20;
+    return static_cast<int>(v < -LIMIT ? -LIMIT : (v > LIMIT ? LIMIT : v));
+}
+
 void outline(BITMAP* bmp, const PixelRect& b, int colour)
 {
-    rect(bmp, b.x, b.y, b.x + b.width - 1, b.y + b.height - 1, colour);
+    const long long x = b.x, y = b.y;
+    rect(bmp, screenCoord(x), screenCoord(y), screenCoord(x + b.width - 1), screenCoord(y + b.height - 1), colour);
+}
+
+// v + d, held within the 32-bit range.
+int32_t movedBy(int32_t v, int32_t d)
+{
+    const long long r = static_cast<long long>(v) + d;
+    return static_cast<int32_t>(r < INT32_MIN ? INT32_MIN : (r > INT32_MAX ? INT32_MAX : r));
 }
 
 } // namespace
@@ -139,13 +157,15 @@ void AniTextureMode::deselect()
 void AniTextureMode::changeLayer()
 {
     const Input* in = Input::instance();
-    if (repeating(in, KEY_K) && layer > MIN_LAYER) {
-        --layer;
+    // A layer taken from a selection may lie outside 0..100: K and L bring it
+    // back within the range.
+    if (repeating(in, KEY_K)) {
+        layer = layer > MIN_LAYER ? layer - 1 : MIN_LAYER;
         if (selected)
             selected->layer = layer;
     }
-    if (repeating(in, KEY_L) && layer < MAX_LAYER) {
-        ++layer;
+    if (repeating(in, KEY_L)) {
+        layer = layer < MAX_LAYER ? layer + 1 : MAX_LAYER;
         if (selected)
             selected->layer = layer;
     }
@@ -192,8 +212,8 @@ void AniTextureMode::updateView()
         dragX = mx;
         dragY = my;
         if (selected) {
-            baseX += dx;
-            baseY += dy;
+            baseX = movedBy(baseX, dx);
+            baseY = movedBy(baseY, dy);
             selected->x = baseX;
             selected->y = baseY;
         }
@@ -331,8 +351,10 @@ void AniTextureMode::draw(BITMAP* bmp)
                       selected->id, selected->x, selected->y, selected->layer, selected->velocityX,
                       selected->velocityY, static_cast<int>(selected->frames.size()));
         outline(bmp, selected->bounds(), yellow);
-        if (baseX != -1 && baseY != -1)
-            rect(bmp, selected->x - 2, selected->y - 2, selected->x + 2, selected->y + 2, white);
+        if (baseX != -1 && baseY != -1) {
+            const long long x = selected->x, y = selected->y;
+            rect(bmp, screenCoord(x - 2), screenCoord(y - 2), screenCoord(x + 2), screenCoord(y + 2), white);
+        }
     } else {
         textprintf_ex(bmp, font, 1, 470, white, -1, "ID: ???  LAYER: %d", layer);
     }

@@ -30,6 +30,33 @@ std::string cutScript(const std::string& script, std::size_t limit)
     return script.substr(0, end);
 }
 
+// A mode number from the form; one that names no mode reads as WEAK, as the
+// area reader reads an unknown mode word.
+TriggerMode triggerModeOf(std::int32_t mode)
+{
+    switch (mode) {
+    case static_cast<std::int32_t>(TriggerMode::STRONG): return TriggerMode::STRONG;
+    case static_cast<std::int32_t>(TriggerMode::INVERSE): return TriggerMode::INVERSE;
+    default: return TriggerMode::WEAK;
+    }
+}
+
+// The panel's script with CR LF line ends.
+std::string panelScript(const DialoguePanel* panel) { return panel ? panel->toText(true) : std::string(); }
+
+void applyDialogue(const ipc::DialogueRecord& record, const std::string& keptPages)
+{
+    DialoguePanel* panel = DialoguePanel::instance();
+    if (!panel)
+        return;
+    panel->disabled = record.disabled != 0;
+    std::string script = ipc::readText(record.text);
+    // A line end keeps the answer's last word apart from the first kept one.
+    if (!keptPages.empty())
+        script += "\r\n" + keptPages;
+    panel->parse(script);
+}
+
 } // namespace
 
 void makeFlagsRecord(ipc::FlagsRecord& record)
@@ -76,7 +103,7 @@ void applyFlagsRecord(const ipc::FlagsRecord& record)
     const int count = ipc::triggerCountOf(record);
     for (int k = 0; k < count; ++k) {
         const ipc::TriggerRecord& r = record.triggers[k];
-        Trigger* t = new Trigger(r.targetFlag, r.targetValue != 0, static_cast<TriggerMode>(r.mode));
+        Trigger* t = new Trigger(r.targetFlag, r.targetValue != 0, triggerModeOf(r.mode));
         const int conditions = ipc::conditionCountOf(r);
         for (int j = 0; j < conditions; ++j) {
             TriggerCondition c;
@@ -96,17 +123,10 @@ void makeDialogueRecord(ipc::DialogueRecord& record)
     if (!panel)
         return;
     record.disabled = panel->disabled ? 1 : 0;
-    ipc::writeText(record.text, cutScript(panel->toText(true), MAX_SCRIPT_OUT));
+    ipc::writeText(record.text, cutScript(panelScript(panel), MAX_SCRIPT_OUT));
 }
 
-void applyDialogueRecord(const ipc::DialogueRecord& record)
-{
-    DialoguePanel* panel = DialoguePanel::instance();
-    if (!panel)
-        return;
-    panel->disabled = record.disabled != 0;
-    panel->parse(ipc::readText(record.text));
-}
+void applyDialogueRecord(const ipc::DialogueRecord& record) { applyDialogue(record, std::string()); }
 
 bool editFlagsExchange(const std::string& areaFile)
 {
@@ -124,8 +144,12 @@ bool editDialogueExchange()
 {
     ipc::DialogueRecord record{};
     makeDialogueRecord(record);
+    // The pages that did not fit the record are not shown; they stay after
+    // the edited ones instead of being lost on OK.
+    const std::string script = panelScript(DialoguePanel::instance());
+    const std::string keptPages = script.substr(ipc::readText(record.text).size());
     if (!editorForms()->editDialogue(record))
         return false;
-    applyDialogueRecord(record);
+    applyDialogue(record, keptPages);
     return true;
 }

@@ -15,12 +15,13 @@
 void makeFlagsRecord(ipc::FlagsRecord& record);
 // Writes the record into the flag manager: the initial flags (the current
 // flags stay until the next restore) and a new set of triggers in the
-// record's order. Counts are clamped to the record's arrays.
+// record's order. Counts are clamped to the record's arrays; a mode number
+// that names no mode reads as WEAK.
 void applyFlagsRecord(const ipc::FlagsRecord& record);
 
 // Zeroes the record and fills it from the dialogue panel: `disabled`, the
-// title the editor shows on the form and the script with CR LF line ends (cut
-// to what the field holds).
+// title the editor shows on the form and the script with CR LF line ends
+// (whole pages while they fit, with room left for the ';' the form appends).
 void makeDialogueRecord(ipc::DialogueRecord& record);
 // Writes the record into the dialogue panel: `disabled`, and the script,
 // which replaces every page.
@@ -29,5 +30,6 @@ void applyDialogueRecord(const ipc::DialogueRecord& record);
 // The editor's key 4: the flags and triggers of the area in the "-f" form,
 // carrying the area's file name; applied on OK. True on OK.
 bool editFlagsExchange(const std::string& areaFile);
-// The editor's key 5: the dialogue in the "-d" form; applied on OK. True on OK.
+// The editor's key 5: the dialogue in the "-d" form; applied on OK. Pages
+// that did not fit the record are kept after the edited ones. True on OK.
 bool editDialogueExchange();

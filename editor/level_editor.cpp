@@ -437,10 +437,9 @@ bool LevelEditor::saveArea()
     fileName = ipc::readText(record.text);
     bool ok = saveCallback && saveCallback(fileName, saveContext);
     if (!ok) {
+        // The world is the one the modes were entered on: a reset mode still
+        // holds valid copies of its maps, so it is not entered again here.
         message = "ERROR: Could not save file.";
-        // The modes were reset before the save; they work on the same world
-        // as before, so they are entered again on it.
-        resetModes();
         return false;
     }
     resetModes();

@@ -50,19 +50,27 @@ PropdeskClient::PropdeskClient(const ipc::IpcObjectNames& names, const std::stri
 {
     // Objects left by a game that did not shut down cleanly are dropped, so
     // that this run starts from fresh, zeroed views and unowned mutexes.
-    platform::SharedMemory::remove(names_.requestMapping);
-    platform::SharedMemory::remove(names_.resultMapping);
-    platform::NamedMutex::remove(names_.requestMutex);
-    platform::NamedMutex::remove(names_.resultMutex);
+    // Objects that another running program still holds are kept: they are
+    // shared, as kernel objects of one name are, instead of being taken away
+    // from under it.
+    platform::SharedMemory::removeIfUnused(names_.requestMapping);
+    platform::SharedMemory::removeIfUnused(names_.resultMapping);
+    platform::NamedMutex::removeIfUnused(names_.requestMutex);
+    platform::NamedMutex::removeIfUnused(names_.resultMutex);
 
     requestView_.createOrOpen(names_.requestMapping, ipc::IPC_MAPPING_SIZE);
     resultView_.createOrOpen(names_.resultMapping, ipc::IPC_MAPPING_SIZE);
     requestMutex_.createOrOpen(names_.requestMutex);
     resultMutex_.createOrOpen(names_.resultMutex);
 
+    // A view shared with a running program may hold its exchange in flight;
+    // only a view this game created is zeroed (it is zero already, but the
+    // write also proves the mutex).
     const ipc::IpcPacket empty{};
-    ipc::writePacket(requestView_, requestMutex_, empty);
-    ipc::writePacket(resultView_, resultMutex_, empty);
+    if (requestView_.created())
+        ipc::writePacket(requestView_, requestMutex_, empty);
+    if (resultView_.created())
+        ipc::writePacket(resultView_, resultMutex_, empty);
 }
 
 PropdeskClient::~PropdeskClient()
@@ -71,10 +79,11 @@ PropdeskClient::~PropdeskClient()
     resultView_.close();
     requestMutex_.close();
     resultMutex_.close();
-    platform::SharedMemory::remove(names_.requestMapping);
-    platform::SharedMemory::remove(names_.resultMapping);
-    platform::NamedMutex::remove(names_.requestMutex);
-    platform::NamedMutex::remove(names_.resultMutex);
+    // The last of the programs holding them removes them.
+    platform::SharedMemory::removeIfUnused(names_.requestMapping);
+    platform::SharedMemory::removeIfUnused(names_.resultMapping);
+    platform::NamedMutex::removeIfUnused(names_.requestMutex);
+    platform::NamedMutex::removeIfUnused(names_.resultMutex);
 }
 
 bool PropdeskClient::isReady() const

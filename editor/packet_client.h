@@ -28,11 +28,13 @@ public:
     // client that was never created.
     static void destroy();
 
-    // Removes stale objects of these names, creates the two views and the two
-    // mutexes and zeroes both views. `program` is started for every command.
+    // Removes stale objects of these names (those no running program holds),
+    // creates or opens the two views and the two mutexes and zeroes the views
+    // it created. `program` is started for every command.
     explicit PropdeskClient(const ipc::IpcObjectNames& names = ipc::IpcObjectNames::standard(),
                             const std::string& program = ipc::PROPDESK_PROGRAM);
-    // Closes the views and mutexes and removes the objects.
+    // Closes the views and mutexes and removes the objects unless another
+    // running program still holds them.
     ~PropdeskClient();
     PropdeskClient(const PropdeskClient&) = delete;
     PropdeskClient& operator=(const PropdeskClient&) = delete;

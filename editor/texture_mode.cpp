@@ -83,6 +83,14 @@ bool withinInclusive(const PixelRect& r, int32_t x, int32_t y)
            y <= static_cast<long long>(r.y) + r.height;
 }
 
+// Positions, offsets and piece offsets may hold any value a form or a file
+// gave them: moving them saturates instead of overflowing.
+int32_t moved(int32_t v, long long d)
+{
+    const long long r = static_cast<long long>(v) + d;
+    return static_cast<int32_t>(r > INT32_MAX ? INT32_MAX : (r < INT32_MIN ? INT32_MIN : r));
+}
+
 FlipMode nextFlip(FlipMode f)
 {
     switch (f) {
@@ -329,11 +337,11 @@ void TextureMode::updateView()
 
     if (shift && m.left && dragX != -1 && dragY != -1) {
         if (Texture* t = selectedTexture()) {
-            const int32_t dx = m.x - dragX, dy = m.y - dragY;
+            const long long dx = static_cast<long long>(m.x) - dragX, dy = static_cast<long long>(m.y) - dragY;
             dragX = m.x;
             dragY = m.y;
-            baseX += dx;
-            baseY += dy;
+            baseX = moved(baseX, dx);
+            baseY = moved(baseY, dy);
             t->x = baseX;
             t->y = baseY;
         }
@@ -580,8 +588,8 @@ void TextureMode::updatePlacing()
 {
     const MouseState m = mouseState();
     if (currentPiece && buildTexture) {
-        currentPiece->x = static_cast<int32_t>(static_cast<long long>(m.x) - buildTexture->offsetX - baseX);
-        currentPiece->y = static_cast<int32_t>(static_cast<long long>(m.y) - buildTexture->offsetY - baseY);
+        currentPiece->x = moved(m.x, -static_cast<long long>(buildTexture->offsetX) - baseX);
+        currentPiece->y = moved(m.y, -static_cast<long long>(buildTexture->offsetY) - baseY);
     }
     if (m.leftHeld == 1) {
         pieceAttached = false;
@@ -631,26 +639,27 @@ void TextureMode::updateEditing()
         if (buildTexture && withinInclusive(buildTexture->bounds(), m.x, m.y))
             dragModifier = shift ? KEY_LSHIFT : control ? KEY_LCONTROL : alt ? KEY_ALT : 0;
     } else if (buildTexture) {
-        const int32_t dx = m.x - dragX, dy = m.y - dragY;
+        const long long dx = static_cast<long long>(m.x) - dragX, dy = static_cast<long long>(m.y) - dragY;
+        Texture* t = buildTexture;
         bool acted = true;
         if (shift && dragModifier == KEY_LSHIFT) {
-            baseX += dx;
-            baseY += dy;
-            buildTexture->x = baseX;
-            buildTexture->y = baseY;
+            baseX = moved(baseX, dx);
+            baseY = moved(baseY, dy);
+            t->x = baseX;
+            t->y = baseY;
         } else if (control && dragModifier == KEY_LCONTROL) {
-            buildTexture->offsetX += dx;
-            buildTexture->offsetY += dy;
+            t->offsetX = moved(t->offsetX, dx);
+            t->offsetY = moved(t->offsetY, dy);
         } else if (alt && dragModifier == KEY_ALT) {
-            baseX += dx;
-            buildTexture->offsetX -= dx;
-            baseY += dy;
-            buildTexture->offsetY -= dy;
-            buildTexture->x = baseX;
-            buildTexture->y = baseY;
+            baseX = moved(baseX, dx);
+            t->offsetX = moved(t->offsetX, -dx);
+            baseY = moved(baseY, dy);
+            t->offsetY = moved(t->offsetY, -dy);
+            t->x = baseX;
+            t->y = baseY;
         } else if (dragModifier == 0 && currentPiece) {
-            currentPiece->x += dx;
-            currentPiece->y += dy;
+            currentPiece->x = moved(currentPiece->x, dx);
+            currentPiece->y = moved(currentPiece->y, dy);
         } else {
             acted = false;
         }
@@ -680,23 +689,23 @@ void TextureMode::updateEditing()
         if (sx != 0 || sy != 0) {
             Texture* t = buildTexture;
             if (shift) {
-                baseX += sx;
-                baseY += sy;
+                baseX = moved(baseX, sx);
+                baseY = moved(baseY, sy);
                 t->x = baseX;
                 t->y = baseY;
             } else if (control) {
-                t->offsetX += sx;
-                t->offsetY += sy;
+                t->offsetX = moved(t->offsetX, sx);
+                t->offsetY = moved(t->offsetY, sy);
             } else if (alt) {
-                baseX += sx;
-                t->offsetX -= sx;
-                baseY += sy;
-                t->offsetY -= sy;
+                baseX = moved(baseX, sx);
+                t->offsetX = moved(t->offsetX, -sx);
+                baseY = moved(baseY, sy);
+                t->offsetY = moved(t->offsetY, -sy);
                 t->x = baseX;
                 t->y = baseY;
             } else if (currentPiece) {
-                currentPiece->x += sx;
-                currentPiece->y += sy;
+                currentPiece->x = moved(currentPiece->x, sx);
+                currentPiece->y = moved(currentPiece->y, sy);
             }
         }
     }
@@ -756,11 +765,11 @@ void TextureMode::updateEditing()
         }
     }
 
-    // 11. DEL: the piece at the index goes; the last one is replaced at once
-    // by a fresh piece that follows the mouse.
-    if (pressed(KEY_DEL) && buildTexture && currentPieceIndex >= 0 &&
-        static_cast<size_t>(currentPieceIndex) < buildTexture->pieces.size()) {
-        buildTexture->removePiece(currentPieceIndex);
+    // 11. DEL: the piece at the index goes; a texture left without pieces (or
+    // that had none) gets a fresh piece that follows the mouse at once.
+    if (pressed(KEY_DEL) && buildTexture) {
+        if (currentPieceIndex >= 0 && static_cast<size_t>(currentPieceIndex) < buildTexture->pieces.size())
+            buildTexture->removePiece(currentPieceIndex);
         if (buildTexture->pieces.empty()) {
             currentPiece = newPiece();
             buildTexture->addPiece(currentPiece);
@@ -822,8 +831,14 @@ void TextureMode::placeTexture()
                 s->addTexture(drawSlot);
             drawSlot = new DrawSlot();
         } else if (s) {
-            s->addTexture(new DrawSlot{buildTexture});
-        } else {
+            // A texture that is listed already (a level texture taken over
+            // with R) keeps its one slot.
+            bool listed = false;
+            for (DrawSlot* slot : s->drawList)
+                listed = listed || (slot && slot->texture == buildTexture);
+            if (!listed)
+                s->addTexture(new DrawSlot{buildTexture});
+        } else if (!editingLevelTexture) {
             delete buildTexture;
         }
     }

@@ -85,6 +85,7 @@ protected:
 
     void EndDialog(int result);
     void SetWindowText(const std::string& title) { model_.setTitle(title); }
+    void SetIcon(int resource) { model_.setIcon(resource); }
     void AppendSystemMenuItem(unsigned command, const std::string& text);
 
 private:

@@ -12,10 +12,12 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_utf8.h>
 
 #include <memory>
 #include <string>
@@ -61,6 +63,57 @@ std::string withCrLf(const std::string& s)
         out += ch;
     }
     return out;
+}
+
+// The program's icon, drawn here: a pale sheet with a folded corner, a blue
+// title bar and three lines of text, on a transparent ground.
+const Fl_RGB_Image* programIcon()
+{
+    static const int N = 32;
+    static unsigned char pixels[N * N * 4];
+    static Fl_RGB_Image* image = nullptr;
+    if (image)
+        return image;
+    auto put = [](int x, int y, unsigned char r, unsigned char g, unsigned char b) {
+        unsigned char* p = pixels + (y * N + x) * 4;
+        p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    };
+    for (int y = 3; y < 29; ++y)
+        for (int x = 5; x < 27; ++x) {
+            int fromCorner = (26 - x) + (y - 3);  // the folded top-right corner
+            if (fromCorner < 6)
+                continue;
+            bool edge = x == 5 || x == 26 || y == 3 || y == 28 || fromCorner == 6;
+            if (edge)
+                put(x, y, 40, 40, 60);
+            else if (y >= 5 && y <= 9 && x <= 21)
+                put(x, y, 30, 70, 170);
+            else if ((y == 13 || y == 17 || y == 21 || y == 25) && x >= 8 && x <= (y == 25 ? 17 : 23))
+                put(x, y, 110, 110, 120);
+            else
+                put(x, y, 255, 250, 225);
+        }
+    for (int i = 0; i < 6; ++i)  // the fold itself
+        for (int j = 0; j <= i; ++j)
+            put(21 + j, 3 + i, j == i || i == 5 ? 40 : 210, j == i || i == 5 ? 40 : 205, j == i || i == 5 ? 60 : 180);
+    image = new Fl_RGB_Image(pixels, N, N, 4);
+    return image;
+}
+
+// FLTK works in UTF-8; the dialogs and the packets hold 8-bit text. The
+// positions of an edit's selection follow the text: an 8-bit character is one
+// or two UTF-8 bytes.
+int utf8Offset(const std::string& text, int index)
+{
+    int offset = 0;
+    for (int i = 0; i < index && i < static_cast<int>(text.size()); ++i)
+        offset += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : 2;
+    return offset;
+}
+
+int textIndex(const char* utf8, int offset)
+{
+    return offset > 0 ? fl_utf_nb_char(reinterpret_cast<const unsigned char*>(utf8), offset) : 0;
 }
 
 class Binding;
@@ -167,6 +220,13 @@ void Binding::build()
             wgt = c;
             break;
         }
+        case DialogControlKind::Icon: {
+            auto* b = new Fl_Box(x, y, cw, ch);
+            b->image(const_cast<Fl_RGB_Image*>(programIcon()));
+            b->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
+            wgt = b;
+            break;
+        }
         case DialogControlKind::ListBox: {
             auto* b = new Fl_Hold_Browser(x, y, cw, ch);
             b->format_char(0);
@@ -177,7 +237,7 @@ void Binding::build()
         }
         wgt->labelsize(12);
         if (t.kind != DialogControlKind::Label && t.kind != DialogControlKind::Group &&
-            t.kind != DialogControlKind::CheckBox && t.kind != DialogControlKind::Button &&
+            t.kind != DialogControlKind::Icon && t.kind != DialogControlKind::CheckBox && t.kind != DialogControlKind::Button &&
             t.kind != DialogControlKind::DefaultButton)
             wgt->align(FL_ALIGN_LEFT);
         wgt->callback(onWidget, slot.get());
@@ -199,8 +259,8 @@ void Binding::pull()
         switch (c.kind) {
         case DialogControlKind::Edit: {
             auto* in = static_cast<Fl_Input*>(s->widget);
-            c.text = in->value();
-            int a = in->mark(), b = in->position();
+            c.text = textFromUtf8(in->value());
+            int a = textIndex(in->value(), in->mark()), b = textIndex(in->value(), in->position());
             c.selStart = a < b ? a : b;
             c.selEnd = a < b ? b : a;
             s->text = c.text;
@@ -210,7 +270,7 @@ void Binding::pull()
         }
         case DialogControlKind::MultiLineEdit: {
             char* t = s->buffer->text();
-            c.text = withCrLf(t ? t : "");
+            c.text = withCrLf(textFromUtf8(t ? t : ""));
             free(t);
             s->text = c.text;
             break;
@@ -235,7 +295,7 @@ void Binding::push()
     DialogModel& model = dialog_.model();
     if (title_ != model.title() || !window_->label()) {
         title_ = model.title();
-        window_->copy_label(title_.c_str());
+        window_->copy_label(textToUtf8(title_).c_str());
     }
     Fl_Widget* focusWidget = nullptr;
     for (auto& s : slots_) {
@@ -247,27 +307,28 @@ void Binding::push()
         case DialogControlKind::Edit: {
             auto* in = static_cast<Fl_Input*>(w);
             if (first || s->text != c.text) {
-                in->value(c.text.c_str());
+                in->value(textToUtf8(c.text).c_str());
                 s->text = c.text;
+                s->selStart = s->selEnd = -1;
             }
             if (s->selStart != c.selStart || s->selEnd != c.selEnd) {
-                in->position(c.selEnd, c.selStart);
+                in->position(utf8Offset(c.text, c.selEnd), utf8Offset(c.text, c.selStart));
                 s->selStart = c.selStart;
                 s->selEnd = c.selEnd;
             }
             if (first || s->label != c.label) {
-                w->copy_label(c.label.c_str());
+                w->copy_label(textToUtf8(c.label).c_str());
                 s->label = c.label;
             }
             break;
         }
         case DialogControlKind::MultiLineEdit:
             if (first || s->text != c.text) {
-                s->buffer->text(withoutCr(c.text).c_str());
+                s->buffer->text(textToUtf8(withoutCr(c.text)).c_str());
                 s->text = c.text;
             }
             if (first || s->label != c.label) {
-                w->copy_label(c.label.c_str());
+                w->copy_label(textToUtf8(c.label).c_str());
                 s->label = c.label;
             }
             break;
@@ -276,12 +337,12 @@ void Binding::push()
             if (first || s->items != c.items) {
                 ch->clear();
                 for (const std::string& item : c.items)
-                    ch->add(menuText(item).c_str());
+                    ch->add(menuText(textToUtf8(item)).c_str());
                 s->items = c.items;
             }
             ch->value(c.selection >= 0 && c.selection < ch->size() - 1 ? c.selection : -1);
             if (first || s->label != c.label) {
-                w->copy_label(c.label.c_str());
+                w->copy_label(textToUtf8(c.label).c_str());
                 s->label = c.label;
             }
             break;
@@ -291,7 +352,7 @@ void Binding::push()
             if (first || s->items != c.items) {
                 b->clear();
                 for (const std::string& item : c.items)
-                    b->add(item.c_str());
+                    b->add(textToUtf8(item).c_str());
                 s->items = c.items;
             }
             b->value(c.selection + 1);
@@ -302,7 +363,7 @@ void Binding::push()
             [[fallthrough]];
         default:
             if (first || s->label != c.text) {
-                w->copy_label(c.text.c_str());
+                w->copy_label(textToUtf8(c.text).c_str());
                 s->label = c.text;
             }
             break;
@@ -321,7 +382,7 @@ void Binding::push()
     if (model.systemMenu().size() != menuShown_.size()) {
         sysMenu_->clear();
         for (const SystemMenuItem& item : model.systemMenu())
-            sysMenu_->add(menuText(item.text).c_str(), 0, onMenu, this);
+            sysMenu_->add(menuText(textToUtf8(item.text)).c_str(), 0, onMenu, this);
         menuShown_ = model.systemMenu();
     }
     if (model.focus() != focus_) {
@@ -340,7 +401,8 @@ void Binding::handle(WidgetSlot& slot)
                             ? DialogEvent::SelectionChanged
                             : DialogEvent::Clicked;
     if (c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::MultiLineEdit ||
-        c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group)
+        c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group ||
+        c.kind == DialogControlKind::Icon)
         return;
     focus_ = IDSTATIC;  // a handler that sets the focus again is obeyed
     dialog_.model().setFocus(IDSTATIC);
@@ -380,6 +442,8 @@ int Binding::run()
 {
     build();
     push();
+    if (dialog_.model().icon() == DIALOG_ICON_PROGRAM)
+        window_->icon(programIcon());
     window_->show();
     focus_ = IDSTATIC;
     push();  // the focus can be given only to a shown window
@@ -403,11 +467,32 @@ int FltkDialogRunner::runModal(CDialog& dialog)
 
 int FltkMessageBoxer::show(const std::string& text, const std::string& caption, MessageBoxStyle style)
 {
-    fl_message_title(caption.c_str());
+    fl_message_title(textToUtf8(caption).c_str());
     if (style == MessageBoxStyle::OkCancel)
-        return fl_choice("%s", "Cancel", "OK", nullptr, text.c_str()) == 1 ? IDOK : IDCANCEL;
-    fl_message("%s", text.c_str());
+        return fl_choice("%s", "Cancel", "OK", nullptr, textToUtf8(text).c_str()) == 1 ? IDOK : IDCANCEL;
+    const char* close = fl_close;
+    fl_close = "OK";
+    fl_message("%s", textToUtf8(text).c_str());
+    fl_close = close;
     return IDOK;
+}
+
+std::string textToUtf8(const std::string& text)
+{
+    std::string out(text.size() * 2 + 1, '\0');
+    unsigned n = fl_utf8froma(&out[0], static_cast<unsigned>(out.size()), text.data(),
+                              static_cast<unsigned>(text.size()));
+    out.resize(n);
+    return out;
+}
+
+std::string textFromUtf8(const std::string& utf8)
+{
+    std::string out(utf8.size() + 1, '\0');
+    unsigned n = fl_utf8toa(utf8.data(), static_cast<unsigned>(utf8.size()), &out[0],
+                            static_cast<unsigned>(out.size()));
+    out.resize(n);
+    return out;
 }
 
 std::string fltkFilterFor(const std::string& filter)
@@ -433,10 +518,10 @@ bool FltkFileOpenDialog::chooseFile(const std::string& filter, std::string& path
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
     std::string f = fltkFilterFor(filter);
     if (!f.empty())
-        chooser.filter(f.c_str());
+        chooser.filter(textToUtf8(f).c_str());
     if (chooser.show() != 0 || !chooser.filename())
         return false;
-    path = chooser.filename();
+    path = textFromUtf8(chooser.filename());
     return !path.empty();
 }
 

@@ -4,6 +4,8 @@
 // widgets both ways, runs the modal loop; FLTK message boxes and file chooser.
 #include "platform/dialog_services.h"
 
+#include <string>
+
 namespace platform {
 
 class FltkDialogRunner : public DialogRunner {
@@ -23,6 +25,11 @@ public:
 
 // Installs the FLTK runner, message box and file dialog (process-wide).
 void useFltkDialogServices();
+
+// FLTK's widgets hold UTF-8; the dialogs hold 8-bit (ISO 8859-1) text. A
+// character that has no 8-bit form comes back as '?'.
+std::string textToUtf8(const std::string& text);
+std::string textFromUtf8(const std::string& utf8);
 
 // The FLTK chooser's filter ("desc\tpattern\n...") for a "desc|pattern|...||" one.
 std::string fltkFilterFor(const std::string& filter);

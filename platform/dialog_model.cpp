@@ -14,6 +14,7 @@ void DialogModel::build(const DialogTemplate& tpl)
     controls_.clear();
     systemMenu_.clear();
     focus_ = IDSTATIC;
+    icon_ = 0;
     for (const DialogControlTemplate& t : tpl.controls) {
         DialogControl c;
         c.id = t.id;
@@ -160,7 +161,8 @@ int DialogModel::firstFocusable() const
     for (const DialogControl& c : controls_) {
         if (!c.visible || !c.enabled)
             continue;
-        if (c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group)
+        if (c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group ||
+            c.kind == DialogControlKind::Icon)
             continue;
         return c.id;
     }

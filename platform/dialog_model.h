@@ -24,7 +24,12 @@ enum class DialogControlKind {
     CheckBox,
     DropList,       // drop-down list without typing
     ListBox,        // list box, not sorted, notifies selection changes
+    Icon,           // the program's icon (DIALOG_ICON_PROGRAM)
 };
+
+// Resource number of the program's icon: the window icon of the forms that set
+// it, and the picture of an Icon control.
+constexpr int DIALOG_ICON_PROGRAM = 128;
 
 // One control of a dialog template; position and size in dialog units.
 // `label` is an optional caption drawn left of an edit or a list; `items` are
@@ -110,11 +115,16 @@ public:
     std::vector<SystemMenuItem>& systemMenu() { return systemMenu_; }
     const std::vector<SystemMenuItem>& systemMenu() const { return systemMenu_; }
 
+    // The window's icon (a resource number, 0 for none).
+    int icon() const { return icon_; }
+    void setIcon(int resource) { icon_ = resource; }
+
 private:
     std::string title_;
     std::vector<DialogControl> controls_;
     std::vector<SystemMenuItem> systemMenu_;
     int focus_ = IDSTATIC;
+    int icon_ = 0;
 };
 
 } // namespace platform

@@ -57,20 +57,8 @@ bool NamedMutex::createOrOpen(const std::string& name)
     if (path.empty())
         return false;
 
-    int fd = -1;
     bool created = false;
-    for (int attempt = 0; attempt < 5 && fd < 0; ++attempt) {
-        fd = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            created = true;
-            break;
-        }
-        if (errno != EEXIST)
-            return false;
-        fd = shm_open(path.c_str(), O_RDWR, 0600);
-        if (fd < 0 && errno != ENOENT)
-            return false;
-    }
+    int fd = openHeldSharedObject(path, created);
     if (fd < 0)
         return false;
 
@@ -92,10 +80,10 @@ bool NamedMutex::createOrOpen(const std::string& name)
         }
     }
     void* p = sized ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    ::close(fd);
     if (p == MAP_FAILED) {
         if (created)
             shm_unlink(path.c_str());
+        ::close(fd);
         return false;
     }
     Block* block = static_cast<Block*>(p);
@@ -106,6 +94,7 @@ bool NamedMutex::createOrOpen(const std::string& name)
         if (!initialise(&block->mutex)) {
             munmap(p, size);
             shm_unlink(path.c_str());
+            ::close(fd);
             return false;
         }
         block->ready.store(READY_MARK, std::memory_order_release);
@@ -119,11 +108,15 @@ bool NamedMutex::createOrOpen(const std::string& name)
         }
         if (!ready) {
             munmap(p, size);
+            ::close(fd);
             return false;
         }
     }
+    // The descriptor stays open: it holds the lock that marks the object as
+    // in use until close().
     block_ = block;
     created_ = created;
+    fd_ = fd;
     return true;
 }
 
@@ -133,6 +126,9 @@ void NamedMutex::close()
         munmap(block_, sizeof(Block));
     block_ = nullptr;
     created_ = false;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 bool NamedMutex::remove(const std::string& name)
@@ -141,6 +137,11 @@ bool NamedMutex::remove(const std::string& name)
     if (path.empty())
         return false;
     return shm_unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool NamedMutex::removeIfUnused(const std::string& name)
+{
+    return removeUnusedSharedObject(sharedObjectPath(name));
 }
 
 LockResult NamedMutex::lock(int timeoutMs)

@@ -34,6 +34,10 @@ public:
     // Removes the named object. True when no object of that name is left.
     static bool remove(const std::string& name);
 
+    // Removes the named object only when no process has it open (the shared
+    // lock of shared_memory.h). True when no object of that name is left.
+    static bool removeIfUnused(const std::string& name);
+
     bool isOpen() const { return block_ != nullptr; }
     bool created() const { return created_; }
 
@@ -45,6 +49,7 @@ private:
     struct Block;
     Block* block_ = nullptr;
     bool created_ = false;
+    int fd_ = -1;
 };
 
 // Holds a NamedMutex for the lifetime of the guard when the wait succeeded;

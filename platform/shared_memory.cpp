@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -42,6 +43,19 @@ int createOrOpenFd(const std::string& path, bool& created)
     return -1;
 }
 
+// Takes a lock on `fd`, trying for at most OPEN_WAIT_MS (a remover holds
+// its exclusive lock only for a moment).
+bool lockWithin(int fd, int operation)
+{
+    for (int waited = 0;; ++waited) {
+        if (flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= OPEN_WAIT_MS)
+            return false;
+        sleepOneMs();
+    }
+}
+
 // Waits until the object holds at least `size` bytes.
 bool waitForSize(int fd, std::size_t size)
 {
@@ -66,6 +80,34 @@ std::string sharedObjectPath(const std::string& name)
     return "/" + name;
 }
 
+int openHeldSharedObject(const std::string& path, bool& created)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int fd = createOrOpenFd(path, created);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (lockWithin(fd, LOCK_SH) && fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        // Removed meanwhile by a process that found it unused: start again.
+        ::close(fd);
+    }
+    return -1;
+}
+
+bool removeUnusedSharedObject(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    int fd = shm_open(path.c_str(), O_RDWR, 0600);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool unused = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool gone = unused && (shm_unlink(path.c_str()) == 0 || errno == ENOENT);
+    ::close(fd);
+    return gone;
+}
+
 SharedMemory::~SharedMemory() { close(); }
 
 bool SharedMemory::createOrOpen(const std::string& name, std::size_t size)
@@ -75,7 +117,7 @@ bool SharedMemory::createOrOpen(const std::string& name, std::size_t size)
     if (path.empty() || size == 0)
         return false;
     bool created = false;
-    int fd = createOrOpenFd(path, created);
+    int fd = openHeldSharedObject(path, created);
     if (fd < 0)
         return false;
     // The creator gives the object its size in one step (ftruncate fills it
@@ -84,15 +126,18 @@ bool SharedMemory::createOrOpen(const std::string& name, std::size_t size)
     void* p = MAP_FAILED;
     if (ready)
         p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
     if (p == MAP_FAILED) {
         if (created)
             shm_unlink(path.c_str());
+        ::close(fd);
         return false;
     }
+    // The descriptor stays open: it holds the lock that marks the object as
+    // in use until close().
     data_ = p;
     size_ = size;
     created_ = created;
+    fd_ = fd;
     return true;
 }
 
@@ -103,6 +148,9 @@ void SharedMemory::close()
     data_ = nullptr;
     size_ = 0;
     created_ = false;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 bool SharedMemory::remove(const std::string& name)
@@ -111,6 +159,11 @@ bool SharedMemory::remove(const std::string& name)
     if (path.empty())
         return false;
     return shm_unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool SharedMemory::removeIfUnused(const std::string& name)
+{
+    return removeUnusedSharedObject(sharedObjectPath(name));
 }
 
 } // namespace platform

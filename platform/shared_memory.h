@@ -2,6 +2,12 @@
 
 // A named block of memory shared between processes: a POSIX shared-memory
 // object "/" + name, mode 0600, mapped read and write.
+//
+// Like a kernel object that lives while a handle to it is open, every process
+// that has an object open holds a shared lock (flock) on it until it closes
+// it; removeIfUnused removes an object only when nobody holds it, so that a
+// second program starting or ending never takes the objects away from a
+// program that still uses them.
 
 #include <cstddef>
 #include <string>
@@ -22,12 +28,17 @@ public:
     // object cannot be created, opened or mapped. Closes what was open first.
     bool createOrOpen(const std::string& name, std::size_t size);
 
-    // Unmaps. The object itself stays for the other processes (see remove).
+    // Unmaps and lets go of the object. The object itself stays for the
+    // other processes (see remove).
     void close();
 
     // Removes the named object; processes that have it mapped keep their
     // mapping. True when no object of that name is left.
     static bool remove(const std::string& name);
+
+    // Removes the named object only when no process has it open. True when
+    // no object of that name is left; false while someone still uses it.
+    static bool removeIfUnused(const std::string& name);
 
     bool isOpen() const { return data_ != nullptr; }
     // True when the last createOrOpen created the object rather than opened it.
@@ -39,10 +50,20 @@ private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
     bool created_ = false;
+    int fd_ = -1;
 };
 
 // The POSIX object name of a bare name ("/" + name); empty when the bare name
 // cannot name an object (empty, or holding '/').
 std::string sharedObjectPath(const std::string& name);
+
+// The open-and-hold step both kinds of named object share: creates the object
+// at `path` (created = true) or opens it, and takes the shared lock that marks
+// it as in use. An object removed between the open and the lock is not used:
+// it is opened afresh. -1 on failure.
+int openHeldSharedObject(const std::string& path, bool& created);
+
+// Removes the object at `path` when no process holds it (see above).
+bool removeUnusedSharedObject(const std::string& path);
 
 } // namespace platform

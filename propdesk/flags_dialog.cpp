@@ -30,7 +30,9 @@ const DialogTemplate& CFlagsDialog::dialogTemplate134()
     using K = DialogControlKind;
     static const DialogTemplate tpl = [] {
         DialogTemplate t{134, "Edit Flags", 372, 380, false, {}};
-        // Five columns of five check boxes, the flag number running down each column.
+        // Five columns of five check boxes, the flag number running down each
+        // column. The form is taller than a 600-pixel screen shows, so every
+        // control sits in its upper part: OK and Cancel stay within reach.
         static const std::vector<std::string> captions = [] {
             std::vector<std::string> c;
             for (int k = 0; k < PAGE_SIZE; ++k)
@@ -39,37 +41,37 @@ const DialogTemplate& CFlagsDialog::dialogTemplate134()
         }();
         for (int k = 0; k < PAGE_SIZE; ++k)
             t.controls.push_back({checkBoxId(k), K::CheckBox, captions[k].c_str(), 7 + (k / 5) * 72,
-                                  7 + (k % 5) * 14, 65, 10});
-        t.controls.push_back({IDC_PAGE_1_25, K::Button, "1-25", 7, 80, 50, 14});
-        t.controls.push_back({IDC_PAGE_26_50, K::Button, "26-50", 63, 80, 50, 14});
-        t.controls.push_back({IDC_PAGE_51_75, K::Button, "51-75", 119, 80, 50, 14});
-        t.controls.push_back({IDC_PAGE_76_100, K::Button, "76-100", 175, 80, 50, 14});
+                                  7 + (k % 5) * 12, 65, 10});
+        t.controls.push_back({IDC_PAGE_1_25, K::Button, "1-25", 7, 70, 50, 14});
+        t.controls.push_back({IDC_PAGE_26_50, K::Button, "26-50", 63, 70, 50, 14});
+        t.controls.push_back({IDC_PAGE_51_75, K::Button, "51-75", 119, 70, 50, 14});
+        t.controls.push_back({IDC_PAGE_76_100, K::Button, "76-100", 175, 70, 50, 14});
 
-        t.controls.push_back({IDSTATIC, K::Group, "Triggers", 7, 100, 358, 120});
-        t.controls.push_back({IDC_TRIGGER_LIST, K::ListBox, "", 14, 114, 280, 98});
-        t.controls.push_back({IDC_TRIGGER_ADD, K::Button, "Add", 300, 114, 58, 14});
-        t.controls.push_back({IDC_TRIGGER_DELETE, K::Button, "Delete", 300, 132, 58, 14});
-        t.controls.push_back({IDC_TRIGGER_MODIFY, K::Button, "Modify", 300, 150, 58, 14});
+        t.controls.push_back({IDSTATIC, K::Group, "Triggers", 7, 88, 358, 108});
+        t.controls.push_back({IDC_TRIGGER_LIST, K::ListBox, "", 14, 102, 280, 88});
+        t.controls.push_back({IDC_TRIGGER_ADD, K::Button, "Add", 300, 102, 58, 14});
+        t.controls.push_back({IDC_TRIGGER_DELETE, K::Button, "Delete", 300, 120, 58, 14});
+        t.controls.push_back({IDC_TRIGGER_MODIFY, K::Button, "Modify", 300, 138, 58, 14});
 
-        t.controls.push_back({IDSTATIC, K::Group, "Flag States", 7, 226, 150, 124});
-        t.controls.push_back({IDC_CONDITION_LIST, K::ListBox, "", 14, 240, 80, 70});
-        t.controls.push_back({IDC_CONDITION_ADD, K::Button, "Add", 100, 240, 50, 14});
-        t.controls.push_back({IDC_CONDITION_DELETE, K::Button, "Del", 100, 258, 50, 14});
-        t.controls.push_back({IDC_CONDITION_MODIFY, K::Button, "Modify", 100, 276, 50, 14});
-        t.controls.push_back({IDC_CONDITION_FLAG, K::Edit, "", 40, 316, 50, 14, "Flag"});
-        t.controls.push_back({IDC_CONDITION_STATE, K::DropList, "", 40, 333, 50, 14, "State", {"T", "F"}});
+        t.controls.push_back({IDSTATIC, K::Group, "Flag States", 7, 200, 150, 120});
+        t.controls.push_back({IDC_CONDITION_LIST, K::ListBox, "", 14, 214, 80, 64});
+        t.controls.push_back({IDC_CONDITION_ADD, K::Button, "Add", 100, 214, 50, 14});
+        t.controls.push_back({IDC_CONDITION_DELETE, K::Button, "Del", 100, 232, 50, 14});
+        t.controls.push_back({IDC_CONDITION_MODIFY, K::Button, "Modify", 100, 250, 50, 14});
+        t.controls.push_back({IDC_CONDITION_FLAG, K::Edit, "", 40, 284, 50, 14, "Flag"});
+        t.controls.push_back({IDC_CONDITION_STATE, K::DropList, "", 40, 301, 50, 14, "State", {"T", "F"}});
 
-        t.controls.push_back({IDSTATIC, K::Label, "-------------->", 162, 290, 50, 10});
+        t.controls.push_back({IDSTATIC, K::Label, "-------------->", 162, 262, 50, 10});
 
-        t.controls.push_back({IDSTATIC, K::Group, "Output", 215, 226, 150, 124});
-        t.controls.push_back({IDC_OUTPUT_FLAG, K::Edit, "", 250, 244, 50, 14, "Flag"});
-        t.controls.push_back({IDC_OUTPUT_STATE, K::DropList, "", 250, 262, 50, 14, "State", {"T", "F"}});
-        t.controls.push_back({IDSTATIC, K::Label, "Trigger Type", 222, 286, 80, 10});
-        t.controls.push_back({IDC_TRIGGER_TYPE, K::DropList, "", 222, 298, 136, 14, nullptr,
+        t.controls.push_back({IDSTATIC, K::Group, "Output", 215, 200, 150, 120});
+        t.controls.push_back({IDC_OUTPUT_FLAG, K::Edit, "", 250, 218, 50, 14, "Flag"});
+        t.controls.push_back({IDC_OUTPUT_STATE, K::DropList, "", 250, 236, 50, 14, "State", {"T", "F"}});
+        t.controls.push_back({IDSTATIC, K::Label, "Trigger Type", 222, 260, 80, 10});
+        t.controls.push_back({IDC_TRIGGER_TYPE, K::DropList, "", 222, 272, 136, 14, nullptr,
                               {"WEAK", "STRONG (any false)", "INVERSE (all false)"}});
 
-        t.controls.push_back({IDOK, K::DefaultButton, "OK", 259, 358, 50, 14});
-        t.controls.push_back({IDCANCEL, K::Button, "Cancel", 315, 358, 50, 14});
+        t.controls.push_back({IDOK, K::DefaultButton, "OK", 259, 325, 50, 14});
+        t.controls.push_back({IDCANCEL, K::Button, "Cancel", 315, 325, 50, 14});
         return t;
     }();
     return tpl;

@@ -47,6 +47,7 @@ bool CInputStringDialog::OnInitDialog()
     CDialog::OnInitDialog();
     if (ABOUT_MENU_TEXT[0] != '\0')
         AppendSystemMenuItem(IDM_ABOUTBOX, ABOUT_MENU_TEXT);
+    SetIcon(DIALOG_ICON_PROGRAM);
     SetWindowText(title);
     model().setText(IDC_TEXT, text);
     model().setFocus(IDC_TEXT);
@@ -84,7 +85,7 @@ void CInputStringDialog::OnBrowse()
 
 void CInputStringDialog::OnSysCommand(unsigned command)
 {
-    if ((command & 0xFFF0u) == IDM_ABOUTBOX) {
+    if ((command & ~0xFu) == IDM_ABOUTBOX) {
         CAboutDialog about;
         about.DoModal();
     }

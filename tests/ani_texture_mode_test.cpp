@@ -6,6 +6,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -342,6 +343,54 @@ TEST_F(AniTextureModeTest, TabWalksTheIdsInOrderAndWrapsShiftOrNot)
     for (int i = 0; i < 60; ++i)
         tick();
     EXPECT_EQ(mode->selectedId, 7);
+    key[KEY_TAB] = 0;
+
+    // So do DEL and F4.
+    forms.cancel = true;
+    key[KEY_F4] = 1;
+    key[KEY_DEL] = 1;
+    for (int i = 0; i < 60; ++i)
+        tick();
+    key[KEY_F4] = 0;
+    key[KEY_DEL] = 0;
+    EXPECT_EQ(forms.prompts, 1);
+    EXPECT_EQ(scene->animatedTextures.size(), 2u);
+}
+
+// An animated texture at the edge of the 32-bit range (as a damaged area may
+// place it) is drawn, outlined and dragged without overflowing.
+TEST_F(AniTextureModeTest, ATextureFarOffTheScreenDrawsAndDragsSafely)
+{
+    AnimatedTexture* a = add(1, 100, 100, 20, 10);
+    click(105, 105);
+    a->x = INT32_MAX - 5;
+    a->y = INT32_MIN + 1;
+    mode->baseX = a->x;
+    mode->baseY = a->y;
+    clear_to_color(bmp, 0);
+    mode->draw(bmp);
+    EXPECT_EQ(getpixel(bmp, 639, 0), 0);
+
+    // Grabbed on screen, then, with its position at the range's ends, carried
+    // right and up: the position holds there.
+    a->x = 100;
+    a->y = 100;
+    mouseAt(105, 105);
+    key[KEY_LSHIFT] = 1;
+    fakeMouse.left = true;
+    tick();
+    ASSERT_EQ(mode->dragX, 105);
+    mode->baseX = INT32_MAX - 5;
+    mode->baseY = INT32_MIN + 1;
+    mouseAt(200, 50);
+    tick();
+    EXPECT_EQ(a->x, INT32_MAX);
+    EXPECT_EQ(a->y, INT32_MIN);
+    clear_to_color(bmp, 0);
+    mode->draw(bmp);
+    fakeMouse.left = false;
+    key[KEY_LSHIFT] = 0;
+    tick();
 }
 
 TEST_F(AniTextureModeTest, LayerKeysRepeatFromTheFortiethTickAndStayWithinRange)
@@ -351,6 +400,8 @@ TEST_F(AniTextureModeTest, LayerKeysRepeatFromTheFortiethTickAndStayWithinRange)
     } const cases[] = {
         {50, KEY_K, 1, 49},  {50, KEY_K, 39, 49}, {50, KEY_K, 40, 48}, {50, KEY_K, 45, 43},
         {50, KEY_L, 41, 53}, {3, KEY_K, 60, 0},   {0, KEY_K, 1, 0},    {98, KEY_L, 60, 100},
+        // A layer from the area outside 0..100 comes back within it.
+        {-3, KEY_K, 1, 0},   {-3, KEY_L, 1, -2},  {500, KEY_L, 1, 100}, {500, KEY_K, 1, 499},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + (c.k == KEY_K ? " K " : " L ") + std::to_string(c.ticks));

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/area_records.h"
@@ -253,6 +255,22 @@ TEST_F(AreaRecordsTest, DamagedCountsAreClampedToTheRecord)
     }
 }
 
+TEST_F(AreaRecordsTest, ModeNumbersThatNameNoModeReadAsWeak)
+{
+    const std::pair<int32_t, TriggerMode> cases[] = {
+        {0, TriggerMode::WEAK},  {1, TriggerMode::STRONG},   {2, TriggerMode::INVERSE},
+        {3, TriggerMode::WEAK},  {-1, TriggerMode::WEAK},    {INT_MIN, TriggerMode::WEAK},
+    };
+    ipc::FlagsRecord record{};
+    record.triggerCount = static_cast<int32_t>(std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        record.triggers[k].mode = cases[k].first;
+    applyFlagsRecord(record);
+    ASSERT_EQ(flags->triggers.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(flags->triggers[k]->mode, cases[k].second) << cases[k].first;
+}
+
 // ---------------------------------------------------------------- dialogue
 
 TEST_F(AreaRecordsTest, DialogueGoesOutWithCrLfAndComesBackAsTheSamePages)
@@ -316,8 +334,59 @@ TEST_F(AreaRecordsTest, LongScriptIsCutAtAPageEndLeavingRoomForTheFormsSemicolon
     // A single page too long for the field goes out empty rather than cut.
     panel->parse(std::string(3500, 'x') + ";");
     makeDialogueRecord(record);
-    if (panel->pages.size() == 1 && panel->toText(true).size() > sizeof record.text - 2)
-        EXPECT_EQ(ipc::readText(record.text), "");
+    ASSERT_EQ(panel->pages.size(), 1u);
+    ASSERT_GT(panel->toText(true).size(), sizeof record.text - 2);
+    EXPECT_EQ(ipc::readText(record.text), "");
+}
+
+TEST_F(AreaRecordsTest, PagesThatDidNotFitTheRecordSurviveAnEdit)
+{
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string answer; // what the form returns, ';' appended
+        std::vector<std::string> firstLines; // first line of each page afterwards
+    };
+    std::string many;
+    std::vector<std::string> manyAfter = {"changed"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string word = "pg" + std::to_string(10000000 + i); // 13 with ";\r\n"
+        many += word + ";";
+        if (i >= 230)
+            manyAfter.push_back(word);
+    }
+    const std::string huge(3500, 'x');
+    const Case cases[] = {
+        // 230 pages of 13 characters go out; the form gives back one page.
+        {"many pages", many, "changed;\r\n;", manyAfter},
+        // A first page longer than the field goes out empty and is kept.
+        {"one huge page", "short;" + huge + ";", "short;\r\n;", {"short", ""}},
+        // Everything fits: the answer replaces every page.
+        {"all fit", "a;b;", "c;", {"c"}},
+    };
+    for (const Case& c : cases) {
+        panel->parse(c.script);
+        const std::string before = panel->toText(true);
+        std::string sent;
+        forms.editText = [&](ipc::DialogueRecord& r) {
+            sent = ipc::readText(r.text);
+            ipc::writeText(r.text, c.answer);
+        };
+        ASSERT_TRUE(editDialogueExchange()) << c.what;
+        EXPECT_LE(sent.size(), sizeof forms.sentDialogue.text - 2) << c.what;
+        EXPECT_EQ(before.compare(0, sent.size(), sent), 0) << c.what; // a prefix, cut at a page end
+        ASSERT_EQ(panel->pages.size(), c.firstLines.size()) << c.what;
+        for (std::size_t p = 0; p < c.firstLines.size(); ++p) {
+            ASSERT_FALSE(panel->pages[p]->lines.empty()) << c.what << " page " << p;
+            if (!c.firstLines[p].empty()) {
+                EXPECT_EQ(panel->pages[p]->lines[0], c.firstLines[p]) << c.what << " page " << p;
+            }
+        }
+        // What was not sent comes back word for word.
+        const std::string after = panel->toText(true);
+        const std::string rest = before.substr(sent.size());
+        EXPECT_EQ(after.compare(after.size() - rest.size(), rest.size(), rest), 0) << c.what;
+    }
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -16,6 +19,7 @@
 
 #include "editor/editor_mode.h"
 #include "editor/level_editor.h"
+#include "runtime/area_grid.h"
 #include "runtime/dialogue_panel.h"
 #include "runtime/flag_manager.h"
 #include "runtime/game.h"
@@ -243,34 +247,68 @@ TEST_F(EditorStatesTest, SaveUnderANewNameKeepsTheSoundTriggersAfterTestPlay)
     EXPECT_EQ(editor()->message, "ERROR: Could not save file.");
 }
 
+// How much of each kind the world holds.
+struct WorldCounts {
+    size_t sprites, textures, aniTextures, triggers, soundTriggers, dialoguePages;
+    bool operator==(const WorldCounts& o) const
+    {
+        return sprites == o.sprites && textures == o.textures && aniTextures == o.aniTextures &&
+               triggers == o.triggers && soundTriggers == o.soundTriggers &&
+               dialoguePages == o.dialoguePages;
+    }
+};
+
+WorldCounts worldCounts()
+{
+    return {SpriteManager::instance()->idMap().size(), Scene::instance()->textureMap().size(),
+            Scene::instance()->animatedTextureMap().size(), FlagManager::instance()->triggers.size(),
+            SoundManager::instance()->triggers.size(), DialoguePanel::instance()->pages.size()};
+}
+
+std::ostream& operator<<(std::ostream& out, const WorldCounts& c)
+{
+    return out << c.sprites << " sprites, " << c.textures << " textures, " << c.aniTextures
+               << " animated, " << c.triggers << " triggers, " << c.soundTriggers << " sound triggers, "
+               << c.dialoguePages << " pages";
+}
+
 TEST_F(EditorStatesTest, NewAreaKeepsTheWorldOnlyUnderTheCurrentName)
 {
-    loadFromWelcome("101.lvl");
-    const size_t sprites = SpriteManager::instance()->idMap().size();
-    FlagManager::instance()->addTrigger(new Trigger(42, true, TriggerMode::WEAK));
-    const size_t triggers = FlagManager::instance()->triggers.size();
+    loadFromWelcome("201.lvl");
+    const WorldCounts loaded = worldCounts();
+    ASSERT_GT(loaded.sprites, 0u);
+    ASSERT_GT(loaded.textures, 0u);
+    ASSERT_GT(loaded.aniTextures, 0u);
+    ASSERT_GT(loaded.triggers, 0u);
+    ASSERT_GT(loaded.soundTriggers, 0u);
+    ASSERT_GT(loaded.dialoguePages, 0u);
+    bool initialFlags[FLAG_COUNT];
+    std::copy(std::begin(FlagManager::instance()->initialFlags),
+              std::end(FlagManager::instance()->initialFlags), initialFlags);
 
     // The same name: only the settings change.
-    forms.areas.push_back(areaOptions("101.lvl", "999.lvl", "game.dat"));
+    forms.areas.push_back(areaOptions("201.lvl", "999.lvl", "game.dat"));
     tick({KEY_F1});
-    EXPECT_EQ(SpriteManager::instance()->idMap().size(), sprites);
-    EXPECT_EQ(FlagManager::instance()->triggers.size(), triggers);
+    EXPECT_EQ(worldCounts(), loaded);
+    EXPECT_TRUE(std::equal(std::begin(initialFlags), std::end(initialFlags),
+                           std::begin(FlagManager::instance()->initialFlags)));
     EXPECT_EQ(game.nextArea, "999.lvl");
     EXPECT_EQ(game.datafileName, "game.dat");
     EXPECT_EQ(game.paletteName, "GAME_PAL");
+    EXPECT_EQ(game.saveName, "output.txt");
 
     // Another name, with a datafile that does not exist: an empty world, and
     // still a success.
     forms.areas.push_back(areaOptions("fresh.lvl", "102.lvl", "nothing.dat"));
     tick({KEY_F1});
     EXPECT_EQ(editor()->message, "");
-    EXPECT_TRUE(SpriteManager::instance()->idMap().empty());
-    EXPECT_TRUE(FlagManager::instance()->triggers.empty());
+    EXPECT_EQ(worldCounts(), (WorldCounts{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(game.currentArea, "fresh.lvl");
     EXPECT_EQ(game.nextArea, "102.lvl");
     EXPECT_EQ(game.saveName, "output.txt");
     EXPECT_EQ(windowTitle(), "Orba Editor - fresh.lvl");
     EXPECT_EQ(editor()->fileName, "fresh.lvl");
+    EXPECT_EQ(editor()->mode, EditorModeId::SPRITES);
 }
 
 // ---------------------------------------------------------------- test play
@@ -306,6 +344,9 @@ TEST_F(EditorStatesTest, TestPlayStartsWithMusicAndDialogueAndReturnsToTheStart)
         tick();
     key[KEY_RIGHT] = 0;
     FlagManager::instance()->flags[77] = !FlagManager::instance()->initialFlags[77];
+    // The area's exit is ignored: a hero on an open door stays there.
+    AreaGrid::instance()->exitReached = true;
+    tick();
     tick({KEY_F1});
     tick({KEY_ESC});
     tick({KEY_H});

@@ -104,16 +104,20 @@ public:
 };
 
 // What the area operations were called with, and what they answer.
+// `during` runs inside every operation, as a change of the world would.
 struct Operations {
     bool loadResult = true, saveResult = true, newResult = true;
     std::vector<std::string> loads, saves;
     std::vector<std::vector<std::string>> news;
+    std::function<void()> during;
 };
 
 bool recordLoad(const std::string& name, void* context)
 {
     auto* ops = static_cast<Operations*>(context);
     ops->loads.push_back(name);
+    if (ops->during)
+        ops->during();
     return ops->loadResult;
 }
 
@@ -121,6 +125,8 @@ bool recordSave(const std::string& name, void* context)
 {
     auto* ops = static_cast<Operations*>(context);
     ops->saves.push_back(name);
+    if (ops->during)
+        ops->during();
     return ops->saveResult;
 }
 
@@ -129,6 +135,8 @@ bool recordNew(const std::string& file, const std::string& next, const std::stri
 {
     auto* ops = static_cast<Operations*>(context);
     ops->news.push_back({file, next, datafile, palette, fontName});
+    if (ops->during)
+        ops->during();
     return ops->newResult;
 }
 
@@ -520,6 +528,44 @@ TEST_F(LevelEditorTest, ModesAreResetWhenSwitchedToAndAfterEveryAreaPrompt)
     ops.loadResult = false;
     tick({KEY_F2});
     EXPECT_FALSE(SpriteMode::instance()->addMode);
+}
+
+TEST_F(LevelEditorTest, ModesAreEnteredAfterTheOperationOnlyWhereItMayHaveChangedTheWorld)
+{
+    // Each operation adds a sprite to the world; a mode entered after it has
+    // the sprite in its copy, a mode only reset (or left alone) has not.
+    struct Case {
+        const char* what;
+        int key;
+        bool succeeds;
+        bool reset, entered;
+    };
+    const Case cases[] = {
+        {"load", KEY_F2, true, true, true},
+        {"failed load", KEY_F2, false, true, true}, // the old world is gone
+        {"save", KEY_F3, true, true, true},
+        {"failed save", KEY_F3, false, true, false},
+        {"new", KEY_F1, true, true, true},
+        {"failed new", KEY_F1, false, false, false},
+    };
+    enterEditing();
+    for (const Case& c : cases) {
+        Sprite* added = nullptr;
+        ops.loadResult = ops.saveResult = ops.newResult = c.succeeds;
+        ops.during = [&added] {
+            added = makeSprite("SLIDEBLOCK");
+            ASSERT_NE(added, nullptr);
+            SpriteManager::instance()->add(added);
+        };
+        SpriteMode* mode = SpriteMode::instance();
+        mode->addMode = true;
+        tick({c.key});
+        ASSERT_NE(added, nullptr) << c.what;
+        EXPECT_EQ(!mode->addMode, c.reset) << c.what;
+        EXPECT_EQ(mode->sprites.count(added->id) == 1, c.entered) << c.what;
+        // Entered or not, the copy never loses the sprites it had.
+        EXPECT_EQ(mode->sprites.count(0), 1u) << c.what;
+    }
 }
 #endif
 

@@ -77,6 +77,7 @@ TEST_F(PropdeskDialogs, PromptOpensWithTheOfferedTextSelectedAndAnswersWhatIsTyp
         ASSERT_EQ(m.systemMenu().size(), 1u);
         EXPECT_EQ(m.systemMenu()[0].text, "&About Propdesk...");
         EXPECT_EQ(m.systemMenu()[0].command, 16u);
+        EXPECT_EQ(m.icon(), DIALOG_ICON_PROGRAM);
         s.type(CInputStringDialog::IDC_TEXT, "202.lvl");
         s.pressOk();
     });
@@ -131,23 +132,31 @@ TEST_F(PropdeskDialogs, BrowseKeepsOnlyTheChosenFilesName)
 
 TEST_F(PropdeskDialogs, AboutItemOpensTheAboutBoxAndReturnsToThePrompt)
 {
-    auto req = packetWith(prompt("Load", "", "a"));
-    ui.runner.push([](HeadlessSession& s) {
-        s.sysCommand(CInputStringDialog::IDM_ABOUTBOX | 0x3);  // low bits are ignored
-        EXPECT_FALSE(s.ended());
-        s.sysCommand(0xF060);  // another system command: nothing of ours
-        EXPECT_FALSE(s.ended());
-        s.pressOk();
-    });
-    ui.runner.push([](HeadlessSession& s) {
-        EXPECT_EQ(s.model().title(), "About Propdesk");
-        s.pressOk();
-    });
-    EXPECT_EQ(runPropdeskForm("-is", req, result), IDOK);
-    ASSERT_EQ(ui.runner.opened().size(), 2u);
-    EXPECT_EQ(ui.runner.opened()[0].templateId, 102);
-    EXPECT_EQ(ui.runner.opened()[1].templateId, 100);
-    EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, "a");
+    // Only the command's low four bits are ignored.
+    struct Case { unsigned command; bool opensAbout; };
+    const Case cases[] = {{0x10, true}, {0x13, true}, {0x1F, true},
+                          {0x20, false}, {0x10010, false}, {0xF060, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        HeadlessDialogScope local;
+        auto req = packetWith(prompt("Load", "", "a"));
+        local.runner.push([&](HeadlessSession& s) {
+            s.sysCommand(c.command);
+            EXPECT_FALSE(s.ended());
+            s.pressOk();
+        });
+        local.runner.push([](HeadlessSession& s) {
+            EXPECT_EQ(s.model().title(), "About Propdesk");
+            s.pressOk();
+        });
+        EXPECT_EQ(runPropdeskForm("-is", req, result), IDOK);
+        ASSERT_EQ(local.runner.opened().size(), c.opensAbout ? 2u : 1u);
+        EXPECT_EQ(local.runner.opened()[0].templateId, 102);
+        if (c.opensAbout) {
+            EXPECT_EQ(local.runner.opened()[1].templateId, 100);
+        }
+        EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, "a");
+    }
 }
 
 TEST_F(PropdeskDialogs, PromptCutsATextLongerThanItsField)
@@ -285,8 +294,9 @@ TEST(DialogToolkit, IntegerCheckAcceptsOnlyASignedIntegerWithBlanksAround)
         SCOPED_TRACE(c.text);
         int v = 0;
         EXPECT_EQ(parseDialogInt(c.text, v), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value);
+        }
     }
 }
 
@@ -401,12 +411,26 @@ TEST(DialogToolkit, FileFilterSplitsIntoDescriptionAndPatternPairs)
         SCOPED_TRACE(c.filter);
         auto pairs = parseFileFilter(c.filter);
         ASSERT_EQ(pairs.size(), c.pairs);
-        if (c.pairs)
+        if (c.pairs) {
             EXPECT_EQ(pairs[0].second, c.firstPattern);
+        }
     }
     EXPECT_EQ(fltkFilterFor("Area Files (*.1)|*.1|All Files (*.*)|*.*||"),
               "Area Files (*.1)\t*.1\nAll Files (*.*)\t*.*");
     EXPECT_EQ(fltkFilterFor("Pics|*.bmp;*.pcx||"), "Pics\t{*.bmp,*.pcx}");
+}
+
+TEST(DialogToolkit, EightBitTextSurvivesTheWidgetsUtf8)
+{
+    std::string all;
+    for (int ch = 1; ch < 256; ++ch)
+        all += static_cast<char>(ch);
+    std::string utf8 = textToUtf8(all);
+    EXPECT_EQ(utf8.size(), 127u + 2 * 128u);  // every upper byte takes two
+    EXPECT_EQ(textFromUtf8(utf8), all);
+    EXPECT_EQ(textToUtf8("caf\xe9"), "caf\xc3\xa9");
+    EXPECT_EQ(textFromUtf8("\xe2\x82\xac" "5"), "?5");  // no 8-bit form
+    EXPECT_EQ(textFromUtf8(""), "");
 }
 
 } // namespace

@@ -57,6 +57,68 @@ std::set<int> visibleOptions(const DialogModel& m)
 }
 
 // ======================================================================
+// Layout of the three forms
+
+struct Box { int id, x, y, w, h; };
+
+// The controls a form shows at once, groups left out (they frame the others).
+std::vector<Box> shownControls(const CDialog& dialog)
+{
+    std::vector<Box> boxes;
+    const auto& tpl = dialog.dialogTemplate().controls;
+    const auto& ctl = dialog.model().controls();
+    for (size_t i = 0; i < tpl.size() && i < ctl.size(); ++i)
+        if (ctl[i].visible && tpl[i].kind != DialogControlKind::Group)
+            boxes.push_back({tpl[i].id, tpl[i].x, tpl[i].y, tpl[i].width, tpl[i].height});
+    return boxes;
+}
+
+// Every shown control lies inside the form and clear of the others. The flags
+// form is 380 units tall, more than a 600-pixel screen shows; its controls
+// keep to the top 345 units (about 560 pixels) so that OK and Cancel stay in
+// reach, and the other forms are smaller than that anyway.
+void expectSoundLayout(const CDialog& dialog)
+{
+    const DialogTemplate& tpl = dialog.dialogTemplate();
+    std::vector<Box> boxes = shownControls(dialog);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        SCOPED_TRACE(a.id);
+        EXPECT_GE(a.x, 0);
+        EXPECT_GE(a.y, 0);
+        EXPECT_LE(a.x + a.w, tpl.width);
+        EXPECT_LE(a.y + a.h, std::min(tpl.height, 345));
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& b = boxes[j];
+            bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << a.id << " overlaps " << b.id;
+        }
+    }
+}
+
+TEST_F(Forms, EveryFormKeepsItsShownControlsApartAndWithinReach)
+{
+    for (int type = 0; type < 18; ++type) {
+        SCOPED_TRACE(type);
+        ipc::SpriteRecord rec{};
+        rec.type = type;
+        run("-sp", packetWith(rec), [](HeadlessSession& s) {
+            expectSoundLayout(s.dialog());
+            s.pressCancel();
+        });
+    }
+    run("-tx", packetWith(ipc::TextureRecord{}), [](HeadlessSession& s) {
+        expectSoundLayout(s.dialog());
+        s.pressCancel();
+    });
+    run("-f", packetWith(ipc::FlagsRecord{}), [](HeadlessSession& s) {
+        EXPECT_EQ(s.dialog().dialogTemplate().height, 380);
+        expectSoundLayout(s.dialog());
+        s.pressCancel();
+    });
+}
+
+// ======================================================================
 // Sprite form
 
 using S = CSpriteDialog;

@@ -294,6 +294,50 @@ TEST_F(SpriteModeTest, AHeroRecordMovesTheOneHero)
     EXPECT_EQ(mode->sprites[0], hero);
 }
 
+// Every key of the mode acts on its press tick only, and a button only on the
+// tick it goes down: holding them does nothing more.
+TEST_F(SpriteModeTest, HeldKeysAndButtonsActOnceOnly)
+{
+    addSprite(1, 5, 5);
+    auto hold = [&](int k) {
+        key[k] = 1;
+        for (int i = 0; i < 60; ++i)
+            tick();
+        key[k] = 0;
+        tick();
+    };
+
+    hold(KEY_TAB);
+    EXPECT_EQ(mode->selectedId, 0); // the hero only, not on to sprite 1
+
+    hold(KEY_SPACE);
+    EXPECT_TRUE(mode->addMode);
+
+    hold(KEY_ENTER);
+    EXPECT_EQ(SpriteManager::instance()->sprites.size(), 2u);
+
+    // The left button held while the mouse moves keeps the cell of its press.
+    mouseAtCell(3, 4);
+    fakeMouse.left = true;
+    for (int i = 0; i < 45; ++i) {
+        tick();
+        mouseAtCell(10 + i % 5, 12);
+    }
+    fakeMouse.left = false;
+    tick();
+    EXPECT_EQ(mode->addRecord.x, 3);
+    EXPECT_EQ(mode->addRecord.y, 4);
+
+    // A right button held cycles the cell kind once.
+    mouseAtCell(7, 7);
+    fakeMouse.right = true;
+    for (int i = 0; i < 45; ++i)
+        tick();
+    fakeMouse.right = false;
+    tick();
+    EXPECT_EQ(AreaGrid::instance()->cellType(7, 7), 1);
+}
+
 TEST_F(SpriteModeTest, SpriteAtTriesTheHeroFirstThenAscendingIds)
 {
     Sprite* wide = addSprite(2, 10, 10, SpriteType::TILTBLOCK);

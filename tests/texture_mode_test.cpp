@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -220,6 +221,9 @@ TEST_F(TextureModeTest, EnterTakesTheScenesMapsAndTheFirstPicture)
     EXPECT_FALSE(mode->addMode);
     EXPECT_EQ(mode->layer, 5);
     EXPECT_EQ(mode->drawLayerLimit(), -1);
+    mode->layer = 42;
+    EXPECT_EQ(mode->drawLayerLimit(), -1); // whatever the layer in view mode
+    mode->layer = 5;
     // The mode's slot is listed once however often it is entered.
     mode->enter();
     int listed = 0;
@@ -631,16 +635,155 @@ TEST_F(TextureModeTest, ModifierDragsAndArrowRows)
     }
 }
 
-TEST_F(TextureModeTest, DeleteOfTheOnlyPieceAttachesAFreshOne)
+TEST_F(TextureModeTest, DeleteNeverLeavesTheTextureWithoutPieces)
+{
+    struct Case {
+        const char* what;
+        std::function<Texture*(TextureModeTest&)> reach; // the editing state
+    };
+    const Case cases[] = {
+        {"its only piece", [](TextureModeTest& f) { return f.startTexture(100, 100); }},
+        {"the form emptied it",
+         [](TextureModeTest& f) {
+             Texture* t = f.startTexture(100, 100);
+             f.forms.onTexture = [](ipc::TextureRecord& r) { r.pieceCount = 0; };
+             f.press(KEY_E);
+             return t;
+         }},
+        {"a level texture without pieces, taken over",
+         [](TextureModeTest& f) {
+             Texture* t = f.addTexture(4, 100, 100, TextureType::NORMAL, 5, {});
+             f.restart();
+             f.press(KEY_TAB);
+             f.press(KEY_R);
+             return t;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearAll();
+        forms.onTexture = nullptr;
+        restart();
+        Texture* t = c.reach(*this);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(mode->addMode);
+        ASSERT_FALSE(mode->pieceAttached);
+        mode->currentBitmapIndex = 8;
+        press(KEY_DEL);
+        ASSERT_EQ(t->pieces.size(), 1u);
+        EXPECT_EQ(t->pieces[0]->name, "SAND");
+        EXPECT_EQ(t->pieces[0]->width, 6);
+        EXPECT_TRUE(mode->pieceAttached);
+        EXPECT_EQ(mode->currentPieceIndex, 0);
+        EXPECT_EQ(mode->currentPiece, t->pieces[0]);
+    }
+}
+
+TEST_F(TextureModeTest, MovesSaturateAtTheIntegerLimits)
 {
     Texture* t = startTexture(100, 100);
     ASSERT_NE(t, nullptr);
-    mode->currentBitmapIndex = 8;
-    press(KEY_DEL);
-    ASSERT_EQ(t->pieces.size(), 1u);
-    EXPECT_EQ(t->pieces[0]->name, "SAND");
-    EXPECT_TRUE(mode->pieceAttached);
-    EXPECT_EQ(mode->currentPiece, t->pieces[0]);
+    forms.onTexture = [](ipc::TextureRecord& r) {
+        r.baseX = INT32_MAX;
+        r.offsetX = INT32_MAX;
+        r.pieces[0].x = INT32_MIN;
+    };
+    press(KEY_E);
+    ASSERT_EQ(mode->baseX, INT32_MAX);
+
+    struct Row {
+        int modifier, arrow;
+        int32_t baseX, offsetX, pieceX; // afterwards
+    };
+    const Row rows[] = {
+        {KEY_LSHIFT, KEY_RIGHT, INT32_MAX, INT32_MAX, INT32_MIN},
+        {KEY_LCONTROL, KEY_RIGHT, INT32_MAX, INT32_MAX, INT32_MIN},
+        {0, KEY_LEFT, INT32_MAX, INT32_MAX, INT32_MIN},
+        {KEY_ALT, KEY_LEFT, INT32_MAX - 1, INT32_MAX, INT32_MIN},
+        {KEY_ALT, KEY_RIGHT, INT32_MAX, INT32_MAX - 1, INT32_MIN},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.modifier << " " << r.arrow);
+        if (r.modifier)
+            pressWith(r.modifier, r.arrow);
+        else
+            press(r.arrow);
+        EXPECT_EQ(mode->baseX, r.baseX);
+        EXPECT_EQ(t->x, r.baseX);
+        EXPECT_EQ(t->offsetX, r.offsetX);
+        EXPECT_EQ(t->pieces[0]->x, r.pieceX);
+    }
+}
+
+TEST_F(TextureModeTest, PressOnlyKeysActOnceAutoRepeatKeysFromTheFortiethTick)
+{
+    // Held for 46 ticks: a key with auto-repeat acts on tick 1 and on ticks
+    // 40 to 46 (8 times); any other key acts on tick 1 only.
+    constexpr int HOLD = 46;
+    auto longTexture = [](TextureModeTest& f) {
+        std::vector<std::pair<std::string, int>> pieces(60, {"ROCK", 0});
+        return f.addTexture(1, 10, 10, TextureType::NORMAL, 5, pieces);
+    };
+    auto selectLong = [longTexture](TextureModeTest& f) {
+        longTexture(f);
+        f.restart();
+        f.click(11, 11);
+    };
+    auto editLong = [selectLong](TextureModeTest& f) {
+        selectLong(f);
+        f.press(KEY_R);
+        f.press(KEY_Q); // from the last piece round to the first
+    };
+    auto placing = [](TextureModeTest& f) {
+        f.restart();
+        f.press(KEY_SPACE);
+        f.click(300, 300);
+    };
+    auto build = [](TextureModeTest& f) { return f.mode->buildTexture; };
+    struct Case {
+        const char* what;
+        std::function<void(TextureModeTest&)> setup;
+        int key;
+        std::function<int(TextureModeTest&)> read;
+        int expected;
+    };
+    const Case cases[] = {
+        {"view Q", selectLong, KEY_Q, [](TextureModeTest& f) { return f.mode->currentPieceIndex; }, 8},
+        {"view BACKSPACE", selectLong, KEY_BACKSPACE,
+         [](TextureModeTest& f) { return static_cast<int>(f.scene->findTexture(1)->pieces.size()); }, 59},
+        {"view TAB",
+         [](TextureModeTest& f) {
+             for (int id = 1; id <= 12; ++id)
+                 f.addTexture(id, 20 * id, 0, TextureType::NORMAL, 5);
+             f.restart();
+         },
+         KEY_TAB, [](TextureModeTest& f) { return f.mode->selectedId; }, 8},
+        {"editing Q", editLong, KEY_Q, [](TextureModeTest& f) { return f.mode->currentPieceIndex; }, 1},
+        {"editing PGUP", editLong, KEY_PGUP, [](TextureModeTest& f) { return f.mode->currentPieceIndex; }, 8},
+        {"editing RIGHT", editLong, KEY_RIGHT, [build](TextureModeTest& f) { return build(f)->pieces[0]->x; }, 8},
+        {"editing F", editLong, KEY_F,
+         [build](TextureModeTest& f) { return static_cast<int>(build(f)->pieces[0]->flip); },
+         static_cast<int>(FlipMode::V)},
+        {"editing T", editLong, KEY_T, [build](TextureModeTest& f) { return static_cast<int>(build(f)->type); },
+         static_cast<int>(TextureType::TILED)},
+        {"editing DEL", editLong, KEY_DEL,
+         [build](TextureModeTest& f) { return static_cast<int>(build(f)->pieces.size()); }, 59},
+        {"placing P", placing, KEY_P, [](TextureModeTest& f) { return f.mode->currentBitmapIndex; }, 3},
+        {"placing F", placing, KEY_F,
+         [](TextureModeTest& f) { return static_cast<int>(f.mode->currentPiece->flip); },
+         static_cast<int>(FlipMode::V)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearAll();
+        c.setup(*this);
+        key[c.key] = 1;
+        for (int i = 0; i < HOLD; ++i)
+            tick();
+        key[c.key] = 0;
+        tick();
+        EXPECT_EQ(c.read(*this), c.expected);
+    }
 }
 
 TEST_F(TextureModeTest, EnterPlacesTheTextureAndAddModeGoesOn)
@@ -697,6 +840,19 @@ TEST_F(TextureModeTest, TakeOverReworksTheLevelTextureAndEnterReleasesIt)
     EXPECT_EQ(mode->buildTexture, nullptr);
     EXPECT_EQ(selected(mode), -1);
     EXPECT_EQ(mode->baseX, -1);
+
+    // Placing a taken-over texture directly keeps it in its one slot.
+    press(KEY_SPACE);
+    click(101, 101);
+    press(KEY_R);
+    ASSERT_TRUE(mode->editingLevelTexture);
+    mode->placeTexture();
+    int slots = 0;
+    for (DrawSlot* s : scene->drawList)
+        slots += s && s->texture == t;
+    EXPECT_EQ(slots, 1);
+    EXPECT_TRUE(mode->addMode);
+    EXPECT_EQ(mode->buildTexture, nullptr);
 
     // SPACE after R leaves the level texture alone.
     press(KEY_SPACE);
@@ -876,6 +1032,117 @@ TEST_F(TextureModeTest, PieceListEndsAtTheBottomAndTheTypeLineClimbs)
                 EXPECT_TRUE(rowsBlank(bmp, 500, 640, c.typeLineY - 10, c.typeLineY));
             }
         }
+    }
+    destroy_bitmap(bmp);
+}
+
+namespace {
+
+struct Line {
+    int x, y; // right-aligned at x when `right`
+    bool right;
+    int colour;
+    std::string text;
+};
+
+// True when the rows of every line look exactly as the lines alone drawn
+// there on `background` would; the last column (the mouse's) is not compared.
+bool showsExactly(Scene* scene, BITMAP* drawn, int background, const std::vector<Line>& lines)
+{
+    BITMAP* expected = create_bitmap(drawn->w, drawn->h);
+    clear_to_color(expected, background);
+    for (const Line& l : lines) {
+        if (l.right)
+            textout_right_ex(expected, font, l.text.c_str(), l.x, l.y, scene->colour(l.colour), -1);
+        else
+            textout_ex(expected, font, l.text.c_str(), l.x, l.y, scene->colour(l.colour), -1);
+    }
+    bool same = true;
+    for (const Line& l : lines)
+        for (int y = l.y; y < l.y + text_height(font); ++y)
+            for (int x = 0; x < drawn->w - 1; ++x)
+                same = same && getpixel(drawn, x, y) == getpixel(expected, x, y);
+    destroy_bitmap(expected);
+    return same;
+}
+
+} // namespace
+
+TEST_F(TextureModeTest, StatusLinesReadExactly)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TextureModeTest&)> setup;
+        std::vector<Line> lines;
+    };
+    // Texture 4 at (200, 200), tiled 2 by 3, ROCK and MOSS.
+    auto tiled = [](TextureModeTest& f) {
+        Texture* t = f.addTexture(4, 200, 200, TextureType::TILED, 7, {{"ROCK", 0}, {"MOSS", 10}});
+        t->tilesAcross = 2;
+        t->tilesDown = 3;
+        f.restart();
+    };
+    const Case cases[] = {
+        {"view mode, nothing selected", [](TextureModeTest&) {},
+         {{1, 1, false, 0, "TEXTURE VIEW MODE  (Hit F4 to save a texture)"}, {1, 470, false, 0, "ID: ???  LAYER: 5"}}},
+        {"view mode, a tiled texture selected",
+         [tiled](TextureModeTest& f) {
+             tiled(f);
+             f.press(KEY_TAB);
+         },
+         {{1, 1, false, 0, "TEXTURE VIEW MODE  (Hit F4 to save a texture)"},
+          {1, 470, false, 0, "ID: 4  X: 200  Y: 200  LAYER: 7"},
+          {638, 450, true, 0, "TYPE: TILE [2,3] [Total: 2]"},
+          {638, 460, true, 0, ">>> [01] ROCK (3)"},
+          {638, 470, true, 0, "[02] MOSS (7)"}}},
+        {"add mode, the texture taken over",
+         [tiled](TextureModeTest& f) {
+             tiled(f);
+             f.press(KEY_TAB);
+             f.press(KEY_R);
+             f.press(KEY_T); // TILE -> PRIORITY
+         },
+         {{1, 1, false, 0, "TEXTURE ADD MODE  (Hit F4 to load a texture)"},
+          {1, 10, false, 3, "ROCK  (3)"},
+          {1, 470, false, 0, "ID: 4  X: 200  Y: 200  LAYER: 7"},
+          {638, 450, true, 0, "TYPE: PRIORITY [Total: 2]"},
+          {638, 460, true, 0, "[01] ROCK (0,0)  (3)"},
+          {638, 470, true, 0, ">>> [02] MOSS (10,0)  (7)"}}},
+        {"add mode, a type of no name",
+         [tiled](TextureModeTest& f) {
+             tiled(f);
+             f.press(KEY_TAB);
+             f.press(KEY_R);
+             f.mode->buildTexture->type = static_cast<TextureType>(9);
+         },
+         {{638, 450, true, 0, "TYPE: UNKNOWN [Total: 2]"}}},
+        {"add mode, nothing built",
+         [](TextureModeTest& f) {
+             f.press(KEY_SPACE);
+             f.press(KEY_L);
+         },
+         {{1, 1, false, 0, "TEXTURE ADD MODE  (Hit F4 to load a texture)"},
+          {1, 10, false, 3, "ROCK  (3)"},
+          {1, 470, false, 0, "ID: ???  LAYER: 6"}}},
+    };
+    // A background no line colour has, so that every glyph shows, and a
+    // mouse in the last column, away from the lines.
+    int background = 1;
+    for (int i = 0; i < 22; ++i)
+        for (int j = 0; j < 22; ++j)
+            if (scene->colour(j) == background)
+                ++background;
+    BITMAP* bmp = create_bitmap(640, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearAll();
+        restart();
+        moveTo(639, 300);
+        tick();
+        c.setup(*this);
+        clear_to_color(bmp, background);
+        mode->draw(bmp);
+        EXPECT_TRUE(showsExactly(scene, bmp, background, c.lines));
     }
     destroy_bitmap(bmp);
 }

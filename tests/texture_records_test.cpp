@@ -122,6 +122,21 @@ TEST_F(TextureRecords, RoundTripKeepsEveryFieldAndResolvesPiecesByName)
         EXPECT_EQ(r.title[0], '\0');
         EXPECT_EQ(r.idEditable, 0);
         EXPECT_EQ(r.pieceCount, static_cast<int>(c.t->pieces.size()));
+        // Field by field, so that a pair mixed up both ways still shows.
+        const std::vector<std::pair<int32_t, int32_t>> pairs = {
+            {r.id, c.t->id},           {r.baseX, c.t->x},
+            {r.baseY, c.t->y},         {r.offsetX, c.t->offsetX},
+            {r.offsetY, c.t->offsetY}, {r.layer, c.t->layer},
+            {r.type, static_cast<int32_t>(c.t->type)}, {r.tilesX, c.t->tilesAcross},
+            {r.tilesY, c.t->tilesDown},
+        };
+        for (size_t i = 0; i < pairs.size(); ++i)
+            EXPECT_EQ(pairs[i].first, pairs[i].second) << "field " << i;
+        for (int i = 0; i < r.pieceCount; ++i) {
+            EXPECT_EQ(r.pieces[i].x, c.t->pieces[i]->x) << i;
+            EXPECT_EQ(r.pieces[i].y, c.t->pieces[i]->y) << i;
+            EXPECT_EQ(r.pieces[i].flip, static_cast<int32_t>(c.t->pieces[i]->flip)) << i;
+        }
         // Unused entries (and everything after the used ones) stay zero.
         EXPECT_TRUE(zeroFrom(&r, offsetof(ipc::TextureRecord, pieces) + r.pieceCount * sizeof(ipc::TexturePieceRecord),
                              sizeof r));

@@ -1,5 +1,15 @@
 # Propdesk under Xvfb: a form shows, keys answer it, the answer lands in the
 # result mapping. Run as: bash propdesk_test.sh TREE_DIR GAME_BINARY
+#
+# Propdesk always uses the exchange's standard object names, so the test runs
+# in a mount namespace of its own with a private /dev/shm: a game started by
+# another test at the same time never meets it.
+if [ -z "${PROPDESK_RW_PRIVATE:-}" ] && unshare -m --propagation private true 2>/dev/null; then
+    exec unshare -m --propagation private env PROPDESK_RW_PRIVATE=1 \
+        bash -c 'mount -t tmpfs propdesk-shm /dev/shm 2>/dev/null; exec bash "$@"' bash "$0" "$@"
+fi
+export LC_ALL=C
+
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
 
@@ -7,30 +17,41 @@ REQ=/dev/shm/283A968E-5B66-42b7-9763-9BCB350A244A
 RES=/dev/shm/65707D5E-E957-47db-AC39-3C90BBDA0DF5
 MUTEXES="/dev/shm/2E97CDC9-2492-4ccc-82AE-9B8D4523AB7C /dev/shm/E73FEB54-71A5-4f9f-922E-8A1E0586B864"
 for f in $REQ $RES $MUTEXES; do
-    # A running game owns these objects: leave it alone.
+    # Without a namespace of its own a running game may own these: leave it alone.
     [ -e "$f" ] && { echo "SKIP: the exchange's objects exist already ($f)"; rw_pass; }
 done
 cleanup_objects() { rm -f $REQ $RES $MUTEXES; rw_cleanup; }
 trap cleanup_objects EXIT
 
-PROPDESK="$RW_DIR/data/Propdesk"
-[ -x "$PROPDESK" ] || rw_fail "no Propdesk at $PROPDESK"
+fail()
+{
+    [ -f "$RW_DIR/propdesk.log" ] && { echo "---- Propdesk output" >&2; tail -n 20 "$RW_DIR/propdesk.log" >&2; }
+    rw_fail "$@"
+}
 
-# write_request SEQUENCE OPTION: a zeroed 4096-byte view holding one request.
+PROPDESK="$RW_DIR/data/Propdesk"
+[ -x "$PROPDESK" ] || fail "no Propdesk at $PROPDESK"
+
+# text TEXT SIZE: a char[SIZE] field.
+text() { printf '%s' "$1"; head -c $(($2 - ${#1})) /dev/zero; }
+# int32 N: little-endian.
+int32()
+{
+    local v=$(($1 & 0xFFFFFFFF))
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $((v >> 8 & 255)) $((v >> 16 & 255)) $((v >> 24 & 255)))"
+}
+
+# write_request SEQUENCE FIELDS...: a zeroed 4096-byte view holding one request
+# whose payload is FIELDS (made with text and int32).
 write_request()
 {
-    python3 - "$REQ" "$1" "$2" <<'PY' || rw_fail "cannot write the request"
-import struct, sys
-path, seq, opt = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-def text(s, n): return s.encode().ljust(n, b'\0')
-if opt == '-op':
-    payload = b''.join(text(s, 100) for s in ("New Area", "", "", "shooter.dat", "GAME_PAL", "GAME_FONT"))
-else:
-    payload = text("Edit Dialogue Test", 100) + b'\0' + text("Hello;", 3000)
-pkt = struct.pack('<iB3x', seq, 0) + payload
-open(path, 'wb').write(pkt.ljust(4096, b'\0'))
-PY
+    local seq="$1"; shift
+    { int32 "$seq"; head -c 4 /dev/zero; "$@"; } > "$REQ.new" || fail "cannot write the request"
+    truncate -s 4096 "$REQ.new" && mv "$REQ.new" "$REQ" || fail "cannot write the request"
 }
+area_request() { text "New Area" 100; text "" 100; text "" 100; text shooter.dat 100; text GAME_PAL 100; text GAME_FONT 100; }
+dialogue_request() { text "Edit Dialogue Test" 100; head -c 1 /dev/zero; text "Hello;" 3000; }
+prompt_request() { text "Load Area" 100; text "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||" 100; text "$PROMPT_TEXT" 1000; }
 
 # run_form OPTION TITLE KEYS...: starts Propdesk, waits for its window, sends keys.
 run_form()
@@ -44,12 +65,12 @@ run_form()
         [ -n "$win" ] && break
         sleep 0.1
     done
-    [ -n "$win" ] || { kill "$pid" 2>/dev/null; rw_fail "no window '$title'"; }
+    [ -n "$win" ] || { kill "$pid" 2>/dev/null; fail "no window '$title'"; }
     sleep 0.5
     xdotool windowfocus "$win" 2>/dev/null
     for k in "$@"; do
         case "$k" in
-            type:*) xdotool type --delay 30 "${k#type:}" ;;
+            type:*) LC_ALL=C.UTF-8 xdotool type --delay 30 "${k#type:}" ;;
             *) xdotool key "$k" ;;
         esac
         sleep 0.2
@@ -59,36 +80,46 @@ run_form()
         sleep 0.1
     done
     kill "$pid" 2>/dev/null
-    rw_fail "Propdesk did not end after '$*'"
+    fail "Propdesk did not end after '$*'"
 }
 
-# result_field EXPR: evaluates EXPR over the result view (seq, res, payload).
-result_field()
-{
-    python3 - "$RES" "$1" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-seq, res = struct.unpack_from('<iB', d, 0)
-payload = d[8:8 + 3344]
-def text(off, n): return payload[off:off + n].split(b'\0')[0].decode()
-print(eval(sys.argv[2]))
-PY
-}
+# The answer: its sequence, its result byte, a text field of the payload, and
+# the number of payload bytes that are not zero.
+answer_sequence() { od -An -t d4 -N 4 "$RES" | tr -d ' '; }
+answer_result() { od -An -t u1 -j 4 -N 1 "$RES" | tr -d ' '; }
+answer_text() { dd if="$RES" bs=1 skip=$((8 + $1)) count="$2" 2>/dev/null | { IFS= read -r -d '' t; printf '%s' "$t"; }; }
+answer_nonzero() { dd if="$RES" bs=1 skip=8 count=3344 2>/dev/null | tr -d '\0' | wc -c; }
 
 # The area settings: type the file name into "Current File", ENTER presses OK.
-write_request 77 -op
+write_request 77 area_request
 run_form -op "New Area" "type:305.lvl" Return
-[ "$(result_field 'seq')" = 77 ] || rw_fail "answer sequence $(result_field 'seq')"
-[ "$(result_field 'res')" = 1 ] || rw_fail "the form was not answered OK"
-[ "$(result_field 'text(100,100)')" = 305.lvl ] || rw_fail "current file '$(result_field 'text(100,100)')'"
-[ "$(result_field 'text(300,100)')" = shooter.dat ] || rw_fail "datafile '$(result_field 'text(300,100)')'"
-[ "$(result_field 'text(0,100)')" = "" ] || rw_fail "the title came back"
+[ "$(answer_sequence)" = 77 ] || fail "answer sequence $(answer_sequence)"
+[ "$(answer_result)" = 1 ] || fail "the form was not answered OK"
+[ "$(answer_text 100 100)" = 305.lvl ] || fail "current file '$(answer_text 100 100)'"
+[ "$(answer_text 300 100)" = shooter.dat ] || fail "datafile '$(answer_text 300 100)'"
+[ "$(answer_text 0 100)" = "" ] || fail "the title came back"
 
 # The dialogue form: ESC cancels; the answer is all zero but its sequence.
-write_request 78 -d
+write_request 78 dialogue_request
 run_form -d "Edit Dialogue Test" Escape
-[ "$(result_field 'seq')" = 78 ] || rw_fail "answer sequence $(result_field 'seq')"
-[ "$(result_field 'res')" = 0 ] || rw_fail "ESC did not cancel"
-[ "$(result_field 'payload.count(0)')" = 3344 ] || rw_fail "a cancelled answer carried data"
+[ "$(answer_sequence)" = 78 ] || fail "answer sequence $(answer_sequence)"
+[ "$(answer_result)" = 0 ] || fail "ESC did not cancel"
+[ "$(answer_nonzero)" = 0 ] || fail "a cancelled answer carried data"
+
+# The file-name prompt opens with the offered text selected: typing replaces it.
+PROMPT_TEXT="101.lvl"
+write_request 1000 prompt_request
+run_form -is "Load Area" "type:202.lvl" Return
+[ "$(answer_sequence)" = 1000 ] || fail "answer sequence $(answer_sequence)"
+[ "$(answer_result)" = 1 ] || fail "the prompt was not answered OK"
+[ "$(answer_text 200 1000)" = 202.lvl ] || fail "prompt answered '$(answer_text 200 1000)'"
+[ "$(answer_text 0 100)" = "" ] || fail "the prompt's title came back"
+
+# 8-bit text goes through the widgets unchanged, and what is typed comes back
+# as 8-bit text too.
+PROMPT_TEXT=$'caf\xe9'
+write_request 1001 prompt_request
+run_form -is "Load Area" End "type:$(printf '\xc3\xa8').lvl" Return
+[ "$(answer_text 200 1000)" = $'caf\xe9\xe8.lvl' ] || fail "8-bit text came back as '$(answer_text 200 1000 | od -c)'"
 
 rw_pass

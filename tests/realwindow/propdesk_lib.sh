@@ -1,0 +1,270 @@
+# Helpers for the real-window tests that drive the editor together with the
+# real Propdesk; sourced after lib.sh. Every wait is bounded.
+
+PD_OBJECTS="283A968E-5B66-42b7-9763-9BCB350A244A 65707D5E-E957-47db-AC39-3C90BBDA0DF5 2E97CDC9-2492-4ccc-82AE-9B8D4523AB7C E73FEB54-71A5-4f9f-922E-8A1E0586B864"
+PD_WIN=""
+PD_SHOTS=""
+PD_LAST_SHOT=""
+
+pd_objects_list()
+{
+    local o out=""
+    for o in $PD_OBJECTS; do
+        [ -e "/dev/shm/$o" ] && out="$out $o"
+    done
+    echo "${out# }"
+}
+
+pd_objects_present() { [ -n "$(pd_objects_list)" ]; }
+
+# pd_objects_in_use: true while a live process maps one of the exchange's
+# objects (another game, started by someone else, holding them).
+pd_objects_in_use()
+{
+    local o
+    for o in $PD_OBJECTS; do
+        grep -l -s "/dev/shm/$o" /proc/[0-9]*/maps >/dev/null 2>&1 && return 0
+    done
+    return 1
+}
+
+# The exchange's objects have fixed names, so only one game may run at a time.
+# Waits up to a minute for another one to end, else skips.
+pd_preflight()
+{
+    local i
+    for i in $(seq 1 120); do
+        pd_objects_in_use || return 0
+        sleep 0.5
+    done
+    echo "SKIP: another program holds the exchange's objects: $(pd_objects_list)"
+    exit 0
+}
+
+# pd_shots_dir TREE_DIR NAME: <build>/realwindow-shots/NAME, emptied.
+pd_shots_dir()
+{
+    local base="${RW_SHOTS:-$(dirname "$(cd "$1" && pwd)")/realwindow-shots}"
+    PD_SHOTS="$base/$2"
+    mkdir -p "$PD_SHOTS" || rw_fail "cannot create $PD_SHOTS"
+    rm -f "$PD_SHOTS"/*
+    rw_log "screenshots in $PD_SHOTS"
+}
+
+# Processes started from the copied tree (the game's Propdesk children,
+# zombies left out).
+pd_tree_processes()
+{
+    local p cwd stat
+    for p in /proc/[0-9]*; do
+        cwd="$(readlink "$p/cwd" 2>/dev/null)" || continue
+        [ "$cwd" = "$RW_DIR" ] || continue
+        stat="$(awk '{print $3}' "$p/stat" 2>/dev/null)"
+        [ "$stat" = Z ] && continue
+        echo "${p#/proc/} $(tr '\0' ' ' < "$p/cmdline" 2>/dev/null)"
+    done
+}
+
+pd_propdesk_pids() { pd_tree_processes | awk '$2 == "data/Propdesk" {print $1}'; }
+
+pd_no_stray_propdesk() { [ -z "$(pd_propdesk_pids)" ]; }
+
+pd_cleanup()
+{
+    local p
+    for p in $(pd_propdesk_pids); do
+        kill "$p" 2>/dev/null
+    done
+    local killed=""
+    [ -n "$RW_GAME_PID" ] && kill -0 "$RW_GAME_PID" 2>/dev/null && killed=1
+    rw_cleanup
+    # A game killed here cannot remove its objects; drop them unless another
+    # program uses them.
+    if [ -n "$killed" ] && ! pd_objects_in_use; then
+        for p in $PD_OBJECTS; do rm -f "/dev/shm/$p"; done
+    fi
+}
+
+# pd_wait_title TITLE SECONDS: waits for the game window's title.
+pd_wait_title()
+{
+    local want="$1" seconds="${2:-5}" i
+    for i in $(seq 1 $((seconds * 10))); do
+        [ "$(rw_window_name)" = "$want" ] && return 0
+        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# pd_wait_form TITLE SECONDS: waits for a Propdesk window with exactly that
+# title, sets PD_WIN and gives it the focus.
+pd_wait_form()
+{
+    local title="$1" seconds="${2:-10}" i id
+    PD_WIN=""
+    for i in $(seq 1 $((seconds * 10))); do
+        id="$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)"
+        if [ -n "$id" ] && xdotool getwindowgeometry "$id" >/dev/null 2>&1; then
+            PD_WIN="$id"
+            break
+        fi
+        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    [ -n "$PD_WIN" ] || return 1
+    [ -n "$(pd_propdesk_pids)" ] || { rw_log "window '$title' is not Propdesk's"; return 1; }
+    sleep 0.4
+    xdotool windowfocus --sync "$PD_WIN" >/dev/null 2>&1 || xdotool windowfocus "$PD_WIN" 2>/dev/null
+    sleep 0.2
+    return 0
+}
+
+# pd_form_keys KEY...: keys for the focused form; "type:TEXT" types TEXT.
+pd_form_keys()
+{
+    local k
+    for k in "$@"; do
+        case "$k" in
+            type:*) xdotool type --delay 40 "${k#type:}" ;;
+            *) xdotool key "$k" ;;
+        esac
+        sleep 0.2
+    done
+}
+
+# pd_wait_form_gone SECONDS: the form's window has gone and Propdesk has ended.
+pd_wait_form_gone()
+{
+    local seconds="${1:-10}" i
+    for i in $(seq 1 $((seconds * 10))); do
+        if ! xdotool getwindowgeometry "$PD_WIN" >/dev/null 2>&1 && pd_no_stray_propdesk; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+pd_refocus_game()
+{
+    xdotool windowfocus --sync "$RW_WINDOW" >/dev/null 2>&1 || xdotool windowfocus "$RW_WINDOW" 2>/dev/null
+    sleep 0.3
+}
+
+# pd_game_shot NAME: F12 (the editor's own screenshot) into the shots folder
+# as NAME.bmp and NAME.png; PD_LAST_SHOT is the BMP.
+pd_game_shot()
+{
+    local shot="$RW_DIR/cfg/screenshot.bmp"
+    rm -f "$shot"
+    rw_key F12
+    rw_wait_file cfg/screenshot.bmp 5 || return 1
+    sleep 0.2
+    PD_LAST_SHOT="$PD_SHOTS/$1.bmp"
+    cp "$shot" "$PD_LAST_SHOT" || return 1
+    convert "$PD_LAST_SHOT" "$PD_SHOTS/$1.png" 2>/dev/null
+    return 0
+}
+
+# pd_root_shot NAME: the whole X screen (the Propdesk window over the game).
+pd_root_shot()
+{
+    timeout 10 import -window root "$PD_SHOTS/$1.png" 2>/dev/null || rw_log "no root screenshot $1"
+}
+
+# pd_data_digest: one line per file under data/ with its checksum.
+pd_data_digest() { (cd "$RW_DIR/data" && find . -type f | sort | xargs md5sum) | md5sum; }
+
+# pd_legend_shown BMP: the cell-kind legend (top right, y 0 to 9) is drawn.
+pd_legend_shown()
+{
+    python3 - "$1" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+off = struct.unpack('<I', d[10:14])[0]
+w, h = struct.unpack('<ii', d[18:26])
+bits = struct.unpack('<H', d[28:30])[0]
+if bits != 8 or w != 640:
+    sys.exit(1)
+hdr = struct.unpack('<I', d[14:18])[0]
+pal = d[14 + hdr:14 + hdr + 1024]
+stride = (w + 3) & ~3
+colours = set()
+for y in range(0, 10):
+    row = h - 1 - y if h > 0 else y
+    line = d[off + row * stride: off + row * stride + w]
+    for x in range(470, 640):
+        p = line[x]
+        if pal[4*p:4*p+3] != b'\0\0\0':
+            colours.add(p)
+# Four words in four colours.
+sys.exit(0 if len(colours) >= 4 else 1)
+PY
+}
+
+# pd_check_area SAVED ORIGINAL: SAVED has the area file's header and sections
+# in order and holds the same words as ORIGINAL (the area it was loaded from).
+pd_check_area()
+{
+    python3 - "$1" "$2" <<'PY'
+import sys
+saved = open(sys.argv[1], 'rb').read().decode('latin-1')
+orig = open(sys.argv[2], 'rb').read().decode('latin-1')
+lines = saved.split('\n')
+ow = orig.split()
+sw = saved.split()
+def fail(msg):
+    print(msg, file=sys.stderr); sys.exit(1)
+want1 = "DATAFILE= %s PAL= %s" % (ow[1], ow[3])
+if lines[0] != want1:
+    fail("first line %r, expected %r" % (lines[0], want1))
+if lines[1] != "NEXT_FILE= %s" % ow[5]:
+    fail("second line %r" % lines[1])
+pos = 0
+for key in ["AREA_GRID=", "FLAGS=", "TRIGGER_COUNT=", "SPRITECOUNT=", "SOUND_MIDI=",
+            "SOUND_TRIGGER_COUNT=", "RAIN_EFFECT=", "TEXTURECOUNT=", "ANI_COUNT=", "DIALOGUE="]:
+    try:
+        pos = sw.index(key, pos) + 1
+    except ValueError:
+        fail("section %s missing or out of order" % key)
+if sw != ow:
+    for i, (a, b) in enumerate(zip(sw, ow)):
+        if a != b:
+            fail("word %d is %r, the loaded area has %r (context: %s)" % (i, a, b, ' '.join(ow[max(0, i-4):i+4])))
+    fail("%d words saved, the loaded area has %d" % (len(sw), len(ow)))
+PY
+}
+
+# pd_click_control X Y WIDTH HEIGHT: clicks the middle of a control of the
+# form PD_WIN, given in the dialog units of its template.
+pd_click_control()
+{
+    local geo wx wy
+    geo="$(xdotool getwindowgeometry --shell "$PD_WIN" 2>/dev/null)" || return 1
+    wx="$(echo "$geo" | sed -n 's/^X=//p')"
+    wy="$(echo "$geo" | sed -n 's/^Y=//p')"
+    local px=$(( wx + ($1 + $3 / 2) * 3 / 2 )) py=$(( wy + ($2 + $4 / 2) * 13 / 8 ))
+    xdotool mousemove "$px" "$py" click 1
+    sleep 0.2
+}
+
+# pd_bmp_row_lit BMP Y0 Y1: how many pixels of rows Y0 to Y1 are not black.
+pd_bmp_row_lit()
+{
+    python3 - "$1" "$2" "$3" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+off = struct.unpack('<I', d[10:14])[0]
+w, h = struct.unpack('<ii', d[18:26])
+hdr = struct.unpack('<I', d[14:18])[0]
+pal = d[14 + hdr:14 + hdr + 1024]
+stride = (w + 3) & ~3
+n = 0
+for y in range(int(sys.argv[2]), int(sys.argv[3]) + 1):
+    row = h - 1 - y if h > 0 else y
+    line = d[off + row * stride: off + row * stride + w]
+    n += sum(1 for p in line if pal[4*p:4*p+3] != b'\0\0\0')
+print(n)
+PY
+}

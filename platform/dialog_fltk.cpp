@@ -20,6 +20,7 @@
 #include <FL/fl_utf8.h>
 
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -499,13 +500,23 @@ std::string fltkFilterFor(const std::string& filter)
 {
     std::string out;
     for (const auto& pair : parseFileFilter(filter)) {
-        std::string pattern = pair.second;
-        if (pattern.find(';') != std::string::npos) {
-            std::string alt = "{";
-            for (char ch : pattern)
-                alt += ch == ';' ? ',' : ch;
-            pattern = alt + "}";
+        // "*.*" means every file, also one without a dot; FLTK's "*" does.
+        std::vector<std::string> parts;
+        std::string part;
+        for (char ch : pair.second + ";") {
+            if (ch != ';') {
+                part += ch;
+                continue;
+            }
+            if (!part.empty())
+                parts.push_back(part == "*.*" ? "*" : part);
+            part.clear();
         }
+        std::string pattern;
+        for (const std::string& p : parts)
+            pattern += (pattern.empty() ? "" : ",") + p;
+        if (parts.size() > 1)
+            pattern = "{" + pattern + "}";
         if (!out.empty())
             out += '\n';
         out += pair.first + "\t" + pattern;
@@ -516,6 +527,10 @@ std::string fltkFilterFor(const std::string& filter)
 bool FltkFileOpenDialog::chooseFile(const std::string& filter, std::string& path)
 {
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
+    // It opens in the working directory, as the system's file-open dialog does.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd))
+        chooser.directory(cwd);
     std::string f = fltkFilterFor(filter);
     if (!f.empty())
         chooser.filter(textToUtf8(f).c_str());

@@ -415,9 +415,16 @@ TEST(DialogToolkit, FileFilterSplitsIntoDescriptionAndPatternPairs)
             EXPECT_EQ(pairs[0].second, c.firstPattern);
         }
     }
-    EXPECT_EQ(fltkFilterFor("Area Files (*.1)|*.1|All Files (*.*)|*.*||"),
-              "Area Files (*.1)\t*.1\nAll Files (*.*)\t*.*");
-    EXPECT_EQ(fltkFilterFor("Pics|*.bmp;*.pcx||"), "Pics\t{*.bmp,*.pcx}");
+    struct Fltk { const char* filter; const char* expected; };
+    const Fltk fltk[] = {
+        // "*.*" is every file, also one without a dot
+        {"Area Files (*.1)|*.1|All Files (*.*)|*.*||", "Area Files (*.1)\t*.1\nAll Files (*.*)\t*"},
+        {"Pics|*.bmp;*.pcx||", "Pics\t{*.bmp,*.pcx}"},
+        {"Any|*.txt;*.*||", "Any\t{*.txt,*}"},
+        {"", ""},
+    };
+    for (const Fltk& c : fltk)
+        EXPECT_EQ(fltkFilterFor(c.filter), c.expected) << c.filter;
 }
 
 TEST(DialogToolkit, EightBitTextSurvivesTheWidgetsUtf8)

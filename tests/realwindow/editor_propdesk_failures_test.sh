@@ -70,6 +70,25 @@ pd_game_shot 06-no-propdesk || rw_fail "the game does not answer F12 after L wit
 cmp -s "$PD_SHOTS/04-after-cancel.bmp" "$PD_LAST_SHOT" || rw_fail "L without Propdesk changed the welcome screen"
 mv "$RW_DIR/data/Propdesk.away" "$RW_DIR/data/Propdesk"
 
+# ---- A second game starts and ends while the editor runs: the exchange's
+# objects (fixed names) must stay for the editor.
+(cd "$RW_DIR" && exec ./game > game2.log 2>&1) &
+second=$!
+second_win=""
+for i in $(seq 1 100); do
+    second_win="$(xdotool search --name "^$RW_TITLE" 2>/dev/null | head -n1)"
+    [ -n "$second_win" ] && break
+    sleep 0.1
+done
+[ -n "$second_win" ] || { kill "$second" 2>/dev/null; rw_fail "the second game showed no window"; }
+sleep 1
+editor_win="$RW_WINDOW"; RW_WINDOW="$second_win"; rw_close_window; RW_WINDOW="$editor_win"
+for i in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && { kill "$second"; rw_fail "the second game did not end on its close button"; }
+wait "$second"
+pd_objects_present || rw_fail "the second game took the exchange's objects away from the running editor"
+pd_refocus_game
+
 # ---- And the exchange still works afterwards.
 rw_key l
 pd_wait_form "Load File" 10 || rw_fail "no 'Load File' prompt after the failed exchanges"

@@ -34,5 +34,10 @@ rw_key Escape
 rw_wait_exit 10 || rw_fail "ESC on the welcome screen did not end the game"
 [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
 # No form was asked for: Propdesk never ran.
-pgrep -f "$RW_DIR/data/Propdesk" >/dev/null && rw_fail "Propdesk is running"
+# (The game starts it as data/Propdesk in the tree: look for that command line
+# among the processes working in the copied tree.)
+for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$RW_DIR" ] || continue
+    tr '\0' ' ' < "$p/cmdline" 2>/dev/null | grep -q '^data/Propdesk' && rw_fail "Propdesk is running"
+done
 rw_pass "editor"

@@ -231,12 +231,10 @@ PixelRect Texture::bounds() const
     for (const TexturePiece* p : pieces) {
         const long long px = bx + p->x;
         const long long py = by + p->y;
-        // A piece whose picture was not found has no size, whatever it measured before.
-        const bool found = p->datafileIndex != -1;
         left = std::min(left, px);
         top = std::min(top, py);
-        right = std::max(right, px + (found ? p->width : 0));
-        bottom = std::max(bottom, py + (found ? p->height : 0));
+        right = std::max(right, px + p->width);
+        bottom = std::max(bottom, py + p->height);
     }
     r.x = clampToInt32(left);
     r.y = clampToInt32(top);

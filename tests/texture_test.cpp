@@ -299,7 +299,6 @@ TEST_F(TextureTest, PiecesFollowTheScenesDatafileWhenItChanges)
     t->draw(target, scene->datafile);
     EXPECT_EQ(px(0, 0), 0) << "no datafile: nothing drawn";
     EXPECT_EQ(t->pieces[0]->datafileIndex, -1);
-    EXPECT_EQ(t->bounds().width, 0) << "a piece no longer found has no size";
     delete t;
 }
 

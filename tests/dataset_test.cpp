@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -269,6 +270,63 @@ TEST_F(DatasetTest, EveryAnimationFindsItsPicturesAndSamplesInTheAreasDatafile)
         EXPECT_FALSE(piecesNamedIn(text).empty()) << name << " shows no picture";
         expectObjects("game.dat", piecesNamedIn(text), DAT_BITMAP, name);
         expectObjects("game.dat", wordsAfter(text, "PLAYS"), DAT_SAMPLE, name);
+    }
+}
+
+// The map enters a world at its first area; from there NEXT_FILE= must lead
+// through every shipped area of that world in number order, so none is
+// left out of the road.
+TEST_F(DatasetTest, EachWorldChainsThroughAllItsAreasInOrder)
+{
+    for (int world = 1; world <= 6; ++world) {
+        std::vector<std::string> shipped;
+        for (const std::string& name : gameAreas())
+            if (std::atoi(name.c_str()) / 100 == world)
+                shipped.push_back(name);
+        if (shipped.empty())
+            continue;
+        std::vector<std::string> road;
+        std::string next = std::to_string(world) + "01.lvl";
+        while (road.size() <= shipped.size() && std::atoi(next.c_str()) / 100 == world &&
+               fs::is_regular_file(fs::path("data") / next)) {
+            road.push_back(next);
+            std::istringstream in(readFile(fs::path("data") / next));
+            std::string w;
+            next.clear();
+            while (in >> w)
+                if (w == "NEXT_FILE=") {
+                    in >> next;
+                    break;
+                }
+        }
+        EXPECT_EQ(road, shipped) << "world " << world << " leaves its chain at '" << next << "'";
+    }
+}
+
+// Walls and floors are what the player sees of the grid: with the area's
+// layers below the sprites drawn, every cell is mostly covered by a picture.
+TEST_F(DatasetTest, EveryAreaCoversItsWholeGridWithScenery)
+{
+    for (const std::string& name : gameAreas()) {
+        game.resetWorld();
+        game.nextArea = name;
+        ASSERT_TRUE(game.loadArea()) << name;
+        Scene* scene = Scene::instance();
+        ASSERT_NE(scene->backBuffer, nullptr);
+        scene->clearBackBuffer();
+        scene->draw(1);
+        int bare = 0;
+        for (int col = 0; col < GRID_COLUMNS; ++col)
+            for (int row = 0; row < GRID_ROWS; ++row) {
+                const int x0 = AreaGrid::cellToPixelX(col), y0 = AreaGrid::cellToPixelY(row);
+                int lit = 0;
+                for (int y = y0; y < y0 + CELL_HEIGHT; ++y)
+                    for (int x = x0; x < x0 + CELL_WIDTH; ++x)
+                        lit += getpixel(scene->backBuffer, x, y) > 0;
+                if (lit * 2 < CELL_WIDTH * CELL_HEIGHT && ++bare <= 3)
+                    ADD_FAILURE() << name << ": cell (" << col << ", " << row << ") is not drawn";
+            }
+        EXPECT_EQ(bare, 0) << name << " leaves cells bare";
     }
 }
 

@@ -1,10 +1,25 @@
 # An area played in a real window: the road from the credits to the world map
-# loads the test area as the first area of world 1; its dialogue shows, the
+# loads the test area as the first area of world 1; its dialogue shows, F1
+# restarts it, ESC pauses it and the menu's first entry goes on with it, the
 # hero walks onto the door the trigger has opened, the area is marked finished
 # in the save slot, and its next area (missing) ends the game on the error
 # screen with status 1.
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
+
+# bmp_diff A B: how many pixels differ between two screenshots of one size.
+bmp_diff()
+{
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+def pixels(path):
+    d = open(path, 'rb').read()
+    off = struct.unpack('<I', d[10:14])[0]
+    return d[off:]
+a, b = pixels(sys.argv[1]), pixels(sys.argv[2])
+print(sum(1 for x, y in zip(a, b) if x != y) + abs(len(a) - len(b)))
+PY
+}
 cp "$RW_DIR/data/test_01.lvl" "$RW_DIR/data/101.lvl" || rw_fail "no test area in the tree"
 
 rw_start_game
@@ -28,6 +43,30 @@ rw_log "area with its dialogue: $lit lit pixels"
 rw_key Escape    # closes the dialogue box
 sleep 1
 kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended in the area"
+
+# F1 restarts the area: after a few steps the picture is the first one again.
+rw_screenshot "$RW_DIR/start.bmp" || rw_fail "no screenshot at the start"
+rw_key Right 0.3
+sleep 0.5
+rw_screenshot "$RW_DIR/moved.bmp" || rw_fail "no screenshot after the steps"
+rw_key F1
+sleep 1.5
+rw_screenshot "$RW_DIR/restarted.bmp" || rw_fail "no screenshot after F1"
+moved="$(bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/moved.bmp")"
+restarted="$(bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/restarted.bmp")"
+rw_log "pixels changed: $moved after the steps, $restarted after the restart"
+[ "$moved" -gt 100 ] || rw_fail "the hero did not move ($moved pixels changed)"
+[ $((restarted * 4)) -lt "$moved" ] || rw_fail "F1 did not put the area back ($restarted pixels differ)"
+
+# ESC pauses; the first entry of the menu goes on with the area.
+rw_key Escape
+sleep 1
+rw_screenshot "$RW_DIR/paused.bmp" || rw_fail "no screenshot of the pause menu"
+paused="$(bmp_diff "$RW_DIR/restarted.bmp" "$RW_DIR/paused.bmp")"
+[ "$paused" -gt 2000 ] || rw_fail "the pause menu is not shown ($paused pixels changed)"
+rw_key Return
+sleep 1
+kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended leaving the pause menu"
 
 # Five cells to the door.
 xdotool keydown Right

@@ -77,10 +77,10 @@ alive "when area 101 was finished"
 
 # Its next area follows, written back in its place.
 for i in $(seq 1 50); do
-    grep -q '^NEXT_FILE= 201.lvl' "$RW_DIR/data/output.txt" 2>/dev/null && break
+    grep -q '^NEXT_FILE= 103.lvl' "$RW_DIR/data/output.txt" 2>/dev/null && break
     sleep 0.1
 done
-grep -q '^NEXT_FILE= 201.lvl' "$RW_DIR/data/output.txt" || rw_fail "area 102 did not follow area 101"
+grep -q '^NEXT_FILE= 103.lvl' "$RW_DIR/data/output.txt" || rw_fail "area 102 did not follow area 101"
 sleep 2
 road_shot 07_area_102
 rw_key Escape    # closes 102's dialogue box

@@ -112,6 +112,10 @@ public:
     void resetWorld();
     // Puts the loaded area back to its start without reading it again.
     void restartWorld();
+    // One tick of the area's world, in its order: sprite activation, sprite
+    // updates (the hero last), triggers, panels, animation sync, scenery, sound.
+    // Play and test play run it while no dialogue is open.
+    void updateWorld();
 
     // ---- the editor's area operations (the context is the Game)
     static bool onEditorOpenArea(const std::string& fileName, void* context);

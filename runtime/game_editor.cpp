@@ -126,29 +126,13 @@ bool Game::updateTestPlay()
         return true;
     }
 
-    SpriteManager* sprites = SpriteManager::instance();
-    PanelManager* panels = PanelManager::instance();
-    Scene* scene = Scene::instance();
     if (!dialogue || dialogue->isClosed()) {
-        if (sprites) {
-            sprites->updateActivationAll();
-            sprites->updateAll();
-        }
-        if (FlagManager* flags = FlagManager::instance())
-            flags->evaluateTriggers(-1);
-        if (panels)
-            panels->updateAll();
-        if (sprites)
-            sprites->syncAnimationAll();
-        if (scene)
-            scene->update();
-        if (sound)
-            sound->update();
+        updateWorld();
     } else {
         // While the dialogue is open the world and the sound wait.
-        if (panels)
+        if (PanelManager* panels = PanelManager::instance())
             panels->updateAll();
-        if (scene)
+        if (Scene* scene = Scene::instance())
             scene->update();
     }
     if (pressed(KEY_F5)) {

@@ -164,6 +164,25 @@ bool Game::updateRestartArea()
     return true;
 }
 
+void Game::updateWorld()
+{
+    SpriteManager* sprites = SpriteManager::instance();
+    if (sprites) {
+        sprites->updateActivationAll();
+        sprites->updateAll();
+    }
+    if (FlagManager* flags = FlagManager::instance())
+        flags->evaluateTriggers(-1);
+    if (PanelManager* panels = PanelManager::instance())
+        panels->updateAll();
+    if (sprites)
+        sprites->syncAnimationAll();
+    if (Scene* scene = Scene::instance())
+        scene->update();
+    if (SoundManager* sound = SoundManager::instance())
+        sound->update();
+}
+
 bool Game::updatePlay()
 {
     PanelManager* panels = PanelManager::instance();
@@ -181,21 +200,7 @@ bool Game::updatePlay()
         return true;
     }
 
-    SpriteManager* sprites = SpriteManager::instance();
-    if (sprites) {
-        sprites->updateActivationAll();
-        sprites->updateAll();
-    }
-    if (FlagManager* flags = FlagManager::instance())
-        flags->evaluateTriggers(-1);
-    if (panels)
-        panels->updateAll();
-    if (sprites)
-        sprites->syncAnimationAll();
-    if (scene)
-        scene->update();
-    if (sound)
-        sound->update();
+    updateWorld();
 
     if (pressed(KEY_F1))
         setState(GameState::RESTART_AREA);

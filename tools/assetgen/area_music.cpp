@@ -16,35 +16,7 @@
 namespace assetgen {
 namespace {
 
-struct Event {
-    uint32_t tick;
-    std::vector<uint8_t> bytes;
-};
-
-void varLen(std::vector<uint8_t>& out, uint32_t v)
-{
-    uint8_t buf[5];
-    int n = 0;
-    buf[n++] = v & 0x7F;
-    while (v >>= 7)
-        buf[n++] = uint8_t(0x80 | (v & 0x7F));
-    while (n--)
-        out.push_back(buf[n]);
-}
-
-std::vector<uint8_t> track(std::vector<Event> events)
-{
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    std::vector<uint8_t> out;
-    uint32_t at = 0;
-    for (const Event& e : events) {
-        varLen(out, e.tick - at);
-        at = e.tick;
-        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-    }
-    return out;
-}
+using Event = MidiEvent;
 
 struct Voice {
     int channel;
@@ -162,7 +134,7 @@ std::vector<uint8_t> compose(const Tune& t)
                       e == 0 ? 100 : 84);
         }
     }
-    return midiFile(int(q), {track(tempo), track(lead.events), track(pad.events), track(bass.events)});
+    return midiFile(int(q), {midiTrack(tempo), midiTrack(lead.events), midiTrack(pad.events), midiTrack(bass.events)});
 }
 
 void produce(Sink& sink)

@@ -73,3 +73,28 @@ namespace assetgen {
 using GlyphPainter = void (*)(BITMAP* cell, int ch);
 BITMAP* fontGrid(int cellW, int cellH, GlyphPainter draw);
 } // namespace assetgen
+
+namespace assetgen {
+// The house style every producer draws in (style.cpp): a dark ink outline
+// around each shape, light from the top left, shading from the palette ramps.
+namespace style {
+// The outline colour.
+int ink();
+// Rings every shape of `b` (non-zero pixels) with a one-pixel outline in `colour`.
+void outline(BITMAP* b, int colour);
+// A box from (x1, y1) to (x2, y2) in ramp `r`, face shade `face`, lit from the top left.
+void litBox(BITMAP* b, int x1, int y1, int x2, int y2, pal::Ramp r, int face);
+// A dithered shadow of the picture's shapes, offset by (dx, dy).
+void dropShadow(BITMAP* b, int dx, int dy);
+} // namespace style
+
+// A MIDI event at an absolute tick, and a track body made of such events
+// (sorted by tick, stable) with delta times, for midiFile.
+struct MidiEvent {
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> midiTrack(std::vector<MidiEvent> events);
+// Appends a MIDI variable-length quantity.
+void midiVarLen(std::vector<uint8_t>& out, uint32_t v);
+} // namespace assetgen

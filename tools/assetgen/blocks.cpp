@@ -9,12 +9,6 @@
 #include <string>
 
 namespace assetgen {
-namespace style {
-int ink();
-void outline(BITMAP* b, int colour);
-void litBox(BITMAP* b, int x1, int y1, int x2, int y2, pal::Ramp r, int face);
-void dropShadow(BITMAP* b, int dx, int dy);
-} // namespace style
 namespace {
 
 using namespace pal;

@@ -8,10 +8,6 @@
 #include <string>
 
 namespace assetgen {
-namespace style {
-int ink();
-void outline(BITMAP* b, int colour);
-} // namespace style
 namespace {
 
 using namespace pal;

@@ -312,38 +312,27 @@ std::vector<int16_t> creditsChime(int rate)
 }
 
 // ---- tunes: a melody on channel 0 and a bass on channel 1, piano both.
-void varLen(std::vector<uint8_t>& t, uint32_t v)
-{
-    uint8_t bytes[4];
-    int n = 0;
-    bytes[n++] = v & 0x7F;
-    while (v >>= 7)
-        bytes[n++] = uint8_t(0x80 | (v & 0x7F));
-    while (n--)
-        t.push_back(bytes[n]);
-}
-
 std::vector<uint8_t> track(int channel, int program, const std::vector<int>& notes, int beatTicks, int velocity)
 {
     std::vector<uint8_t> t;
-    varLen(t, 0);
+    midiVarLen(t, 0);
     t.insert(t.end(), {uint8_t(0xC0 | channel), uint8_t(program)});
     if (channel == 0) {
         // Tempo: 500000 us per beat.
-        varLen(t, 0);
+        midiVarLen(t, 0);
         t.insert(t.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
     }
     for (int note : notes) {
         if (note <= 0) { // a rest
-            varLen(t, 0);
+            midiVarLen(t, 0);
             t.insert(t.end(), {uint8_t(0x90 | channel), 60, 0});
-            varLen(t, uint32_t(beatTicks));
+            midiVarLen(t, uint32_t(beatTicks));
             t.insert(t.end(), {uint8_t(0x80 | channel), 60, 0});
             continue;
         }
-        varLen(t, 0);
+        midiVarLen(t, 0);
         t.insert(t.end(), {uint8_t(0x90 | channel), uint8_t(note), uint8_t(velocity)});
-        varLen(t, uint32_t(beatTicks));
+        midiVarLen(t, uint32_t(beatTicks));
         t.insert(t.end(), {uint8_t(0x80 | channel), uint8_t(note), 0});
     }
     return t;

@@ -1,5 +1,6 @@
 #include "assetgen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -82,6 +83,31 @@ void Sink::midi(const std::string& datafile, const std::string& name, const std:
     if (!o)
         throw std::runtime_error("cannot write " + file);
     record(datafile, "MIDI", name, file);
+}
+
+void midiVarLen(std::vector<uint8_t>& out, uint32_t v)
+{
+    uint8_t buf[5];
+    int n = 0;
+    buf[n++] = v & 0x7F;
+    while (v >>= 7)
+        buf[n++] = uint8_t(0x80 | (v & 0x7F));
+    while (n--)
+        out.push_back(buf[n]);
+}
+
+std::vector<uint8_t> midiTrack(std::vector<MidiEvent> events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    std::vector<uint8_t> out;
+    uint32_t at = 0;
+    for (const MidiEvent& e : events) {
+        midiVarLen(out, e.tick - at);
+        at = e.tick;
+        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    }
+    return out;
 }
 
 std::vector<uint8_t> midiFile(int ticksPerBeat, const std::vector<std::vector<uint8_t>>& tracks)

@@ -185,35 +185,7 @@ std::vector<double> tick()
 
 // ---------------------------------------------------------------- the tune
 
-struct Event {
-    uint32_t tick;
-    std::vector<uint8_t> bytes;
-};
-
-void varLen(std::vector<uint8_t>& out, uint32_t v)
-{
-    uint8_t buf[5];
-    int n = 0;
-    buf[n++] = v & 0x7F;
-    while (v >>= 7)
-        buf[n++] = uint8_t(0x80 | (v & 0x7F));
-    while (n--)
-        out.push_back(buf[n]);
-}
-
-// Events at absolute ticks into a track body with delta times.
-std::vector<uint8_t> track(std::vector<Event> events)
-{
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    std::vector<uint8_t> out;
-    uint32_t at = 0;
-    for (const Event& e : events) {
-        varLen(out, e.tick - at);
-        at = e.tick;
-        out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-    }
-    return out;
-}
+using Event = assetgen::MidiEvent;
 
 struct Part {
     int channel;
@@ -267,8 +239,8 @@ std::vector<uint8_t> areaTune()
     for (const auto& m : melody)
         flute.note(m[1] * q / 2, m[2] * q / 2 - 6, m[0], 88);
 
-    return assetgen::midiFile(int(q), {track(tempo), track(harp.events), track(bass.events),
-                                       track(flute.events)});
+    return assetgen::midiFile(int(q), {assetgen::midiTrack(tempo), assetgen::midiTrack(harp.events), assetgen::midiTrack(bass.events),
+                                       assetgen::midiTrack(flute.events)});
 }
 
 void produce(Sink& sink)

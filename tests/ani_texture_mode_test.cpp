@@ -22,21 +22,10 @@
 #include "runtime/mouse.h"
 #include "runtime/scene.h"
 #include "runtime/texture.h"
+#include "support/fake_mouse.h"
 #include "support/test_env.h"
 
 namespace {
-
-class FakeMouse : public MouseDevice {
-public:
-    void install() override {}
-    void remove() override {}
-    int position() override { return (x << 16) | (y & 0xFFFF); }
-    int buttons() override { return (left ? 1 : 0) | (right ? 2 : 0); }
-    int wheel() override { return 0; }
-
-    int x = 0, y = 0;
-    bool left = false, right = false;
-};
 
 // Answers the file prompt as Propdesk's would: OK with `answer`, or Cancel.
 class FakeForms : public EditorForms {

@@ -30,6 +30,7 @@
 #include "runtime/sound_backend.h"
 #include "runtime/sound_manager.h"
 #include "runtime/sprite_manager.h"
+#include "support/fake_mouse.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -41,15 +42,6 @@ RecordingSoundBackend& soundCard()
     static RecordingSoundBackend card;
     return card;
 }
-
-class NoMouse : public MouseDevice {
-public:
-    void install() override {}
-    void remove() override {}
-    int position() override { return 0; }
-    int buttons() override { return 0; }
-    int wheel() override { return 0; }
-};
 
 // Answers the file prompts with the names queued, the area form with the
 // record queued, the message box with OK; every form is recorded.
@@ -168,7 +160,7 @@ protected:
     LevelEditor* editor() { return LevelEditor::instance(); }
 
     ScratchDir dir;
-    NoMouse mouse;
+    FakeMouse mouse;
     FakeForms forms;
     Game game;
     bool started = false;

@@ -22,6 +22,7 @@
 #include "runtime/sprite_factory.h"
 #include "runtime/sprite_manager.h"
 #include "runtime/types.h"
+#include "support/fake_mouse.h"
 #include "support/test_env.h"
 
 #if __has_include("editor/sprite_mode.h") && __has_include("editor/sprite_mode.cpp")
@@ -30,16 +31,6 @@
 #endif
 
 namespace {
-
-class FakeMouse : public MouseDevice {
-public:
-    void install() override { ++installs; }
-    void remove() override { ++removes; }
-    int position() override { return 0; }
-    int buttons() override { return 0; }
-    int wheel() override { return 0; }
-    int installs = 0, removes = 0;
-};
 
 // Answers every form as the test says and keeps what each was asked.
 class FakeForms : public EditorForms {

@@ -25,21 +25,10 @@
 #include "runtime/scene.h"
 #include "runtime/sprite.h"
 #include "runtime/sprite_manager.h"
+#include "support/fake_mouse.h"
 #include "support/test_env.h"
 
 namespace {
-
-class FakeMouse : public MouseDevice {
-public:
-    void install() override {}
-    void remove() override {}
-    int position() override { return (x << 16) | (y & 0xFFFF); }
-    int buttons() override { return (left ? 1 : 0) | (right ? 2 : 0); }
-    int wheel() override { return 0; }
-
-    int x = 0, y = 0;
-    bool left = false, right = false;
-};
 
 // The sprite form as Propdesk answers it: the request is kept, and OK hands
 // back `answer` (a result never carries the title or typeSelectable).

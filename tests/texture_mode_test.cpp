@@ -23,21 +23,10 @@
 #include "runtime/scene.h"
 #include "runtime/texture.h"
 #include "scene_datafile.h"
+#include "support/fake_mouse.h"
 #include "support/test_env.h"
 
 namespace {
-
-class FakeMouse : public MouseDevice {
-public:
-    void install() override {}
-    void remove() override {}
-    int position() override { return (x << 16) | (y & 0xFFFF); }
-    int buttons() override { return (left ? 1 : 0) | (right ? 2 : 0); }
-    int wheel() override { return z; }
-
-    int x = 0, y = 0, z = 0;
-    bool left = false, right = false;
-};
 
 // Answers as Propdesk's forms would: OK with what `onTexture` / `answer`
 // make of the request, or Cancel.

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,36 +13,11 @@
 #include "runtime/pause_panel.h"
 #include "runtime/save_slot_panel.h"
 #include "runtime/scene.h"
+#include "scene_datafile.h"
 #include "runtime/tilt_panel.h"
 #include "runtime/world_map_panel.h"
 
 namespace {
-
-// A datafile held in memory: objects with their NAME properties, ended by the
-// end marker, as load_datafile would give.
-class MemoryDatafile {
-public:
-    void add(void* object, int type, const char* name) {
-        names_.push_back(name);
-        objects_.push_back({object, type});
-    }
-    DATAFILE* build() {
-        props_.assign(objects_.size() * 2, DATAFILE_PROPERTY{nullptr, DAT_END});
-        entries_.clear();
-        for (size_t i = 0; i < objects_.size(); ++i) {
-            props_[2 * i] = DATAFILE_PROPERTY{const_cast<char*>(names_[i].c_str()), DAT_NAME};
-            entries_.push_back(DATAFILE{objects_[i].first, objects_[i].second, 0, &props_[2 * i]});
-        }
-        entries_.push_back(DATAFILE{nullptr, DAT_END, 0, nullptr});
-        return entries_.data();
-    }
-
-private:
-    std::vector<std::string> names_;
-    std::vector<std::pair<void*, int>> objects_;
-    std::vector<DATAFILE_PROPERTY> props_;
-    std::vector<DATAFILE> entries_;
-};
 
 // ---------------------------------------------------------------- manager
 
@@ -162,11 +138,11 @@ protected:
 
     void attach(bool withPicture, bool withFont) {
         scene->attachDatafile(nullptr, ""); // let go of the old one before it is rebuilt
-        data = MemoryDatafile();
-        data.add(picture, DAT_BITMAP, "GAME_PIC"); // keeps the panel's indexes off 0
-        if (withPicture) data.add(picture, DAT_BITMAP, "tilt_panel");
-        if (withFont) data.add(font, DAT_FONT, "TILT_PANEL_FONT");
-        scene->attachDatafile(data.build(), "game.dat");
+        data = std::make_unique<MemoryDatafile>();
+        data->object("GAME_PIC", DAT_BITMAP, picture); // keeps the panel's indexes off 0
+        if (withPicture) data->object("tilt_panel", DAT_BITMAP, picture);
+        if (withFont) data->object("TILT_PANEL_FONT", DAT_FONT, font);
+        scene->attachDatafile(data->data(), "game.dat");
     }
 
     // The y values after each of n updates, and the phase after the last.
@@ -217,7 +193,7 @@ protected:
     TiltPanel* panel = nullptr;
     BITMAP* picture = nullptr;
     BITMAP* target = nullptr;
-    MemoryDatafile data;
+    std::unique_ptr<MemoryDatafile> data;
 };
 
 TEST_F(TiltPanelTest, SlidesInWaitsAfterHideAndSlidesOut) {
@@ -334,9 +310,9 @@ TEST_F(TiltPanelTest, IndexesFollowTheDatafile) {
     MemoryDatafile other;
     BITMAP* second = create_bitmap(PIC_W, PIC_H);
     clear_to_color(second, PIC_COLOUR + 1);
-    other.add(font, DAT_FONT, "TILT_PANEL_FONT");
-    other.add(second, DAT_BITMAP, "TILT_PANEL");
-    scene->attachDatafile(other.build(), "other.dat");
+    other.object("TILT_PANEL_FONT", DAT_FONT, font);
+    other.object("TILT_PANEL", DAT_BITMAP, second);
+    scene->attachDatafile(other.data(), "other.dat");
     redraw();
     EXPECT_EQ(getpixel(target, 600, 20), PIC_COLOUR + 1);
     EXPECT_EQ(panel->pictureIndex, 1);
@@ -378,9 +354,9 @@ TEST_F(TiltPanelTest, TiltPanelIsDrawnOverThePauseMenu) {
     BITMAP* big = create_bitmap(640, 300);
     clear_to_color(big, PIC_COLOUR);
     MemoryDatafile df;
-    df.add(big, DAT_BITMAP, "TILT_PANEL");
-    df.add(font, DAT_FONT, "TILT_PANEL_FONT");
-    scene->attachDatafile(df.build(), "game.dat");
+    df.object("TILT_PANEL", DAT_BITMAP, big);
+    df.object("TILT_PANEL_FONT", DAT_FONT, font);
+    scene->attachDatafile(df.data(), "game.dat");
     ASSERT_NE(PanelManager::create(), nullptr);
 
     auto menuArea = [&](int& other, int& tilt) {

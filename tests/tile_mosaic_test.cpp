@@ -7,35 +7,10 @@
 #include <vector>
 
 #include "runtime/scene.h"
+#include "scene_datafile.h"
 #include "runtime/tile_mosaic.h"
 
 namespace {
-
-// A datafile held in memory: objects with their NAME properties, ended by the
-// end marker, as load_datafile would give.
-class MemoryDatafile {
-public:
-    void add(void* object, int type, const char* name) {
-        names_.push_back(name);
-        objects_.push_back({object, type});
-    }
-    DATAFILE* build() {
-        props_.assign(objects_.size() * 2, DATAFILE_PROPERTY{nullptr, DAT_END});
-        entries_.clear();
-        for (size_t i = 0; i < objects_.size(); ++i) {
-            props_[2 * i] = DATAFILE_PROPERTY{const_cast<char*>(names_[i].c_str()), DAT_NAME};
-            entries_.push_back(DATAFILE{objects_[i].first, objects_[i].second, 0, &props_[2 * i]});
-        }
-        entries_.push_back(DATAFILE{nullptr, DAT_END, 0, nullptr});
-        return entries_.data();
-    }
-
-private:
-    std::vector<std::string> names_;
-    std::vector<std::pair<void*, int>> objects_;
-    std::vector<DATAFILE_PROPERTY> props_;
-    std::vector<DATAFILE> entries_;
-};
 
 class TileMosaicTest : public ::testing::Test {
 protected:
@@ -240,8 +215,8 @@ TEST_F(TileMosaicTest, PictureMosaicHasOneTilePerNonZeroPixel) {
     putpixel(pic, 2, 0, 41);
     putpixel(pic, 2, 1, 42);
     MemoryDatafile df;
-    df.add(pic, DAT_BITMAP, "HERO_07");
-    scene->attachDatafile(df.build(), "test.dat");
+    df.object("HERO_07", DAT_BITMAP, pic);
+    scene->attachDatafile(df.data(), "test.dat");
 
     TileMosaic m;
     m.setShape(100, 50, "hero_07", 7, 7);
@@ -273,8 +248,8 @@ TEST_F(TileMosaicTest, TileColoursByShape) {
     BITMAP* pic = create_bitmap(1, 1);
     putpixel(pic, 0, 0, 40);
     MemoryDatafile df;
-    df.add(pic, DAT_BITMAP, "PIC");
-    scene->attachDatafile(df.build(), "test.dat");
+    df.object("PIC", DAT_BITMAP, pic);
+    scene->attachDatafile(df.data(), "test.dat");
 
     TileMosaic rectMosaic, picMosaic;
     rectMosaic.setRect(100, 100, 10, 10);

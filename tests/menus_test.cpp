@@ -8,6 +8,7 @@
 #include "runtime/pause_panel.h"
 #include "runtime/save_slot_panel.h"
 #include "runtime/scene.h"
+#include "scene_datafile.h"
 #include "runtime/texture.h"
 #include "runtime/tile_mosaic.h"
 #include "runtime/world_map_panel.h"
@@ -21,45 +22,6 @@
 #include <vector>
 
 namespace {
-
-// A datafile built in memory: named bitmaps, owned by the object. It takes
-// itself out of the Scene before its memory goes.
-class MemoryDatafile {
-public:
-    ~MemoryDatafile()
-    {
-        Scene* scene = Scene::instance();
-        if (scene && !entries_.empty() && scene->datafile == entries_.data())
-            scene->attachDatafile(nullptr, "");
-        for (BITMAP* b : bitmaps_)
-            destroy_bitmap(b);
-    }
-    // A w x h picture filled with `colour`.
-    void add(const std::string& name, int w, int h, int colour)
-    {
-        BITMAP* b = create_bitmap_ex(8, w, h);
-        clear_to_color(b, colour);
-        bitmaps_.push_back(b);
-        names_.push_back(name);
-    }
-    DATAFILE* data()
-    {
-        props_.clear();
-        entries_.clear();
-        for (size_t i = 0; i < bitmaps_.size(); ++i)
-            props_.push_back({{const_cast<char*>(names_[i].c_str()), DAT_NAME}, {nullptr, DAT_END}});
-        for (size_t i = 0; i < bitmaps_.size(); ++i)
-            entries_.push_back({bitmaps_[i], DAT_BITMAP, 0, props_[i].data()});
-        entries_.push_back({nullptr, DAT_END, 0, nullptr});
-        return entries_.data();
-    }
-
-private:
-    std::vector<BITMAP*> bitmaps_;
-    std::deque<std::string> names_;
-    std::vector<std::vector<DATAFILE_PROPERTY>> props_;
-    std::vector<DATAFILE> entries_;
-};
 
 class MenusTest : public testing::Test {
 protected:
@@ -185,7 +147,7 @@ TEST_F(MenusTest, MapRingsAdvanceWithFramesNotTicks)
 TEST_F(MenusTest, MapBackgroundTilesTheScreen)
 {
     MemoryDatafile d;
-    d.add("GAME_MAP_BACK", 100, 100, 40);
+    d.bitmap("GAME_MAP_BACK", 100, 100, 40);
     attach(d);
     GameMapPanel& map = *GameMapPanel::create();
     map.open();
@@ -200,8 +162,8 @@ TEST_F(MenusTest, MapBackgroundTilesTheScreen)
 TEST_F(MenusTest, MapPadlocksAlwaysAndFlagsForFinishedWorlds)
 {
     MemoryDatafile d;
-    d.add("GAME_MAP_LOCK", 4, 4, 50);
-    d.add("GAME_MAP_FLAG", 4, 4, 60);
+    d.bitmap("GAME_MAP_LOCK", 4, 4, 50);
+    d.bitmap("GAME_MAP_FLAG", 4, 4, 60);
     attach(d);
     GameMapPanel& map = *GameMapPanel::create();
     FlagManager& flags = *FlagManager::instance();
@@ -233,9 +195,9 @@ TEST_F(MenusTest, MapPadlocksAlwaysAndFlagsForFinishedWorlds)
 TEST_F(MenusTest, MapKeepsNoPictureFromAnEarlierDatafile)
 {
     MemoryDatafile full;
-    full.add("GAME_MAP_BACK", 64, 64, 40);
-    full.add("GAME_MAP_LOCK", 4, 4, 50);
-    full.add("GAME_MAP_FLAG", 4, 4, 60);
+    full.bitmap("GAME_MAP_BACK", 64, 64, 40);
+    full.bitmap("GAME_MAP_LOCK", 4, 4, 50);
+    full.bitmap("GAME_MAP_FLAG", 4, 4, 60);
     attach(full);
     GameMapPanel& map = *GameMapPanel::create();
     map.open();
@@ -251,7 +213,7 @@ TEST_F(MenusTest, MapKeepsNoPictureFromAnEarlierDatafile)
 
     // Opened again with a datafile that lacks the pictures.
     MemoryDatafile other;
-    other.add("SOMETHING_ELSE", 8, 8, 70);
+    other.bitmap("SOMETHING_ELSE", 8, 8, 70);
     attach(other);
     map.open();
     EXPECT_EQ(map.lockIndex, -1);
@@ -307,7 +269,7 @@ TEST_F(MenusTest, PauseMenuPictureIsOptional)
     EXPECT_EQ(getpixel(scene->backBuffer, 210, 130), 0);
 
     MemoryDatafile d;
-    d.add("GAME_PAUSED_BACK", 20, 20, 44);
+    d.bitmap("GAME_PAUSED_BACK", 20, 20, 44);
     attach(d);
     pause.open();
     pause.draw(scene->backBuffer);
@@ -453,9 +415,9 @@ TEST_F(SaveSlotsTest, EnterStartsOrLoadsTheSlotAndClosesAfterDispersal)
 TEST_F(SaveSlotsTest, PicturesOnlyInPairsAndNotWhileDispersing)
 {
     MemoryDatafile d;
-    d.add("GAME_SAVE_1A", 10, 10, 31);
-    d.add("GAME_SAVE_1B", 10, 10, 32);
-    d.add("GAME_SAVE_2A", 10, 10, 33); // no 2B
+    d.bitmap("GAME_SAVE_1A", 10, 10, 31);
+    d.bitmap("GAME_SAVE_1B", 10, 10, 32);
+    d.bitmap("GAME_SAVE_2A", 10, 10, 33); // no 2B
     attach(d);
     SaveSlotPanel& slots = openChoosing();
     auto frame = [&] {

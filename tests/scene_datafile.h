@@ -3,13 +3,15 @@
 // A datafile built in memory for the scene, texture and animated-texture
 // tests: named bitmaps filled with one colour (or drawn by the test), named
 // palettes and fonts, in the order they are added. Attach it to the Scene with
-// Scene::attachDatafile; it must outlive that attachment.
+// Scene::attachDatafile; when it goes it takes itself out of the Scene first.
 
 #include <allegro.h>
 
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "runtime/scene.h"
 
 class MemoryDatafile {
 public:
@@ -18,6 +20,9 @@ public:
     MemoryDatafile& operator=(const MemoryDatafile&) = delete;
     ~MemoryDatafile()
     {
+        Scene* scene = Scene::instance();
+        if (scene && !entries_.empty() && scene->datafile == entries_.data())
+            scene->attachDatafile(nullptr, "");
         for (BITMAP* b : bitmaps_)
             destroy_bitmap(b);
         for (RGB* p : palettes_)

@@ -394,18 +394,24 @@ bool LevelEditor::newArea()
     return true;
 }
 
-bool LevelEditor::loadArea()
+bool LevelEditor::askFileName(const char* title, const char* filter)
 {
     ipc::InputStringRecord record{};
-    ipc::writeText(record.title, "Load File");
-    ipc::writeText(record.filter, "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||");
+    ipc::writeText(record.title, title);
+    ipc::writeText(record.filter, filter);
     ipc::writeText(record.text, fileName);
     message.clear();
     if (!editorForms()->inputString(record))
         return false;
-
     resetModesOnly();
     fileName = ipc::readText(record.text);
+    return true;
+}
+
+bool LevelEditor::loadArea()
+{
+    if (!askFileName("Load File", "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||"))
+        return false;
     bool ok = loadCallback && loadCallback(fileName, loadContext);
     if (!ok) {
         message = "ERROR: Could not load file.";
@@ -425,16 +431,8 @@ bool LevelEditor::loadArea()
 
 bool LevelEditor::saveArea()
 {
-    ipc::InputStringRecord record{};
-    ipc::writeText(record.title, "Save File");
-    ipc::writeText(record.filter, "Area Files (*.1)|*.1|All Files (*.*)|*.*||");
-    ipc::writeText(record.text, fileName);
-    message.clear();
-    if (!editorForms()->inputString(record))
+    if (!askFileName("Save File", "Area Files (*.1)|*.1|All Files (*.*)|*.*||"))
         return false;
-
-    resetModesOnly();
-    fileName = ipc::readText(record.text);
     bool ok = saveCallback && saveCallback(fileName, saveContext);
     if (!ok) {
         // The world is the one the modes were entered on: a reset mode still

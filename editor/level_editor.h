@@ -95,6 +95,10 @@ private:
     void startMode(EditorModeId m);
     // Resets the three modes (without entering them).
     void resetModesOnly();
+    // The load and save prompts' common start: asks for a file name, offering
+    // `fileName`, and clears the message. On OK the modes are reset, the answer
+    // becomes `fileName` and true is returned; Cancel changes nothing else.
+    bool askFileName(const char* title, const char* filter);
     void drawOverlays();
     void drawWelcome();
 

@@ -9,28 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/packet_records.h"
+
 #include <cstring>
 
 using namespace platform;
 
 namespace {
-
-template <typename Record>
-ipc::IpcPacket packetWith(const Record& record)
-{
-    ipc::IpcPacket p{};
-    p.sequence = 1;
-    ipc::putRecord(p, record);
-    return p;
-}
-
-template <typename Record>
-Record recordOf(const ipc::IpcPacket& p)
-{
-    Record r{};
-    ipc::getRecord(p, r);
-    return r;
-}
 
 bool payloadZeroFrom(const ipc::IpcPacket& p, size_t from)
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/packet_records.h"
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -17,23 +19,6 @@
 using namespace platform;
 
 namespace {
-
-template <typename Record>
-ipc::IpcPacket packetWith(const Record& record)
-{
-    ipc::IpcPacket p{};
-    p.sequence = 1;
-    ipc::putRecord(p, record);
-    return p;
-}
-
-template <typename Record>
-Record recordOf(const ipc::IpcPacket& p)
-{
-    Record r{};
-    ipc::getRecord(p, r);
-    return r;
-}
 
 class Forms : public ::testing::Test {
 protected:

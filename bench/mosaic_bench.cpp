@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "runtime/tile_mosaic.h"
+#include "runtime/panels/tile_mosaic.h"
 
 namespace {
 

@@ -15,18 +15,18 @@
 #include <unistd.h>
 
 #include "platform/allegro_system.h"
-#include "runtime/area_grid.h"
-#include "runtime/config.h"
-#include "runtime/dialogue_panel.h"
-#include "runtime/flag_manager.h"
-#include "runtime/game.h"
-#include "runtime/hero.h"
-#include "runtime/input.h"
-#include "runtime/panel_manager.h"
-#include "runtime/scene.h"
-#include "runtime/screen_output.h"
-#include "runtime/sound_manager.h"
-#include "runtime/sprite_manager.h"
+#include "runtime/game/config.h"
+#include "runtime/game/game.h"
+#include "runtime/game/input.h"
+#include "runtime/panels/dialogue_panel.h"
+#include "runtime/panels/panel_manager.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/screen_output.h"
+#include "runtime/sound/sound_manager.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/sprite_manager.h"
 
 namespace fs = std::filesystem;
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "platform/allegro_system.h"
-#include "runtime/area_grid.h"
-#include "runtime/rain.h"
-#include "runtime/scene.h"
-#include "tests/scene_datafile.h"
+#include "runtime/scene/rain.h"
+#include "runtime/scene/scene.h"
+#include "runtime/world/area_grid.h"
+#include "tests/support/scene_datafile.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "platform/allegro_system.h"
-#include "runtime/area_grid.h"
-#include "runtime/flag_manager.h"
-#include "runtime/hero.h"
-#include "runtime/input.h"
-#include "runtime/sprite_manager.h"
+#include "runtime/game/input.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/sprite_manager.h"
 
 namespace {
 

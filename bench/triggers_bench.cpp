@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/allegro_system.h"
-#include "runtime/area_grid.h"
-#include "runtime/flag_manager.h"
-#include "runtime/sprite.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/sprite.h"
 
 namespace {
 

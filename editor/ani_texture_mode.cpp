@@ -5,12 +5,12 @@
 #include <string>
 
 #include "ipc/ipc_packet.h"
-#include "runtime/animated_texture.h"
-#include "runtime/geometry.h"
-#include "runtime/input.h"
-#include "runtime/mouse.h"
-#include "runtime/scene.h"
-#include "runtime/text_io.h"
+#include "runtime/core/geometry.h"
+#include "runtime/core/text_io.h"
+#include "runtime/game/input.h"
+#include "runtime/game/mouse.h"
+#include "runtime/scene/animated_texture.h"
+#include "runtime/scene/scene.h"
 
 namespace {
 

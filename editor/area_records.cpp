@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "editor/editor_mode.h"
-#include "runtime/dialogue_panel.h"
-#include "runtime/flag_manager.h"
-#include "runtime/trigger.h"
-#include "runtime/types.h"
+#include "runtime/core/types.h"
+#include "runtime/panels/dialogue_panel.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/trigger.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "editor/area_records.h"
 #include "editor/packet_client.h"
 #include "platform/allegro_system.h"
-#include "runtime/area_grid.h"
-#include "runtime/hero.h"
-#include "runtime/input.h"
-#include "runtime/mouse.h"
-#include "runtime/scene.h"
-#include "runtime/sprite.h"
-#include "runtime/sprite_manager.h"
-#include "runtime/types.h"
+#include "runtime/core/types.h"
+#include "runtime/game/input.h"
+#include "runtime/game/mouse.h"
+#include "runtime/scene/scene.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/sprite.h"
+#include "runtime/world/sprite_manager.h"
 
 // The editing modes join the editor once they are part of the build (header
 // and implementation both in place).

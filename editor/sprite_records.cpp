@@ -3,14 +3,14 @@
 #include <new>
 #include <string>
 
-#include "runtime/area_grid.h"
-#include "runtime/floor_tiles.h"
-#include "runtime/hero.h"
-#include "runtime/moving_blocks.h"
-#include "runtime/sprite.h"
-#include "runtime/struck_blocks.h"
-#include "runtime/text_io.h"
-#include "runtime/types.h"
+#include "runtime/core/text_io.h"
+#include "runtime/core/types.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/floor_tiles.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/moving_blocks.h"
+#include "runtime/world/sprite.h"
+#include "runtime/world/struck_blocks.h"
 
 using ipc::SpriteRecord;
 

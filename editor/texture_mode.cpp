@@ -4,11 +4,11 @@
 #include <iterator>
 
 #include "editor/texture_records.h"
-#include "runtime/draw_slot.h"
-#include "runtime/input.h"
-#include "runtime/mouse.h"
-#include "runtime/scene.h"
-#include "runtime/texture.h"
+#include "runtime/game/input.h"
+#include "runtime/game/mouse.h"
+#include "runtime/scene/draw_slot.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/texture.h"
 
 TextureMode* TextureMode::instance_ = nullptr;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/scene.h"
-#include "runtime/texture.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/texture.h"
 
 namespace {
 

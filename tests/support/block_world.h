@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/area_grid.h"
-#include "runtime/flag_manager.h"
-#include "runtime/sprite.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/sprite.h"
 
 // Stands in for the hero: a kick or smash starts in its own update (the last
 // of a tick) and is counted there, lasting 35 ticks, as the hero's does.

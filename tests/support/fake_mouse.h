@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/mouse.h"
+#include "runtime/game/mouse.h"
 
 // A mouse for tests: the position, buttons and wheel it reports are set by
 // the test; install and remove are counted.

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "runtime/game.h"
-#include "runtime/scene.h"
+#include "runtime/game/game.h"
+#include "runtime/scene/scene.h"
 
 namespace fs = std::filesystem;
 

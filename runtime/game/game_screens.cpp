@@ -1,0 +1,446 @@
+// The game's screens outside play: credits, title, save-slot choice, world
+// map, end screen and error screen. Each handler does its entry work on the
+// first tick after the switch, draws its texts and frames straight into the
+// back buffer during the tick, and moves on by keys or tick counts.
+
+#include "runtime/game/game.h"
+
+#include "runtime/game/config.h"
+#include "runtime/game/input.h"
+#include "runtime/panels/panel_manager.h"
+#include "runtime/panels/save_slot_panel.h"
+#include "runtime/panels/tile_mosaic.h"
+#include "runtime/panels/world_map_panel.h"
+#include "runtime/scene/scene.h"
+#include "runtime/sound/sound_manager.h"
+#include "runtime/sound/sound_trigger.h"
+
+#include "runtime/game/editor_states.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// ---- the screens' own values
+int32_t creditsTicks = 0;
+int32_t creditsSampleIndex = -1;
+SoundTrigger* creditsSound = nullptr;
+TileMosaic* titleMosaic = nullptr;
+int32_t titleTicks = 0;
+int32_t titleStepTicks = 0;
+int32_t titleBlinkTicks = 0;
+int32_t titleWobble = 10;
+int32_t titleAssembleSpeed = 1;
+int32_t titlePictureIndex = -1;
+int32_t pressEnterPictureIndex = -1;
+bool titleMusicFound = false;
+bool mapMusicFound = false;
+int32_t endTicks = 0;
+int32_t errorTicks = 0;
+
+// Colour-table entries the screens use.
+constexpr int WHITE = 0;
+constexpr int GREY = 2;
+constexpr int DARK_BROWN = 13;
+constexpr int NEAR_BLACK = 17;
+constexpr int DARK_BLUE = 20;
+
+bool pressed(int k)
+{
+    Input* in = Input::instance();
+    return in && in->wasPressed(k);
+}
+
+void deleteCreditsSound()
+{
+    delete creditsSound;
+    creditsSound = nullptr;
+}
+
+void deleteTitleMosaic()
+{
+    if (titleMosaic)
+        titleMosaic->hide();
+    delete titleMosaic;
+    titleMosaic = nullptr;
+}
+
+// The configuration steps every screen shares; a missing key skips its step.
+void loadDatafileFrom(const char* key)
+{
+    std::string name;
+    Config* config = Config::instance();
+    if (config && config->getString(key, name))
+        Scene::instance()->loadDatafile(name);
+}
+
+void setPaletteFrom(const char* key)
+{
+    std::string name;
+    Config* config = Config::instance();
+    if (config && config->getString(key, name))
+        Scene::instance()->setPaletteByName(name);
+}
+
+void setFontFrom(const char* key)
+{
+    std::string name;
+    Config* config = Config::instance();
+    if (config && config->getString(key, name))
+        Scene::instance()->setFontByName(name);
+}
+
+// Names the screen's music and its volume percent; true when the current
+// datafile holds the music.
+bool setMusicFrom(const char* musicKey, const char* volumeKey)
+{
+    Config* config = Config::instance();
+    SoundManager* sound = SoundManager::instance();
+    if (!config || !sound)
+        return false;
+    bool found = false;
+    std::string name;
+    if (config->getString(musicKey, name))
+        found = sound->setMusic(name, 0, -1);
+    int percent = 0;
+    if (config->getInt(volumeKey, percent))
+        sound->setMusicVolumePercent(percent);
+    return found;
+}
+
+void playMusicIf(bool found)
+{
+    SoundManager* sound = SoundManager::instance();
+    if (found && sound && sound->musicIndex >= 0)
+        sound->playMusic();
+}
+
+// Centred text in the Scene's font, transparent background.
+void centred(const char* text, int x, int y, int colour)
+{
+    Scene* scene = Scene::instance();
+    textout_centre_ex(scene->backBuffer, scene->textFont(), text, x, y, scene->colour(colour), -1);
+}
+
+// The title's two frames: grey, 8 pixels wide; dark brown, 4 pixels wide.
+void drawGreyFrame()
+{
+    Scene* scene = Scene::instance();
+    BITMAP* bb = scene->backBuffer;
+    int c = scene->colour(GREY);
+    rectfill(bb, 0, 0, 640, 8, c);
+    rectfill(bb, 0, 0, 8, 480, c);
+    rectfill(bb, 632, 8, 640, 480, c);
+    rectfill(bb, 0, 472, 640, 480, c);
+}
+
+void drawBrownFrame()
+{
+    Scene* scene = Scene::instance();
+    BITMAP* bb = scene->backBuffer;
+    int c = scene->colour(DARK_BROWN);
+    rectfill(bb, 0, 0, 640, 4, c);
+    rectfill(bb, 0, 0, 4, 480, c);
+    rectfill(bb, 636, 0, 640, 480, c);
+    rectfill(bb, 0, 476, 640, 480, c);
+}
+
+struct CreditLine {
+    int y;
+    const char* text;
+};
+const CreditLine kCredits[] = {
+    {110, "\"Pell and the Orba Varns\""},
+    {132, "Made by the Orba Works crew"},
+    {180, "Demo Version 1.0"},
+    {228, "Dedicated to:"},
+    {252, "Everyone who ever pushed a block"},
+    {300, "Special Thanks to:"},
+    {322, "Allegro Game Library"},
+    {346, "The FreePats Sound Project"},
+};
+
+void drawEndTexts()
+{
+    centred("Thanks for Playing+.", 319, 199, NEAR_BLACK);
+    centred("Thanks for Playing+.", 321, 201, WHITE);
+    centred("Full Game Coming Out Soon++++!++!++!", 319, 229, NEAR_BLACK);
+    centred("Full Game Coming Out Soon++++!++!++!", 321, 231, WHITE);
+}
+
+} // namespace
+
+// ---- credits
+bool Game::updateCredits()
+{
+    Scene* scene = Scene::instance();
+    if (stateEntered) {
+        stateEntered = false;
+        scene->fadeOut(8);
+        loadDatafileFrom("INTRO_MENU_DAT");
+        setPaletteFrom("INTRO_MENU_PAL");
+        setFontFrom("GAME_FONT");
+        deleteCreditsSound();
+        creditsSampleIndex = scene->datafileIndexByName("GAME_SAMPLE_08", DAT_SAMPLE);
+        if (creditsSampleIndex != -1)
+            creditsSound = new SoundTrigger(creditsSampleIndex, 80, false, 0, 0);
+        creditsTicks = 0;
+        draw();
+        scene->fadeIn(64);
+        if (!scene->datafile) {
+            errorMessage = "Error: Could not load datafile";
+            setState(GameState::ERROR_SCREEN);
+        }
+        return true;
+    }
+
+    ++creditsTicks;
+    if (creditsTicks == 70 && creditsSound)
+        creditsSound->play();
+    if (creditsTicks > 70) {
+        if (creditsSound)
+            creditsSound->update();
+        for (const CreditLine& line : kCredits) {
+            centred(line.text, 321, line.y + 1, NEAR_BLACK);
+            centred(line.text, 319, line.y - 1, WHITE);
+        }
+        if (pressed(KEY_ENTER) || pressed(KEY_SPACE) || creditsTicks >= 161) {
+            scene->fadeOut(2);
+            setState(GameState::TITLE);
+            deleteCreditsSound();
+        }
+    }
+    EditorStates* editor = connectedEditor();
+    if (pressed(KEY_F5) && editor && editor->ready()) {
+        if (SaveSlotPanel* slots = SaveSlotPanel::instance())
+            slots->close();
+        setState(GameState::EDITOR_START);
+        deleteCreditsSound();
+    }
+    if (pressed(KEY_ESC)) {
+        quit = true;
+        deleteCreditsSound();
+    }
+    return true;
+}
+
+// ---- title
+bool Game::updateTitle()
+{
+    Scene* scene = Scene::instance();
+    if (stateEntered) {
+        stateEntered = false;
+        loadDatafileFrom("TITLE_DAT");
+        setPaletteFrom("TITLE_PAL");
+        titleMusicFound = setMusicFrom("TITLE_MIDI", "TITLE_MIDI_VOLUME");
+        setFontFrom("GAME_FONT");
+        titlePictureIndex = scene->datafileIndexByName("GAME_TITLE", DAT_BITMAP);
+        pressEnterPictureIndex = scene->datafileIndexByName("GAME_PRESS_ENTER", DAT_BITMAP);
+        // The title is entered once per run; starting its values afresh here
+        // changes nothing then, and lets the screen be entered again.
+        titleTicks = 0;
+        titleStepTicks = 0;
+        titleBlinkTicks = 0;
+        titleWobble = 10;
+        titleAssembleSpeed = 1;
+        deleteTitleMosaic();
+        titleMosaic = new TileMosaic();
+        titleMosaic->setShape(200, 30, "HERO_07", 7, 7);
+        titleMosaic->setWobbleAmount(titleWobble);
+        titleMosaic->setAssembleSpeed(titleAssembleSpeed);
+        titleMosaic->start();
+        draw();
+        scene->fadeIn(64);
+    } else if (titleMosaic) {
+        BITMAP* bb = scene->backBuffer;
+        if (titleTicks > 120)
+            clear_to_color(bb, scene->colour(DARK_BLUE));
+        titleMosaic->update();
+        titleMosaic->draw(bb);
+
+        if (titleMosaic->state() == TileMosaic::COMPLETE) {
+            if (titleWobble > 2) {
+                if (++titleStepTicks > 20) {
+                    titleStepTicks = 0;
+                    titleWobble -= titleWobble > 30 ? 2 : 1;
+                    titleMosaic->setWobbleAmount(titleWobble);
+                }
+            } else if (++titleStepTicks > 400) {
+                titleWobble = 40;
+                int r1 = std::rand() % 200;
+                int r2 = std::rand() % 200;
+                titleMosaic->explode(4, 220 + r2, 140 + r1, -1);
+                titleMosaic->setWobbleAmount(titleWobble);
+            }
+            if (pressed(KEY_ENTER) || pressed(KEY_SPACE)) {
+                titleMosaic->setDisperseSpeed(30);
+                titleMosaic->disperse();
+            }
+        } else if (++titleStepTicks > 4) {
+            titleStepTicks = 0;
+            ++titleAssembleSpeed;
+            titleMosaic->setAssembleSpeed(titleAssembleSpeed);
+        }
+
+        if (titleTicks == 120) {
+            titleWobble = 40;
+            titleMosaic->explode(4, 320, 240, 1);
+            titleMosaic->setWobbleAmount(titleWobble);
+            playMusicIf(titleMusicFound);
+        }
+
+        if (titleTicks > 105 && titleMosaic->state() == TileMosaic::COMPLETE) {
+            centred("Pell and the", 321, 165, NEAR_BLACK);
+            centred("Pell and the", 320, 164, WHITE);
+            if (BITMAP* title = scene->bitmapAt(titlePictureIndex))
+                draw_sprite(bb, title, 87, 200);
+            if (BITMAP* enter = scene->bitmapAt(pressEnterPictureIndex)) {
+                ++titleBlinkTicks;
+                if (titleBlinkTicks < 120)
+                    draw_sprite(bb, enter, 140, 350);
+                else if (titleBlinkTicks > 160)
+                    titleBlinkTicks = 0;
+            }
+        }
+
+        if (titleTicks > 125)
+            drawGreyFrame();
+        if (titleTicks > 130)
+            drawBrownFrame();
+        else
+            ++titleTicks;
+
+        if (titleMosaic->state() == TileMosaic::HIDDEN) {
+            deleteTitleMosaic();
+            setState(GameState::SAVE_SLOTS);
+        }
+    }
+    if (pressed(KEY_ESC)) {
+        deleteTitleMosaic();
+        quit = true;
+    }
+    return true;
+}
+
+// ---- save-slot choice
+bool Game::updateSaveSlots()
+{
+    Scene* scene = Scene::instance();
+    clear_to_color(scene->backBuffer, scene->colour(DARK_BLUE));
+    drawGreyFrame();
+    drawBrownFrame();
+    PanelManager* panels = PanelManager::instance();
+    SaveSlotPanel* slots = SaveSlotPanel::instance();
+    if (stateEntered) {
+        stateEntered = false;
+        setFontFrom("GAME_FONT");
+        if (slots)
+            slots->open();
+        if (panels)
+            panels->updateAll();
+        draw();
+        return true;
+    }
+    if (panels)
+        panels->updateAll();
+    if (!slots || slots->isClosed()) {
+        if (SoundManager* sound = SoundManager::instance())
+            sound->duck(true, false);
+        scene->fadeOut(8);
+        setState(GameState::WORLD_MAP);
+    }
+    return true;
+}
+
+// ---- world map
+bool Game::updateWorldMap()
+{
+    Scene* scene = Scene::instance();
+    PanelManager* panels = PanelManager::instance();
+    GameMapPanel* map = GameMapPanel::instance();
+    SoundManager* sound = SoundManager::instance();
+    if (stateEntered) {
+        stateEntered = false;
+        loadDatafileFrom("MAP_SELECT_DAT");
+        setPaletteFrom("MAP_SELECT_PAL");
+        mapMusicFound = setMusicFrom("MAP_SELECT_MIDI", "MAP_SELECT_MIDI_VOLUME");
+        setFontFrom("GAME_FONT");
+        if (map)
+            map->open();
+        if (panels)
+            panels->updateAll();
+        draw();
+        scene->fadeIn(8);
+        playMusicIf(mapMusicFound);
+        if (sound)
+            sound->duck(false, true);
+    } else {
+        if (panels)
+            panels->updateAll();
+        if (sound)
+            sound->update();
+        if (!map || map->isClosed()) {
+            scene->fadeOut(8);
+            setState(GameState::LOAD_AREA);
+            int32_t world = map ? map->result() : 0;
+            if (world >= 1 && world <= 6) {
+                char name[32];
+                std::snprintf(name, sizeof name, "%d01.lvl", world);
+                nextArea = name;
+            } else {
+                errorMessage = "Error: Could not open area file " + nextArea;
+                setState(GameState::ERROR_SCREEN);
+            }
+        }
+    }
+    if (pressed(KEY_ESC)) {
+        setState(GameState::END_SCREEN);
+        scene->fadeOut(8);
+        if (map)
+            map->close();
+        resetWorld();
+    }
+    return true;
+}
+
+// ---- end screen
+bool Game::updateEndScreen()
+{
+    Scene* scene = Scene::instance();
+    if (stateEntered) {
+        stateEntered = false;
+        loadDatafileFrom("GAME_OVER_DAT");
+        setPaletteFrom("GAME_OVER_PAL");
+        setFontFrom("GAME_FONT");
+        drawEndTexts();
+        draw();
+        scene->fadeIn(8);
+        endTicks = 0;
+        return true;
+    }
+    ++endTicks;
+    drawEndTexts();
+    if (pressed(KEY_ESC) || pressed(KEY_ENTER) || pressed(KEY_SPACE) || endTicks >= 301)
+        quit = true;
+    return true;
+}
+
+// ---- error screen
+bool Game::updateErrorScreen()
+{
+    Scene* scene = Scene::instance();
+    if (stateEntered) {
+        stateEntered = false;
+        scene->setPalette(default_palette);
+        scene->fadeIn(8);
+        errorTicks = 0;
+    }
+    ++errorTicks;
+    // Allegro's own font: the error may be that the datafile with ours is gone.
+    textout_centre_ex(scene->backBuffer, ::font, errorMessage.c_str(), 320, 200, scene->colour(WHITE), -1);
+    if (pressed(KEY_ESC) || pressed(KEY_SPACE) || pressed(KEY_ENTER) || errorTicks >= 501)
+        quit = true;
+    return true;
+}

@@ -1,0 +1,22 @@
+#include <allegro.h>
+
+#include "editor/game_editor.h"
+#include "runtime/game/game.h"
+
+int main(int argc, char** argv)
+{
+    connectLevelEditor();
+    Game game;
+    if (game.init()) {
+        install_int(timerTick, 10);
+        set_close_button_callback(onCloseButton);
+        set_window_title("Pell and the Orba Varns - Demo");
+        LoopSteps steps;
+        while (game.runCycle(steps)) {
+        }
+        remove_int(timerTick);
+    }
+    game.shutdown();
+    return 1;
+}
+END_OF_MAIN()

@@ -1,0 +1,365 @@
+#include "runtime/panels/dialogue_panel.h"
+
+#include "runtime/core/text_io.h"
+#include "runtime/game/input.h"
+#include "runtime/panels/tile_mosaic.h"
+#include "runtime/scene/scene.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr const char* PORTRAIT_NAME = "HERO_PROFILE_01";
+constexpr int PORTRAIT_X = 47, PORTRAIT_Y = 32;
+constexpr int TYPE_STEP = 3;
+constexpr int SCROLL_STEP = 2;
+
+bool pressed(int k) {
+    Input* in = Input::instance();
+    return in && in->held[k] == 1;
+}
+
+bool isDown(int k) {
+    Input* in = Input::instance();
+    return in && in->down[k];
+}
+
+FONT* textFont() {
+    Scene* scene = Scene::instance();
+    return scene ? scene->textFont() : font;
+}
+
+int colour(int i) {
+    Scene* scene = Scene::instance();
+    return scene ? scene->colour(i) : 0;
+}
+
+bool isSeparator(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == ';'; }
+bool isLineBreak(char c) { return c == '\r' || c == '\n' || c == ';'; }
+
+// The portrait's datafile index, looked up again whenever the datafile changes.
+struct PortraitRef {
+    int index = -1;
+    uint32_t generation = 0;
+    bool resolved = false;
+
+    BITMAP* get() {
+        Scene* scene = Scene::instance();
+        if (!scene) return nullptr;
+        if (!resolved || scene->datafileGeneration() != generation) {
+            index = scene->datafileIndexByName(PORTRAIT_NAME, DAT_BITMAP);
+            generation = scene->datafileGeneration();
+            resolved = true;
+        }
+        return scene->bitmapAt(index);
+    }
+};
+
+PortraitRef portrait;
+
+} // namespace
+
+DialoguePanel* DialoguePanel::instance_ = nullptr;
+
+DialoguePanel* DialoguePanel::instance() { return instance_; }
+
+DialoguePanel* DialoguePanel::create() {
+    if (!instance_) instance_ = new DialoguePanel();
+    return instance_;
+}
+
+void DialoguePanel::destroy() {
+    delete instance_;
+    instance_ = nullptr;
+}
+
+DialoguePanel::DialoguePanel() {
+    phase = ASSEMBLING;
+    textBitmap = create_bitmap(TEXT_WIDTH, TEXT_HEIGHT);
+    mosaic = new TileMosaic();
+}
+
+DialoguePanel::~DialoguePanel() {
+    if (textBitmap) destroy_bitmap(textBitmap);
+    textBitmap = nullptr;
+    deletePages();
+    delete mosaic;
+    mosaic = nullptr;
+}
+
+void DialoguePanel::deletePages() {
+    // The current page is one of these: forget it with them.
+    currentPage = nullptr;
+    for (DialoguePage* p : pages) delete p;
+    pages.clear();
+}
+
+void DialoguePanel::reset() {
+    visible = false;
+    ticks = 0;
+    phase = ASSEMBLING;
+    resultValue = 0;
+    currentPage = nullptr;
+    pageIndex = charIndex = lineIndex = pageMode = typeTicks = firstLine = scrollOffset = 0;
+    pageTyped = false;
+    disabled = true;
+    mosaic->reset();
+    deletePages();
+}
+
+void DialoguePanel::showPage(int32_t index) {
+    pageIndex = index;
+    currentPage = pages[index];
+    lineIndex = charIndex = typeTicks = scrollOffset = firstLine = 0;
+    pageTyped = false;
+    pageMode = TYPING;
+}
+
+bool DialoguePanel::open() {
+    // A dialogue whose script gave no page has nothing to show.
+    if (disabled || pages.empty()) return false;
+    visible = true;
+    ticks = 0;
+    phase = ASSEMBLING;
+    resultValue = 0;
+    portrait.resolved = false;
+    showPage(0);
+    mosaic->setRect(BOX_X, BOX_Y, BOX_WIDTH, BOX_HEIGHT);
+    mosaic->start();
+    return true;
+}
+
+bool DialoguePanel::close() {
+    visible = false;
+    mosaic->hide();
+    return true;
+}
+
+void DialoguePanel::update() {
+    if (disabled || !visible) return;
+    mosaic->update();
+
+    if (phase == ASSEMBLING && mosaic->state() == TileMosaic::COMPLETE) setPhase(SHOWING);
+
+    if (phase == SHOWING) {
+        if (currentPage) {
+            switch (pageMode) {
+            case TYPING: updateTyping(); break;
+            case WAITING: updateWaiting(); break;
+            case SCROLLING_UP: scrollUp(); break;
+            case SCROLLING_DOWN: scrollDown(); break;
+            default: break;
+            }
+        }
+        if (pressed(KEY_ESC)) {
+            visible = false;
+            mosaic->hide();
+        }
+    }
+
+    if (phase == DISPERSING && mosaic->state() == TileMosaic::HIDDEN) {
+        setPhase(ASSEMBLING);
+        visible = false;
+        resultValue = 1;
+        mosaic->hide();
+    }
+}
+
+void DialoguePanel::updateTyping() {
+    const int32_t lastLine = static_cast<int32_t>(currentPage->lines.size()) - 1;
+    if (lineIndex > lastLine) lineIndex = lastLine;
+    const int32_t n = static_cast<int32_t>(currentPage->lines[lineIndex].size());
+
+    if (pressed(KEY_ENTER)) {
+        typeTicks = TYPE_STEP;
+        charIndex = n;
+        lineIndex = lastLine;
+        firstLine = std::max(0, lineIndex - 2);
+        scrollOffset = firstLine * LINE_PITCH;
+    } else {
+        typeTicks += isDown(KEY_SPACE) ? TYPE_STEP : 1;
+    }
+
+    if (typeTicks >= TYPE_STEP) {
+        typeTicks = 0;
+        charIndex += 1;
+        if (charIndex >= n) {
+            if (lineIndex == lastLine) {
+                pageTyped = true;
+                pageMode = WAITING;
+            } else {
+                lineIndex += 1;
+                charIndex = 0;
+                if (lineIndex >= 3) {
+                    pageMode = SCROLLING_DOWN;
+                    firstLine += 1;
+                }
+            }
+        }
+    }
+}
+
+void DialoguePanel::updateWaiting() {
+    if (pressed(KEY_SPACE) || pressed(KEY_ENTER)) {
+        if (pageIndex + 1 < static_cast<int32_t>(pages.size())) {
+            showPage(pageIndex + 1);
+        } else {
+            setPhase(DISPERSING);
+            mosaic->disperse();
+        }
+    } else if (pressed(KEY_UP)) {
+        if (firstLine > 0) {
+            firstLine -= 1;
+            pageMode = SCROLLING_UP;
+        }
+    } else if (pressed(KEY_DOWN)) {
+        if (firstLine <= lineIndex - 3) {
+            firstLine += 1;
+            pageMode = SCROLLING_DOWN;
+        }
+    }
+}
+
+void DialoguePanel::scrollUp() {
+    const int32_t target = firstLine * LINE_PITCH;
+    if (scrollOffset > target) {
+        scrollOffset -= SCROLL_STEP;
+    } else {
+        scrollOffset = target;
+        pageMode = WAITING;
+    }
+}
+
+void DialoguePanel::scrollDown() {
+    const int32_t target = firstLine * LINE_PITCH;
+    if (scrollOffset < target) {
+        scrollOffset += SCROLL_STEP;
+    } else {
+        scrollOffset = target;
+        pageMode = pageTyped ? WAITING : TYPING;
+    }
+}
+
+void DialoguePanel::draw(BITMAP* target) {
+    if (disabled || !visible || !target) return;
+    mosaic->draw(target);
+
+    if (phase == ASSEMBLING || phase == SHOWING) {
+        if (BITMAP* pic = portrait.get()) draw_sprite(target, pic, PORTRAIT_X, PORTRAIT_Y);
+    }
+    if (phase != SHOWING || !currentPage || !textBitmap) return;
+
+    FONT* f = textFont();
+    const int shadow = colour(13);
+    const int ink = colour(3);
+    clear_to_color(textBitmap, 0);
+    const int32_t lineCount = static_cast<int32_t>(currentPage->lines.size());
+    const bool atRest = pageMode == TYPING || pageMode == WAITING;
+    for (int32_t i = 0; i <= lineIndex && i < lineCount; ++i) {
+        if (atRest && (i < firstLine || i > firstLine + LINES_IN_VIEW - 1)) continue;
+        const int y = LINE_PITCH * i - scrollOffset;
+        std::string text = currentPage->lines[i];
+        if (i == lineIndex && !pageTyped)
+            text = text.substr(0, static_cast<size_t>(std::clamp<int32_t>(charIndex, 0, text.size())));
+        textout_ex(textBitmap, f, text.c_str(), 111, y + 1, shadow, -1);
+        textout_ex(textBitmap, f, text.c_str(), 110, y, ink, -1);
+    }
+    draw_sprite(target, textBitmap, TEXT_X, TEXT_Y);
+
+    if (pageTyped) {
+        rectfill(target, 610, 90, 630, 110, ink);
+        rect(target, 610, 90, 630, 110, shadow);
+    }
+}
+
+void DialoguePanel::load(std::istream& in) {
+    std::string keyword, value;
+    textio::readWord(in, keyword);
+    textio::readWord(in, value);
+    if (value == "NO") {
+        disabled = true;
+        return;
+    }
+    disabled = false;
+    std::string script;
+    if (in) script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    parse(script);
+}
+
+void DialoguePanel::save(std::ostream& out, int32_t /*indent*/) {
+    out << "\nDIALOGUE= ";
+    if (disabled) {
+        out << "NO ";
+        return;
+    }
+    out << "YES \n" << toText(false);
+}
+
+std::string DialoguePanel::toText(bool crlf) const {
+    const char* eol = crlf ? "\r\n" : "\n";
+    std::string text;
+    for (const DialoguePage* p : pages) {
+        if (p->lines.empty()) continue;
+        for (size_t i = 0; i < p->lines.size(); ++i) {
+            if (i > 0) text += eol;
+            text += p->lines[i];
+        }
+        text += ';';
+        text += eol;
+    }
+    return text;
+}
+
+void DialoguePanel::parse(const std::string& script) {
+    deletePages();
+    FONT* f = textFont();
+
+    auto* page = new DialoguePage();
+    std::string line, word;
+    bool inWord = false;
+
+    auto endWord = [&](char c) {
+        const std::string candidate = line + " " + word;
+        if (text_length(f, candidate.c_str()) < WRAP_WIDTH) {
+            line = line.empty() ? word : line + " " + word;
+            word.clear();
+            if (isLineBreak(c)) {
+                page->lines.push_back(line);
+                line.clear();
+            }
+        } else {
+            // The word does not fit: it begins the next line.
+            page->lines.push_back(line);
+            line = word;
+            word.clear();
+        }
+        if (c == ';') {
+            if (!line.empty()) {
+                page->lines.push_back(line);
+                line.clear();
+            }
+            pages.push_back(page);
+            page = new DialoguePage();
+        }
+        inWord = false;
+    };
+
+    for (char c : script) {
+        if (!isSeparator(c)) {
+            word += c;
+            inWord = true;
+        } else if (inWord) {
+            endWord(c);
+        }
+    }
+
+    if (inWord) {
+        endWord(';');
+        delete page;
+    } else {
+        if (!line.empty()) page->lines.push_back(line);
+        if (!page->lines.empty()) pages.push_back(page);
+        else delete page;
+    }
+}

@@ -1,0 +1,114 @@
+#include "runtime/panels/pause_panel.h"
+
+#include "runtime/game/input.h"
+#include "runtime/scene/scene.h"
+
+namespace {
+
+const PausePanel::Item kItems[PausePanel::ITEM_COUNT] = {
+    {"CONTINUE", 186, 185},
+    {"RESTART LEVEL", 216, 215},
+    {"CHANGE LEVEL", 246, 245},
+    {"QUIT GAME", 276, 275},
+};
+
+bool pressed(int k)
+{
+    Input* in = Input::instance();
+    return in && in->wasPressed(k);
+}
+
+} // namespace
+
+PausePanel* PausePanel::instance_ = nullptr;
+
+PausePanel* PausePanel::instance() { return instance_; }
+
+PausePanel* PausePanel::create()
+{
+    if (!instance_)
+        instance_ = new PausePanel();
+    return instance_;
+}
+
+void PausePanel::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+const PausePanel::Item* PausePanel::items() { return kItems; }
+
+void PausePanel::refreshIndex()
+{
+    Scene* scene = Scene::instance();
+    generation_ = scene ? scene->datafileGeneration() : 0;
+    backIndex = scene ? scene->datafileIndexByName("GAME_PAUSED_BACK", DAT_BITMAP) : -1;
+}
+
+bool PausePanel::open()
+{
+    visible = true;
+    ticks = 0;
+    phase = RESTING;
+    resultValue = 0;
+    selectedItem = CONTINUE;
+    refreshIndex();
+    return true;
+}
+
+void PausePanel::reset()
+{
+    visible = false;
+    ticks = 0;
+    phase = RESTING;
+    resultValue = 0;
+    selectedItem = CONTINUE;
+}
+
+void PausePanel::update()
+{
+    if (!visible)
+        return;
+    if (phase == RESTING)
+        setPhase(CHOOSING);
+    if (phase == CHOOSING) {
+        if (pressed(KEY_UP)) {
+            selectedItem = selectedItem <= 1 ? ITEM_COUNT : selectedItem - 1;
+        } else if (pressed(KEY_DOWN)) {
+            selectedItem = selectedItem >= ITEM_COUNT ? 1 : selectedItem + 1;
+        } else if (pressed(KEY_ENTER)) {
+            setPhase(CHOSEN);
+            resultValue = selectedItem;
+        } else if (pressed(KEY_ESC)) {
+            setPhase(CHOSEN);
+            resultValue = CONTINUE;
+        }
+    }
+    if (phase == CHOSEN) {
+        setPhase(RESTING);
+        visible = false;
+    }
+}
+
+void PausePanel::draw(BITMAP* target)
+{
+    Scene* scene = Scene::instance();
+    if (!visible || !target || !scene)
+        return;
+    if (scene->datafileGeneration() != generation_)
+        refreshIndex();
+    if (BITMAP* back = scene->bitmapAt(backIndex))
+        draw_sprite(target, back, 204, 125);
+
+    FONT* f = scene->textFont();
+    for (const Item& item : kItems) {
+        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(1), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(17), -1);
+    }
+    if (selectedItem >= 1 && selectedItem <= ITEM_COUNT) {
+        const Item& item = kItems[selectedItem - 1];
+        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(17), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(0), -1);
+    }
+}

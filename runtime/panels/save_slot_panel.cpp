@@ -1,0 +1,206 @@
+#include "runtime/panels/save_slot_panel.h"
+
+#include "runtime/game/input.h"
+#include "runtime/panels/tile_mosaic.h"
+#include "runtime/scene/scene.h"
+#include "runtime/world/flag_manager.h"
+
+#include <cstdio>
+
+namespace {
+
+bool pressed(int k)
+{
+    Input* in = Input::instance();
+    return in && in->wasPressed(k);
+}
+
+int boxX(int k) { return 85 + 130 * k; }
+int pictureX(int k) { return 88 + 130 * k; }
+
+} // namespace
+
+SaveSlotPanel* SaveSlotPanel::instance_ = nullptr;
+
+SaveSlotPanel* SaveSlotPanel::instance() { return instance_; }
+
+SaveSlotPanel* SaveSlotPanel::create()
+{
+    if (!instance_)
+        instance_ = new SaveSlotPanel();
+    return instance_;
+}
+
+void SaveSlotPanel::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+SaveSlotPanel::SaveSlotPanel()
+{
+    for (auto& box : boxes)
+        box.reset(new TileMosaic());
+}
+
+SaveSlotPanel::~SaveSlotPanel() = default;
+
+void SaveSlotPanel::lookUpPictures()
+{
+    Scene* scene = Scene::instance();
+    generation_ = scene ? scene->datafileGeneration() : 0;
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        char selectedName[32], otherName[32];
+        std::snprintf(selectedName, sizeof selectedName, "GAME_SAVE_%dB", k + 1);
+        std::snprintf(otherName, sizeof otherName, "GAME_SAVE_%dA", k + 1);
+        selectedPictures[k] = scene ? scene->datafileIndexByName(selectedName, DAT_BITMAP) : -1;
+        pictures[k] = scene ? scene->datafileIndexByName(otherName, DAT_BITMAP) : -1;
+    }
+}
+
+void SaveSlotPanel::readPercents()
+{
+    FlagManager* flags = FlagManager::instance();
+    for (int k = 0; k < SLOT_COUNT; ++k)
+        percents[k] = flags ? flags->slotPercent(k + 1) : -1;
+}
+
+bool SaveSlotPanel::open()
+{
+    visible = true;
+    ticks = 0;
+    phase = ASSEMBLING;
+    resultValue = 0;
+    selectedSlot = 1;
+    deleteTarget = 0;
+    deletePresses = 0;
+    FlagManager* flags = FlagManager::instance();
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        TileMosaic& box = *boxes[k];
+        box.setRect(boxX(k), 200, 80, 80);
+        box.setAssembleSpeed(2);
+        box.setDisperseSpeed(3);
+        box.start();
+        percents[k] = flags ? flags->slotPercent(k + 1) : -1;
+    }
+    lookUpPictures();
+    return true;
+}
+
+void SaveSlotPanel::reset()
+{
+    visible = false;
+    ticks = 0;
+    phase = ASSEMBLING;
+    resultValue = 0;
+    selectedSlot = 1;
+    deleteTarget = 0;
+    deletePresses = 0;
+    for (auto& box : boxes)
+        box->reset();
+}
+
+bool SaveSlotPanel::close()
+{
+    visible = false;
+    for (auto& box : boxes)
+        box->hide();
+    return true;
+}
+
+void SaveSlotPanel::update()
+{
+    if (!visible)
+        return;
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        boxes[k]->update();
+        boxes[k]->setWobble(k + 1 == selectedSlot);
+    }
+    if (phase == ASSEMBLING && boxes[0]->state() == TileMosaic::COMPLETE)
+        setPhase(CHOOSING);
+    if (phase == CHOOSING) {
+        FlagManager* flags = FlagManager::instance();
+        if (pressed(KEY_LEFT)) {
+            if (selectedSlot > 1)
+                --selectedSlot;
+            deleteTarget = 0;
+            deletePresses = 0;
+        } else if (pressed(KEY_RIGHT)) {
+            if (selectedSlot < SLOT_COUNT)
+                ++selectedSlot;
+            deleteTarget = 0;
+            deletePresses = 0;
+        } else if (pressed(KEY_ENTER) || pressed(KEY_SPACE)) {
+            setPhase(DISPERSING);
+            resultValue = selectedSlot;
+            if (flags) {
+                flags->selectSlot(selectedSlot);
+                if (flags->slotPercent(selectedSlot) == -1)
+                    flags->writeProgress(); // a new game in this slot
+                else
+                    flags->loadProgress();
+            }
+            for (auto& box : boxes)
+                box->disperse();
+        } else if (pressed(KEY_DEL)) {
+            if (deleteTarget == selectedSlot) {
+                if (++deletePresses >= 2) {
+                    if (flags)
+                        flags->deleteSlot(selectedSlot);
+                    deletePresses = 0;
+                }
+            } else {
+                deletePresses = 0;
+            }
+            deleteTarget = selectedSlot;
+            ticks = PERCENT_REFRESH_TICKS;
+        }
+    }
+    if (phase == DISPERSING && boxes[0]->state() == TileMosaic::HIDDEN) {
+        setPhase(ASSEMBLING);
+        visible = false;
+        for (auto& box : boxes)
+            box->hide();
+    }
+    if (++ticks > PERCENT_REFRESH_TICKS) {
+        ticks = 0;
+        readPercents();
+    }
+}
+
+void SaveSlotPanel::draw(BITMAP* target)
+{
+    Scene* scene = Scene::instance();
+    if (!visible || !target || !scene)
+        return;
+    if (scene->datafileGeneration() != generation_)
+        lookUpPictures();
+    FONT* f = scene->textFont();
+    auto text = [&](const char* s, int x, int y, int c) {
+        textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
+    };
+
+    text("Select Saved Game File...", 321, 151, 19);
+    text("Select Saved Game File...", 319, 149, 0);
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        int p = pictureX(k);
+        boxes[k]->draw(target);
+        if (phase != DISPERSING) {
+            BITMAP* selected = scene->bitmapAt(selectedPictures[k]);
+            BITMAP* other = scene->bitmapAt(pictures[k]);
+            if (selected && other)
+                draw_sprite(target, k + 1 == selectedSlot ? selected : other, p, 203);
+        }
+        if (percents[k] == -1) {
+            text("NEW", p + 39, 296, 19);
+            text("NEW", p + 37, 294, 12);
+        } else {
+            char percent[16];
+            std::snprintf(percent, sizeof percent, "%d%%", percents[k]);
+            text("Continue", p + 39, 296, 19);
+            text("Continue", p + 37, 294, 0);
+            text(percent, p + 39, 323, 19);
+            text(percent, p + 37, 321, 0);
+        }
+    }
+}

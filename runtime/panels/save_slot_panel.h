@@ -1,0 +1,57 @@
+#pragma once
+
+// The save-slot chooser: four boxes side by side, each a tile mosaic with a
+// picture of the slot, and under it "NEW" or "Continue" with the slot's
+// percentage of finished areas. LEFT and RIGHT select a slot (its box wobbles);
+// ENTER or SPACE takes it (loading its progress, or starting it with the
+// current progress when it is empty) and lets the boxes disperse; three DEL
+// presses in a row delete the selected slot's file.
+
+#include "runtime/panels/panel.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class TileMosaic;
+
+class SaveSlotPanel : public Panel {
+public:
+    static constexpr int32_t SLOT_COUNT = 4;
+
+    // Phases.
+    static constexpr int32_t ASSEMBLING = 1;
+    static constexpr int32_t CHOOSING = 2;
+    static constexpr int32_t DISPERSING = 6;
+
+    // Ticks between two readings of the percentages.
+    static constexpr int32_t PERCENT_REFRESH_TICKS = 500;
+
+    static SaveSlotPanel* instance();
+    static SaveSlotPanel* create();
+    static void destroy();
+
+    SaveSlotPanel();
+    ~SaveSlotPanel() override;
+
+    void update() override;
+    void reset() override;
+    bool open() override;
+    bool close() override;
+    void draw(BITMAP* target) override;
+
+    std::array<std::unique_ptr<TileMosaic>, SLOT_COUNT> boxes; // slot 1 first
+    int32_t selectedSlot = 1;   // 1..4
+    int32_t deleteTarget = 0;   // slot on which DEL was last pressed, 0 none
+    int32_t deletePresses = 0;  // further DEL presses counted on deleteTarget
+    int32_t selectedPictures[SLOT_COUNT] = {-1, -1, -1, -1}; // "GAME_SAVE_kB"
+    int32_t pictures[SLOT_COUNT] = {-1, -1, -1, -1};         // "GAME_SAVE_kA"
+    int32_t percents[SLOT_COUNT] = {-1, -1, -1, -1};         // -1: empty/invalid
+
+private:
+    void lookUpPictures();
+    void readPercents();
+    uint32_t generation_ = 0;
+
+    static SaveSlotPanel* instance_;
+};

@@ -1,0 +1,247 @@
+#include "runtime/panels/world_map_panel.h"
+
+#include "runtime/game/input.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/texture.h"
+#include "runtime/world/flag_manager.h"
+
+namespace {
+
+const GameMapPanel::WorldNode kNodes[GameMapPanel::WORLD_COUNT] = {
+    {{275, 356}, "World 1+++: Orba Temple", true, {0, 0}, {275, 338}},
+    {{298, 263}, "World 2+++: Spring Valley", true, {0, 0}, {298, 245}},
+    {{334, 186}, "World 3+++: ?++++?++++?", false, {329, 176}, {0, 0}},
+    {{401, 246}, "World 4+++: ?++++?++++?", false, {396, 236}, {0, 0}},
+    {{161, 266}, "World 5+++: ?++++?++++?", false, {156, 256}, {0, 0}},
+    {{477, 369}, "World 6+++: ?++++?++++?", false, {472, 359}, {0, 0}},
+};
+
+// The node each arrow selects: UP, DOWN, LEFT, RIGHT.
+const int32_t kGraph[GameMapPanel::WORLD_COUNT][4] = {
+    {2, 1, 5, 6}, {3, 1, 5, 4}, {3, 2, 5, 4}, {3, 6, 2, 6}, {3, 1, 5, 2}, {4, 6, 1, 6},
+};
+
+// A circle of radius 16 traced clockwise from the top.
+const GameMapPanel::Point kRing[GameMapPanel::RING_PATH_LENGTH] = {
+    {0, -16},  {1, -16},  {2, -16},  {3, -16},  {4, -15},  {5, -15},  {6, -15},  {7, -14},
+    {8, -14},  {9, -13},  {10, -12}, {11, -12}, {12, -11}, {12, -10}, {13, -9},  {14, -8},
+    {14, -7},  {15, -6},  {15, -5},  {15, -4},  {16, -3},  {16, -2},  {16, -1},  {16, 0},
+    {16, 1},   {16, 2},   {16, 3},   {16, 4},   {15, 5},   {15, 6},   {14, 7},   {14, 7},
+    {14, 8},   {13, 9},   {12, 10},  {12, 11},  {11, 12},  {10, 12},  {9, 13},   {8, 14},
+    {7, 14},   {6, 15},   {5, 15},   {4, 15},   {3, 16},   {2, 16},   {1, 16},   {0, 16},
+    {-1, 16},  {-2, 16},  {-3, 16},  {-4, 15},  {-5, 15},  {-6, 15},  {-7, 14},  {-8, 14},
+    {-9, 13},  {-10, 12}, {-11, 12}, {-12, 11}, {-12, 10}, {-13, 9},  {-14, 8},  {-14, 7},
+    {-15, 6},  {-15, 5},  {-15, 4},  {-16, 3},  {-16, 2},  {-16, 1},  {-16, 0},  {-16, -1},
+    {-16, -2}, {-16, -3}, {-16, -4}, {-15, -5}, {-15, -6}, {-14, -7}, {-14, -8}, {-13, -9},
+    {-12, -10}, {-12, -11}, {-11, -12}, {-10, -12}, {-9, -13}, {-8, -14}, {-7, -14}, {-6, -15},
+    {-5, -15}, {-4, -15}, {-3, -16}, {-2, -16}, {-1, -16},
+};
+
+const char* const kBackgroundName = "GAME_MAP_BACK";
+
+bool pressed(int k)
+{
+    Input* in = Input::instance();
+    return in && in->wasPressed(k);
+}
+
+} // namespace
+
+GameMapPanel* GameMapPanel::instance_ = nullptr;
+
+GameMapPanel* GameMapPanel::instance() { return instance_; }
+
+GameMapPanel* GameMapPanel::create()
+{
+    if (!instance_)
+        instance_ = new GameMapPanel();
+    return instance_;
+}
+
+void GameMapPanel::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+const GameMapPanel::WorldNode* GameMapPanel::nodes() { return kNodes; }
+
+int32_t GameMapPanel::neighbour(int32_t from, int key)
+{
+    if (from < 1 || from > WORLD_COUNT)
+        return from;
+    int column;
+    switch (key) {
+    case KEY_UP: column = 0; break;
+    case KEY_DOWN: column = 1; break;
+    case KEY_LEFT: column = 2; break;
+    case KEY_RIGHT: column = 3; break;
+    default: return from;
+    }
+    return kGraph[from - 1][column];
+}
+
+GameMapPanel::Point GameMapPanel::ringOffset(int32_t i)
+{
+    if (i < 0 || i >= RING_PATH_LENGTH)
+        return {0, 0};
+    return kRing[i];
+}
+
+GameMapPanel::GameMapPanel() : background(new Texture())
+{
+    background->x = 0;
+    background->y = 0;
+    background->offsetX = 0;
+    background->offsetY = 0;
+    background->type = TextureType::TILED;
+    background->tilesAcross = 1;
+    background->tilesDown = 1;
+    background->addPiece(new TexturePiece());
+}
+
+GameMapPanel::~GameMapPanel() = default;
+
+void GameMapPanel::bindBackground()
+{
+    TexturePiece* piece = background->pieces.empty() ? nullptr : background->pieces.front();
+    if (!piece)
+        return;
+    Scene* scene = Scene::instance();
+    int32_t index = scene ? scene->datafileIndexByName(kBackgroundName, DAT_BITMAP) : -1;
+    BITMAP* picture = scene ? scene->bitmapAt(index) : nullptr;
+    if (!picture || picture->w < 1 || picture->h < 1) {
+        // Not found: the piece draws nothing.
+        piece->name.clear();
+        piece->datafileIndex = -1;
+        return;
+    }
+    piece->name = kBackgroundName;
+    piece->resolve(scene->datafile);
+    piece->datafileIndex = index;
+    piece->width = picture->w;
+    piece->height = picture->h;
+    background->tilesAcross = 640 / picture->w + 1;
+    background->tilesDown = 480 / picture->h + 1;
+}
+
+void GameMapPanel::refreshIndexes()
+{
+    Scene* scene = Scene::instance();
+    generation_ = scene ? scene->datafileGeneration() : 0;
+    lockIndex = scene ? scene->datafileIndexByName("GAME_MAP_LOCK", DAT_BITMAP) : -1;
+    flagIndex = scene ? scene->datafileIndexByName("GAME_MAP_FLAG", DAT_BITMAP) : -1;
+    bindBackground();
+}
+
+bool GameMapPanel::open()
+{
+    visible = true;
+    ticks = 0;
+    phase = RESTING;
+    resultValue = 0;
+    selectedWorld = 1;
+    markerFrame = 0;
+    refreshIndexes();
+    return true;
+}
+
+void GameMapPanel::reset()
+{
+    visible = false;
+    ticks = 0;
+    phase = RESTING;
+    resultValue = 0;
+    selectedWorld = 1;
+    markerFrame = 0;
+}
+
+void GameMapPanel::update()
+{
+    if (!visible)
+        return;
+    if (phase == RESTING)
+        setPhase(CHOOSING);
+    if (phase == CHOOSING) {
+        bool moved = false;
+        for (int k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}) {
+            if (pressed(k)) {
+                selectedWorld = neighbour(selectedWorld, k);
+                moved = true;
+                break;
+            }
+        }
+        if (!moved && (pressed(KEY_ENTER) || pressed(KEY_SPACE)) &&
+            (selectedWorld == 1 || selectedWorld == 2)) {
+            setPhase(CHOSEN);
+            resultValue = selectedWorld;
+        }
+    }
+    if (phase == CHOSEN) {
+        setPhase(RESTING);
+        visible = false;
+    }
+}
+
+void GameMapPanel::draw(BITMAP* target)
+{
+    Scene* scene = Scene::instance();
+    if (!visible || !target || !scene)
+        return;
+    if (scene->datafileGeneration() != generation_)
+        refreshIndexes();
+
+    FONT* f = scene->textFont();
+    auto text = [&](const char* s, int x, int y, int c) {
+        textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
+    };
+
+    if (!background->pieces.empty() && background->pieces.front()->datafileIndex != -1)
+        background->draw(target, scene->datafile);
+
+    if (BITMAP* map = scene->bitmapAt(scene->datafileIndexByName("GAME_MAP", DAT_BITMAP)))
+        draw_sprite(target, map, 70, 41);
+
+    text("Please Select A Level+++.+++.+++.", 321, 14, 17);
+    text("Please Select A Level+++.+++.+++.", 319, 12, 0);
+
+    for (int w = 0; w < WORLD_COUNT; ++w)
+        if (kNodes[w].open)
+            circlefill(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(6));
+    for (int w = 0; w < WORLD_COUNT; ++w)
+        if (kNodes[w].open)
+            circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(13));
+
+    // The rings move one path entry every second frame.
+    if (++ticks >= 2) {
+        ticks = 0;
+        if (++markerFrame >= 31)
+            markerFrame = 0;
+    }
+
+    int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
+    Point node = kNodes[sel - 1].centre;
+    circle(target, node.x, node.y, 7, scene->colour(5));
+    circle(target, node.x, node.y, 8, scene->colour(21));
+    circle(target, node.x, node.y, 10, scene->colour(21));
+    const struct { int radius, colour; } rings[] = {{3, 5}, {4, 5}, {6, 21}};
+    for (const auto& r : rings)
+        for (int k = 0; k < 3; ++k) {
+            Point d = ringOffset(markerFrame + 31 * k);
+            circle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
+        }
+
+    if (BITMAP* lock = scene->bitmapAt(lockIndex))
+        for (int w = 0; w < WORLD_COUNT; ++w)
+            if (!kNodes[w].open)
+                draw_sprite(target, lock, kNodes[w].lockAt.x, kNodes[w].lockAt.y);
+
+    FlagManager* flags = FlagManager::instance();
+    if (BITMAP* flag = scene->bitmapAt(flagIndex))
+        for (int w = 0; w < WORLD_COUNT; ++w)
+            if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
+                draw_sprite(target, flag, kNodes[w].flagAt.x, kNodes[w].flagAt.y);
+
+    text(kNodes[sel - 1].caption, 321, 438, 17);
+    text(kNodes[sel - 1].caption, 319, 436, 0);
+}

@@ -1,0 +1,567 @@
+#include "runtime/scene/scene.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <set>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "runtime/core/text_io.h"
+#include "runtime/scene/animated_texture.h"
+#include "runtime/scene/rain.h"
+#include "runtime/scene/screen_output.h"
+#include "runtime/scene/texture.h"
+
+const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3] = {
+    {63, 63, 63}, // 0 white
+    {0, 0, 0},    // 1 black
+    {32, 32, 32}, // 2 grey
+    {63, 0, 0},   // 3 red
+    {63, 0, 32},  // 4 pink
+    {63, 63, 0},  // 5 yellow
+    {63, 32, 0},  // 6 orange
+    {0, 0, 63},   // 7 blue
+    {0, 63, 0},   // 8 green
+    {32, 0, 63},  // 9 violet
+    {0, 63, 63},  // 10 cyan
+    {32, 23, 0},  // 11 brown
+    {47, 63, 0},  // 12 yellow green
+    {28, 7, 0},   // 13 dark brown
+    {28, 0, 0},   // 14 dark red
+    {31, 31, 63}, // 15 light blue
+    {20, 24, 28}, // 16 blue grey
+    {10, 10, 10}, // 17 near black
+    {45, 45, 45}, // 18 light grey
+    {5, 5, 5},    // 19 almost black
+    {0, 8, 16},   // 20 dark blue
+    {63, 63, 21}, // 21 pale yellow
+};
+
+namespace {
+
+Scene* instance_ = nullptr;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+const char* const kScreenshotPath = "cfg/screenshot.bmp";
+
+const char* nameOf(const DATAFILE& object)
+{
+    const char* n = get_datafile_property(&object, DAT_NAME);
+    return n ? n : "";
+}
+
+int countObjects(const DATAFILE* data)
+{
+    int n = 0;
+    if (data)
+        while (data[n].type != DAT_END)
+            ++n;
+    return n;
+}
+
+// Slot a goes before slot b.
+bool drawsBefore(const DrawSlot* a, const DrawSlot* b)
+{
+    const Texture* ta = a ? a->texture : nullptr;
+    const Texture* tb = b ? b->texture : nullptr;
+    if (!ta || !tb)
+        return ta && !tb;
+    if (ta->layer != tb->layer)
+        return ta->layer < tb->layer;
+    if (ta->y != tb->y)
+        return ta->y < tb->y;
+    const bool pa = ta->type == TextureType::PRIORITY;
+    const bool pb = tb->type == TextureType::PRIORITY;
+    if (pa != pb)
+        return pb;
+    if (pa)
+        return false;
+    return ta->x < tb->x;
+}
+
+void writeIndent(std::ostream& out, int times)
+{
+    for (int i = 0; i < times; ++i)
+        out << "    ";
+}
+
+} // namespace
+
+void* datafileObjectIn(const DATAFILE* data, int index, int type)
+{
+    if (!data || index < 0)
+        return nullptr;
+    for (int i = 0; i < index; ++i)
+        if (data[i].type == DAT_END)
+            return nullptr;
+    if (data[index].type == DAT_END || data[index].type != type)
+        return nullptr;
+    return data[index].dat;
+}
+
+int32_t datafileIndexIn(const DATAFILE* data, const char* name, int type)
+{
+    if (!data || !name || !*name)
+        return -1;
+    for (int i = 0; data[i].type != DAT_END; ++i)
+        if (data[i].type == type && strcasecmp(nameOf(data[i]), name) == 0)
+            return i;
+    return -1;
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+Scene* Scene::instance() { return instance_; }
+
+Scene* Scene::create()
+{
+    if (instance_)
+        return instance_;
+    set_color_depth(8);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, kScreenWidth, kScreenHeight, 0, 0) != 0) {
+        allegro_message("Error setting graphics mode\n%s\n", allegro_error);
+        return nullptr;
+    }
+    instance_ = new Scene(new AllegroScreenOutput());
+    return instance_;
+}
+
+Scene* Scene::createHeadless()
+{
+    if (instance_)
+        return instance_;
+    instance_ = new Scene(new RecordingScreenOutput());
+    return instance_;
+}
+
+void Scene::destroy()
+{
+    if (!instance_)
+        return;
+    delete instance_;
+    instance_ = nullptr;
+}
+
+Scene::Scene(ScreenOutput* output)
+    : width(kScreenWidth), height(kScreenHeight), datafile(nullptr), palette(black_palette),
+      backBuffer(nullptr), font(nullptr), rainOn(false), rain(nullptr), colours{},
+      output_(output ? output : new RecordingScreenOutput())
+{
+    output_->setPalette(black_palette);
+    backBuffer = create_bitmap_ex(8, width, height);
+    if (backBuffer)
+        clear_to_color(backBuffer, 0);
+}
+
+Scene::~Scene()
+{
+    clearAll();
+    if (backBuffer)
+        destroy_bitmap(backBuffer);
+    backBuffer = nullptr;
+    unloadDatafile();
+    delete rain;
+    rain = nullptr;
+}
+
+// ---------------------------------------------------------------------- frame
+
+void Scene::clearBackBuffer()
+{
+    if (backBuffer)
+        clear_to_color(backBuffer, 0);
+}
+
+void Scene::draw(int maxLayer)
+{
+    for (AnimatedTexture* a : animatedTextures)
+        a->applyPosition();
+    std::stable_sort(drawList.begin(), drawList.end(), drawsBefore);
+    if (!backBuffer)
+        return;
+    for (DrawSlot* slot : drawList) {
+        if (!slot || !slot->texture)
+            continue;
+        if (maxLayer != -1 && slot->texture->layer > maxLayer)
+            break;
+        slot->texture->draw(backBuffer, datafile);
+    }
+    if (rainOn && rain)
+        rain->draw(backBuffer);
+}
+
+void Scene::show() { output_->show(backBuffer, width, height); }
+
+void Scene::update()
+{
+    for (AnimatedTexture* a : animatedTextures)
+        a->update();
+    if (rainOn) {
+        if (!rain) {
+            rain = new Rain();
+            rain->init(RAIN_DROP_COUNT);
+        }
+        rain->update();
+    }
+}
+
+void Scene::restartAnimations()
+{
+    for (AnimatedTexture* a : animatedTextures)
+        a->restart();
+}
+
+void Scene::saveScreenshot()
+{
+    if (backBuffer)
+        save_bitmap(kScreenshotPath, backBuffer, palette ? palette : black_palette);
+}
+
+void Scene::fadeIn(int speed) { output_->fadeIn(palette ? palette : black_palette, speed); }
+void Scene::fadeOut(int speed) { output_->fadeOut(speed); }
+void Scene::applyPalette() { output_->setPalette(palette ? palette : black_palette); }
+
+// --------------------------------------------------- datafile, palette, font
+
+bool Scene::datafileHolds(const void* object) const
+{
+    if (!datafile || !object)
+        return false;
+    for (int i = 0; i < datafileCount_; ++i)
+        if (datafile[i].dat == object)
+            return true;
+    return false;
+}
+
+void Scene::datafileChanged()
+{
+    datafileCount_ = countObjects(datafile);
+    ++generation_;
+}
+
+void Scene::unloadDatafile()
+{
+    if (!datafile)
+        return;
+    // The font and palette may point into the datafile: fall back before it goes.
+    const bool fontInside = datafileHolds(font);
+    const bool paletteInside = datafileHolds(palette);
+    if (ownsDatafile_)
+        unload_datafile(datafile);
+    datafile = nullptr;
+    ownsDatafile_ = false;
+    datafileChanged();
+    if (fontInside)
+        font = nullptr;
+    if (paletteInside) {
+        palette = black_palette;
+        rebuildColours();
+    }
+}
+
+void Scene::loadDatafile(const std::string& name)
+{
+    if (datafile && name != datafileName)
+        unloadDatafile();
+    if (datafile)
+        return;
+    datafileName = name;
+    if (!textio::isBareName(name))
+        return;
+    const std::string path = "data/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    DATAFILE* loaded = load_datafile(path.c_str());
+    if (!loaded)
+        return;
+    datafile = loaded;
+    ownsDatafile_ = true;
+    datafileChanged();
+}
+
+void Scene::attachDatafile(DATAFILE* data, const std::string& name)
+{
+    unloadDatafile();
+    datafileName = name;
+    if (!data)
+        return;
+    datafile = data;
+    ownsDatafile_ = false;
+    datafileChanged();
+}
+
+void Scene::rebuildColours()
+{
+    for (int c = 0; c < REFERENCE_COLOUR_COUNT; ++c) {
+        if (!palette) {
+            colours[c] = 0;
+            continue;
+        }
+        int best = 0;
+        int bestSum = 1 << 30;
+        for (int j = 0; j < PAL_SIZE; ++j) {
+            const int sum = std::abs(int(palette[j].r) - REFERENCE_COLOURS[c][0]) +
+                            std::abs(int(palette[j].g) - REFERENCE_COLOURS[c][1]) +
+                            std::abs(int(palette[j].b) - REFERENCE_COLOURS[c][2]);
+            if (sum < bestSum) {
+                bestSum = sum;
+                best = j;
+            }
+        }
+        colours[c] = best;
+    }
+}
+
+void Scene::setPalette(RGB* pal)
+{
+    palette = pal;
+    rebuildColours();
+}
+
+void Scene::setPaletteByName(const std::string& name)
+{
+    RGB* found = paletteAt(datafileIndexByName(name.c_str(), DAT_PALETTE));
+    if (found)
+        palette = found;
+    rebuildColours();
+}
+
+void Scene::setFontByName(const std::string& name)
+{
+    FONT* found = fontAt(datafileIndexByName(name.c_str(), DAT_FONT));
+    if (found)
+        font = found;
+}
+
+int32_t Scene::colour(int i) const
+{
+    if (i < 0 || i >= REFERENCE_COLOUR_COUNT)
+        return 0;
+    return colours[i];
+}
+
+int32_t Scene::datafileIndexByName(const char* name, int type) const
+{
+    return datafileIndexIn(datafile, name, type);
+}
+
+void* Scene::datafileObject(int index, int type) const
+{
+    if (!datafile || index < 0 || index >= datafileCount_ || datafile[index].type != type)
+        return nullptr;
+    return datafile[index].dat;
+}
+
+BITMAP* Scene::bitmapAt(int index) const { return static_cast<BITMAP*>(datafileObject(index, DAT_BITMAP)); }
+RGB* Scene::paletteAt(int index) const { return static_cast<RGB*>(datafileObject(index, DAT_PALETTE)); }
+FONT* Scene::fontAt(int index) const { return static_cast<FONT*>(datafileObject(index, DAT_FONT)); }
+SAMPLE* Scene::sampleAt(int index) const { return static_cast<SAMPLE*>(datafileObject(index, DAT_SAMPLE)); }
+MIDI* Scene::midiAt(int index) const { return static_cast<MIDI*>(datafileObject(index, DAT_MIDI)); }
+
+FONT* Scene::textFont() const
+{
+    if (font && datafile)
+        return font;
+    return ::font;
+}
+
+// ------------------------------------------------------- draw list and ids
+
+bool Scene::addTexture(DrawSlot* slot)
+{
+    if (!slot)
+        return false;
+    if (std::find(drawList.begin(), drawList.end(), slot) != drawList.end())
+        return false;
+    if (slot->texture && slot->texture->levelOwned && slot->texture->id == -1)
+        slot->texture->id = nextFreeTextureId();
+    drawList.push_back(slot);
+    return true;
+}
+
+void Scene::removeTexture(DrawSlot* slot)
+{
+    auto it = std::find(drawList.begin(), drawList.end(), slot);
+    if (it != drawList.end())
+        drawList.erase(it);
+}
+
+void Scene::deleteTexture(Texture* t)
+{
+    if (!t)
+        return;
+    for (auto it = drawList.begin(); it != drawList.end(); ++it) {
+        DrawSlot* slot = *it;
+        if (slot && slot->texture == t && t->levelOwned) {
+            drawList.erase(it);
+            delete t;
+            delete slot;
+            return;
+        }
+    }
+}
+
+Texture* Scene::findTexture(int id) const
+{
+    for (DrawSlot* slot : drawList)
+        if (slot && slot->texture && slot->texture->levelOwned && slot->texture->id == id)
+            return slot->texture;
+    return nullptr;
+}
+
+int32_t Scene::nextFreeTextureId() const
+{
+    std::set<int32_t> used;
+    for (DrawSlot* slot : drawList)
+        if (slot && slot->texture && slot->texture->levelOwned)
+            used.insert(slot->texture->id);
+    int32_t id = 1;
+    while (used.count(id))
+        ++id;
+    return id;
+}
+
+std::map<int32_t, Texture*> Scene::textureMap() const
+{
+    std::map<int32_t, Texture*> m;
+    for (DrawSlot* slot : drawList)
+        if (slot && slot->texture && slot->texture->levelOwned)
+            m[slot->texture->id] = slot->texture;
+    return m;
+}
+
+AnimatedTexture* Scene::findAnimatedTexture(int id) const
+{
+    for (AnimatedTexture* a : animatedTextures)
+        if (a->id == id)
+            return a;
+    return nullptr;
+}
+
+int32_t Scene::nextFreeAnimatedTextureId() const
+{
+    std::set<int32_t> used;
+    for (AnimatedTexture* a : animatedTextures)
+        used.insert(a->id);
+    int32_t id = 1;
+    while (used.count(id))
+        ++id;
+    return id;
+}
+
+std::map<int32_t, AnimatedTexture*> Scene::animatedTextureMap() const
+{
+    std::map<int32_t, AnimatedTexture*> m;
+    for (AnimatedTexture* a : animatedTextures)
+        m[a->id] = a;
+    return m;
+}
+
+void Scene::deleteAnimatedTexture(AnimatedTexture* a)
+{
+    auto it = std::find(animatedTextures.begin(), animatedTextures.end(), a);
+    if (it == animatedTextures.end())
+        return;
+    animatedTextures.erase(it);
+    delete a;
+}
+
+std::map<int32_t, std::string> Scene::bitmapNameMap() const
+{
+    std::map<int32_t, std::string> m;
+    for (int i = 0; i < datafileCount_; ++i)
+        if (datafile[i].type == DAT_BITMAP)
+            m[i] = nameOf(datafile[i]);
+    return m;
+}
+
+void Scene::clearAll()
+{
+    // Each animated texture takes its own slot out of the draw list.
+    std::vector<AnimatedTexture*> anis;
+    anis.swap(animatedTextures);
+    for (AnimatedTexture* a : anis)
+        delete a;
+    std::set<Texture*> deleted;
+    std::vector<DrawSlot*> slots;
+    slots.swap(drawList);
+    for (DrawSlot* slot : slots) {
+        if (!slot || !slot->texture || !slot->texture->levelOwned)
+            continue;
+        Texture* t = slot->texture;
+        if (deleted.insert(t).second)
+            delete t;
+        delete slot;
+    }
+    delete rain;
+    rain = nullptr;
+}
+
+// ------------------------------------------------------------ area section
+
+void Scene::load(std::istream& in)
+{
+    std::string word;
+    textio::readWord(in, word); // "RAIN_EFFECT="
+    // A section cut short before its rain word shows no rain.
+    rainOn = textio::readWord(in, word) && word != "OFF";
+    textio::readWord(in, word); // "TEXTURECOUNT="
+    int count = 0;
+    textio::readInt(in, count);
+    for (int i = 0; i < count && in; ++i) {
+        int tx = 0, ty = 0;
+        textio::readInt(in, tx);
+        textio::readInt(in, ty);
+        Texture* t = new Texture();
+        t->load(in, datafile);
+        if (!in) {
+            delete t;
+            break;
+        }
+        t->levelOwned = true;
+        t->x = tx;
+        t->y = ty;
+        addTexture(new DrawSlot{t});
+    }
+    textio::readWord(in, word); // "ANI_COUNT="
+    int aniCount = 0;
+    textio::readInt(in, aniCount);
+    for (int i = 0; i < aniCount && in; ++i) {
+        AnimatedTexture* a = new AnimatedTexture();
+        a->load(in, datafile);
+        if (!in) {
+            delete a;
+            break;
+        }
+        a->id = nextFreeAnimatedTextureId();
+        animatedTextures.push_back(a);
+    }
+}
+
+bool Scene::save(std::ostream& out, int indent) const
+{
+    bool ok = true;
+    out << "RAIN_EFFECT= " << (rainOn ? "ON \n" : "OFF \n");
+    int levelCount = 0;
+    for (DrawSlot* slot : drawList)
+        if (slot && slot->texture && slot->texture->levelOwned)
+            ++levelCount;
+    out << "TEXTURECOUNT= " << levelCount;
+    for (DrawSlot* slot : drawList) {
+        if (!slot || !slot->texture || !slot->texture->levelOwned)
+            continue;
+        const Texture* t = slot->texture;
+        out << "\n";
+        writeIndent(out, indent);
+        out << t->x << " " << t->y << " ";
+        ok = t->save(out, indent) && ok;
+    }
+    out << "\n\nANI_COUNT= " << animatedTextures.size() << "\n";
+    for (const AnimatedTexture* a : animatedTextures) {
+        writeIndent(out, indent);
+        ok = a->save(out, indent) && ok;
+    }
+    return ok && !out.fail();
+}

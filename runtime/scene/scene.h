@@ -1,0 +1,140 @@
+#pragma once
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/scene/draw_slot.h"
+
+class Texture;
+class AnimatedTexture;
+class Rain;
+class ScreenOutput;
+
+constexpr int REFERENCE_COLOUR_COUNT = 22;
+// The 22 fixed colours (red, green, blue on Allegro's 0..63 scale) that every
+// line, box and text takes its colour from through Scene::colour.
+extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
+
+// The program's one graphics context: back buffer, loaded datafile, palette
+// and colour table, font, and the area's scenery (draw list, animated
+// textures, rain).
+class Scene {
+public:
+    static Scene* instance();
+    // Sets colour depth 8 and a 640x480 window; on failure shows
+    // "Error setting graphics mode\n%s\n" and returns null.
+    static Scene* create();
+    // A Scene around a memory back buffer with no graphics mode, for tests and
+    // tools; the screen is a RecordingScreenOutput.
+    static Scene* createHeadless();
+    static void destroy();
+
+    explicit Scene(ScreenOutput* output); // takes ownership of output
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // ---- frame
+    void clearBackBuffer();
+    // Draws the draw list in order, stopping after maxLayer (-1: every layer),
+    // then the rain.
+    void draw(int maxLayer);
+    void show();
+    // One tick of the scenery: animated textures, then the rain.
+    void update();
+    void restartAnimations();
+    // The back buffer with the current palette to "cfg/screenshot.bmp".
+    void saveScreenshot();
+
+    // ---- the screen's palette
+    void fadeIn(int speed);
+    void fadeOut(int speed);
+    // Makes `palette` the screen's palette at once.
+    void applyPalette();
+    ScreenOutput* screenOutput() const { return output_.get(); }
+
+    // ---- datafile, palette, colours and font
+    void loadDatafile(const std::string& name);
+    // Uses a datafile that the caller owns (tests, tools); the Scene never
+    // unloads it. The caller keeps it alive until another datafile is loaded,
+    // attachDatafile(nullptr, "") is called or the Scene is destroyed.
+    void attachDatafile(DATAFILE* data, const std::string& name);
+    void setPalette(RGB* pal);
+    void setPaletteByName(const std::string& name);
+    void setFontByName(const std::string& name);
+    int32_t colour(int i) const;
+    // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
+    // DAT_FONT, DAT_SAMPLE, DAT_MIDI) whose NAME equals name without regard to
+    // case; -1 for the empty name, no datafile or no such object.
+    int32_t datafileIndexByName(const char* name, int type) const;
+    // The one checked accessor: the object's data, or null unless a datafile is
+    // loaded, index is in range and the object has the given type.
+    void* datafileObject(int index, int type) const;
+    BITMAP* bitmapAt(int index) const;
+    RGB* paletteAt(int index) const;
+    FONT* fontAt(int index) const;
+    SAMPLE* sampleAt(int index) const;
+    MIDI* midiAt(int index) const;
+    // Changes whenever the datafile is loaded, attached or unloaded.
+    uint32_t datafileGeneration() const { return generation_; }
+    // Number of objects in the datafile (0 when none).
+    int datafileCount() const { return datafileCount_; }
+    // The font for every text: `font`, or Allegro's built-in font.
+    FONT* textFont() const;
+
+    // ---- draw list, textures and ids
+    bool addTexture(DrawSlot* slot);
+    void removeTexture(DrawSlot* slot);
+    void deleteTexture(Texture* t);
+    Texture* findTexture(int id) const;
+    int32_t nextFreeTextureId() const;
+    std::map<int32_t, Texture*> textureMap() const;
+    AnimatedTexture* findAnimatedTexture(int id) const;
+    int32_t nextFreeAnimatedTextureId() const;
+    std::map<int32_t, AnimatedTexture*> animatedTextureMap() const;
+    void deleteAnimatedTexture(AnimatedTexture* a);
+    std::map<int32_t, std::string> bitmapNameMap() const;
+    void clearAll();
+
+    // ---- area-file section
+    void load(std::istream& in);
+    // False when the stream fails or a texture or record would not read back.
+    bool save(std::ostream& out, int indent) const;
+
+    int32_t width;
+    int32_t height;
+    DATAFILE* datafile;
+    RGB* palette;
+    std::vector<DrawSlot*> drawList;
+    std::vector<AnimatedTexture*> animatedTextures;
+    BITMAP* backBuffer;
+    FONT* font;
+    bool rainOn;
+    Rain* rain;
+    int32_t colours[REFERENCE_COLOUR_COUNT];
+    std::string datafileName;
+
+private:
+    void rebuildColours();
+    void unloadDatafile();
+    void datafileChanged();
+    bool datafileHolds(const void* object) const;
+
+    std::unique_ptr<ScreenOutput> output_;
+    bool ownsDatafile_ = false;
+    int datafileCount_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// Checked access to any datafile array (the Scene's accessors use the same
+// rules): the object's data when 0 <= index < its object count and the type
+// matches, else null. Walks the array to its end marker.
+void* datafileObjectIn(const DATAFILE* data, int index, int type);
+// The first object of the type whose NAME matches without regard to case; -1 if none.
+int32_t datafileIndexIn(const DATAFILE* data, const char* name, int type);

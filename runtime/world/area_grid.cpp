@@ -1,0 +1,323 @@
+#include "runtime/world/area_grid.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "runtime/core/text_io.h"
+#include "runtime/scene/scene.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/sprite.h"
+
+AreaGrid* AreaGrid::instance_ = nullptr;
+
+AreaGrid* AreaGrid::instance() { return instance_; }
+
+AreaGrid* AreaGrid::create()
+{
+    if (!instance_)
+        instance_ = new AreaGrid();
+    return instance_;
+}
+
+void AreaGrid::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+AreaGrid::AreaGrid() { clear(); }
+
+// ---------------------------------------------------------------- geometry
+
+int AreaGrid::cellToPixelX(int col) { return CELL_WIDTH * col + GRID_LEFT; }
+int AreaGrid::cellToPixelY(int row) { return CELL_HEIGHT * row + GRID_TOP; }
+
+// Worked in 64 bits so that no pixel value overflows; the quotient truncates
+// toward zero before it is clamped.
+int AreaGrid::pixelToCellX(int x)
+{
+    return static_cast<int>(std::clamp((static_cast<long long>(x) - GRID_LEFT) / CELL_WIDTH, 0LL,
+                                       static_cast<long long>(GRID_COLUMNS - 1)));
+}
+int AreaGrid::pixelToCellY(int y)
+{
+    return static_cast<int>(std::clamp((static_cast<long long>(y) - GRID_TOP) / CELL_HEIGHT, 0LL,
+                                       static_cast<long long>(GRID_ROWS - 1)));
+}
+
+int AreaGrid::cellType(int col, int row) const
+{
+    if (!isInside(col, row))
+        return -1;
+    return static_cast<int>(stored[cellIndex(col, row)].type);
+}
+
+void AreaGrid::setCellType(int col, int row, int type)
+{
+    if (!isInside(col, row))
+        return;
+    const int i = cellIndex(col, row);
+    stored[i].type = static_cast<CellType>(type);
+    live[i].type = static_cast<CellType>(type);
+}
+
+// ---------------------------------------------------------------- placement
+
+namespace {
+
+// A rectangle that the placing operations accept: wholly inside the grid.
+bool fitsGrid(int col, int row, int width, int height)
+{
+    return col >= 0 && row >= 0 && width >= 0 && height >= 0 &&
+           static_cast<long long>(col) + width <= GRID_COLUMNS &&
+           static_cast<long long>(row) + height <= GRID_ROWS;
+}
+
+// Occupants that take part in the grid's rules and queries.
+bool takesPart(const Sprite* s) { return s->active && s->state != SpriteState::NONE; }
+
+bool listed(const std::vector<Sprite*>& list, const Sprite* s)
+{
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+} // namespace
+
+bool AreaGrid::placeSprite(Sprite* sprite, int col, int row)
+{
+    if (!sprite || !fitsGrid(col, row, sprite->width, sprite->height))
+        return false;
+    const FlagManager* flagManager = FlagManager::instance();
+    const bool doorsOpen = flagManager && flagManager->flag(0);
+    for (int i = col; i < col + sprite->width; ++i)
+        for (int j = row; j < row + sprite->height; ++j) {
+            GridCell& cell = live[cellIndex(i, j)];
+            cell.occupants.push_back(sprite);
+            if (sprite->type == SpriteType::HERO && cell.type == CellType::DOOR && doorsOpen)
+                exitReached = true;
+        }
+    return true;
+}
+
+bool AreaGrid::removeSprite(Sprite* sprite)
+{
+    if (!sprite || !fitsGrid(sprite->col, sprite->row, sprite->width, sprite->height))
+        return false;
+    for (int i = sprite->col; i < sprite->col + sprite->width; ++i)
+        for (int j = sprite->row; j < sprite->row + sprite->height; ++j) {
+            std::vector<Sprite*>& occ = live[cellIndex(i, j)].occupants;
+            auto it = std::find(occ.begin(), occ.end(), sprite);
+            if (it != occ.end())
+                occ.erase(it);
+        }
+    return true;
+}
+
+void AreaGrid::forgetSprite(Sprite* sprite)
+{
+    if (!sprite)
+        return;
+    for (GridCell* layer : {live, stored})
+        for (int i = 0; i < GRID_CELL_COUNT; ++i) {
+            std::vector<Sprite*>& occ = layer[i].occupants;
+            occ.erase(std::remove(occ.begin(), occ.end(), sprite), occ.end());
+        }
+}
+
+bool AreaGrid::tryMove(Sprite* sprite, int col, int row, bool commit)
+{
+    if (!sprite || !fitsGrid(col, row, sprite->width, sprite->height))
+        return false;
+    bool answer = true;
+    for (int i = col; i < col + sprite->width; ++i)
+        for (int j = row; j < row + sprite->height; ++j) {
+            const GridCell& cell = live[cellIndex(i, j)];
+            if (!sprite->canEnterCellType(cell.type)) {
+                answer = false;
+                continue;
+            }
+            for (const Sprite* other : cell.occupants)
+                if (other != sprite && takesPart(other) && !sprite->canShareCellWith(other))
+                    answer = false;
+        }
+    if (answer && commit) {
+        removeSprite(sprite);
+        placeSprite(sprite, col, row);
+    }
+    return answer;
+}
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+
+// Appends the occupants of the cells (col..col+w-1, row..row+h-1) that lie in
+// the grid, skipping `self`, non-participants, other types and those already
+// listed; `hole` (a rectangle inside it) is not visited when given. The bounds
+// are taken in 64 bits and cut to the grid, so no size overflows or makes the
+// loops run past the grid.
+bool collect(const GridCell* live, long long col, long long row, long long width, long long height,
+             const Sprite* self, std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
+{
+    const int firstCol = static_cast<int>(std::max(col, 0LL));
+    const int endCol = static_cast<int>(std::min(col + width, static_cast<long long>(GRID_COLUMNS)));
+    const int firstRow = static_cast<int>(std::max(row, 0LL));
+    const int endRow = static_cast<int>(std::min(row + height, static_cast<long long>(GRID_ROWS)));
+    bool found = false;
+    for (int i = firstCol; i < endCol; ++i) {
+        for (int j = firstRow; j < endRow; ++j) {
+            if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width &&
+                j >= hole->row && static_cast<long long>(j) - hole->row < hole->height)
+                continue;
+            for (Sprite* s : live[AreaGrid::cellIndex(i, j)].occupants) {
+                if (s == self || !takesPart(s))
+                    continue;
+                if (filter != SpriteType::UNKNOWN && s->type != filter)
+                    continue;
+                if (listed(list, s))
+                    continue;
+                list.push_back(s);
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool AreaGrid::spritesOverlapping(const Sprite* sprite, std::vector<Sprite*>& list, SpriteType filter) const
+{
+    if (!sprite)
+        return false;
+    return collect(live, sprite->col, sprite->row, sprite->width, sprite->height, sprite, list, filter);
+}
+
+bool AreaGrid::spritesInRect(int col, int row, int width, int height, std::vector<Sprite*>& list,
+                             SpriteType filter) const
+{
+    return collect(live, col, row, width, height, nullptr, list, filter);
+}
+
+bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, Direction side,
+                             SpriteType filter) const
+{
+    if (!sprite)
+        return false;
+    const long long c = sprite->col, r = sprite->row, w = sprite->width, h = sprite->height;
+    switch (side) {
+    case Direction::ANY: return collect(live, c - 1, r - 1, w + 2, h + 2, sprite, list, filter, sprite);
+    case Direction::UP: return collect(live, c - 1, r - 1, w + 2, 1, sprite, list, filter);
+    case Direction::LEFT: return collect(live, c - 1, r - 1, 1, h + 2, sprite, list, filter);
+    case Direction::DOWN: return collect(live, c - 1, r + h, w + 2, 1, sprite, list, filter);
+    case Direction::RIGHT: return collect(live, c + w, r - 1, 1, h + 2, sprite, list, filter);
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- resets
+
+void AreaGrid::resetLive()
+{
+    exitReached = false;
+    for (int i = 0; i < GRID_CELL_COUNT; ++i) {
+        live[i].occupants.clear();
+        live[i].type = stored[i].type;
+    }
+}
+
+void AreaGrid::clear()
+{
+    exitReached = false;
+    for (int i = 0; i < GRID_CELL_COUNT; ++i) {
+        live[i].occupants.clear();
+        stored[i].occupants.clear();
+        live[i].type = CellType::FREE;
+        stored[i].type = CellType::FREE;
+    }
+}
+
+// ---------------------------------------------------------------- overlay
+
+void AreaGrid::drawDebug(BITMAP* bmp) const
+{
+    if (!bmp)
+        return;
+    const Scene* scene = Scene::instance();
+    auto colour = [scene](int i) { return scene ? scene->colour(i) : i; };
+
+    const int right = cellToPixelX(GRID_COLUMNS);
+    const int bottom = cellToPixelY(GRID_ROWS);
+    for (int c = 0; c <= GRID_COLUMNS; ++c)
+        vline(bmp, cellToPixelX(c), GRID_TOP, bottom, colour(0));
+    for (int r = 0; r <= GRID_ROWS; ++r)
+        hline(bmp, GRID_LEFT, cellToPixelY(r), right, colour(0));
+
+    for (int c = 0; c < GRID_COLUMNS; ++c)
+        for (int r = 0; r < GRID_ROWS; ++r) {
+            const int x = cellToPixelX(c), y = cellToPixelY(r);
+            const int i = cellIndex(c, r);
+            int fill = -1;
+            switch (stored[i].type) {
+            case CellType::NO_GO: fill = 3; break;
+            case CellType::HERO: fill = 7; break;
+            case CellType::BLOCK: fill = 12; break;
+            case CellType::DOOR: fill = 5; break;
+            default: break;
+            }
+            if (fill >= 0)
+                rectfill(bmp, x, y, x + CELL_WIDTH, y + CELL_HEIGHT, colour(fill));
+            for (const Sprite* s : live[i].occupants)
+                if (takesPart(s)) {
+                    rectfill(bmp, x, y, x + CELL_WIDTH, y + CELL_HEIGHT, colour(2));
+                    break;
+                }
+        }
+}
+
+// ---------------------------------------------------------------- section
+
+void AreaGrid::load(std::istream& in)
+{
+    clear();
+    std::string word;
+    textio::readWord(in, word); // "AREA_GRID="
+    for (int r = 0; r < GRID_ROWS; ++r)
+        for (int c = 0; c < GRID_COLUMNS; ++c) {
+            textio::readWord(in, word);
+            CellType t = CellType::FREE;
+            if (word == "X")
+                t = CellType::NO_GO;
+            else if (word == "H")
+                t = CellType::HERO;
+            else if (word == "B")
+                t = CellType::BLOCK;
+            else if (word == "D")
+                t = CellType::DOOR;
+            setCellType(c, r, static_cast<int>(t));
+        }
+}
+
+bool AreaGrid::save(std::ostream& out, int indent) const
+{
+    const std::string tabs(indent < 0 ? 0 : indent + 1, '\t');
+    out << "AREA_GRID= ";
+    for (int r = 0; r < GRID_ROWS; ++r) {
+        out << '\n' << tabs;
+        for (int c = 0; c < GRID_COLUMNS; ++c) {
+            const char* letter = "_ ";
+            switch (stored[cellIndex(c, r)].type) {
+            case CellType::NO_GO: letter = "X "; break;
+            case CellType::HERO: letter = "H "; break;
+            case CellType::BLOCK: letter = "B "; break;
+            case CellType::DOOR: letter = "D "; break;
+            default: break;
+            }
+            out << letter;
+        }
+    }
+    out << '\n';
+    return static_cast<bool>(out);
+}

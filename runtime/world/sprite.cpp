@@ -1,0 +1,262 @@
+#include "runtime/world/sprite.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "runtime/core/text_io.h"
+#include "runtime/scene/animation.h"
+#include "runtime/scene/scene.h"
+#include "runtime/sound/sprite_sound_set.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/flag_manager.h"
+
+namespace {
+
+constexpr int CATEGORY_COUNT = 7;
+
+// shareTable[this][other]: may a sprite of category `this` stand in a cell
+// with one of category `other`? NONE, HERO, BLOCK, FLOOR, HOLE, PROP, RAISED.
+constexpr bool shareTable[CATEGORY_COUNT][CATEGORY_COUNT] = {
+    /* NONE   */ {true, true, true, true, true, true, true},
+    /* HERO   */ {true, false, false, true, false, true, true},
+    /* BLOCK  */ {true, false, false, true, true, true, false},
+    /* FLOOR  */ {true, true, true, true, true, true, true},
+    /* HOLE   */ {true, false, false, true, true, true, true},
+    /* PROP   */ {true, true, true, true, true, true, true},
+    /* RAISED */ {true, false, false, true, true, true, true},
+};
+
+bool flagHolds(int32_t number, bool value)
+{
+    if (!FlagManager::isFlagNumber(number))
+        return false; // -1 and any number outside the flags: no flag
+    FlagManager* flags = FlagManager::instance();
+    return flags && flags->flag(number) == value;
+}
+
+// A whole pixel as a fixed-point number, kept well within the range 16.16
+// holds, so that a few steps from it cannot overflow either.
+constexpr long long PIXEL_LIMIT = 30000;
+
+fix pixelToFix(long long pixel)
+{
+    if (pixel > PIXEL_LIMIT)
+        pixel = PIXEL_LIMIT;
+    if (pixel < -PIXEL_LIMIT)
+        pixel = -PIXEL_LIMIT;
+    fix f;
+    f.v = static_cast<int32_t>(pixel * 65536);
+    return f;
+}
+
+// Cells this far out already lie beyond PIXEL_LIMIT.
+constexpr int CELL_LIMIT = 4000;
+
+int limitCell(int cell) { return cell > CELL_LIMIT ? CELL_LIMIT : cell < -CELL_LIMIT ? -CELL_LIMIT : cell; }
+
+} // namespace
+
+fix cellPixelX(int col) { return pixelToFix(AreaGrid::cellToPixelX(limitCell(col))); }
+fix cellPixelY(int row) { return pixelToFix(AreaGrid::cellToPixelY(limitCell(row))); }
+
+Sprite::Sprite() = default;
+
+Sprite::~Sprite()
+{
+    discardGraphics();
+    if (AreaGrid* grid = AreaGrid::instance())
+        grid->forgetSprite(this);
+}
+
+void Sprite::discardGraphics()
+{
+    if (animation) {
+        animation->detach();
+        delete animation;
+        animation = nullptr;
+    }
+    if (soundSet) {
+        soundSet->clear();
+        delete soundSet;
+        soundSet = nullptr;
+    }
+}
+
+void Sprite::readGraphics(DATAFILE* datafile)
+{
+    discardGraphics();
+    std::ifstream file;
+    if (!textio::openForRead(file, "data", graphicsName))
+        return;
+    animation = new Animation();
+    animation->load(file, datafile);
+    soundSet = new SpriteSoundSet();
+    soundSet->load(file);
+}
+
+void Sprite::syncAnimation()
+{
+    if (animation) {
+        animation->update(state, direction);
+        animation->setPosition(roundToPixel(x), roundToPixel(y), layer);
+    }
+    if (soundSet)
+        soundSet->setState(state);
+}
+
+void Sprite::reset()
+{
+    col = startCol;
+    row = startRow;
+    active = initiallyActive;
+    state = SpriteState::IDLE;
+    stateTicks = 0;
+    layer = 5;
+    direction = Direction::DOWN;
+    x = cellPixelX(startCol);
+    y = cellPixelY(startRow);
+    if (animation)
+        animation->visible = initiallyActive;
+    if (soundSet)
+        soundSet->stopAll();
+    if (category != CollisionCategory::PROP) {
+        if (AreaGrid* grid = AreaGrid::instance())
+            grid->placeSprite(this, startCol, startRow); // a refusal is ignored
+    }
+    onReset();
+}
+
+void Sprite::updateActivation()
+{
+    if (activationMode == ActivationMode::ACTIVE)
+        return;
+    if (active ? !flagHolds(deactivateFlag, deactivateValue)
+               : !flagHolds(activateFlag, activateValue))
+        return;
+    if (activationMode == ActivationMode::RESPAWN && !active) {
+        if (AreaGrid* grid = AreaGrid::instance())
+            grid->removeSprite(this);
+        reset();
+    }
+    active = !active;
+    if (animation)
+        animation->visible = active;
+}
+
+bool Sprite::canShareCellWith(const Sprite* other) const
+{
+    if (!other)
+        return true;
+    int a = static_cast<int>(category);
+    int b = static_cast<int>(other->category);
+    if (a < 0 || a >= CATEGORY_COUNT || b < 0 || b >= CATEGORY_COUNT)
+        return true;
+    return shareTable[a][b];
+}
+
+bool Sprite::canEnterCellType(CellType cellType) const
+{
+    switch (category) {
+    case CollisionCategory::HERO:
+        return cellType == CellType::FREE || cellType == CellType::HERO || cellType == CellType::DOOR;
+    case CollisionCategory::BLOCK:
+        return cellType == CellType::FREE || cellType == CellType::BLOCK || cellType == CellType::DOOR;
+    default:
+        return true;
+    }
+}
+
+void Sprite::load(std::istream& in, DATAFILE* datafile)
+{
+    std::string word;
+    textio::readWord(in, word); // "-->"
+    textio::readWord(in, graphicsName);
+    int value = 0;
+    textio::readInt(in, value);
+    startCol = value;
+    value = 0;
+    textio::readInt(in, value);
+    startRow = value;
+
+    textio::readWord(in, word);
+    if (word == "INACTIVE" || word == "RESPAWN") {
+        activationMode = word == "INACTIVE" ? ActivationMode::INACTIVE : ActivationMode::RESPAWN;
+        initiallyActive = false;
+        // A flag number the line has lost is no flag (not flag 0).
+        textio::readWord(in, word); // "<"
+        activateFlag = textio::readInt(in, value) ? value : -1;
+        textio::readBool(in, activateValue);
+        textio::readWord(in, word); // "|"
+        deactivateFlag = textio::readInt(in, value) ? value : -1;
+        textio::readBool(in, deactivateValue);
+        textio::readWord(in, word); // ">"
+    } else {
+        initiallyActive = true;
+    }
+
+    loadOptions(in, datafile);
+    readGraphics(datafile);
+    reset();
+}
+
+bool Sprite::save(std::ostream& out, int indent)
+{
+    int t = static_cast<int>(type);
+    if (t < 0 || t > static_cast<int>(SpriteType::ORBATILT))
+        return false; // no keyword would read back
+    if (!textio::isWritableWord(graphicsName))
+        return false;
+    out << spriteTypeName(type) << " --> " << graphicsName << " " << startCol << " " << startRow << " ";
+    switch (activationMode) {
+    case ActivationMode::INACTIVE:
+    case ActivationMode::RESPAWN:
+        out << (activationMode == ActivationMode::INACTIVE ? "INACTIVE < " : "RESPAWN < ")
+            << activateFlag << (activateValue ? " T | " : " F | ")
+            << deactivateFlag << (deactivateValue ? " T > " : " F > ");
+        break;
+    default:
+        out << "ACTIVE ";
+        break;
+    }
+    saveOptions(out, indent);
+    out << "\n";
+    return static_cast<bool>(out);
+}
+
+void Sprite::loadGraphics()
+{
+    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile : nullptr;
+    readGraphics(datafile);
+    reset();
+}
+
+bool Sprite::isWithin(const Sprite& other) const
+{
+    return other.col <= col && other.row <= row && other.col + other.width >= col + width &&
+           other.row + other.height >= row + height;
+}
+
+Direction Sprite::sideTowards(const Sprite& other) const
+{
+    if (other.col == col)
+        return other.row > row ? Direction::DOWN : Direction::UP;
+    if (other.row == row)
+        return other.col > col ? Direction::RIGHT : Direction::LEFT;
+    if (other.col + other.width == col + width)
+        return other.row > row ? Direction::DOWN : Direction::UP;
+    if (other.row + other.height == row + height)
+        return other.col > col ? Direction::RIGHT : Direction::LEFT;
+    return Direction::NONE;
+}
+
+bool Sprite::isInState(SpriteState s, int32_t maxTicks) const
+{
+    return state == s && (maxTicks == -1 || stateTicks <= maxTicks);
+}
+
+void Sprite::setState(SpriteState s)
+{
+    state = s;
+    stateTicks = 0;
+}

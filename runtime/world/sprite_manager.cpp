@@ -1,0 +1,232 @@
+#include "runtime/world/sprite_manager.h"
+
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "runtime/core/text_io.h"
+#include "runtime/scene/scene.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/sprite.h"
+#include "runtime/world/sprite_factory.h"
+
+SpriteManager* SpriteManager::instance_ = nullptr;
+
+SpriteManager* SpriteManager::instance() { return instance_; }
+
+SpriteManager* SpriteManager::create()
+{
+    if (!instance_)
+        instance_ = new SpriteManager();
+    return instance_;
+}
+
+void SpriteManager::destroy()
+{
+    delete instance_;
+    instance_ = nullptr;
+}
+
+SpriteManager::SpriteManager() = default;
+
+SpriteManager::~SpriteManager() { clear(); }
+
+// The passes walk by index: the list is not expected to change during a pass,
+// but an index never dangles if it does.
+void SpriteManager::updateActivationAll()
+{
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        sprites[i]->updateActivation();
+}
+
+void SpriteManager::updateAll()
+{
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        sprites[i]->update();
+    if (Hero* hero = Hero::instance())
+        hero->update();
+}
+
+void SpriteManager::syncAnimationAll()
+{
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        sprites[i]->syncAnimation();
+    if (Hero* hero = Hero::instance())
+        hero->syncAnimation();
+}
+
+void SpriteManager::resetAll()
+{
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        sprites[i]->reset();
+    if (Hero* hero = Hero::instance())
+        hero->reset();
+}
+
+bool SpriteManager::add(Sprite* sprite)
+{
+    if (!sprite)
+        return false;
+    if (sprite->id == -1)
+        sprite->id = nextFreeId();
+    sprites.push_back(sprite);
+    return true;
+}
+
+bool SpriteManager::remove(Sprite* sprite)
+{
+    for (auto it = sprites.begin(); it != sprites.end(); ++it) {
+        if (*it == sprite) {
+            sprites.erase(it);
+            // The destructor takes it out of the grid; a spring's clears its
+            // partner's link.
+            delete sprite;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SpriteManager::clear()
+{
+    // Emptied first, so nothing reaches a sprite through the list while the
+    // sprites are being deleted.
+    std::vector<Sprite*> doomed;
+    doomed.swap(sprites);
+    for (Sprite* s : doomed)
+        delete s;
+}
+
+Sprite* SpriteManager::findById(int32_t id) const
+{
+    for (Sprite* s : sprites)
+        if (s->id == id)
+            return s;
+    return nullptr;
+}
+
+int32_t SpriteManager::nextFreeId() const
+{
+    int32_t id = 1;
+    while (findById(id))
+        ++id;
+    return id;
+}
+
+std::map<int32_t, Sprite*> SpriteManager::idMap() const
+{
+    std::map<int32_t, Sprite*> map;
+    for (Sprite* s : sprites)
+        map[s->id] = s;
+    return map;
+}
+
+namespace {
+
+void skipRestOfLine(std::istream& in)
+{
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+} // namespace
+
+void SpriteManager::load(std::istream& in)
+{
+    std::string word;
+    textio::readWord(in, word); // "SPRITECOUNT=", not compared
+    int count = 0;
+    textio::readInt(in, count);
+
+    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile : nullptr;
+
+    // A word read ahead that turned out to begin the next entry (only when the
+    // stream cannot be rewound).
+    bool pending = false;
+    int counted = 0;
+    while (counted < count) {
+        if (!pending && !textio::readWord(in, word))
+            break; // the stream ended: a count beyond it reads no further
+        pending = false;
+
+        if (word == "HERO") {
+            if (Hero* hero = Hero::instance())
+                hero->load(in, datafile);
+            else
+                skipRestOfLine(in);
+            ++counted;
+            continue;
+        }
+        if (!isSpriteKeyword(word)) {
+            // Not a sprite: uses up one entry; the rest of the line is read
+            // as keywords in turn.
+            ++counted;
+            continue;
+        }
+        Sprite* sprite = makeSprite(word);
+        if (!sprite) {
+            // A known kind with no class registered: its line is skipped whole.
+            skipRestOfLine(in);
+            ++counted;
+            continue;
+        }
+        sprite->load(in, datafile);
+        if (word == "ORBABLOCK")
+            sprite->type = SpriteType::ORBABLOCK;
+        else if (word == "ORBATILT")
+            sprite->type = SpriteType::ORBATILT;
+        ++counted;
+
+        SpritePairer pair = spritePairer(word);
+        if (!pair) {
+            add(sprite);
+            continue;
+        }
+        // A paired kind takes the next line as its partner when that line has
+        // the same keyword; otherwise it stays alone and the word read ahead
+        // begins the next entry.
+        std::istream::pos_type mark = in.tellg();
+        std::string next;
+        if (!textio::readWord(in, next)) {
+            add(sprite);
+            continue;
+        }
+        Sprite* second = next == word ? makeSprite(word) : nullptr;
+        if (second) {
+            pair(sprite, second);
+            second->load(in, datafile);
+            add(sprite);
+            add(second);
+            ++counted;
+            continue;
+        }
+        add(sprite);
+        if (mark != std::istream::pos_type(-1)) {
+            in.clear();
+            in.seekg(mark);
+            if (in)
+                continue;
+        }
+        in.clear();
+        word = next;
+        pending = true;
+    }
+}
+
+bool SpriteManager::save(std::ostream& out, int indent)
+{
+    Hero* hero = Hero::instance();
+    const std::string pad(static_cast<std::size_t>(indent + 1) * 4, ' ');
+    out << "SPRITECOUNT= " << sprites.size() + (hero ? 1 : 0) << "\n";
+    if (hero) {
+        out << pad;
+        if (!hero->save(out, indent + 1))
+            return false;
+    }
+    for (Sprite* s : sprites) {
+        out << pad;
+        if (!s->save(out, indent + 1))
+            return false;
+    }
+    return static_cast<bool>(out);
+}

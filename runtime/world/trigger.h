@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/core/types.h"
+
+// One condition of a trigger: holds when flag `flag` currently equals `value`.
+// A number outside 0..99 names no flag and reads as false.
+struct TriggerCondition {
+    int32_t flag = 0;
+    bool value = true;
+};
+
+// Sets targetFlag to targetValue from conditions on other flags (see
+// FlagManager::evaluateTriggers for the rules of the three modes). Owned by the
+// FlagManager.
+class Trigger {
+public:
+    std::vector<TriggerCondition> conditions;
+    int32_t targetFlag = 0;
+    bool targetValue = true;
+    TriggerMode mode = TriggerMode::WEAK;
+
+    Trigger() = default;
+    Trigger(int32_t target, bool value, TriggerMode m) : targetFlag(target), targetValue(value), mode(m) {}
+};

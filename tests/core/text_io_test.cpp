@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+
+#include "runtime/core/text_io.h"
+#include "runtime/core/types.h"
+#include "support/test_env.h"
+
+using namespace textio;
+
+TEST(TextIo, WordsStopAtTheEndAndCrLfReadsLikeLf)
+{
+    std::istringstream in("ONE two\r\n3\r\n\r\n");
+    std::string w;
+    ASSERT_TRUE(readWord(in, w));
+    EXPECT_EQ(w, "ONE");
+    ASSERT_TRUE(readWord(in, w));
+    EXPECT_EQ(w, "two");
+    int v = 0;
+    ASSERT_TRUE(readInt(in, v));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(readWord(in, w));
+    EXPECT_EQ(w, "");
+    EXPECT_FALSE(readInt(in, v));
+}
+
+TEST(TextIo, IntegersReadLikeTheStreamOperator)
+{
+    struct Case { const char* text; bool ok; int value; };
+    const Case cases[] = {
+        {"42", true, 42},       {"-7", true, -7},     {"+5", true, 5},
+        {"12abc", true, 12},    {"abc", false, 0},    {"-", false, 0},
+        {"99999999999", true, 2147483647}, {"-99999999999", true, -2147483647 - 1},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        int v = -1;
+        EXPECT_EQ(readInt(in, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
+
+TEST(TextIo, AFailedNumberFailsEveryLaterRead)
+{
+    std::istringstream in("x 5 WORD");
+    int v;
+    EXPECT_FALSE(readInt(in, v));
+    std::string w;
+    EXPECT_FALSE(readWord(in, w));
+    EXPECT_FALSE(readInt(in, v));
+}
+
+TEST(TextIo, LinesDropTheirCarriageReturn)
+{
+    std::istringstream in("KEY=value\r\nnext\n");
+    std::string line;
+    ASSERT_TRUE(readLine(in, line));
+    EXPECT_EQ(line, "KEY=value");
+    ASSERT_TRUE(readLine(in, line));
+    EXPECT_EQ(line, "next");
+    EXPECT_FALSE(readLine(in, line));
+}
+
+TEST(TextIo, WritableWordsAndBareNames)
+{
+    EXPECT_TRUE(isWritableWord("hero.ani"));
+    EXPECT_FALSE(isWritableWord(""));
+    EXPECT_FALSE(isWritableWord("two words"));
+    EXPECT_FALSE(isWritableWord("tab\t"));
+
+    EXPECT_TRUE(isBareName("101.lvl"));
+    for (const char* bad : {"", "../cfg/game.1", "a/b", "a\\b", ".."})
+        EXPECT_FALSE(isBareName(bad)) << bad;
+}
+
+TEST(TextIo, OnlyRegularFilesUnderTheFolderOpen)
+{
+    ScratchDir dir;
+    dir.write("data/a.txt", "x");
+    ::mkdir("data/sub", 0755);
+    std::ifstream in;
+    EXPECT_TRUE(openForRead(in, "data", "a.txt"));
+    std::ifstream dirIn;
+    EXPECT_FALSE(openForRead(dirIn, "data", "sub"));
+    std::ifstream missing;
+    EXPECT_FALSE(openForRead(missing, "data", "none.txt"));
+    std::ifstream up;
+    EXPECT_FALSE(openForRead(up, "data", "../data/a.txt"));
+    std::ifstream empty;
+    EXPECT_FALSE(openForRead(empty, "data", ""));
+}
+
+TEST(TextIo, AFailedSaveLeavesTheOldFile)
+{
+    ScratchDir dir;
+    dir.write("data/area.lvl", "old");
+    EXPECT_FALSE(saveAtomically("data/area.lvl", [](std::ostream& o) {
+        o << "half";
+        return false;
+    }));
+    EXPECT_EQ(dir.read("data/area.lvl"), "old");
+    EXPECT_FALSE(dir.exists("data/area.lvl.tmp"));
+
+    EXPECT_TRUE(saveAtomically("data/area.lvl", [](std::ostream& o) {
+        o << "new";
+        return true;
+    }));
+    EXPECT_EQ(dir.read("data/area.lvl"), "new");
+
+    // A folder that does not exist cannot be written.
+    EXPECT_FALSE(saveAtomically("nowhere/area.lvl", [](std::ostream& o) { return true; }));
+    // A directory in the file's place is never replaced.
+    ::mkdir("data/dir.lvl", 0755);
+    EXPECT_FALSE(saveAtomically("data/dir.lvl", [](std::ostream& o) { return true; }));
+}
+
+TEST(Types, FileWordsRoundTripAndUnknownWordsFallBack)
+{
+    for (int i = 0; i <= 17; ++i) {
+        auto t = static_cast<SpriteType>(i);
+        EXPECT_EQ(spriteTypeFromName(spriteTypeName(t)), t);
+    }
+    EXPECT_EQ(spriteTypeFromName("TILTBLOCKX"), SpriteType::UNKNOWN);
+    EXPECT_EQ(cellTypeFromWord("x"), CellType::FREE);
+    EXPECT_EQ(cellTypeFromWord("D"), CellType::DOOR);
+    EXPECT_EQ(directionFromName("ALL", Direction::NONE), Direction::ANY);
+    EXPECT_EQ(directionFromName("up", Direction::DOWN), Direction::DOWN);
+    EXPECT_STREQ(flipModeName(FlipMode::VH), "VH");
+    EXPECT_EQ(textureTypeFromName("P", TextureType::NORMAL), TextureType::PRIORITY);
+}

@@ -1,0 +1,381 @@
+// The editor's game states and area operations, tick by tick with a headless
+// Scene, the recording sound card, the shipped areas and a stand-in for the
+// forms of Propdesk.
+
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <ostream>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/editor_mode.h"
+#include "editor/level_editor.h"
+#include "runtime/game/game.h"
+#include "runtime/game/input.h"
+#include "runtime/game/mouse.h"
+#include "runtime/panels/dialogue_panel.h"
+#include "runtime/scene/scene.h"
+#include "runtime/sound/sound_backend.h"
+#include "runtime/sound/sound_manager.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/flag_manager.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/sprite_manager.h"
+#include "support/fake_mouse.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RecordingSoundBackend& soundCard()
+{
+    static RecordingSoundBackend card;
+    return card;
+}
+
+// Answers the file prompts with the names queued, the area form with the
+// record queued, the message box with OK; every form is recorded.
+class FakeForms : public EditorForms {
+public:
+    bool inputString(ipc::InputStringRecord& record) override
+    {
+        calls.push_back("-is");
+        if (names.empty())
+            return false;
+        ipc::writeText(record.text, names.front());
+        names.pop_front();
+        return true;
+    }
+    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override
+    {
+        calls.push_back("-mb");
+        return boxOk;
+    }
+    bool editAreaOptions(ipc::AreaOptionsRecord& record) override
+    {
+        calls.push_back("-op");
+        if (areas.empty())
+            return false;
+        record = areas.front();
+        areas.pop_front();
+        return true;
+    }
+    bool editSprite(ipc::SpriteRecord&) override { return false; }
+    bool editTexture(ipc::TextureRecord&) override { return false; }
+    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
+    bool editDialogue(ipc::DialogueRecord&) override { return false; }
+
+    std::deque<std::string> names;
+    std::deque<ipc::AreaOptionsRecord> areas;
+    bool boxOk = true;
+    std::vector<std::string> calls;
+};
+
+ipc::AreaOptionsRecord areaOptions(const std::string& file, const std::string& next,
+                                   const std::string& datafile)
+{
+    ipc::AreaOptionsRecord r{};
+    ipc::writeText(r.currentFile, file);
+    ipc::writeText(r.nextFile, next);
+    ipc::writeText(r.datafile, datafile);
+    ipc::writeText(r.palette, "GAME_PAL");
+    ipc::writeText(r.font, "GAME_FONT");
+    return r;
+}
+
+class EditorStatesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
+                              fs::copy_options::overwrite_existing);
+        fs::copy_file(treeDir() + "/cfg/game.1", dir.path() + "/cfg/game.1",
+                      fs::copy_options::overwrite_existing);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+        SoundBackend::use(&soundCard());
+        Mouse::setDevice(&mouse);
+        setEditorForms(&forms);
+        Scene::createHeadless();
+        ASSERT_TRUE(game.init());
+        started = true;
+        game.setState(GameState::CREDITS);
+    }
+    void TearDown() override
+    {
+        if (started)
+            game.shutdown();
+        setEditorForms(nullptr);
+        Mouse::setDevice(nullptr);
+        SoundBackend::use(nullptr);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+    }
+
+    // One tick of the main loop's update with these keys pressed on it.
+    void tick(std::initializer_list<int> keys = {})
+    {
+        game.beginTick();
+        for (int k : keys)
+            key[k] = 1;
+        game.pollKeyboard();
+        game.dispatch();
+        for (int k : keys)
+            key[k] = 0;
+        if (keys.size() != 0)
+            Input::instance()->update();
+    }
+
+    // From the credits into the editor's welcome screen (entry tick run).
+    void toWelcome()
+    {
+        tick(); // the credits' entry tick
+        tick({KEY_F5});
+        ASSERT_EQ(game.state, GameState::EDITOR_START);
+        tick();
+    }
+
+    // Loads `name` from the welcome screen and runs state 101's entry tick.
+    void loadFromWelcome(const std::string& name)
+    {
+        toWelcome();
+        forms.names.push_back(name);
+        tick({KEY_L});
+        ASSERT_EQ(game.state, GameState::EDITOR);
+        tick();
+    }
+
+    LevelEditor* editor() { return LevelEditor::instance(); }
+
+    ScratchDir dir;
+    FakeMouse mouse;
+    FakeForms forms;
+    Game game;
+    bool started = false;
+};
+
+// ---------------------------------------------------------------- editor start
+
+TEST_F(EditorStatesTest, CreditsF5ShowsTheWelcomeScreenAndEscEndsTheProgram)
+{
+    toWelcome();
+    EXPECT_EQ(windowTitle(), "Orba Editor");
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_TRUE(editor()->active);
+    EXPECT_EQ(editor()->mode, EditorModeId::WELCOME);
+    EXPECT_EQ(editor()->loadContext, &game);
+    EXPECT_EQ(editor()->saveContext, &game);
+    EXPECT_EQ(editor()->newAreaContext, &game);
+
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_EQ(game.state, GameState::EDITOR_START);
+    EXPECT_FALSE(game.quit);
+
+    tick({KEY_ESC});
+    EXPECT_TRUE(game.quit);
+    EXPECT_FALSE(editor()->active);
+    EXPECT_TRUE(forms.calls.empty()); // no question on the welcome screen
+}
+
+TEST_F(EditorStatesTest, FailedLoadEmptiesTheWorldAndStaysOnTheWelcomeScreen)
+{
+    toWelcome();
+    forms.names.push_back("missing.lvl");
+    tick({KEY_L});
+    EXPECT_EQ(game.state, GameState::EDITOR_START);
+    EXPECT_EQ(editor()->message, "ERROR: Could not load file.");
+    EXPECT_TRUE(SpriteManager::instance()->idMap().empty());
+    EXPECT_EQ(windowTitle(), "Orba Editor - missing.lvl");
+}
+
+// ---------------------------------------------------------------- open, save, new
+
+TEST_F(EditorStatesTest, LoadedAreaEntersTheMainStateWithoutChangingTheSaveName)
+{
+    loadFromWelcome("101.lvl");
+    EXPECT_EQ(game.currentArea, "101.lvl");
+    EXPECT_EQ(game.saveName, "output.txt");
+    EXPECT_EQ(windowTitle(), "Orba Editor - 101.lvl");
+    EXPECT_EQ(editor()->mode, EditorModeId::SPRITES);
+    EXPECT_FALSE(SpriteManager::instance()->idMap().empty());
+    EXPECT_FALSE(fs::exists(dir.path() + "/data/output.txt")); // the editor writes nothing by itself
+}
+
+TEST_F(EditorStatesTest, SaveUnderANewNameKeepsTheSoundTriggersAfterTestPlay)
+{
+    loadFromWelcome("101.lvl");
+    const size_t triggers = SoundManager::instance()->triggers.size();
+    ASSERT_GT(triggers, 0u);
+    tick({KEY_F5});
+    tick();
+    tick({KEY_F5});
+    tick();
+    ASSERT_EQ(game.state, GameState::EDITOR);
+
+    forms.names.push_back("mine.1");
+    tick({KEY_F3});
+    EXPECT_EQ(game.saveName, "mine.1");
+    EXPECT_EQ(windowTitle(), "Orba Editor - mine.1");
+    EXPECT_EQ(editor()->message, "");
+    const std::string saved = dir.read("data/mine.1");
+    EXPECT_NE(saved.find("SOUND_TRIGGER_COUNT= " + std::to_string(triggers)), std::string::npos);
+
+    // An unwritable name fails and says so.
+    forms.names.push_back("../outside.1");
+    tick({KEY_F3});
+    EXPECT_EQ(editor()->message, "ERROR: Could not save file.");
+}
+
+// How much of each kind the world holds.
+struct WorldCounts {
+    size_t sprites, textures, aniTextures, triggers, soundTriggers, dialoguePages;
+    bool operator==(const WorldCounts& o) const
+    {
+        return sprites == o.sprites && textures == o.textures && aniTextures == o.aniTextures &&
+               triggers == o.triggers && soundTriggers == o.soundTriggers &&
+               dialoguePages == o.dialoguePages;
+    }
+};
+
+WorldCounts worldCounts()
+{
+    return {SpriteManager::instance()->idMap().size(), Scene::instance()->textureMap().size(),
+            Scene::instance()->animatedTextureMap().size(), FlagManager::instance()->triggers.size(),
+            SoundManager::instance()->triggers.size(), DialoguePanel::instance()->pages.size()};
+}
+
+std::ostream& operator<<(std::ostream& out, const WorldCounts& c)
+{
+    return out << c.sprites << " sprites, " << c.textures << " textures, " << c.aniTextures
+               << " animated, " << c.triggers << " triggers, " << c.soundTriggers << " sound triggers, "
+               << c.dialoguePages << " pages";
+}
+
+TEST_F(EditorStatesTest, NewAreaKeepsTheWorldOnlyUnderTheCurrentName)
+{
+    loadFromWelcome("201.lvl");
+    const WorldCounts loaded = worldCounts();
+    ASSERT_GT(loaded.sprites, 0u);
+    ASSERT_GT(loaded.textures, 0u);
+    ASSERT_GT(loaded.aniTextures, 0u);
+    ASSERT_GT(loaded.triggers, 0u);
+    ASSERT_GT(loaded.soundTriggers, 0u);
+    ASSERT_GT(loaded.dialoguePages, 0u);
+    bool initialFlags[FLAG_COUNT];
+    std::copy(std::begin(FlagManager::instance()->initialFlags),
+              std::end(FlagManager::instance()->initialFlags), initialFlags);
+
+    // The same name: only the settings change.
+    forms.areas.push_back(areaOptions("201.lvl", "999.lvl", "game.dat"));
+    tick({KEY_F1});
+    EXPECT_EQ(worldCounts(), loaded);
+    EXPECT_TRUE(std::equal(std::begin(initialFlags), std::end(initialFlags),
+                           std::begin(FlagManager::instance()->initialFlags)));
+    EXPECT_EQ(game.nextArea, "999.lvl");
+    EXPECT_EQ(game.datafileName, "game.dat");
+    EXPECT_EQ(game.paletteName, "GAME_PAL");
+    EXPECT_EQ(game.saveName, "output.txt");
+
+    // Another name, with a datafile that does not exist: an empty world, and
+    // still a success.
+    forms.areas.push_back(areaOptions("fresh.lvl", "102.lvl", "nothing.dat"));
+    tick({KEY_F1});
+    EXPECT_EQ(editor()->message, "");
+    EXPECT_EQ(worldCounts(), (WorldCounts{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(game.currentArea, "fresh.lvl");
+    EXPECT_EQ(game.nextArea, "102.lvl");
+    EXPECT_EQ(game.saveName, "output.txt");
+    EXPECT_EQ(windowTitle(), "Orba Editor - fresh.lvl");
+    EXPECT_EQ(editor()->fileName, "fresh.lvl");
+    EXPECT_EQ(editor()->mode, EditorModeId::SPRITES);
+}
+
+// ---------------------------------------------------------------- test play
+
+TEST_F(EditorStatesTest, TestPlayStartsWithMusicAndDialogueAndReturnsToTheStart)
+{
+    loadFromWelcome("101.lvl");
+    Hero* hero = Hero::instance();
+    const int startCol = hero->col, startRow = hero->row;
+    EXPECT_FALSE(SoundManager::instance()->isMusicPlaying());
+
+    tick({KEY_F5});
+    ASSERT_EQ(game.state, GameState::EDITOR_TEST_PLAY);
+    tick();
+    EXPECT_TRUE(SoundManager::instance()->isMusicPlaying());
+    DialoguePanel* dialogue = DialoguePanel::instance();
+    ASSERT_FALSE(dialogue->isClosed());
+
+    // While the dialogue is open nothing moves.
+    const fix x = hero->x, y = hero->y;
+    key[KEY_RIGHT] = key[KEY_DOWN] = key[KEY_LEFT] = key[KEY_UP] = 1;
+    for (int i = 0; i < 60; ++i)
+        tick();
+    EXPECT_EQ(hero->x, x);
+    EXPECT_EQ(hero->y, y);
+
+    // Closed: the hero walks; F1, ESC and H change nothing.
+    dialogue->close();
+    while (!dialogue->isClosed())
+        tick();
+    key[KEY_DOWN] = key[KEY_LEFT] = key[KEY_UP] = 0;
+    for (int i = 0; i < 150; ++i)
+        tick();
+    key[KEY_RIGHT] = 0;
+    FlagManager::instance()->flags[77] = !FlagManager::instance()->initialFlags[77];
+    // The area's exit is ignored: a hero on an open door stays there.
+    AreaGrid::instance()->exitReached = true;
+    tick();
+    tick({KEY_F1});
+    tick({KEY_ESC});
+    tick({KEY_H});
+    EXPECT_EQ(game.state, GameState::EDITOR_TEST_PLAY);
+    EXPECT_FALSE(game.quit);
+    EXPECT_TRUE(hero->x != x || hero->y != y);
+
+    tick({KEY_F5});
+    EXPECT_EQ(game.state, GameState::EDITOR);
+    EXPECT_FALSE(SoundManager::instance()->isMusicPlaying());
+    tick();
+    EXPECT_EQ(hero->col, startCol);
+    EXPECT_EQ(hero->row, startRow);
+    EXPECT_EQ(FlagManager::instance()->flags[77], FlagManager::instance()->initialFlags[77]);
+}
+
+TEST_F(EditorStatesTest, ConfirmedExitEndsTheProgram)
+{
+    loadFromWelcome("101.lvl");
+    forms.boxOk = false;
+    tick({KEY_ESC});
+    EXPECT_FALSE(game.quit);
+    forms.boxOk = true;
+    tick({KEY_ESC});
+    EXPECT_TRUE(game.quit);
+    EXPECT_FALSE(editor()->active);
+    EXPECT_EQ(editor()->mode, EditorModeId::INACTIVE);
+}
+
+TEST_F(EditorStatesTest, F12InTheEditorFramesWritesTheScreenshot)
+{
+    toWelcome();
+    key[KEY_F12] = 1;
+    game.pollKeyboard();
+    game.drawEditor();
+    key[KEY_F12] = 0;
+    EXPECT_TRUE(fs::exists(dir.path() + "/cfg/screenshot.bmp"));
+}
+
+} // namespace

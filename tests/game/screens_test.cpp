@@ -1,0 +1,464 @@
+// The screens as tick traces: the game's state handlers run tick by tick with
+// a headless Scene, the recording sound card and the generated datafiles.
+
+#include <gtest/gtest.h>
+
+#include "runtime/game/config.h"
+#include "runtime/game/game.h"
+#include "runtime/game/input.h"
+#include "runtime/panels/save_slot_panel.h"
+#include "runtime/panels/world_map_panel.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/screen_output.h"
+#include "runtime/sound/sound_backend.h"
+#include "runtime/sound/sound_manager.h"
+#include "support/test_env.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game's own configuration, as the build's tree ships it.
+std::string shippedConfig()
+{
+    std::ifstream in(treeDir() + "/cfg/game.1", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One sound card for the whole program: triggers of an earlier test may still
+// hold voices on it.
+RecordingSoundBackend& soundCard()
+{
+    static RecordingSoundBackend card;
+    return card;
+}
+
+class ScreensTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"})
+            fs::copy_file(treeDir() + "/data/" + name, dir.path() + "/data/" + name,
+                          fs::copy_options::overwrite_existing);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+        SoundBackend::use(&soundCard());
+    }
+    void TearDown() override
+    {
+        if (started)
+            game.shutdown();
+        SoundBackend::use(nullptr);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+    }
+    // Starts the game's objects with the given configuration, in `state`.
+    void start(GameState state, const std::string& config = shippedConfig())
+    {
+        dir.write("cfg/game.1", config);
+        Scene::createHeadless();
+        ASSERT_TRUE(game.init());
+        started = true;
+        game.setState(state);
+        soundCard().calls.clear();
+        screen().calls.clear();
+    }
+    RecordingScreenOutput& screen()
+    {
+        return *static_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput());
+    }
+    // One tick of the main loop's update, with the keys pressed on it.
+    void tick(std::initializer_list<int> keys = {})
+    {
+        game.beginTick();
+        for (int k : keys)
+            key[k] = 1;
+        game.pollKeyboard();
+        game.dispatch();
+        for (int k : keys)
+            key[k] = 0;
+        if (keys.size() != 0)
+            Input::instance()->update(); // let go
+    }
+    // Ticks until the state changes (at most n); the number of ticks run.
+    int ticksUntilStateChanges(int n)
+    {
+        GameState s = game.state;
+        for (int i = 1; i <= n; ++i) {
+            tick();
+            if (game.state != s)
+                return i;
+        }
+        return -1;
+    }
+    int sounds(const std::string& prefix) { return soundCard().count(prefix); }
+    bool screenCalled(const std::string& call)
+    {
+        auto& c = screen().calls;
+        return std::find(c.begin(), c.end(), call) != c.end();
+    }
+    // Lit pixels of the back buffer in a band of rows.
+    int litPixels(int y0, int y1)
+    {
+        BITMAP* bb = Scene::instance()->backBuffer;
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = 0; x < 640; ++x)
+                n += getpixel(bb, x, y) != 0;
+        return n;
+    }
+    int pixel(int x, int y) { return getpixel(Scene::instance()->backBuffer, x, y); }
+    int colour(int i) { return Scene::instance()->colour(i); }
+
+    ScratchDir dir;
+    Game game;
+    bool started = false;
+};
+
+// ---------------------------------------------------------------- credits
+
+TEST_F(ScreensTest, CreditsPlayTheSampleAtTick70AndLeaveAt161)
+{
+    start(GameState::CREDITS);
+    tick(); // entry
+    EXPECT_TRUE(screenCalled("fadeOut 8"));
+    EXPECT_TRUE(screenCalled("fadeIn 64"));
+    EXPECT_EQ(game.state, GameState::CREDITS);
+    for (int t = 1; t < 70; ++t) {
+        tick(t == 50 ? std::initializer_list<int>{KEY_ENTER} : std::initializer_list<int>{});
+        ASSERT_EQ(game.state, GameState::CREDITS) << "tick " << t; // ENTER before 71 does nothing
+    }
+    EXPECT_EQ(sounds("start"), 0);
+    EXPECT_EQ(litPixels(100, 360), 0);
+    tick(); // 70
+    EXPECT_EQ(sounds("start"), 1);
+    EXPECT_EQ(sounds("volume 0 204"), 1); // 80 percent of 255
+    EXPECT_EQ(litPixels(100, 360), 0);
+    tick(); // 71: the texts
+    EXPECT_GT(litPixels(105, 115), 0);
+    EXPECT_GT(litPixels(340, 355), 0);
+    EXPECT_EQ(ticksUntilStateChanges(200), 90); // tick 161
+    EXPECT_EQ(game.state, GameState::TITLE);
+    EXPECT_TRUE(screenCalled("fadeOut 2"));
+}
+
+TEST_F(ScreensTest, CreditsEnterAfterTick70GoesToTheTitle)
+{
+    start(GameState::CREDITS);
+    for (int t = 0; t <= 80; ++t)
+        tick();
+    tick({KEY_SPACE});
+    EXPECT_EQ(game.state, GameState::TITLE);
+    EXPECT_FALSE(game.quit);
+}
+
+TEST_F(ScreensTest, CreditsEscEndsAndLeavesTheSoundAlone)
+{
+    start(GameState::CREDITS);
+    for (int t = 0; t <= 80; ++t)
+        tick();
+    ASSERT_EQ(sounds("start"), 1);
+    tick({KEY_ESC});
+    EXPECT_TRUE(game.quit);
+    // The sample plays on (released, not stopped); the rest of the cycle's
+    // ticks do not touch the deleted trigger.
+    EXPECT_EQ(sounds("stop"), 0);
+    size_t calls = soundCard().calls.size();
+    for (int t = 0; t < 20; ++t)
+        tick();
+    EXPECT_EQ(soundCard().calls.size(), calls);
+}
+
+TEST_F(ScreensTest, CreditsWithoutTheSampleRunSilently)
+{
+    std::string config = shippedConfig();
+    config.replace(config.find("intro.dat"), 9, "gameover.dat");
+    start(GameState::CREDITS, config);
+    for (int t = 0; t <= 100; ++t)
+        tick();
+    EXPECT_EQ(sounds("allocate"), 0);
+    EXPECT_EQ(game.state, GameState::CREDITS);
+}
+
+TEST_F(ScreensTest, CreditsWithoutADatafileShowTheError)
+{
+    std::string config = shippedConfig();
+    config.replace(config.find("intro.dat"), 9, "missing.dat");
+    start(GameState::CREDITS, config);
+    tick();
+    EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+    EXPECT_EQ(game.errorMessage, "Error: Could not load datafile");
+}
+
+// ---------------------------------------------------------------- title
+
+TEST_F(ScreensTest, TitleBurstsAtTick120ThenFramesAndWaitsForEnter)
+{
+    start(GameState::TITLE);
+    tick(); // entry
+    EXPECT_TRUE(screenCalled("fadeIn 64"));
+    tick({KEY_ENTER}); // still assembling: nothing
+    for (int n = 2; n <= 120; ++n)
+        tick();
+    EXPECT_EQ(sounds("play_midi"), 0);
+    EXPECT_NE(pixel(600, 460), colour(20));
+    tick(); // 121: the burst and the music
+    EXPECT_EQ(sounds("play_midi"), 1);
+    tick(); // 122: the dark blue background
+    EXPECT_EQ(pixel(600, 460), colour(20));
+    for (int n = 123; n <= 126; ++n)
+        tick();
+    EXPECT_NE(pixel(6, 240), colour(2));
+    tick(); // 127: the grey frame
+    EXPECT_EQ(pixel(6, 240), colour(2));
+    EXPECT_EQ(pixel(2, 240), colour(2));
+    for (int n = 128; n <= 132; ++n)
+        tick();
+    EXPECT_EQ(pixel(2, 240), colour(13)); // the brown frame on top
+    EXPECT_EQ(pixel(6, 240), colour(2));
+    for (int n = 133; n <= 400; ++n)
+        tick();
+    EXPECT_EQ(game.state, GameState::TITLE); // the early ENTER did nothing
+    // The texts and pictures while the mosaic is complete.
+    EXPECT_GT(litPixels(200, 250), 0);
+
+    tick({KEY_ENTER});
+    int n = ticksUntilStateChanges(200);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(game.state, GameState::SAVE_SLOTS);
+    EXPECT_EQ(sounds("play_midi"), 1);
+}
+
+TEST_F(ScreensTest, TitleMusicOnlyWhenTheDatafileHoldsIt)
+{
+    std::string config = shippedConfig();
+    config.replace(config.find("TITLE_TUNE"), 10, "NO_SUCH_TUNE");
+    start(GameState::TITLE, config);
+    for (int n = 0; n <= 130; ++n)
+        tick();
+    EXPECT_EQ(sounds("play_midi"), 0);
+}
+
+TEST_F(ScreensTest, TitleEscOnTheEntryTickEnds)
+{
+    start(GameState::TITLE);
+    tick({KEY_ESC});
+    EXPECT_TRUE(game.quit);
+    for (int n = 0; n < 130; ++n) // the cycle's remaining ticks
+        tick();
+    EXPECT_EQ(game.state, GameState::TITLE);
+    EXPECT_EQ(sounds("play_midi"), 0);
+}
+
+// ---------------------------------------------------------------- save slots and map
+
+TEST_F(ScreensTest, SaveSlotsLeadToTheWorldMapWhichLoadsTheChosenWorld)
+{
+    start(GameState::SAVE_SLOTS);
+    Scene::instance()->loadDatafile("title.dat");
+    tick(); // entry
+    SaveSlotPanel* slots = SaveSlotPanel::instance();
+    ASSERT_NE(slots, nullptr);
+    EXPECT_FALSE(slots->isClosed());
+    EXPECT_EQ(pixel(320, 20), colour(20));
+    EXPECT_EQ(pixel(1, 1), colour(13));
+    for (int t = 0; t < 40; ++t)
+        tick();
+    tick({KEY_ENTER});
+    EXPECT_EQ(slots->result(), 1);
+    int n = ticksUntilStateChanges(200);
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(game.state, GameState::WORLD_MAP);
+    EXPECT_EQ(SoundManager::instance()->midiVolume, 80); // ducked
+    EXPECT_TRUE(fs::exists(dir.path() + "/cfg/game_1.sav")); // a new game in slot 1
+
+    tick(); // map entry
+    EXPECT_EQ(Scene::instance()->datafileName, "map.dat");
+    EXPECT_EQ(sounds("play_midi"), 1);
+    GameMapPanel* map = GameMapPanel::instance();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->isClosed());
+    tick({KEY_UP});
+    tick({KEY_ENTER});
+    EXPECT_EQ(game.state, GameState::LOAD_AREA);
+    EXPECT_EQ(game.nextArea, "201.lvl");
+}
+
+TEST_F(ScreensTest, WorldMapEscShowsTheEndScreenWhichEndsAfter300Ticks)
+{
+    start(GameState::WORLD_MAP);
+    tick();
+    tick();
+    tick({KEY_ESC});
+    EXPECT_EQ(game.state, GameState::END_SCREEN);
+    EXPECT_TRUE(GameMapPanel::instance()->isClosed());
+
+    tick(); // end screen entry
+    EXPECT_EQ(Scene::instance()->datafileName, "gameover.dat");
+    EXPECT_GT(litPixels(195, 240), 0);
+    for (int t = 1; t <= 300; ++t) {
+        tick();
+        ASSERT_FALSE(game.quit) << "tick " << t;
+    }
+    tick();
+    EXPECT_TRUE(game.quit);
+}
+
+TEST_F(ScreensTest, WorldMapResultOutsideTheWorldsIsAnError)
+{
+    start(GameState::WORLD_MAP);
+    game.nextArea = "305.lvl";
+    tick();
+    GameMapPanel::instance()->close(); // closed with no choice
+    tick();
+    EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+    EXPECT_EQ(game.errorMessage, "Error: Could not open area file 305.lvl");
+}
+
+// ---------------------------------------------------------------- end and error
+
+TEST_F(ScreensTest, EndAndErrorScreensQuitOnKeysOrTime)
+{
+    struct Case {
+        GameState state;
+        int key;         // pressed on the tick after the entry; 0: none
+        int quitsOnTick; // counting the entry tick as 1
+    };
+    const Case cases[] = {
+        {GameState::ERROR_SCREEN, 0, 501},
+        {GameState::ERROR_SCREEN, KEY_ESC, 2},
+        {GameState::ERROR_SCREEN, KEY_SPACE, 2},
+        {GameState::END_SCREEN, 0, 302},
+        {GameState::END_SCREEN, KEY_ENTER, 2},
+    };
+    for (const Case& c : cases) {
+        if (started)
+            game.shutdown();
+        start(c.state);
+        game.errorMessage = "Error: Could not open area file x.lvl";
+        int t = 0;
+        while (!game.quit && t < 1000) {
+            ++t;
+            if (t == 2 && c.key)
+                tick({c.key});
+            else
+                tick();
+        }
+        EXPECT_EQ(t, c.quitsOnTick) << int(c.state) << " key " << c.key;
+    }
+    // The error text is drawn every tick.
+    game.shutdown();
+    start(GameState::ERROR_SCREEN);
+    game.errorMessage = "Error: Could not open area file x.lvl";
+    tick();
+    EXPECT_GT(litPixels(200, 207), 0);
+    EXPECT_TRUE(screenCalled("fadeIn 8"));
+}
+
+// ---------------------------------------------------------------- configuration and datafiles
+
+TEST_F(ScreensTest, ConfigurationNamesWhatTheDatafilesHold)
+{
+    const std::string text = shippedConfig();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\r'), std::string::npos); // LF line ends
+    EXPECT_EQ(text.back(), '\n');
+    start(GameState::CREDITS, text);
+    Config& config = *Config::instance();
+
+    // Each screen's datafile key, then the objects it must hold: by the key
+    // that names them, or by their own name.
+    struct Object {
+        const char* key;  // nullptr: `name` is the object's own name
+        const char* name;
+        int type;
+    };
+    struct Datafile {
+        const char* key;
+        std::vector<Object> objects;
+    };
+    const Object font = {"GAME_FONT", nullptr, DAT_FONT};
+    const std::vector<Datafile> datafiles = {
+        {"INTRO_MENU_DAT",
+         {font, {"INTRO_MENU_PAL", nullptr, DAT_PALETTE}, {nullptr, "GAME_SAMPLE_08", DAT_SAMPLE}}},
+        {"TITLE_DAT",
+         {font, {"TITLE_PAL", nullptr, DAT_PALETTE}, {"TITLE_MIDI", nullptr, DAT_MIDI},
+          {nullptr, "GAME_TITLE", DAT_BITMAP}, {nullptr, "GAME_PRESS_ENTER", DAT_BITMAP},
+          {nullptr, "HERO_07", DAT_BITMAP}, {nullptr, "GAME_SAVE_1A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_1B", DAT_BITMAP}, {nullptr, "GAME_SAVE_2A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_2B", DAT_BITMAP}, {nullptr, "GAME_SAVE_3A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_3B", DAT_BITMAP}, {nullptr, "GAME_SAVE_4A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_4B", DAT_BITMAP}}},
+        {"MAP_SELECT_DAT",
+         {font, {"MAP_SELECT_PAL", nullptr, DAT_PALETTE}, {"MAP_SELECT_MIDI", nullptr, DAT_MIDI},
+          {nullptr, "GAME_MAP_BACK", DAT_BITMAP}, {nullptr, "GAME_MAP", DAT_BITMAP},
+          {nullptr, "GAME_MAP_LOCK", DAT_BITMAP}, {nullptr, "GAME_MAP_FLAG", DAT_BITMAP}}},
+        {"GAME_OVER_DAT", {font, {"GAME_OVER_PAL", nullptr, DAT_PALETTE}}},
+    };
+    Scene& scene = *Scene::instance();
+    for (const Datafile& d : datafiles) {
+        std::string file;
+        ASSERT_TRUE(config.getString(d.key, file)) << d.key;
+        scene.loadDatafile(file);
+        ASSERT_NE(scene.datafile, nullptr) << d.key << " = " << file;
+        for (const Object& o : d.objects) {
+            std::string name = o.name ? o.name : "";
+            if (o.key) {
+                ASSERT_TRUE(config.getString(o.key, name)) << o.key;
+            }
+            EXPECT_NE(scene.datafileIndexByName(name.c_str(), o.type), -1) << file << ": " << name;
+        }
+    }
+    for (const char* key : {"TITLE_MIDI_VOLUME", "MAP_SELECT_MIDI_VOLUME", "MIDI_VOLUME", "SAMPLE_VOLUME"}) {
+        int value = -1;
+        EXPECT_TRUE(config.getInt(key, value)) << key;
+        EXPECT_GE(value, 0) << key;
+        EXPECT_LE(value, 255) << key;
+    }
+}
+
+// The texts use '+' as a small spacer ("World 1+++: Orba Temple"): in the
+// game font of every datafile that shows text it draws nothing and is
+// narrower than a letter.
+TEST_F(ScreensTest, GameFontDrawsPlusAsANarrowBlank)
+{
+    start(GameState::CREDITS);
+    Scene& scene = *Scene::instance();
+    BITMAP* bmp = create_bitmap_ex(8, 64, 32);
+    for (const char* file : {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"}) {
+        scene.loadDatafile(file);
+        FONT* f = scene.fontAt(scene.datafileIndexByName("GAME_FONT", DAT_FONT));
+        ASSERT_NE(f, nullptr) << file;
+        EXPECT_GT(text_length(f, "+"), 0) << file;
+        EXPECT_LT(text_length(f, "+"), text_length(f, "A")) << file;
+        EXPECT_LT(text_length(f, "+"), text_length(f, " ")) << file;
+        auto lit = [&](const char* text) {
+            clear_to_color(bmp, 0);
+            textout_ex(bmp, f, text, 0, 0, 7, -1);
+            int n = 0;
+            for (int y = 0; y < bmp->h; ++y)
+                for (int x = 0; x < bmp->w; ++x)
+                    n += getpixel(bmp, x, y) != 0;
+            return n;
+        };
+        EXPECT_EQ(lit("+++"), 0) << file;
+        EXPECT_GT(lit("A"), 0) << file;
+        // The caption widths stay on the screen.
+        EXPECT_LT(text_length(f, "Please Select A Level+++.+++.+++."), 640) << file;
+    }
+    destroy_bitmap(bmp);
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/game/input.h"
+#include "runtime/panels/dialogue_panel.h"
+#include "runtime/panels/tile_mosaic.h"
+#include "runtime/scene/scene.h"
+
+namespace {
+
+using Pages = std::vector<std::vector<std::string>>;
+
+class DialoguePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::srand(99);
+        scene = Scene::createHeadless();
+        ASSERT_NE(scene, nullptr);
+        scene->setPalette(default_palette);
+        ASSERT_NE(Input::create(), nullptr);
+        panel = DialoguePanel::create();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(text_length(scene->textFont(), "x"), 8); // the built-in font
+        releaseKeys();
+    }
+    void TearDown() override {
+        releaseKeys();
+        DialoguePanel::destroy();
+        Input::destroy();
+        scene->attachDatafile(nullptr, "");
+        Scene::destroy();
+    }
+
+    static void releaseKeys() {
+        for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+        Input::instance()->update();
+    }
+
+    // One tick with exactly these keys down.
+    void tick(std::initializer_list<int> keys = {}) {
+        for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+        for (int k : keys) key[k] = 1;
+        Input::instance()->update();
+        panel->update();
+    }
+    // A press: the key down on this tick after a tick without it.
+    void press(int k) {
+        tick();
+        tick({k});
+    }
+
+    Pages pages() const {
+        Pages out;
+        for (const DialoguePage* p : panel->pages) out.push_back(p->lines);
+        return out;
+    }
+
+    void loadScript(const std::string& script) {
+        std::istringstream in("DIALOGUE= YES \n" + script);
+        panel->load(in);
+    }
+
+    // Opens the box and runs the ticks until the text phase starts.
+    int openToText() {
+        EXPECT_TRUE(panel->open());
+        for (int n = 1; n <= 200; ++n) {
+            tick();
+            if (panel->phase == DialoguePanel::SHOWING) return n;
+        }
+        return -1;
+    }
+
+    Scene* scene = nullptr;
+    DialoguePanel* panel = nullptr;
+};
+
+TEST_F(DialoguePanelTest, PageSplittingAndWrapping) {
+    const std::string eight(8, 'a'); // 64 pixels wide
+    std::string tenWords;
+    for (int i = 0; i < 10; ++i) tenWords += eight + " ";
+    const std::string six = eight + " " + eight + " " + eight + " " + eight + " " + eight + " " + eight;
+    const std::string four = eight + " " + eight + " " + eight + " " + eight;
+    const std::string wide(70, 'w'); // 560 pixels: wider than the box
+
+    struct Case { const char* what; std::string script; Pages want; };
+    const Case cases[] = {
+        {"two pages", "aa bb;cc dd;", {{"aa bb"}, {"cc dd"}}},
+        {"blank before ';' ignores it", "aa bb ;cc dd;", {{"aa bb cc dd"}}},
+        {"two line feeds, no empty line", "aa\n\nbb", {{"aa", "bb"}}},
+        {"line break then ';' keeps last page", "aa bb\n;", {{"aa bb"}}},
+        {"CR LF reads like LF", "aa\r\nbb;\r\ncc\r\n", {{"aa", "bb"}, {"cc"}}},
+        {"blanks and tabs separate", "  a \t  b\t", {{"a b"}}},
+        {"unfinished last word ends the page", "x;y", {{"x"}, {"y"}}},
+        {"wrap below 480 pixels", tenWords, {{six, four}}},
+        {"a wide first word follows an empty line", wide + ";", {{"", wide}}},
+        {"a wide word stands alone", "aa " + wide + " bb;", {{"aa", wide, "bb"}}},
+        {"nothing but separators", " ;\n;\r\n\t", {}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        panel->parse(c.script);
+        EXPECT_EQ(pages(), c.want) << c.what;
+    }
+}
+
+TEST_F(DialoguePanelTest, TextFormAndSection) {
+    panel->parse("Hello there;second page\nline two;");
+    EXPECT_EQ(panel->toText(false), "Hello there;\nsecond page\nline two;\n");
+    EXPECT_EQ(panel->toText(true), "Hello there;\r\nsecond page\r\nline two;\r\n");
+
+    // The section as an area file holds it is written back unchanged.
+    const std::string section = "\nDIALOGUE= YES \nHello there;\nsecond page\nline two;\n";
+    std::istringstream in(section);
+    panel->load(in);
+    EXPECT_FALSE(panel->disabled);
+    std::ostringstream out;
+    panel->save(out, 0);
+    EXPECT_EQ(out.str(), section);
+
+    // The editor's form gives CR LF: the same pages.
+    const Pages lf = pages();
+    loadScript("Hello there;\r\nsecond page\r\nline two;\r\n");
+    EXPECT_EQ(pages(), lf);
+
+    // "NO": disabled, the pages stay, the box does not open.
+    std::istringstream no("DIALOGUE= NO \n");
+    panel->load(no);
+    EXPECT_TRUE(panel->disabled);
+    EXPECT_EQ(pages(), lf);
+    EXPECT_FALSE(panel->open());
+    EXPECT_TRUE(panel->isClosed());
+    std::ostringstream outNo;
+    panel->save(outNo, 0);
+    EXPECT_EQ(outNo.str(), "\nDIALOGUE= NO ");
+
+    // Reset disables and drops the pages.
+    loadScript("abc;");
+    panel->reset();
+    EXPECT_TRUE(panel->disabled);
+    EXPECT_TRUE(panel->pages.empty());
+    EXPECT_EQ(panel->currentPage, nullptr);
+}
+
+TEST_F(DialoguePanelTest, ScriptWithoutPagesDoesNotOpen) {
+    for (const char* text : {"DIALOGUE= YES \n  \n ;", "DIALOGUE= YES", "", "DIALOGUE="}) {
+        std::istringstream in(text);
+        panel->load(in);
+        EXPECT_FALSE(panel->open()) << text;
+        EXPECT_TRUE(panel->isClosed());
+        tick();
+        panel->draw(scene->backBuffer);
+    }
+}
+
+TEST_F(DialoguePanelTest, TypingSpeed) {
+    struct Case { std::initializer_list<int> keys; int typedOn; };
+    // The box is complete on the 61st update; that update types already.
+    const Case cases[] = {{{}, 69}, {{KEY_SPACE}, 63}};
+    for (const Case& c : cases) {
+        loadScript("abc;");
+        ASSERT_TRUE(panel->open());
+        int n = 0;
+        while (!panel->pageTyped && n < 200) {
+            tick(c.keys);
+            ++n;
+        }
+        EXPECT_EQ(n, c.typedOn);
+        EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING);
+        panel->reset();
+    }
+}
+
+TEST_F(DialoguePanelTest, EscapeOnlyDuringThePages) {
+    loadScript("one;");
+    ASSERT_TRUE(panel->open());
+    for (int i = 0; i < 10; ++i) tick();
+    press(KEY_ESC);
+    EXPECT_TRUE(panel->visible);
+    EXPECT_EQ(panel->phase, DialoguePanel::ASSEMBLING);
+
+    while (panel->phase != DialoguePanel::SHOWING) tick();
+    press(KEY_ESC);
+    EXPECT_TRUE(panel->isClosed());
+    EXPECT_EQ(panel->result(), 0);
+    EXPECT_EQ(panel->mosaic->state(), TileMosaic::HIDDEN);
+}
+
+TEST_F(DialoguePanelTest, PagesAdvanceAndTheBoxDispersesAfterTheLast) {
+    loadScript("one;two;");
+    EXPECT_EQ(openToText(), 61);
+    while (!panel->pageTyped) tick();
+    press(KEY_SPACE);
+    EXPECT_EQ(panel->pageIndex, 1);
+    EXPECT_EQ(panel->currentPage, panel->pages[1]);
+    EXPECT_FALSE(panel->pageTyped);
+    EXPECT_EQ(panel->pageMode, DialoguePanel::TYPING);
+    EXPECT_EQ(panel->charIndex, 0);
+
+    while (!panel->pageTyped) tick();
+    press(KEY_ENTER);
+    EXPECT_EQ(panel->phase, DialoguePanel::DISPERSING);
+    EXPECT_EQ(panel->mosaic->state(), TileMosaic::DISPERSING);
+    int n = 0;
+    while (panel->visible && n < 100) {
+        tick();
+        ++n;
+    }
+    EXPECT_EQ(n, 52);
+    EXPECT_EQ(panel->result(), 1);
+    EXPECT_EQ(panel->phase, DialoguePanel::ASSEMBLING);
+
+    // Opened again: from the first page.
+    ASSERT_TRUE(panel->open());
+    EXPECT_EQ(panel->currentPage, panel->pages[0]);
+    EXPECT_EQ(panel->result(), 0);
+}
+
+TEST_F(DialoguePanelTest, LongPageScrollsWhileTypingAndByKeys) {
+    loadScript("l1\nl2\nl3\nl4\nl5\nl6;");
+    openToText();
+    while (panel->lineIndex < 3) tick({KEY_SPACE});
+    EXPECT_EQ(panel->pageMode, DialoguePanel::SCROLLING_DOWN);
+    EXPECT_EQ(panel->firstLine, 1);
+    std::vector<int> offsets;
+    while (panel->pageMode == DialoguePanel::SCROLLING_DOWN) {
+        tick({KEY_SPACE});
+        offsets.push_back(panel->scrollOffset);
+    }
+    EXPECT_EQ(offsets, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 28}));
+    EXPECT_EQ(panel->pageMode, DialoguePanel::TYPING);
+    EXPECT_EQ(panel->charIndex, 0); // typing paused while scrolling
+
+    while (!panel->pageTyped) tick({KEY_SPACE});
+    EXPECT_EQ(panel->firstLine, 3);
+    EXPECT_EQ(panel->lineIndex, 5);
+    while (panel->pageMode != DialoguePanel::WAITING) tick();
+    EXPECT_EQ(panel->scrollOffset, 84);
+
+    press(KEY_UP);
+    EXPECT_EQ(panel->firstLine, 2);
+    EXPECT_EQ(panel->pageMode, DialoguePanel::SCROLLING_UP);
+    while (panel->pageMode != DialoguePanel::WAITING) tick();
+    EXPECT_EQ(panel->scrollOffset, 56);
+    press(KEY_DOWN);
+    EXPECT_EQ(panel->firstLine, 3);
+    while (panel->pageMode != DialoguePanel::WAITING) tick();
+    EXPECT_EQ(panel->scrollOffset, 84);
+    EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING); // typed: back to waiting
+    // DOWN stops with the last typed line at the bottom of the view.
+    press(KEY_DOWN);
+    EXPECT_EQ(panel->firstLine, 3);
+    EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING);
+
+    // UP stops at the first line.
+    for (int i = 0; i < 5; ++i) {
+        press(KEY_UP);
+        while (panel->pageMode != DialoguePanel::WAITING) tick();
+    }
+    EXPECT_EQ(panel->firstLine, 0);
+    EXPECT_EQ(panel->scrollOffset, 0);
+}
+
+TEST_F(DialoguePanelTest, EnterShowsTheWholePageAtOnce) {
+    struct Case { const char* script; int lastLine, firstLine; };
+    const Case cases[] = {{"l1\nl2\nl3\nl4\nl5\nl6;", 5, 3}, {"abcdef\nxy;", 1, 0}};
+    for (const Case& c : cases) {
+        loadScript(c.script);
+        openToText();
+        tick();
+        press(KEY_ENTER);
+        EXPECT_TRUE(panel->pageTyped) << c.script;
+        EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING);
+        EXPECT_EQ(panel->lineIndex, c.lastLine);
+        EXPECT_EQ(panel->firstLine, c.firstLine);
+        EXPECT_EQ(panel->scrollOffset, c.firstLine * 28);
+        panel->reset();
+    }
+}
+
+TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
+    BITMAP* portrait = create_bitmap(20, 20);
+    clear_to_color(portrait, 200);
+    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
+    DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    scene->attachDatafile(data, "game.dat");
+    BITMAP* target = scene->backBuffer;
+    const int ink = scene->colour(3), shadow = scene->colour(13);
+    ASSERT_NE(ink, shadow);
+
+    auto inkColumns = [&](int& minX, int& maxX) {
+        minX = 640;
+        maxX = -1;
+        for (int y = 25; y < 115; ++y)
+            for (int x = 130; x < 600; ++x)
+                if (getpixel(target, x, y) == ink) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+    };
+
+    loadScript("abcdef;");
+    ASSERT_TRUE(panel->open());
+    tick();
+    clear_to_color(target, 0);
+    panel->draw(target);
+    EXPECT_EQ(getpixel(target, 47, 32), 200); // assembling: portrait already
+    int minX, maxX;
+    inkColumns(minX, maxX);
+    EXPECT_EQ(maxX, -1); // no text yet
+
+    openToText();
+    panel->mosaic->hide(); // keep the tiles out of the probes
+    while (panel->charIndex < 2) tick();
+    clear_to_color(target, 0);
+    panel->draw(target);
+    inkColumns(minX, maxX);
+    EXPECT_GE(minX, 135);
+    EXPECT_LT(maxX, 135 + 16); // two characters of 8 pixels
+    EXPECT_EQ(getpixel(target, 620, 100), 0);
+
+    while (!panel->pageTyped) tick();
+    clear_to_color(target, 0);
+    panel->draw(target);
+    inkColumns(minX, maxX);
+    EXPECT_GE(maxX, 135 + 40);
+    EXPECT_EQ(getpixel(target, 620, 100), ink);
+    EXPECT_EQ(getpixel(target, 610, 90), shadow);
+    EXPECT_EQ(getpixel(target, 630, 110), shadow);
+
+    // The datafile goes: no portrait, the text in the built-in font still.
+    scene->attachDatafile(nullptr, "");
+    clear_to_color(target, 0);
+    panel->draw(target);
+    EXPECT_NE(getpixel(target, 47, 32), 200);
+    inkColumns(minX, maxX);
+    EXPECT_GE(maxX, 135 + 40);
+    destroy_bitmap(portrait);
+}
+
+TEST_F(DialoguePanelTest, ParsingWhileOpenForgetsTheShownPage) {
+    loadScript("one two;");
+    openToText();
+    panel->parse("other;");
+    EXPECT_EQ(panel->currentPage, nullptr);
+    for (int i = 0; i < 20; ++i) tick({KEY_SPACE});
+    panel->draw(scene->backBuffer);
+    panel->close();
+    EXPECT_TRUE(panel->isClosed());
+    EXPECT_EQ(panel->mosaic->state(), TileMosaic::HIDDEN);
+}
+
+} // namespace

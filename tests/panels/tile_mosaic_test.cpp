@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "runtime/panels/tile_mosaic.h"
+#include "runtime/scene/scene.h"
+#include "support/scene_datafile.h"
+
+namespace {
+
+class TileMosaicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::srand(1234);
+        scene = Scene::createHeadless();
+        ASSERT_NE(scene, nullptr);
+        target = create_bitmap(640, 480);
+        clear_to_color(target, 0);
+    }
+    void TearDown() override {
+        scene->attachDatafile(nullptr, "");
+        Scene::destroy();
+        destroy_bitmap(target);
+    }
+
+    static int updatesUntil(TileMosaic& m, int wanted, int limit = 1000) {
+        for (int n = 1; n <= limit; ++n) {
+            m.update();
+            if (m.state() == wanted) return n;
+        }
+        return -1;
+    }
+
+    Scene* scene = nullptr;
+    BITMAP* target = nullptr;
+};
+
+TEST_F(TileMosaicTest, DialogueBoxAssemblesOn61stUpdateAndVanishes52AfterDisperse) {
+    TileMosaic m;
+    m.setRect(20, 20, 600, 100);
+    ASSERT_EQ(m.tileCount(), 600);
+    EXPECT_EQ(m.columns, 60);
+    EXPECT_EQ(m.rows, 10);
+    // Numbered row by row from the top-left corner.
+    std::set<std::pair<int, int>> homes;
+    for (int i = 0; i < m.tileCount(); ++i) homes.insert({m.tiles[i]->homeX, m.tiles[i]->homeY});
+    EXPECT_EQ(m.tiles[61]->homeX, 30);
+    EXPECT_EQ(m.tiles[61]->homeY, 30);
+    EXPECT_EQ(homes.size(), 600u);
+
+    m.start();
+    EXPECT_EQ(m.state(), TileMosaic::ASSEMBLING);
+    EXPECT_EQ(updatesUntil(m, TileMosaic::COMPLETE), 61);
+    for (auto& t : m.tiles) EXPECT_TRUE(t->shown);
+    // The shuffled tiles still cover every home place once.
+    std::set<std::pair<int, int>> after;
+    for (auto& t : m.tiles) after.insert({t->homeX, t->homeY});
+    EXPECT_EQ(after, homes);
+
+    for (int i = 0; i < 40; ++i) m.update(); // wobbling while complete
+    EXPECT_EQ(m.state(), TileMosaic::COMPLETE);
+
+    m.disperse();
+    EXPECT_EQ(updatesUntil(m, TileMosaic::HIDDEN), 52);
+    for (auto& t : m.tiles) EXPECT_FALSE(t->shown);
+
+    // Hidden: nothing moves, nothing is drawn.
+    int x0 = m.tiles[0]->x;
+    for (int i = 0; i < 10; ++i) m.update();
+    EXPECT_EQ(m.tiles[0]->x, x0);
+    m.draw(target);
+    for (int y = 0; y < 130; ++y)
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(getpixel(target, x, y), 0);
+}
+
+TEST_F(TileMosaicTest, ShapesSmallerThanATileHaveNoTilesAndCompleteAtOnce) {
+    struct Case { int w, h, tiles; };
+    const Case cases[] = {{9, 100, 0}, {100, 9, 0}, {0, 0, 0}, {-20, -20, 0}, {10, 10, 1}, {80, 80, 64}};
+    for (const Case& c : cases) {
+        TileMosaic m;
+        m.setRect(0, 0, c.w, c.h);
+        EXPECT_EQ(m.tileCount(), c.tiles) << c.w << "x" << c.h;
+        m.start();
+        m.update();
+        if (c.tiles == 0) {
+            EXPECT_EQ(m.state(), TileMosaic::COMPLETE) << c.w << "x" << c.h;
+        }
+    }
+}
+
+TEST_F(TileMosaicTest, ExplodeWithoutWobbleOnlyShufflesTheTiles) {
+    TileMosaic m;
+    m.setRect(0, 0, 200, 100);
+    m.start();
+    updatesUntil(m, TileMosaic::COMPLETE);
+    m.setWobble(false);
+    struct Snapshot { MosaicTile* tile; int vx, vy, ox, oy; };
+    std::vector<Snapshot> before;
+    for (auto& t : m.tiles) before.push_back({t.get(), t->vx, t->vy, t->offsetX, t->offsetY});
+
+    m.explode(5, 100, 50, 0);
+
+    bool orderChanged = false;
+    for (size_t i = 0; i < before.size(); ++i) orderChanged |= m.tiles[i].get() != before[i].tile;
+    EXPECT_TRUE(orderChanged);
+    for (const Snapshot& s : before) {
+        EXPECT_EQ(s.tile->vx, s.vx);
+        EXPECT_EQ(s.tile->vy, s.vy);
+        EXPECT_EQ(s.tile->offsetX, s.ox);
+        EXPECT_EQ(s.tile->offsetY, s.oy);
+    }
+}
+
+TEST_F(TileMosaicTest, ExplodeThrowsTilesAwayFromTheCentreInProportionToDistance) {
+    // With strength 1 the random parts of mode 1 vanish: the offset is the
+    // half Manhattan distance, signed away from the centre.
+    TileMosaic m;
+    m.setRect(0, 0, 100, 100);
+    m.start();
+    m.explode(1, 50, 50, 1);
+    for (auto& t : m.tiles) {
+        const int d = (std::abs(t->x - 50) + std::abs(t->y - 50)) / 2;
+        const int sx = t->x < 50 ? -1 : 1, sy = t->y < 50 ? -1 : 1;
+        EXPECT_EQ(t->offsetX, d * sx);
+        EXPECT_EQ(t->offsetY, d * sy);
+        EXPECT_EQ(t->vx, t->offsetX / 10 + 1);
+        EXPECT_EQ(t->vy, t->offsetY / 10 + 1);
+    }
+    // Mode 0 keeps the sign for tiles far from the centre.
+    m.start();
+    m.explode(3, 50, 50, 0);
+    for (auto& t : m.tiles) {
+        if (t->x == 0 && t->y == 0) {
+            EXPECT_LT(t->offsetX, 0);
+            EXPECT_LT(t->offsetY, 0);
+        }
+        if (t->x == 90 && t->y == 90) {
+            EXPECT_GT(t->offsetX, 0);
+            EXPECT_GT(t->offsetY, 0);
+        }
+    }
+}
+
+TEST_F(TileMosaicTest, VelocityIsLimitedOnlyTowardTheTarget) {
+    // One tile at home 0,0; without wobble its target is home, so the error is
+    // minus its position.
+    struct Case { int x, vx, limit, wantVx; };
+    const Case cases[] = {
+        {-5, 0, 4, 1},    // accelerates toward home
+        {-5, 10, 4, 4},   // moving toward home faster than the limit: cut
+        {5, 10, 4, 9},    // moving away faster than the limit: slowed by one
+        {5, -10, 4, -4},  // toward home from the other side: cut
+        {0, 3, 4, 2},     // at the target: one step toward rest
+        {0, -3, 4, -2},
+        {0, 3, 0, 3},     // no limit: keeps its speed at the target
+        {-5, 10, 0, 11},  // no limit: no cut either
+    };
+    for (const Case& c : cases) {
+        TileMosaic m;
+        m.setRect(0, 0, 10, 10);
+        m.start();
+        m.setWobble(false);
+        m.setWobbleAmount(c.limit);
+        MosaicTile& t = *m.tiles[0];
+        t.x = c.x;
+        t.vx = c.vx;
+        m.update(); // shows the tile and runs the first movement step
+        EXPECT_EQ(t.vx, c.wantVx) << "x " << c.x << " vx " << c.vx << " limit " << c.limit;
+        EXPECT_EQ(t.x, c.x + c.wantVx);
+        EXPECT_EQ(t.y, 0);
+        EXPECT_EQ(t.offsetX, 0);
+    }
+}
+
+TEST_F(TileMosaicTest, WobbleSettingAndCalmingDown) {
+    TileMosaic m;
+    m.setRect(0, 0, 50, 50);
+    m.setWobbleAmount(7);
+    m.setWobble(true); // already on: the limit stays
+    EXPECT_EQ(m.wobbleAmount, 7);
+    m.setWobble(false);
+    m.setWobble(true);
+    EXPECT_EQ(m.wobbleAmount, 4);
+
+    m.start();
+    m.setWobble(false);
+    m.setWobbleAmount(3);
+    std::vector<int> amounts;
+    for (int tick = 1; tick <= 75; ++tick) {
+        m.update();
+        if (tick % 15 == 0) amounts.push_back(m.wobbleAmount);
+        if (tick == 14) {
+            EXPECT_EQ(m.wobbleAmount, 3);
+        }
+    }
+    EXPECT_EQ(amounts, (std::vector<int>{2, 1, 0, 0, 0}));
+
+    // Wobbling tiles stay near home: offsets within 2 pixels.
+    m.setWobble(true);
+    for (int i = 0; i < 30; ++i) m.update();
+    for (auto& t : m.tiles) {
+        EXPECT_LE(std::abs(t->offsetX), 2);
+        EXPECT_LE(std::abs(t->offsetY), 2);
+    }
+}
+
+TEST_F(TileMosaicTest, PictureMosaicHasOneTilePerNonZeroPixel) {
+    BITMAP* pic = create_bitmap(3, 2);
+    clear_to_color(pic, 0);
+    putpixel(pic, 0, 1, 40);
+    putpixel(pic, 2, 0, 41);
+    putpixel(pic, 2, 1, 42);
+    MemoryDatafile df;
+    df.object("HERO_07", DAT_BITMAP, pic);
+    scene->attachDatafile(df.data(), "test.dat");
+
+    TileMosaic m;
+    m.setShape(100, 50, "hero_07", 7, 7);
+    ASSERT_EQ(m.tileCount(), 3);
+    // Scanned column by column.
+    struct Want { int homeX, homeY, colour; };
+    const Want want[] = {{100, 57, 40}, {114, 50, 41}, {114, 57, 42}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.tiles[i]->homeX, want[i].homeX);
+        EXPECT_EQ(m.tiles[i]->homeY, want[i].homeY);
+        EXPECT_EQ(m.tiles[i]->colour, want[i].colour);
+        EXPECT_FALSE(m.tiles[i]->shown);
+    }
+    EXPECT_EQ(m.width, 0);
+    EXPECT_EQ(m.columns, 0);
+
+    // An unknown picture leaves the tiles as they were.
+    m.setShape(0, 0, "NO_SUCH_PICTURE", 5, 5);
+    EXPECT_EQ(m.tileCount(), 3);
+    EXPECT_EQ(m.tiles[0]->homeX, 100);
+    scene->attachDatafile(nullptr, "");
+    destroy_bitmap(pic);
+}
+
+TEST_F(TileMosaicTest, TileColoursByShape) {
+    // A palette that is not the game's: rectangle tiles still use 82 and 159,
+    // picture tiles their pixel's index and the table's light grey outline.
+    scene->setPalette(default_palette);
+    BITMAP* pic = create_bitmap(1, 1);
+    putpixel(pic, 0, 0, 40);
+    MemoryDatafile df;
+    df.object("PIC", DAT_BITMAP, pic);
+    scene->attachDatafile(df.data(), "test.dat");
+
+    TileMosaic rectMosaic, picMosaic;
+    rectMosaic.setRect(100, 100, 10, 10);
+    picMosaic.setShape(300, 100, "PIC", 10, 10);
+    for (TileMosaic* m : {&rectMosaic, &picMosaic}) {
+        m->start();
+        m->setWobble(false);
+        m->update();
+        m->draw(target);
+    }
+    ASSERT_NE(scene->colour(18), 0);
+    struct Probe { int x, y, want; };
+    const Probe probes[] = {
+        {99, 99, TileMosaic::RECT_OUTLINE},   // outline one pixel up and left
+        {112, 112, TileMosaic::RECT_OUTLINE}, // and three right and down
+        {105, 105, TileMosaic::RECT_FILL},
+        {111, 111, TileMosaic::RECT_FILL},
+        {113, 105, 0},
+        {299, 99, scene->colour(18)},
+        {305, 105, 40},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(getpixel(target, p.x, p.y), p.want) << p.x << "," << p.y;
+    scene->attachDatafile(nullptr, "");
+    destroy_bitmap(pic);
+}
+
+TEST_F(TileMosaicTest, HideAndResetStopAtOnce) {
+    TileMosaic m;
+    m.setRect(0, 0, 100, 100);
+    m.setAssembleSpeed(2);
+    m.start();
+    m.update();
+    m.hide();
+    EXPECT_EQ(m.state(), TileMosaic::HIDDEN);
+    m.update();
+    EXPECT_EQ(m.counter, 2);
+    m.start();
+    m.setWobble(false);
+    m.update();
+    m.reset();
+    EXPECT_EQ(m.state(), TileMosaic::HIDDEN);
+    EXPECT_TRUE(m.wobble);
+    EXPECT_EQ(m.counter, 0);
+    EXPECT_EQ(m.tickCount, 0);
+    EXPECT_EQ(m.assembleSpeed, 2); // speeds are kept
+}
+
+} // namespace

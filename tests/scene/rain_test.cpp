@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include "runtime/scene/rain.h"
+#include "runtime/scene/scene.h"
+
+namespace {
+
+class RainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene = Scene::createHeadless();
+        scene->setPalette(default_palette);
+        ASSERT_NE(scene->colour(15), scene->colour(16));
+    }
+    void TearDown() override { Scene::destroy(); }
+    Scene* scene = nullptr;
+};
+
+TEST_F(RainTest, DropsStartWithStaggeredLivesAndJumpWhenTheyRunOut)
+{
+    Rain rain;
+    rain.init(RAIN_DROP_COUNT);
+    ASSERT_EQ(rain.count, 60);
+    struct Case { int drop; int life; };
+    for (Case c : {Case{0, 1}, Case{7, 8}, Case{8, 1}, Case{59, 4}})
+        EXPECT_EQ(rain.drops[c.drop].life, c.life) << c.drop;
+    for (int i = 0; i < rain.count; ++i) {
+        EXPECT_GE(rain.drops[i].x, 0);
+        EXPECT_LT(rain.drops[i].x, 640);
+        EXPECT_GE(rain.drops[i].y, 0);
+        EXPECT_LT(rain.drops[i].y, 480);
+    }
+
+    rain.update();
+    for (int i = 0; i < rain.count; ++i)
+        EXPECT_EQ(rain.drops[i].life, i % 8 == 0 ? 8 : i % 8) << i;
+    // Every drop jumps exactly once in 8 ticks, so after 8 the lives repeat.
+    for (int t = 0; t < 7; ++t)
+        rain.update();
+    for (int i = 0; i < rain.count; ++i)
+        EXPECT_EQ(rain.drops[i].life, (i % 8) + 1) << i;
+
+    rain.init(3); // replaces the drops
+    EXPECT_EQ(rain.count, 3);
+}
+
+TEST_F(RainTest, StreaksUseTheDarkColourForTheFirstQuarterOnly)
+{
+    BITMAP* target = create_bitmap_ex(8, 640, 480);
+    struct Case { int count; int darkDrops; };
+    for (Case c : {Case{3, 0}, Case{4, 1}, Case{60, 15}}) {
+        clear_to_color(target, 0);
+        Rain rain;
+        rain.init(c.count);
+        for (int i = 0; i < c.count; ++i) {
+            rain.drops[i].x = 20 + 35 * i % 600;
+            rain.drops[i].y = 40 + 100 * (i / 17);
+        }
+        rain.draw(target);
+        for (int i = 0; i < c.count; ++i) {
+            // The streak's top right end, drawn last where streaks cross.
+            const int expected = i < c.darkDrops ? scene->colour(16) : scene->colour(15);
+            const RainDrop& d = rain.drops[i];
+            EXPECT_EQ(getpixel(target, d.x - 15, d.y + 35), expected)
+                << "count " << c.count << " drop " << i;
+        }
+    }
+    destroy_bitmap(target);
+}
+
+TEST_F(RainTest, StreakAtTheLeftEdgeIsClipped)
+{
+    BITMAP* target = create_bitmap_ex(8, 640, 480);
+    clear_to_color(target, 0);
+    Rain rain;
+    rain.init(1);
+    rain.drops[0].x = 0;
+    rain.drops[0].y = 100;
+    rain.draw(target);
+    EXPECT_EQ(getpixel(target, 15, 65), scene->colour(15));
+    EXPECT_EQ(getpixel(target, 0, 100), scene->colour(15));
+    EXPECT_EQ(getpixel(target, 0, 130), 0) << "the lower half lies left of the bitmap";
+    destroy_bitmap(target);
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 #include "propdesk/sprite_dialog.h"
 
-#include "runtime/types.h"
+#include "runtime/core/types.h"
 
 using namespace platform;
 

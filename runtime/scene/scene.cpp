@@ -9,6 +9,7 @@
 
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
+#include "runtime/scene/datafile_check.h"
 #include "runtime/scene/rain.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
@@ -272,6 +273,10 @@ void Scene::loadDatafile(const std::string& name)
     const std::string path = "data/" + name;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    // Allegro's loader trusts every field: a damaged file is checked whole
+    // first and then counts as one that cannot be loaded.
+    if (!datafilecheck::checkDatafileFile(path))
         return;
     DATAFILE* loaded = load_datafile(path.c_str());
     if (!loaded)

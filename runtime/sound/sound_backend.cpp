@@ -1,11 +1,21 @@
 #include "runtime/sound/sound_backend.h"
 
 #include "platform/allegro_system.h"
+#include "runtime/scene/datafile_check.h"
 
+#include <alsa/asoundlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 
 namespace {
 SoundBackend* swappedIn = nullptr;
+
+// The ALSA library reports every failed probe on stderr by itself (a machine
+// without a sound card gets a page of them at each start); its errors only
+// decide whether a driver starts, which Allegro reports, so they stay quiet.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 std::string str(int v) { return std::to_string(v); }
 } // namespace
@@ -34,14 +44,22 @@ bool AllegroSoundBackend::install()
     // The software MIDI player (DIGMID) takes its instruments from the patch
     // set that the build makes; a desktop without a MIDI synthesiser ends up
     // with it when the MIDI driver is autodetected.
-    set_config_string("sound", "patches", "data/patches.dat");
-    if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0) {
+    // A damaged patch set would crash the player: then there is no MIDI.
+    const char* patches = "data/patches.dat";
+    struct stat st;
+    const bool patchesDamaged =
+        stat(patches, &st) == 0 && !datafilecheck::checkPatchSetFile(patches);
+    set_config_string("sound", "patches", patches);
+    snd_lib_error_set_handler(quietAlsaError);
+    if (!patchesDamaged && install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0) {
         installed_ = true;
         midiInstalled_ = true;
     } else if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0) {
         // No MIDI driver (for instance no patch set): the samples still play.
         installed_ = true;
     }
+    if (!installed_ || !digi_driver || digi_driver->id == DIGI_NONE)
+        std::fputs("No sound device found: the game runs without sound.\n", stderr);
     return installed_;
 }
 
@@ -140,7 +158,7 @@ bool RecordingSoundBackend::valid(int voice) const
 
 void RecordingSoundBackend::endVoice(int voice)
 {
-    if (!valid(voice))
+    if (!sounds(voice))
         return;
     Voice& v = voices[voice];
     v.started = false;
@@ -153,7 +171,7 @@ int RecordingSoundBackend::soundingCount() const
 {
     int n = 0;
     for (const Voice& v : voices)
-        if (v.sample && v.started && v.position != -1)
+        if (v.sample && v.hasChannel && v.started && v.position != -1)
             ++n;
     return n;
 }
@@ -164,6 +182,15 @@ int RecordingSoundBackend::voiceOf(const SAMPLE* sample) const
         if (voices[i].sample && voices[i].sample == sample)
             return static_cast<int>(i);
     return -1;
+}
+
+int RecordingSoundBackend::allocatedCount() const
+{
+    int n = 0;
+    for (const Voice& v : voices)
+        if (v.sample)
+            ++n;
+    return n;
 }
 
 int RecordingSoundBackend::count(const std::string& prefix) const
@@ -177,28 +204,43 @@ int RecordingSoundBackend::count(const std::string& prefix) const
 
 int RecordingSoundBackend::allocateVoice(const SAMPLE* sample)
 {
-    if (!sample) {
+    if (!sample || maxVoices <= 0 || allocatedCount() >= maxAllocated) {
         trace("allocate -1");
         return -1;
+    }
+    // Every channel in use: the oldest voice loses its channel. A released
+    // voice has nobody left to free it, so it goes altogether.
+    int channels = 0, oldest = -1;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        if (!sounds(static_cast<int>(i)))
+            continue;
+        ++channels;
+        if (oldest < 0 || voices[i].age < voices[oldest].age)
+            oldest = static_cast<int>(i);
+    }
+    if (channels >= maxVoices && oldest >= 0) {
+        trace("takeover " + str(oldest));
+        Voice& old = voices[oldest];
+        if (old.released) {
+            old = Voice();
+        } else {
+            old.hasChannel = false;
+            old.started = false;
+            old.position = -1;
+        }
     }
     int slot = -1;
-    int inUse = 0;
-    for (std::size_t i = 0; i < voices.size(); ++i) {
-        if (voices[i].sample)
-            ++inUse;
-        else if (slot < 0)
+    for (std::size_t i = 0; i < voices.size() && slot < 0; ++i)
+        if (!voices[i].sample)
             slot = static_cast<int>(i);
-    }
-    if (inUse >= maxVoices) {
-        trace("allocate -1");
-        return -1;
-    }
     if (slot < 0) {
         voices.emplace_back();
         slot = static_cast<int>(voices.size()) - 1;
     }
     voices[slot] = Voice();
     voices[slot].sample = sample;
+    voices[slot].hasChannel = true;
+    voices[slot].age = nextAge_++;
     trace("allocate " + str(slot));
     return slot;
 }
@@ -215,7 +257,7 @@ void RecordingSoundBackend::releaseVoice(int voice)
     trace("release " + str(voice));
     if (!valid(voice))
         return;
-    if (voices[voice].started && voices[voice].position != -1)
+    if (sounds(voice) && voices[voice].started && voices[voice].position != -1)
         voices[voice].released = true;
     else
         voices[voice] = Voice();
@@ -224,7 +266,7 @@ void RecordingSoundBackend::releaseVoice(int voice)
 void RecordingSoundBackend::voiceStart(int voice)
 {
     trace("start " + str(voice));
-    if (!valid(voice))
+    if (!sounds(voice))
         return;
     voices[voice].started = true;
     ++voices[voice].starts;
@@ -233,32 +275,32 @@ void RecordingSoundBackend::voiceStart(int voice)
 void RecordingSoundBackend::voiceStop(int voice)
 {
     trace("stop " + str(voice));
-    if (valid(voice))
+    if (sounds(voice))
         voices[voice].started = false;
 }
 
 void RecordingSoundBackend::voiceSetPosition(int voice, int position)
 {
     trace("position " + str(voice) + " " + str(position));
-    if (valid(voice))
+    if (sounds(voice))
         voices[voice].position = position;
 }
 
 int RecordingSoundBackend::voiceGetPosition(int voice)
 {
-    return valid(voice) ? voices[voice].position : -1;
+    return sounds(voice) ? voices[voice].position : -1;
 }
 
 void RecordingSoundBackend::voiceSetVolume(int voice, int volume)
 {
     trace("volume " + str(voice) + " " + str(volume));
-    if (valid(voice))
+    if (sounds(voice))
         voices[voice].volume = volume;
 }
 
 const SAMPLE* RecordingSoundBackend::voiceCheck(int voice)
 {
-    return valid(voice) ? voices[voice].sample : nullptr;
+    return sounds(voice) ? voices[voice].sample : nullptr;
 }
 
 void RecordingSoundBackend::playLoopedMidi(MIDI* m, int loopStart, int loopEnd)

@@ -1,0 +1,621 @@
+#include "runtime/scene/datafile_check.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace datafilecheck {
+namespace {
+
+constexpr uint32_t fourcc(char a, char b, char c, char d)
+{
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) |
+           (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d));
+}
+
+constexpr uint32_t NOPACK_MAGIC = fourcc('s', 'l', 'h', '.');
+constexpr uint32_t PACK_MAGIC = fourcc('s', 'l', 'h', '!');
+constexpr uint32_t DAT_MAGIC_ID = fourcc('A', 'L', 'L', '.');
+constexpr uint32_t PROP_ID = fourcc('p', 'r', 'o', 'p');
+constexpr uint32_t NAME_ID = fourcc('N', 'A', 'M', 'E');
+constexpr uint32_t FILE_ID = fourcc('F', 'I', 'L', 'E');
+constexpr uint32_t BITMAP_ID = fourcc('B', 'M', 'P', ' ');
+constexpr uint32_t C_SPRITE_ID = fourcc('C', 'M', 'P', ' ');
+constexpr uint32_t XC_SPRITE_ID = fourcc('X', 'C', 'M', 'P');
+constexpr uint32_t RLE_ID = fourcc('R', 'L', 'E', ' ');
+constexpr uint32_t FONT_ID = fourcc('F', 'O', 'N', 'T');
+constexpr uint32_t SAMPLE_ID = fourcc('S', 'A', 'M', 'P');
+constexpr uint32_t MIDI_ID = fourcc('M', 'I', 'D', 'I');
+constexpr uint32_t PALETTE_ID = fourcc('P', 'A', 'L', ' ');
+constexpr uint32_t PATCH_ID = fourcc('P', 'A', 'T', ' ');
+
+// Bounded reads over a byte range; every read fails instead of passing the end.
+class Reader {
+public:
+    Reader(const unsigned char* p, size_t n) : p_(p), n_(n) {}
+    size_t left() const { return n_ - pos_; }
+    size_t pos() const { return pos_; }
+    const unsigned char* here() const { return p_ + pos_; }
+    bool skip(size_t k)
+    {
+        if (k > left())
+            return false;
+        pos_ += k;
+        return true;
+    }
+    bool u8(uint32_t& v)
+    {
+        if (left() < 1)
+            return false;
+        v = p_[pos_++];
+        return true;
+    }
+    bool be16(uint32_t& v)
+    {
+        if (left() < 2)
+            return false;
+        v = (uint32_t(p_[pos_]) << 8) | p_[pos_ + 1];
+        pos_ += 2;
+        return true;
+    }
+    bool be32(uint32_t& v)
+    {
+        if (left() < 4)
+            return false;
+        v = (uint32_t(p_[pos_]) << 24) | (uint32_t(p_[pos_ + 1]) << 16) |
+            (uint32_t(p_[pos_ + 2]) << 8) | p_[pos_ + 3];
+        pos_ += 4;
+        return true;
+    }
+    bool peek32(uint32_t& v) const
+    {
+        Reader r(*this);
+        return r.be32(v);
+    }
+    // A MIDI variable-length number: at most four bytes.
+    bool varLen(uint32_t& v)
+    {
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t b;
+            if (!u8(b))
+                return false;
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const unsigned char* p_;
+    size_t n_;
+    size_t pos_ = 0;
+};
+
+int16_t asInt16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+int32_t asInt32(uint32_t v) { return static_cast<int32_t>(v); }
+
+uint32_t le16At(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t le32At(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool printableId(uint32_t id)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint32_t c = (id >> shift) & 0xFF;
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+std::string idText(uint32_t id)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((id >> shift) & 0xFF);
+        s += (c >= 0x20 && c <= 0x7E) ? c : '?';
+    }
+    return s;
+}
+
+struct Object {
+    uint32_t type;
+    std::string name;
+    const unsigned char* data;
+    size_t size;
+};
+
+class Checker {
+public:
+    Checker(const unsigned char* base, std::string* why) : base_(base), why_(why) {}
+
+    bool file(size_t size)
+    {
+        Reader r(base_, size);
+        uint32_t magic = 0, datMagic = 0;
+        if (!r.be32(magic))
+            return fail("no header", 0);
+        if (magic == PACK_MAGIC)
+            return fail("compressed datafile", 0);
+        if (magic != NOPACK_MAGIC)
+            return fail("not a datafile", 0);
+        if (!r.be32(datMagic) || datMagic != DAT_MAGIC_ID)
+            return fail("no datafile magic", 4);
+        return objectList(base_ + r.pos(), r.left(), 0);
+    }
+
+    const std::vector<Object>& objects() const { return objects_; }
+
+    bool fail(const std::string& what, size_t at)
+    {
+        if (why_)
+            *why_ = what + " at byte " + std::to_string(at);
+        return false;
+    }
+    bool failAt(const std::string& what, const unsigned char* at)
+    {
+        return fail(what, static_cast<size_t>(at - base_));
+    }
+
+private:
+    // An object list that fills [p, p + n) exactly.
+    bool objectList(const unsigned char* p, size_t n, int depth)
+    {
+        Reader r(p, n);
+        uint32_t rawCount = 0;
+        if (!r.be32(rawCount))
+            return failAt("object count missing", p);
+        const int32_t count = asInt32(rawCount);
+        // Every object takes at least its type and two sizes (12 bytes).
+        if (count < 0 || static_cast<size_t>(count) > r.left() / 12)
+            return failAt("object count " + std::to_string(count) + " beyond the data", p);
+        for (int32_t i = 0; i < count; ++i) {
+            if (!object(r, depth))
+                return false;
+        }
+        if (r.left() != 0)
+            return failAt("bytes after the last object", r.here());
+        return true;
+    }
+
+    bool object(Reader& r, int depth)
+    {
+        std::string name;
+        uint32_t next = 0;
+        while (r.peek32(next) && next == PROP_ID) {
+            const unsigned char* at = r.here();
+            uint32_t type = 0, rawSize = 0;
+            r.skip(4);
+            if (!r.be32(type) || !r.be32(rawSize))
+                return failAt("property cut short", at);
+            if (!printableId(type))
+                return failAt("bad property type", at);
+            const int32_t size = asInt32(rawSize);
+            if (size < 0 || static_cast<size_t>(size) > r.left())
+                return failAt("property size " + std::to_string(size) + " beyond the data", at);
+            if (type == NAME_ID && name.empty())
+                name.assign(reinterpret_cast<const char*>(r.here()), static_cast<size_t>(size));
+            r.skip(static_cast<size_t>(size));
+        }
+        const unsigned char* at = r.here();
+        uint32_t type = 0, rawPacked = 0, rawSize = 0;
+        if (!r.be32(type) || !r.be32(rawPacked) || !r.be32(rawSize))
+            return failAt("object header cut short", at);
+        if (!printableId(type))
+            return failAt("bad object type", at);
+        const int32_t packed = asInt32(rawPacked);
+        const int32_t size = asInt32(rawSize);
+        if (size < 0)
+            return failAt("compressed object " + idText(type), at);
+        if (packed != size)
+            return failAt("object sizes disagree", at);
+        if (static_cast<size_t>(size) > r.left())
+            return failAt("object " + idText(type) + " beyond the data", at);
+        const unsigned char* data = r.here();
+        const size_t n = static_cast<size_t>(size);
+        r.skip(n);
+        objects_.push_back(Object{type, name, data, n});
+        switch (type) {
+        case FILE_ID:
+            if (depth + 1 > MAX_NESTING)
+                return failAt("datafiles nested too deep", at);
+            return objectList(data, n, depth + 1);
+        case BITMAP_ID:
+        case C_SPRITE_ID:
+        case XC_SPRITE_ID:
+            return bitmap(data, n);
+        case RLE_ID:
+            // Run-length sprites are drawn straight from their encoded runs;
+            // nothing of this game uses them.
+            return failAt("run-length sprite", at);
+        case FONT_ID:
+            return fontObject(data, n);
+        case SAMPLE_ID:
+            return sample(data, n);
+        case MIDI_ID:
+            return midi(data, n);
+        case PALETTE_ID:
+            return palette(data, n);
+        default:
+            // Any other type is kept as plain bytes.
+            return true;
+        }
+    }
+
+    bool bitmap(const unsigned char* p, size_t n)
+    {
+        Reader r(p, n);
+        uint32_t bits = 0, w = 0, h = 0;
+        if (!r.be16(bits) || !r.be16(w) || !r.be16(h))
+            return failAt("bitmap header cut short", p);
+        int bytesPerPixel = 0;
+        switch (asInt16(bits)) {
+        case 8: bytesPerPixel = 1; break;
+        case 15:
+        case 16: bytesPerPixel = 2; break;
+        case 24:
+        case 32: bytesPerPixel = 3; break;
+        case -32: bytesPerPixel = 4; break;
+        default: return failAt("bitmap depth " + std::to_string(asInt16(bits)), p);
+        }
+        if (w < 1 || h < 1 || w > uint32_t(MAX_BITMAP_SIDE) || h > uint32_t(MAX_BITMAP_SIDE) ||
+            long(w) * long(h) > MAX_BITMAP_PIXELS)
+            return failAt("bitmap size " + std::to_string(w) + "x" + std::to_string(h), p);
+        const uint64_t pixels = uint64_t(w) * h * uint64_t(bytesPerPixel);
+        if (pixels != r.left())
+            return failAt("bitmap data does not match its size", p);
+        return true;
+    }
+
+    bool fontObject(const unsigned char* p, size_t n)
+    {
+        Reader r(p, n);
+        uint32_t format = 0, ranges = 0;
+        if (!r.be16(format))
+            return failAt("font header cut short", p);
+        // Only the current format (0); the older fixed forms are not written
+        // by the grabber any more.
+        if (format != 0)
+            return failAt("old font format", p);
+        if (!r.be16(ranges) || asInt16(ranges) < 1)
+            return failAt("font without ranges", p);
+        for (uint32_t i = 0; i < ranges; ++i) {
+            const unsigned char* at = r.here();
+            uint32_t mono = 0, start = 0, end = 0;
+            if (!r.u8(mono) || !r.be32(start) || !r.be32(end))
+                return failAt("font range cut short", at);
+            if (mono > 1)
+                return failAt("font range format", at);
+            if (asInt32(start) < 0 || asInt32(end) < asInt32(start) || end > 0x10FFFF)
+                return failAt("font range " + std::to_string(asInt32(start)) + "-" +
+                                  std::to_string(asInt32(end)),
+                              at);
+            const uint64_t glyphs = uint64_t(end) - start + 1;
+            if (glyphs * 4 > r.left())
+                return failAt("font glyphs beyond the data", at);
+            for (uint64_t g = 0; g < glyphs; ++g) {
+                const unsigned char* gat = r.here();
+                uint32_t w = 0, h = 0;
+                if (!r.be16(w) || !r.be16(h))
+                    return failAt("glyph cut short", gat);
+                if (w < 1 || h < 1 || w > uint32_t(MAX_GLYPH_SIDE) || h > uint32_t(MAX_GLYPH_SIDE))
+                    return failAt("glyph size " + std::to_string(w) + "x" + std::to_string(h), gat);
+                const size_t bytes = mono ? ((w + 7) / 8) * h : w * h;
+                if (!r.skip(bytes))
+                    return failAt("glyph data beyond the data", gat);
+            }
+        }
+        if (r.left() != 0)
+            return failAt("bytes after the font", r.here());
+        return true;
+    }
+
+    bool sample(const unsigned char* p, size_t n)
+    {
+        Reader r(p, n);
+        uint32_t bits = 0, freq = 0, length = 0;
+        if (!r.be16(bits) || !r.be16(freq) || !r.be32(length))
+            return failAt("sample header cut short", p);
+        const int b = asInt16(bits);
+        if (b != 8 && b != 16 && b != -8 && b != -16)
+            return failAt("sample bits " + std::to_string(b), p);
+        if (freq < 1)
+            return failAt("sample frequency 0", p);
+        if (asInt32(length) < 1)
+            return failAt("sample length " + std::to_string(asInt32(length)), p);
+        const uint64_t bytes = uint64_t(length) * (b < 0 ? 2 : 1) * ((b == 16 || b == -16) ? 2 : 1);
+        if (bytes != r.left())
+            return failAt("sample data does not match its length", p);
+        return true;
+    }
+
+    bool midi(const unsigned char* p, size_t n)
+    {
+        Reader r(p, n);
+        uint32_t divisions = 0;
+        if (!r.be16(divisions))
+            return failAt("MIDI header cut short", p);
+        if (asInt16(divisions) < 1)
+            return failAt("MIDI divisions " + std::to_string(asInt16(divisions)), p);
+        for (int t = 0; t < 32; ++t) {
+            const unsigned char* at = r.here();
+            uint32_t length = 0;
+            if (!r.be32(length))
+                return failAt("MIDI track list cut short", at);
+            if (asInt32(length) < 0 || length > r.left())
+                return failAt("MIDI track beyond the data", at);
+            if (!midiTrack(r.here(), length))
+                return false;
+            r.skip(length);
+        }
+        if (r.left() != 0)
+            return failAt("bytes after the MIDI tracks", r.here());
+        return true;
+    }
+
+    // Every event complete within the track, which ends with end-of-track.
+    bool midiTrack(const unsigned char* p, size_t n)
+    {
+        if (n == 0)
+            return true;
+        Reader r(p, n);
+        uint32_t running = 0;
+        while (r.left() > 0) {
+            const unsigned char* at = r.here();
+            uint32_t delta = 0, status = 0;
+            if (!r.varLen(delta))
+                return failAt("MIDI delta time", at);
+            if (r.left() == 0)
+                return failAt("MIDI event missing", at);
+            status = *r.here();
+            if (status & 0x80)
+                r.skip(1);
+            else if (running)
+                status = running;
+            else
+                return failAt("MIDI data without a status", at);
+            if (status < 0xF0) {
+                const int dataBytes = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
+                for (int i = 0; i < dataBytes; ++i) {
+                    uint32_t d = 0;
+                    if (!r.u8(d) || (d & 0x80))
+                        return failAt("MIDI channel message", at);
+                }
+                running = status;
+            } else if (status == 0xFF) {
+                uint32_t type = 0, length = 0;
+                if (!r.u8(type) || (type & 0x80) || !r.varLen(length) || length > r.left())
+                    return failAt("MIDI meta event", at);
+                const unsigned char* d = r.here();
+                r.skip(length);
+                if (type == 0x2F) {
+                    if (length != 0 || r.left() != 0)
+                        return failAt("MIDI end of track before the end", at);
+                    return true;
+                }
+                if (type == 0x51 && (length != 3 || (d[0] | d[1] | d[2]) == 0))
+                    return failAt("MIDI tempo", at);
+                running = 0;
+            } else if (status == 0xF0 || status == 0xF7) {
+                uint32_t length = 0;
+                if (!r.varLen(length) || !r.skip(length))
+                    return failAt("MIDI system exclusive", at);
+                running = 0;
+            } else {
+                return failAt("MIDI status", at);
+            }
+        }
+        return failAt("MIDI track without end of track", p);
+    }
+
+    bool palette(const unsigned char* p, size_t n)
+    {
+        if (n != 1024)
+            return failAt("palette size", p);
+        for (size_t i = 0; i < 256; ++i) {
+            if (p[4 * i] > 63 || p[4 * i + 1] > 63 || p[4 * i + 2] > 63)
+                return failAt("palette entry above 63", p + 4 * i);
+        }
+        return true;
+    }
+
+    const unsigned char* base_;
+    std::string* why_;
+    std::vector<Object> objects_;
+};
+
+bool readWhole(const std::string& path, std::vector<unsigned char>& out, std::string* why)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why)
+            *why = "not a regular file";
+        return false;
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > MAX_FILE_BYTES) {
+        if (why)
+            *why = "file too large";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (why)
+            *why = "cannot open";
+        return false;
+    }
+    out.clear();
+    unsigned char buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (out.size() + got > MAX_FILE_BYTES) {
+            std::fclose(f);
+            if (why)
+                *why = "file too large";
+            return false;
+        }
+        out.insert(out.end(), buf, buf + got);
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok && why)
+        *why = "read error";
+    return ok;
+}
+
+// One Gravis patch: header, one instrument, its layers and samples, each
+// sample's data and loop inside the object.
+bool gravisPatch(Checker& c, const Object& o)
+{
+    const unsigned char* p = o.data;
+    const size_t n = o.size;
+    constexpr size_t HEADER = 129, INSTRUMENT = 63, LAYER = 47, SAMPLE = 96;
+    if (n < HEADER + INSTRUMENT)
+        return c.failAt("patch cut short", p);
+    if (std::memcmp(p, "GF1PATCH110\0", 12) != 0 && std::memcmp(p, "GF1PATCH100\0", 12) != 0)
+        return c.failAt("not a patch", p);
+    if (std::memcmp(p + 12, "ID#000002\0", 10) != 0)
+        return c.failAt("patch id", p);
+    if (p[82] != 1)
+        return c.failAt("patch instrument count", p);
+    size_t pos = HEADER;
+    const unsigned layers = p[pos + 22];
+    if (layers < 1)
+        return c.failAt("patch without layers", p + pos);
+    pos += INSTRUMENT;
+    for (unsigned l = 0; l < layers; ++l) {
+        if (n - pos < LAYER)
+            return c.failAt("patch layer cut short", p + pos);
+        const unsigned samples = p[pos + 6];
+        if (samples < 1)
+            return c.failAt("patch layer without samples", p + pos);
+        pos += LAYER;
+        for (unsigned s = 0; s < samples; ++s) {
+            const unsigned char* h = p + pos;
+            if (n - pos < SAMPLE)
+                return c.failAt("patch sample header cut short", h);
+            const uint32_t length = le32At(h + 8);
+            const uint32_t loopStart = le32At(h + 12);
+            const uint32_t loopEnd = le32At(h + 16);
+            const uint32_t rate = le16At(h + 20);
+            const uint32_t root = le32At(h + 30);
+            const unsigned modes = h[55];
+            pos += SAMPLE;
+            if (length < 1 || length > n - pos)
+                return c.failAt("patch sample data beyond the data", h);
+            if (loopStart > loopEnd || loopEnd > length)
+                return c.failAt("patch sample loop", h);
+            if ((modes & 0x04) && loopStart == loopEnd)
+                return c.failAt("patch sample empty loop", h);
+            if ((modes & 0x01) && ((length | loopStart | loopEnd) & 1))
+                return c.failAt("patch sample odd 16-bit size", h);
+            if (rate < 1 || root < 1)
+                return c.failAt("patch sample rate", h);
+            pos += length;
+        }
+    }
+    return true;
+}
+
+// The index: lines "<program> <name>" (program 1 to 256), blank lines and
+// lines starting with '#'.
+bool patchIndex(Checker& c, const Object& o)
+{
+    const char* p = reinterpret_cast<const char*>(o.data);
+    size_t i = 0;
+    const size_t n = o.size;
+    while (i < n) {
+        const char* line = p + i;
+        while (i < n && (p[i] == ' ' || p[i] == '\t'))
+            ++i;
+        if (i < n && p[i] == '#') {
+            while (i < n && p[i] != '\n')
+                ++i;
+        } else if (i < n && p[i] != '\n' && p[i] != '\r') {
+            int program = 0, digits = 0;
+            while (i < n && p[i] >= '0' && p[i] <= '9' && digits < 4) {
+                program = program * 10 + (p[i] - '0');
+                ++i;
+                ++digits;
+            }
+            if (digits == 0 || program < 1 || program > 256)
+                return c.failAt("patch index program", o.data + (line - p));
+            size_t blanks = 0;
+            while (i < n && (p[i] == ' ' || p[i] == '\t')) {
+                ++i;
+                ++blanks;
+            }
+            size_t nameLength = 0;
+            while (i < n && static_cast<unsigned char>(p[i]) > 0x20 && static_cast<unsigned char>(p[i]) < 0x7F) {
+                ++i;
+                ++nameLength;
+            }
+            if (blanks == 0 || nameLength == 0 || nameLength > 255)
+                return c.failAt("patch index name", o.data + (line - p));
+            while (i < n && (p[i] == ' ' || p[i] == '\t'))
+                ++i;
+        }
+        if (i < n && p[i] == '\r')
+            ++i;
+        if (i < n && p[i] != '\n')
+            return c.failAt("patch index line", o.data + (line - p));
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+bool checkDatafile(const unsigned char* data, size_t size, std::string* why)
+{
+    if (!data && size)
+        return false;
+    Checker c(data, why);
+    return c.file(size);
+}
+
+bool checkDatafileFile(const std::string& path, std::string* why)
+{
+    std::vector<unsigned char> bytes;
+    if (!readWhole(path, bytes, why))
+        return false;
+    return checkDatafile(bytes.data(), bytes.size(), why);
+}
+
+bool checkPatchSet(const unsigned char* data, size_t size, std::string* why)
+{
+    if (!data && size)
+        return false;
+    Checker c(data, why);
+    if (!c.file(size))
+        return false;
+    bool haveIndex = false;
+    for (const Object& o : c.objects()) {
+        if (!haveIndex && o.name == "default_cfg") {
+            if (!patchIndex(c, o))
+                return false;
+            haveIndex = true;
+        }
+        if (o.type == PATCH_ID && !gravisPatch(c, o))
+            return false;
+    }
+    if (!haveIndex)
+        return c.fail("patch set without an index", 0);
+    return true;
+}
+
+bool checkPatchSetFile(const std::string& path, std::string* why)
+{
+    std::vector<unsigned char> bytes;
+    if (!readWhole(path, bytes, why))
+        return false;
+    return checkPatchSet(bytes.data(), bytes.size(), why);
+}
+
+} // namespace datafilecheck

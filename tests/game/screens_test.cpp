@@ -202,6 +202,67 @@ TEST_F(ScreensTest, CreditsWithoutADatafileShowTheError)
     EXPECT_EQ(game.errorMessage, "Error: Could not load datafile");
 }
 
+// A cut or damaged copy of a screen's datafile counts as one that cannot be
+// loaded: the credits show the error, the other screens run on with nothing of
+// the file drawn or played (Allegro's loader crashed on all of these).
+void damageDatafile(const std::string& path, bool cut)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream raw;
+    raw << in.rdbuf();
+    std::string bytes = raw.str();
+    in.close();
+    if (cut)
+        bytes.resize(bytes.size() / 2);
+    else
+        for (size_t i = 8; i < 72 && i < bytes.size(); ++i)
+            bytes[i] = char(0xFF);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(ScreensTest, CreditsWithADamagedDatafileShowTheError)
+{
+    for (bool cut : {true, false}) {
+        fs::copy_file(treeDir() + "/data/intro.dat", dir.path() + "/data/intro.dat",
+                      fs::copy_options::overwrite_existing);
+        damageDatafile(dir.path() + "/data/intro.dat", cut);
+        start(GameState::CREDITS);
+        tick();
+        EXPECT_EQ(Scene::instance()->datafile, nullptr);
+        EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+        EXPECT_EQ(game.errorMessage, "Error: Could not load datafile");
+        for (int t = 0; t < 20; ++t)
+            tick();
+        EXPECT_EQ(sounds("allocate"), 0);
+        game.shutdown();
+        started = false;
+    }
+}
+
+TEST_F(ScreensTest, OtherScreensRunOnWithoutADamagedDatafile)
+{
+    const struct {
+        const char* file;
+        GameState state;
+    } cases[] = {
+        {"title.dat", GameState::TITLE},
+        {"map.dat", GameState::WORLD_MAP},
+        {"gameover.dat", GameState::END_SCREEN},
+    };
+    for (const auto& c : cases) {
+        damageDatafile(dir.path() + "/data/" + c.file, true);
+        start(c.state);
+        for (int t = 0; t < 150; ++t)
+            tick();
+        EXPECT_EQ(Scene::instance()->datafile, nullptr) << c.file;
+        EXPECT_EQ(sounds("play_midi"), 0) << c.file;
+        EXPECT_EQ(sounds("allocate"), 0) << c.file;
+        EXPECT_NE(game.state, GameState::ERROR_SCREEN) << c.file;
+        game.shutdown();
+        started = false;
+    }
+}
+
 // ---------------------------------------------------------------- title
 
 TEST_F(ScreensTest, TitleBurstsAtTick120ThenFramesAndWaitsForEnter)
@@ -249,6 +310,39 @@ TEST_F(ScreensTest, TitleMusicOnlyWhenTheDatafileHoldsIt)
     for (int n = 0; n <= 130; ++n)
         tick();
     EXPECT_EQ(sounds("play_midi"), 0);
+}
+
+// The screens' music percents from the configuration are held within 0 to
+// 100 where they are read (a huge negative one overflowed the volume); -1
+// leaves the percent as it was.
+TEST_F(ScreensTest, MusicPercentsFromTheConfigurationStayInRange)
+{
+    struct Case { const char* key; GameState state; const char* value; int percent; };
+    const Case cases[] = {
+        {"TITLE_MIDI_VOLUME", GameState::TITLE, "60", 60},
+        {"TITLE_MIDI_VOLUME", GameState::TITLE, "150", 100},
+        {"TITLE_MIDI_VOLUME", GameState::TITLE, "-40", 0},
+        {"TITLE_MIDI_VOLUME", GameState::TITLE, "-2147483648", 0},
+        {"TITLE_MIDI_VOLUME", GameState::TITLE, "-1", 100},
+        {"MAP_SELECT_MIDI_VOLUME", GameState::WORLD_MAP, "-7", 0},
+        {"MAP_SELECT_MIDI_VOLUME", GameState::WORLD_MAP, "99999999999", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::string config = shippedConfig();
+        const std::size_t at = config.find(std::string("\n") + c.key + "=");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = config.find('\n', at + 1);
+        config.replace(at, end - at, std::string("\n") + c.key + "=" + c.value);
+        start(c.state, config);
+        tick();
+        SoundManager* sound = SoundManager::instance();
+        EXPECT_EQ(sound->musicVolumePercent, c.percent);
+        EXPECT_GE(soundCard().midiVolume, 0);
+        EXPECT_LE(soundCard().midiVolume, 255);
+        game.shutdown();
+        started = false;
+    }
 }
 
 TEST_F(ScreensTest, TitleEscOnTheEntryTickEnds)

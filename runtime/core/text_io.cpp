@@ -1,9 +1,12 @@
 #include "runtime/core/text_io.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <istream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,19 @@ bool readWord(std::istream& in, std::string& word)
         return false;
     }
     return true;
+}
+
+bool readWord(std::istream& in, std::string& word, std::size_t maxLength)
+{
+    word.clear();
+    if (maxLength == 0)
+        return false;
+    const std::streamsize oldWidth = in.width(static_cast<std::streamsize>(maxLength));
+    const bool ok = static_cast<bool>(in >> word);
+    in.width(oldWidth);
+    if (!ok)
+        word.clear();
+    return ok;
 }
 
 bool readInt(std::istream& in, int& value)
@@ -49,6 +65,14 @@ bool readInt(std::istream& in, int& value)
         v = INT_MIN;
     value = static_cast<int>(v);
     return true;
+}
+
+bool readFlagNumber(std::istream& in, int& flag)
+{
+    int value = 0;
+    const bool ok = readInt(in, value);
+    flag = ok ? value : -1;
+    return ok;
 }
 
 bool readBool(std::istream& in, bool& value)
@@ -102,37 +126,106 @@ bool openForRead(std::ifstream& in, const std::string& folder, const std::string
     return in.is_open();
 }
 
+namespace {
+
+// The file a save lands in: `path` itself, or, through any chain of symbolic
+// links, the file the last one points to (a relative link counts from the
+// folder of the link). False for anything but a regular file or a name that
+// does not exist yet, and for a chain that does not end.
+bool resolveSaveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st)
+{
+    target = path;
+    for (int depth = 0; depth < 16; ++depth) {
+        if (lstat(target.c_str(), &st) != 0) {
+            exists = false;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            return S_ISREG(st.st_mode);
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            return false;
+        const std::string link(buf, static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        if (link[0] == '/' || slash == std::string::npos)
+            target = link;
+        else
+            target = target.substr(0, slash + 1) + link;
+    }
+    return false;
+}
+
+// Whether the existing file may be replaced: it opens for writing, and some
+// write permission is set (a user who passes every permission check still
+// leaves a write-protected file alone).
+bool writable(const std::string& target, const struct stat& st)
+{
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
 bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write)
 {
+    std::string target;
+    bool exists = false;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (!resolveSaveTarget(path, target, exists, st))
         return false;
-    std::string tmp = path + ".tmp";
-    bool ok;
-    {
-        std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!out.is_open())
-            return false;
-        ok = write(out);
-        out.flush();
-        ok = ok && out.good();
-        out.close();
-        ok = ok && !out.fail();
+    if (exists && !writable(target, st))
+        return false;
+
+    std::ostringstream buffer(std::ios::out | std::ios::binary);
+    if (!write(buffer) || !buffer.good())
+        return false;
+
+    // A new file gets the mode an ordinary create would give it.
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
     }
-    if (ok) {
-        // Make sure the bytes are on the disk before the rename.
-        FILE* f = std::fopen(tmp.c_str(), "rb+");
-        if (!f)
-            ok = false;
-        else {
-            ok = fsync(fileno(f)) == 0;
-            std::fclose(f);
-        }
-    }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
+
+    // mkstemp creates the file exclusively (O_CREAT | O_EXCL) under a name of
+    // its own: whatever lies at any other name, a link included, is untouched.
+    std::string name = target + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(&name[0]);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, buffer.str());
+    ok = ok && ::fchmod(fd, mode) == 0;
+    // The bytes are on the disk before the rename.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(name.c_str(), target.c_str()) == 0;
     if (!ok)
-        std::remove(tmp.c_str());
+        ::unlink(name.c_str());
     return ok;
 }
 

@@ -20,11 +20,20 @@ namespace textio {
 // has none left or has failed.
 bool readWord(std::istream& in, std::string& word);
 
+// As readWord, but at most `maxLength` characters of the word are taken; the
+// rest of a longer word stays in the stream. A huge one-word file thus never
+// makes a huge string.
+bool readWord(std::istream& in, std::string& word, std::size_t maxLength);
+
 // The next word read as a decimal integer, as `>>` into an int32 would: an
 // optional sign and the leading digits (values beyond the 32-bit range clamp).
 // A word with no leading digits fails the stream (so every later read fails
 // too) and gives false with `value` 0.
 bool readInt(std::istream& in, int& value);
+
+// A flag number, read as readInt; a number the stream has lost (a block cut
+// short, a word without digits) reads as -1, "no flag", never as flag 0.
+bool readFlagNumber(std::istream& in, int& flag);
 
 // The next word as a boolean: "T" is true, any other word false. False as the
 // result when no word could be read.
@@ -50,6 +59,13 @@ bool openForRead(std::ifstream& in, const std::string& folder, const std::string
 // renames it over `path` only when `write` returned true and every byte
 // reached the disk. On failure the old file is left as it was and false is
 // returned. `path` is a relative path such as "data/101.lvl".
+//
+// A file that cannot be opened for writing (write-protected, also for a user
+// the system would let through anyway) is not replaced: false. The new file
+// keeps the old one's mode. When `path` is a symbolic link the file it points
+// to is written and the link stays a link. The temporary file gets a fresh
+// unique name and is created exclusively, so a link planted in the folder is
+// never followed.
 bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
 } // namespace textio

@@ -104,9 +104,11 @@ bool setMusicFrom(const char* musicKey, const char* volumeKey)
     std::string name;
     if (config->getString(musicKey, name))
         found = sound->setMusic(name, 0, -1);
+    // A percent of the music volume: held within 0 to 100; -1 keeps the
+    // percent as it is.
     int percent = 0;
     if (config->getInt(volumeKey, percent))
-        sound->setMusicVolumePercent(percent);
+        sound->setMusicVolumePercent(percent == -1 ? -1 : percent < 0 ? 0 : percent > 100 ? 100 : percent);
     return found;
 }
 

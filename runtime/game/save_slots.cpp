@@ -78,8 +78,10 @@ bool FlagManager::readSaveFile(const std::string& name, bool* out, int count)
     std::ifstream in;
     if (!textio::openForRead(in, "cfg", name))
         return false;
+    // The first word, but no more of it than a slot word could be: a huge
+    // file is not read whole.
     std::string word;
-    if (!textio::readWord(in, word) || word.size() != static_cast<std::size_t>(SAVE_FILE_LENGTH))
+    if (!textio::readWord(in, word, 255) || word.size() != static_cast<std::size_t>(SAVE_FILE_LENGTH))
         return false;
     if (!checkCrc(word.data(), SAVE_FILE_LENGTH))
         return false;

@@ -329,8 +329,11 @@ void DialoguePanel::parse(const std::string& script) {
                 line.clear();
             }
         } else {
-            // The word does not fit: it begins the next line.
-            page->lines.push_back(line);
+            // The word does not fit: it begins the next line. A word wider
+            // than the whole line starts it with nothing before it; no empty
+            // line is left behind, which the script's text would not keep.
+            if (!line.empty())
+                page->lines.push_back(line);
             line = word;
             word.clear();
         }

@@ -277,7 +277,7 @@ void AnimatedTexture::loadRecord(std::istream& in, DATAFILE* datafile, int depth
         triggerValue = true;
         triggerMode = TriggerMode::WEAK;
     } else {
-        triggerFlag = readNumber(in);
+        textio::readFlagNumber(in, triggerFlag);
         textio::readWord(in, word);
         triggerValue = word != "F";
         textio::readWord(in, word);
@@ -313,7 +313,9 @@ bool AnimatedTexture::save(std::ostream& out, int32_t indent) const
             return false;
     out << "####  " << x << " " << y << " " << layer << " " << startFrame << " " << loopTo
         << "  [ " << velocityX << " " << velocityY << " ] TRIGGER= ";
-    if (triggerFlag == -1)
+    // "NONE" reads back with start-playing on; without a trigger but with
+    // start-playing off the block is written out so that it reads back off.
+    if (triggerFlag == -1 && startPlaying)
         out << "NONE  ";
     else
         out << "[ " << triggerFlag << (triggerValue ? " T " : " F ")

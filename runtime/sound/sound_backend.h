@@ -81,15 +81,24 @@ private:
 // voice sounds until the test ends it (endVoice), and every call is traced in
 // `calls` as one line ("allocate 0", "start 0", "volume 0 127", "set_volume
 // 255 160", "play_midi 0", "stop_midi", ...).
+//
+// Voices are handed out as Allegro hands them out: a voice stays allocated
+// until it is freed, and only `maxVoices` of them hold one of the card's
+// channels. A voice asked for when every channel is in use takes the channel
+// of the oldest voice over ("takeover N"); the voice that lost it stays
+// allocated, silent, with voice_check answering null, until its holder frees
+// it. Allocation fails for good once `maxAllocated` voices are allocated.
 class RecordingSoundBackend : public SoundBackend {
 public:
     struct Voice {
         const SAMPLE* sample = nullptr; // null: free
+        bool hasChannel = false;        // false once a newer voice took the channel over
         bool started = false;           // between voice_start and voice_stop or the end
         bool released = false;
         int position = 0;               // -1 after the end of the sample
         int volume = -1;
         int starts = 0;                 // how often voice_start was called on it
+        long age = 0;                   // allocation order
     };
 
     RecordingSoundBackend();
@@ -102,6 +111,8 @@ public:
     int soundingCount() const;
     // The voice of a sample, or -1.
     int voiceOf(const SAMPLE* sample) const;
+    // Voices allocated now, with or without a channel.
+    int allocatedCount() const;
     // Lines of `calls` that begin with `prefix`.
     int count(const std::string& prefix) const;
 
@@ -119,7 +130,8 @@ public:
     long midiPosition() override;
     void setVolume(int digital, int midi) override;
 
-    int maxVoices = 8;             // allocation fails when all are in use
+    int maxVoices = 8;             // channels; 0: no voice can be had at all
+    int maxAllocated = 256;        // voices allocated at once, as Allegro's virtual voices
     std::vector<Voice> voices;
     std::vector<std::string> calls;
     MIDI* midi = nullptr;          // the piece playing, or null
@@ -129,5 +141,7 @@ public:
 
 private:
     bool valid(int voice) const;
+    bool sounds(int voice) const { return valid(voice) && voices[voice].hasChannel; }
+    long nextAge_ = 0;
     void trace(const std::string& line) { calls.push_back(line); }
 };

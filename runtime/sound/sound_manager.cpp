@@ -203,6 +203,8 @@ void SoundManager::load(std::istream& in)
     } else {
         musicName = word;
         textio::readInt(in, musicVolumePercent);
+        // A percent of the music volume: 0 to 100.
+        musicVolumePercent = musicVolumePercent < 0 ? 0 : musicVolumePercent > 100 ? 100 : musicVolumePercent;
         textio::readInt(in, musicReserved);
         textio::readInt(in, musicLoopStart);
         resolveMusic();

@@ -73,8 +73,9 @@ void SoundTrigger::dropLostVoice()
     const SAMPLE* on = backend->voiceCheck(voice);
     if (on == voiceSample_)
         return;
-    // Not ours any more. A voice that nobody holds is freed; one that another
-    // player has been given is left alone.
+    // Not sounding for us any more. A voice without a sample (its channel
+    // taken over by a newer sound, or freed with its sample) is freed; one
+    // that another player has been given is left alone.
     if (!on)
         backend->deallocateVoice(voice);
     voice = -1;
@@ -126,6 +127,10 @@ bool SoundTrigger::stop()
             backend->voiceStop(voice);
             backend->voiceSetPosition(voice, 0);
             backend->deallocateVoice(voice);
+        } else if (!on) {
+            // A newer sound took the voice's channel over: the voice is still
+            // allocated to this trigger and must be freed all the same.
+            backend->deallocateVoice(voice);
         }
     }
     voice = -1;
@@ -171,6 +176,8 @@ void SoundTrigger::loadSampleFields(std::istream& in)
     textio::readInt(in, repeatDelay);
     if (volumePercent > 100)
         volumePercent = 100;
+    if (volumePercent < 0)
+        volumePercent = 0;
     Scene* scene = Scene::instance();
     generation_ = currentGeneration();
     sampleIndex = scene && !sampleName.empty()
@@ -266,7 +273,7 @@ void FlagSoundTrigger::load(std::istream& in)
     std::string word;
     textio::readWord(in, word); // "--->"
     textio::readWord(in, word); // "["
-    textio::readInt(in, flag);
+    textio::readFlagNumber(in, flag);
     textio::readWord(in, word);
     value = word == "T";
     textio::readWord(in, word);

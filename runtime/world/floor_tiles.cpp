@@ -219,9 +219,9 @@ void SwitchTile::loadOptions(std::istream& in, DATAFILE*)
 {
     std::string word;
     skipWord(in); // "["
-    textio::readInt(in, switchFlag);
+    textio::readFlagNumber(in, switchFlag);
     textio::readBool(in, switchValue);
-    textio::readInt(in, resetFlag);
+    textio::readFlagNumber(in, resetFlag);
     textio::readBool(in, resetValue);
     textio::readWord(in, word);
     overlapMode = word == "FULL" ? OverlapMode::FULL : OverlapMode::PART;
@@ -424,9 +424,9 @@ void Prop::loadOptions(std::istream& in, DATAFILE*)
 {
     std::string word;
     skipWord(in); // "["
-    textio::readInt(in, switchFlag);
+    textio::readFlagNumber(in, switchFlag);
     textio::readBool(in, switchValue);
-    textio::readInt(in, resetFlag);
+    textio::readFlagNumber(in, resetFlag);
     textio::readBool(in, resetValue);
     textio::readWord(in, word);
     layerOption = word == "TILE" ? 3 : 5;

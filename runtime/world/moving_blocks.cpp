@@ -129,15 +129,16 @@ bool checkFloor(Sprite& block, int32_t& teleportCol, int32_t& teleportRow)
 
 void nextCell(Direction direction, int col, int row, int& nextCol, int& nextRow)
 {
-    nextCol = col;
-    nextRow = row;
+    int dc = 0, dr = 0;
     switch (direction) {
-    case Direction::UP: --nextRow; break;
-    case Direction::LEFT: --nextCol; break;
-    case Direction::DOWN: ++nextRow; break;
-    case Direction::RIGHT: ++nextCol; break;
+    case Direction::UP: dr = -1; break;
+    case Direction::LEFT: dc = -1; break;
+    case Direction::DOWN: dr = 1; break;
+    case Direction::RIGHT: dc = 1; break;
     default: break;
     }
+    nextCol = stepCell(col, dc);
+    nextRow = stepCell(row, dr);
 }
 
 } // namespace blocks
@@ -380,7 +381,7 @@ void TiltBlock::update()
             if (!blocks::flagSet(p.flag) || direction == p.dir)
                 continue;
             direction = p.dir;
-            if (moveTo(*this, col + p.dc, row + p.dr))
+            if (moveTo(*this, stepCell(col, p.dc), stepCell(row, p.dr)))
                 setState(SpriteState::MOVING);
             else
                 direction = Direction::ANY; // tries again next update

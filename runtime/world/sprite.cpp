@@ -53,12 +53,17 @@ fix pixelToFix(long long pixel)
 // Cells this far out already lie beyond PIXEL_LIMIT.
 constexpr int CELL_LIMIT = 4000;
 
-int limitCell(int cell) { return cell > CELL_LIMIT ? CELL_LIMIT : cell < -CELL_LIMIT ? -CELL_LIMIT : cell; }
+int limitCell(long long cell)
+{
+    return static_cast<int>(cell > CELL_LIMIT ? CELL_LIMIT : cell < -CELL_LIMIT ? -CELL_LIMIT : cell);
+}
 
 } // namespace
 
 fix cellPixelX(int col) { return pixelToFix(AreaGrid::cellToPixelX(limitCell(col))); }
 fix cellPixelY(int row) { return pixelToFix(AreaGrid::cellToPixelY(limitCell(row))); }
+
+int stepCell(int cell, int delta) { return limitCell(static_cast<long long>(cell) + delta); }
 
 Sprite::Sprite() = default;
 
@@ -185,10 +190,10 @@ void Sprite::load(std::istream& in, DATAFILE* datafile)
         initiallyActive = false;
         // A flag number the line has lost is no flag (not flag 0).
         textio::readWord(in, word); // "<"
-        activateFlag = textio::readInt(in, value) ? value : -1;
+        textio::readFlagNumber(in, activateFlag);
         textio::readBool(in, activateValue);
         textio::readWord(in, word); // "|"
-        deactivateFlag = textio::readInt(in, value) ? value : -1;
+        textio::readFlagNumber(in, deactivateFlag);
         textio::readBool(in, deactivateValue);
         textio::readWord(in, word); // ">"
     } else {

@@ -28,6 +28,10 @@ inline int roundToPixel(fix v) { return static_cast<int>((static_cast<int64_t>(v
 fix cellPixelX(int col);
 fix cellPixelY(int row);
 
+// The cell `delta` cells from `cell`, held within the range start cells are
+// held to for their pixels, so that a step from a far-off cell never overflows.
+int stepCell(int cell, int delta);
+
 // The state of a state name ("HERO_TILT" -> 103); any other word gives -1.
 inline SpriteState stateFromName(const std::string& name) { return spriteStateFromName(name); }
 

@@ -215,6 +215,8 @@ void SpriteManager::load(std::istream& in)
 
 bool SpriteManager::save(std::ostream& out, int indent)
 {
+    if (indent < -1)
+        indent = -1; // no indentation, as the grid and flag writers give
     Hero* hero = Hero::instance();
     const std::string pad(static_cast<std::size_t>(indent + 1) * 4, ' ');
     out << "SPRITECOUNT= " << sprites.size() + (hero ? 1 : 0) << "\n";

@@ -144,9 +144,9 @@ void SwitchBlock::loadOptions(std::istream& in, DATAFILE*)
 {
     std::string word;
     textio::readWord(in, word); // "["
-    textio::readInt(in, switchFlag);
+    textio::readFlagNumber(in, switchFlag);
     textio::readBool(in, switchValue);
-    textio::readInt(in, resetFlag);
+    textio::readFlagNumber(in, resetFlag);
     textio::readBool(in, resetValue);
     textio::readWord(in, word);
     hitMode = switchBlockModeFromName(word, SwitchBlockMode::PERSIST);

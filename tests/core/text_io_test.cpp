@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/core/text_io.h"
 #include "runtime/core/types.h"
@@ -113,6 +114,41 @@ TEST(TextIo, AFailedSaveLeavesTheOldFile)
     // A directory in the file's place is never replaced.
     ::mkdir("data/dir.lvl", 0755);
     EXPECT_FALSE(saveAtomically("data/dir.lvl", [](std::ostream& o) { return true; }));
+}
+
+TEST(TextIo, SavesGoThroughLinksToTheirTargets)
+{
+    ScratchDir dir;
+    auto save = [](const char* path) {
+        return saveAtomically(path, [](std::ostream& o) {
+            o << "new";
+            return true;
+        });
+    };
+    // A relative link counts from its own folder, through a chain of links.
+    dir.write("cfg/real.txt", "old");
+    ASSERT_EQ(::symlink("../cfg/real.txt", "data/middle.txt"), 0);
+    ASSERT_EQ(::symlink("middle.txt", "data/first.txt"), 0);
+    EXPECT_TRUE(save("data/first.txt"));
+    EXPECT_EQ(dir.read("cfg/real.txt"), "new");
+    struct stat st;
+    ASSERT_EQ(::lstat("data/first.txt", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A link to a name not there yet creates it; a loop of links is refused.
+    ASSERT_EQ(::symlink("fresh.txt", "data/dangling.txt"), 0);
+    EXPECT_TRUE(save("data/dangling.txt"));
+    EXPECT_EQ(dir.read("data/fresh.txt"), "new");
+    ASSERT_EQ(::symlink("loop_b", "data/loop_a"), 0);
+    ASSERT_EQ(::symlink("loop_a", "data/loop_b"), 0);
+    EXPECT_FALSE(save("data/loop_a"));
+
+    // A new file gets the mode a plain create gives it.
+    const mode_t mask = ::umask(022);
+    EXPECT_TRUE(save("data/plain.txt"));
+    ::umask(mask);
+    ASSERT_EQ(::stat("data/plain.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(Types, FileWordsRoundTripAndUnknownWordsFallBack)

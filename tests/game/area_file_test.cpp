@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 #include <vector>
 #include <string>
@@ -16,6 +19,7 @@
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/scene/scene.h"
+#include "runtime/scene/texture.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
 #include "runtime/world/flag_manager.h"
@@ -215,6 +219,93 @@ TEST_F(AreaFileTest, FailedWriteLeavesTheOldFile)
 
     for (const auto& e : fs::directory_iterator("data"))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// The three savers (area, texture file, save slot) share one way of replacing
+// a file: a write-protected file stays as it is, the old mode is kept, a link
+// is written through and stays a link, and a link planted where a temporary
+// file might go is never followed.
+TEST_F(AreaFileTest, SavesRespectProtectionModesAndLinks)
+{
+    ASSERT_TRUE(load("test_01.lvl"));
+    Texture texture;
+    texture.offsetX = 3;
+    struct Writer {
+        const char* what;
+        std::string folder, name;
+        std::function<bool()> save;
+    };
+    const Writer writers[] = {
+        {"area", "data", "w.lvl", [this] { return saveAs("w.lvl"); }},
+        {"texture file", "data", "w.txt", [&texture] { return saveTextureFile("w.txt", texture); }},
+        {"save slot", "cfg", "game_2.sav",
+         [] {
+             FlagManager::instance()->selectSlot(2);
+             return FlagManager::instance()->writeProgress();
+         }},
+    };
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    auto isLink = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        const std::string path = w.folder + "/" + w.name;
+
+        // Write-protected: not replaced, false.
+        dir.write(path, "old");
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        EXPECT_FALSE(w.save());
+        EXPECT_EQ(dir.read(path), "old");
+        EXPECT_EQ(modeOf(path), 0444);
+
+        // Writable with a mode of its own: replaced, the mode kept.
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        EXPECT_TRUE(w.save());
+        EXPECT_NE(dir.read(path), "old");
+        EXPECT_EQ(modeOf(path), 0640);
+        const std::string saved = dir.read(path);
+
+        // A symbolic link: its target is written, the link stays.
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        dir.write(w.folder + "/target", "old");
+        ASSERT_EQ(chmod((w.folder + "/target").c_str(), 0600), 0);
+        ASSERT_EQ(symlink("target", path.c_str()), 0);
+        EXPECT_TRUE(w.save());
+        EXPECT_TRUE(isLink(path));
+        EXPECT_EQ(dir.read(w.folder + "/target"), saved);
+        EXPECT_EQ(modeOf(w.folder + "/target"), 0600);
+        // ... and a write-protected target is not replaced through it.
+        ASSERT_EQ(chmod((w.folder + "/target").c_str(), 0444), 0);
+        EXPECT_FALSE(w.save());
+        EXPECT_TRUE(isLink(path));
+        EXPECT_EQ(dir.read(w.folder + "/target"), saved);
+        ASSERT_EQ(chmod((w.folder + "/target").c_str(), 0600), 0);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        ASSERT_EQ(std::remove((w.folder + "/target").c_str()), 0);
+
+        // A link planted at the name the temporary file once had is never
+        // followed: the file it points to is untouched.
+        dir.write("victim", "precious");
+        const std::string planted = path + ".tmp";
+        ASSERT_EQ(symlink("../victim", planted.c_str()), 0);
+        EXPECT_TRUE(w.save());
+        EXPECT_EQ(dir.read("victim"), "precious");
+        EXPECT_FALSE(isLink(path));
+        EXPECT_EQ(dir.read(path), saved);
+        EXPECT_TRUE(isLink(planted));
+        std::remove(planted.c_str());
+        std::remove("victim");
+
+        // Nothing is left behind in the folder.
+        for (const auto& e : fs::directory_iterator(w.folder))
+            EXPECT_EQ(e.path().filename().string().find(w.name + "."), std::string::npos) << e.path();
+        std::remove(path.c_str());
+    }
 }
 
 // Every area of the data set, damaged in the ways a file can be: cut off at

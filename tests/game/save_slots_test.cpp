@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "runtime/world/flag_manager.h"
@@ -221,6 +223,42 @@ TEST(SaveSlots, FailedWriteKeepsTheOldSlot)
     ASSERT_EQ(rmdir("cfg/game_1.sav"), 0);
     ASSERT_EQ(rmdir("cfg"), 0);
     EXPECT_FALSE(fm.writeProgress());
+}
+
+namespace {
+// Bytes this process has read from files so far (the kernel's count).
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+} // namespace
+
+// A huge one-word slot file is not read whole: no more of its word than a slot
+// word could be, however often the chooser asks.
+TEST(SaveSlots, AHugeOneWordFileIsNotReadWhole)
+{
+    ScratchDir dir;
+    const std::string good = slotText(areasWith(66));
+    const long long size = 64LL << 20; // 64 MiB; the word is the valid slot and more
+    {
+        std::ofstream out("cfg/game_1.sav", std::ios::binary);
+        out << good;
+    }
+    ASSERT_EQ(truncate("cfg/game_1.sav", size), 0);
+    FlagManager fm;
+    const long long before = bytesRead();
+    ASSERT_GE(before, 0);
+    for (int round = 0; round < 4; ++round)
+        EXPECT_EQ(fm.slotPercent(1), -1);
+    fm.selectSlot(1);
+    EXPECT_FALSE(fm.loadProgress());
+    EXPECT_LT(bytesRead() - before, 1LL << 20);
 }
 
 TEST(SaveSlots, WorldCompleted)

@@ -99,7 +99,9 @@ TEST_F(DialoguePanelTest, PageSplittingAndWrapping) {
         {"blanks and tabs separate", "  a \t  b\t", {{"a b"}}},
         {"unfinished last word ends the page", "x;y", {{"x"}, {"y"}}},
         {"wrap below 480 pixels", tenWords, {{six, four}}},
-        {"a wide first word follows an empty line", wide + ";", {{"", wide}}},
+        {"a wide first word starts its line alone", wide + ";", {{wide}}},
+        {"a wide word after a line break", "aa\n" + wide + " bb;", {{"aa", wide, "bb"}}},
+        {"two wide words", wide + " " + wide + ";", {{wide, wide}}},
         {"a wide word stands alone", "aa " + wide + " bb;", {{"aa", wide, "bb"}}},
         {"nothing but separators", " ;\n;\r\n\t", {}},
         {"empty", "", {}},
@@ -146,6 +148,35 @@ TEST_F(DialoguePanelTest, TextFormAndSection) {
     EXPECT_TRUE(panel->disabled);
     EXPECT_TRUE(panel->pages.empty());
     EXPECT_EQ(panel->currentPage, nullptr);
+}
+
+// Saving what was read changes nothing: a word wider than the box made every
+// save add one more empty line before it.
+TEST_F(DialoguePanelTest, SavingWhatWasReadGivesTheSameSection) {
+    const std::string wide(70, 'w');
+    const std::string scripts[] = {
+        wide + ";",
+        "aa " + wide + " bb;" + wide + "\n" + wide + ";",
+        "first;\n" + wide + " tail;",
+    };
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script);
+        loadScript(script);
+        const Pages read = pages();
+        std::ostringstream first;
+        panel->save(first, 0);
+        for (int round = 0; round < 3; ++round) {
+            std::istringstream in(first.str());
+            panel->load(in);
+            EXPECT_EQ(pages(), read);
+            std::ostringstream again;
+            panel->save(again, 0);
+            EXPECT_EQ(again.str(), first.str());
+        }
+        for (const auto& page : read)
+            for (const std::string& line : page)
+                EXPECT_FALSE(line.empty());
+    }
 }
 
 TEST_F(DialoguePanelTest, ScriptWithoutPagesDoesNotOpen) {

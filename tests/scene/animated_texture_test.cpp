@@ -207,6 +207,8 @@ TEST_F(AnimatedTextureTest, TriggerWordsReadAndWriteBack)
         {"[ 12 X STRONG F ]", 12, true, TriggerMode::STRONG, false, "[ 12 T STRONG F ]  "},
         {"[ 150 T INVERSE F ]", 150, true, TriggerMode::WEAK, false, "[ 150 T WEAK F ]  "},
         {"NONE", -1, true, TriggerMode::WEAK, true, "NONE  "},
+        {"[ -1 T WEAK F ]", -1, true, TriggerMode::WEAK, false, "[ -1 T WEAK F ]  "},
+        {"[ -1 T WEAK T ]", -1, true, TriggerMode::WEAK, true, "NONE  "},
     };
     for (const Case& c : cases) {
         AnimatedTexture* a = read(record(std::string("1 2 3 0 0 [ 0 0 ] TRIGGER= ") + c.trigger, {4}));
@@ -229,6 +231,36 @@ TEST_F(AnimatedTextureTest, TriggerWordsReadAndWriteBack)
     EXPECT_FALSE(hidden.startPlaying);
     EXPECT_FALSE(hidden.playing);
     EXPECT_EQ(hidden.triggerFlag, -1);
+}
+
+// Saving what was read never changes how the animated texture plays: one
+// without a trigger that starts hidden stays hidden when read back.
+TEST_F(AnimatedTextureTest, SavingWhatWasReadKeepsHowItPlays)
+{
+    const char* triggers[] = {
+        "[ -1 T WEAK F ]", "[ -1 F STRONG F ]", "[ -1 T STRONG T ]", "NONE", "[ 5 T STRONG F ]", "[ 7 F WEAK T ]",
+    };
+    for (const char* trigger : triggers) {
+        SCOPED_TRACE(trigger);
+        AnimatedTexture* a = read(record(std::string("1 2 3 0 0 [ 0 0 ] TRIGGER= ") + trigger, {4, 6}));
+        std::ostringstream out;
+        ASSERT_TRUE(a->save(out, 0));
+        AnimatedTexture* b = read(out.str());
+        EXPECT_EQ(b->startPlaying, a->startPlaying);
+        EXPECT_EQ(b->triggerFlag, a->triggerFlag);
+        for (int tick = 0; tick < 12; ++tick) {
+            if (tick == 5)
+                flags->flags[5] = flags->flags[7] = true;
+            a->update();
+            b->update();
+            EXPECT_EQ(b->playing, a->playing) << tick;
+            EXPECT_EQ(shown(*b), shown(*a)) << tick;
+        }
+        flags->flags[5] = flags->flags[7] = false;
+        std::ostringstream again;
+        ASSERT_TRUE(b->save(again, 0));
+        EXPECT_EQ(again.str(), out.str());
+    }
 }
 
 TEST_F(AnimatedTextureTest, ReferencedRecordTakesItsPlaceFromTheLineAndTheRestFromTheFile)

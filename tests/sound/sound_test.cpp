@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 #include <string>
@@ -99,7 +100,7 @@ TEST_F(SoundTest, SectionRoundTrip)
         "\tFLAG ---> [ 150 F MAYBE ] MISSING 100 loop 1 2 \n");
     sound->load(in);
     EXPECT_EQ(sound->musicName, "TUNE");
-    EXPECT_EQ(sound->musicVolumePercent, 150); // read without the limit
+    EXPECT_EQ(sound->musicVolumePercent, 100); // held to the limit where read
     EXPECT_EQ(sound->musicIndex, 3);
     ASSERT_EQ(sound->triggers.size(), 3u); // the unknown word made nothing
     EXPECT_EQ(sound->triggers[0]->sampleIndex, 1);
@@ -110,7 +111,7 @@ TEST_F(SoundTest, SectionRoundTrip)
     std::ostringstream out;
     ASSERT_TRUE(sound->save(out, 0));
     EXPECT_EQ(out.str(),
-              "SOUND_MIDI= TUNE 150 7 3\n"
+              "SOUND_MIDI= TUNE 100 7 3\n"
               "SOUND_TRIGGER_COUNT= 3\n"
               "\tTIMER ---> [ 100 250 ] BEEP 100 LOOP 5 50 \n"
               "\tFLAG  ---> [ 12 T INVERSE ] HUM 40 NOLOOP 0 0 \n"
@@ -123,6 +124,37 @@ TEST_F(SoundTest, SectionRoundTrip)
     std::ostringstream out2;
     ASSERT_TRUE(sound->save(out2, 0));
     EXPECT_EQ(out2.str(), out.str());
+}
+
+// Percents read from an area are held within 0 to 100, so that the volumes
+// worked out from them never overflow or leave the players' range.
+TEST_F(SoundTest, PercentsAreHeldInRangeWhereRead)
+{
+    struct Case { const char* value; int percent; };
+    const Case cases[] = {
+        {"100", 100}, {"0", 0}, {"37", 37}, {"101", 100}, {"2147483647", 100},
+        {"-1", 0}, {"-5", 0}, {"-2147483648", 0}, {"-99999999999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        sound->clearTriggers();
+        std::istringstream in(std::string("SOUND_MIDI= TUNE ") + c.value +
+                              " 0 0 SOUND_TRIGGER_COUNT= 1 TIMER ---> [ 1 1 ] BEEP " + c.value +
+                              " NOLOOP 0 0");
+        sound->load(in);
+        EXPECT_EQ(sound->musicVolumePercent, c.percent);
+        ASSERT_EQ(sound->triggers.size(), 1u);
+        EXPECT_EQ(sound->triggers[0]->volumePercent, c.percent);
+        sound->setMidiVolume(255);
+        EXPECT_EQ(rec.midiVolume, 255 * c.percent / 100);
+        sound->triggers[0]->update();
+        ASSERT_NE(sound->triggers[0]->voice, -1);
+        EXPECT_EQ(rec.voices[sound->triggers[0]->voice].volume, 255 * c.percent / 100);
+        // Written back as held, and read back the same.
+        std::ostringstream out;
+        ASSERT_TRUE(sound->save(out, 0));
+        EXPECT_NE(out.str().find("TUNE " + std::to_string(c.percent) + " 0 0"), std::string::npos);
+    }
 }
 
 TEST_F(SoundTest, NoMusicAndDamagedSections)
@@ -292,6 +324,42 @@ TEST_F(SoundTest, VoiceLifecycle)
     rec.maxVoices = 0;
     SoundTrigger full(1, 100, false, 0, 0);
     EXPECT_FALSE(full.play());
+}
+
+// More sounds at once than the card has channels: each new one takes the
+// oldest one's channel over, as Allegro does, and the voice that lost it is
+// still the trigger's to free. Round after round, play keeps working.
+TEST_F(SoundTest, VoicesTakenOverAreFreedAndPlayKeepsWorking)
+{
+    std::vector<std::unique_ptr<SoundTrigger>> triggers;
+    for (int i = 0; i < 11; ++i)
+        triggers.push_back(std::make_unique<SoundTrigger>(1 + i % 2, 100, false, 0, 0));
+
+    // The ninth sound takes the first one's channel: it falls silent.
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(triggers[i]->play()) << i;
+    EXPECT_EQ(rec.count("takeover"), 1);
+    EXPECT_EQ(rec.soundingCount(), 8);
+    EXPECT_EQ(rec.voiceCheck(triggers[0]->voice), nullptr);
+    for (auto& t : triggers)
+        t->stop();
+    EXPECT_EQ(rec.allocatedCount(), 0);
+
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        for (auto& t : triggers)
+            ASSERT_TRUE(t->play());
+        if (round % 2 == 1) // some lose their voice between two ticks
+            for (auto& t : triggers)
+                t->update();
+        for (auto& t : triggers)
+            t->stop();
+        ASSERT_EQ(rec.allocatedCount(), 0);
+    }
+    EXPECT_GE(rec.count("takeover"), 400 * 3);
+    SoundTrigger after(1, 100, false, 0, 0);
+    EXPECT_TRUE(after.play());
+    EXPECT_EQ(rec.soundingCount(), 1);
 }
 
 TEST_F(SoundTest, DeletedTriggerLetsItsSampleFinish)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ protected:
 
     static bool flag(int n) { return FlagManager::instance()->flags[n]; }
     static void setFlag(int n, bool v) { FlagManager::instance()->flags[n] = v; }
+    void restartWorld()
+    {
+        TearDown();
+        SetUp();
+    }
 };
 
 TEST_F(MovingBlocks, KickAgainstWallStopsBriefly)
@@ -367,6 +373,43 @@ TEST_F(MovingBlocks, TiltBlockSizeOption)
     EXPECT_EQ(grid->live[AreaGrid::cellIndex(13, 11)].occupants.size(), 1u);
     EXPECT_TRUE(grid->live[AreaGrid::cellIndex(14, 11)].occupants.empty());
     EXPECT_TRUE(grid->live[AreaGrid::cellIndex(13, 12)].occupants.empty());
+}
+
+// Cells far off the grid, as a damaged area may name: a step from them, by a
+// slide or a tilt push, never overflows and never wraps round to the other side.
+TEST_F(MovingBlocks, StepsFromFarOffCellsStayInRange)
+{
+    const int far[] = {INT_MAX, INT_MAX - 1, INT_MIN, INT_MIN + 1, 100000, -100000};
+    const Direction dirs[] = {Direction::UP, Direction::LEFT, Direction::DOWN, Direction::RIGHT};
+    for (int cell : far) {
+        for (Direction d : dirs) {
+            SCOPED_TRACE(std::to_string(cell) + " " + std::to_string(int(d)));
+            int c = 0, r = 0;
+            blocks::nextCell(d, cell, cell, c, r);
+            // Still as far out on the same side: no wrap round.
+            EXPECT_EQ(c > 0, cell > 0);
+            EXPECT_EQ(r > 0, cell > 0);
+            EXPECT_TRUE(c >= GRID_COLUMNS || c < 0);
+            EXPECT_TRUE(r >= GRID_ROWS || r < 0);
+        }
+    }
+    // Tilt blocks pushed every way from such cells stay where they are.
+    for (int cell : far) {
+        SCOPED_TRACE(cell);
+        restartWorld();
+        auto* colFar = put<TiltBlock>(cell, 5);
+        auto* rowFar = put<TiltBlock>(5, cell);
+        for (int pushFlag = 4; pushFlag <= 7; ++pushFlag) {
+            for (int f = 4; f <= 7; ++f)
+                setFlag(f, f == pushFlag);
+            tick();
+            tick();
+        }
+        EXPECT_EQ(colFar->col, cell);
+        EXPECT_EQ(rowFar->row, cell);
+        EXPECT_EQ(colFar->state, S::IDLE);
+        EXPECT_EQ(rowFar->state, S::IDLE);
+    }
 }
 
 TEST_F(MovingBlocks, OptionlessBlocksReadAndWriteNothing)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -266,6 +267,24 @@ TEST_F(SpriteManagerTest, TheSectionWritesTheHeroFirstAndReadsBack)
     load(section);
     EXPECT_EQ(save(), section);
     EXPECT_EQ(manager().sprites[2]->id, 3);
+}
+
+// An indent below -1 writes no indentation, as the grid's and the flags'
+// writers do (it threw std::length_error).
+TEST_F(SpriteManagerTest, AnIndentBelowMinusOneWritesNoIndentation)
+{
+    load("SPRITECOUNT= 2\n"
+         "    HERO --> none.ani 5 7 ACTIVE LEFT \n"
+         "    SLIDEBLOCK --> none.ani 3 4 ACTIVE \n");
+    const std::string flat = "SPRITECOUNT= 2\n"
+                             "HERO --> none.ani 5 7 ACTIVE LEFT \n"
+                             "SLIDEBLOCK --> none.ani 3 4 ACTIVE \n";
+    for (int indent : {-1, -2, -100, INT_MIN}) {
+        SCOPED_TRACE(indent);
+        std::ostringstream out;
+        EXPECT_TRUE(manager().save(out, indent));
+        EXPECT_EQ(out.str(), flat);
+    }
 }
 
 TEST_F(SpriteManagerTest, AnUnwritableLineFailsTheSave)

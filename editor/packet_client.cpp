@@ -2,11 +2,18 @@
 
 #include "ipc/ipc_message.h"
 #include "ipc/packet_transfer.h"
+#include "platform/termination.h"
 #include "platform/window_message.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <utility>
 
 PropdeskClient* PropdeskClient::instance_ = nullptr;
@@ -28,7 +35,78 @@ ipc::IpcPacket packetWith(const Record& record)
     return packet;
 }
 
+// What the emergency release needs, kept where a signal handler or a thread
+// that ends the process can read it without locks: the descriptors of the
+// client's four objects, their paths, and the Propdesk processes it started
+// that have not been reaped.
+constexpr int OBJECT_COUNT = 4;
+constexpr int CHILD_SLOTS = 8;
+constexpr std::size_t PATH_SIZE = 128;
+
+struct EmergencyObjects {
+    std::atomic<int> fds[OBJECT_COUNT];
+    char paths[OBJECT_COUNT][PATH_SIZE];
+    std::atomic<pid_t> children[CHILD_SLOTS];
+};
+EmergencyObjects emergency{};
+std::atomic<const PropdeskClient*> emergencyOwner{nullptr};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "read by the emergency release");
+
+void rememberChild(pid_t pid)
+{
+    for (auto& slot : emergency.children) {
+        pid_t none = 0;
+        if (slot.compare_exchange_strong(none, pid))
+            return;
+    }
+}
+
+void forgetChild(pid_t pid)
+{
+    for (auto& slot : emergency.children) {
+        pid_t p = pid;
+        slot.compare_exchange_strong(p, 0);
+    }
+}
+
+constexpr std::int64_t NUMBER_EPOCH_S = 1767225600; // 2026-01-01 00:00:00 UTC
+constexpr std::int64_t NUMBER_PERIOD = 2000000000;  // about 23 days of milliseconds
+
 } // namespace
+
+std::int32_t PropdeskClient::numberClock()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::int64_t ms = (static_cast<std::int64_t>(now.tv_sec) - NUMBER_EPOCH_S) * 1000 + now.tv_nsec / 1000000;
+    ms %= NUMBER_PERIOD;
+    if (ms < 0)
+        ms += NUMBER_PERIOD;
+    return static_cast<std::int32_t>(ms);
+}
+
+void PropdeskClient::releaseObjectsNow()
+{
+    // Propdesk processes of this game hold the objects too: end them first
+    // (the kernel lets go of their locks when they die).
+    for (auto& slot : emergency.children) {
+        pid_t pid = slot.load();
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    // An object is removed only when no other program holds it: turning our
+    // own shared lock into an exclusive one succeeds only then.
+    for (int i = 0; i < OBJECT_COUNT; ++i) {
+        int fd = emergency.fds[i].load();
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            shm_unlink(emergency.paths[i]);
+    }
+}
 
 PropdeskClient* PropdeskClient::instance() { return instance_; }
 
@@ -62,6 +140,23 @@ PropdeskClient::PropdeskClient(const ipc::IpcObjectNames& names, const std::stri
     resultView_.createOrOpen(names_.resultMapping, ipc::IPC_MAPPING_SIZE);
     requestMutex_.createOrOpen(names_.requestMutex);
     resultMutex_.createOrOpen(names_.resultMutex);
+    requestCounter = numberClock();
+
+    // The newest client is the one an ending process releases.
+    const std::string paths[OBJECT_COUNT] = {
+        platform::sharedObjectPath(names_.requestMapping), platform::sharedObjectPath(names_.resultMapping),
+        platform::sharedObjectPath(names_.requestMutex), platform::sharedObjectPath(names_.resultMutex)};
+    const int fds[OBJECT_COUNT] = {requestView_.fd(), resultView_.fd(), requestMutex_.fd(), resultMutex_.fd()};
+    emergencyOwner.store(this);
+    for (int i = 0; i < OBJECT_COUNT; ++i) {
+        emergency.fds[i].store(-1);
+        if (paths[i].size() < PATH_SIZE) {
+            std::memset(emergency.paths[i], 0, PATH_SIZE);
+            std::memcpy(emergency.paths[i], paths[i].data(), paths[i].size());
+            emergency.fds[i].store(fds[i]);
+        }
+    }
+    platform::setEmergencyRelease(releaseObjectsNow);
 
     // A view shared with a running program may hold its exchange in flight;
     // only a view this game created is zeroed (it is zero already, but the
@@ -75,6 +170,28 @@ PropdeskClient::PropdeskClient(const ipc::IpcObjectNames& names, const std::stri
 
 PropdeskClient::~PropdeskClient()
 {
+    const PropdeskClient* self = this;
+    if (emergencyOwner.compare_exchange_strong(self, nullptr)) {
+        platform::setEmergencyRelease(nullptr);
+        for (auto& fd : emergency.fds)
+            fd.store(-1);
+    }
+    // Propdesk processes that answered are ending by themselves; one that is
+    // still running when the game ends has nobody to answer. Either way none
+    // may keep the objects from being removed.
+    child_.kill();
+    for (int waited = 0; waited < 300 && !unreaped_.empty(); ++waited) {
+        reapEnded();
+        if (!unreaped_.empty())
+            sleepOneMs();
+    }
+    for (platform::ChildProcess& c : unreaped_) {
+        forgetChild(c.pid());
+        c.kill();
+    }
+    forgetChild(child_.pid());
+    unreaped_.clear();
+
     requestView_.close();
     resultView_.close();
     requestMutex_.close();
@@ -94,20 +211,38 @@ bool PropdeskClient::isReady() const
 
 bool PropdeskClient::send(ipc::IpcPacket& packet)
 {
+    // The number goes above every number this game used, every number the
+    // views hold (another program may share them) and the number clock, so
+    // that no answer already given, and no Propdesk still holding an older
+    // request, can ever carry it.
+    std::int32_t after = requestCounter;
+    ipc::IpcPacket answer;
+    if (ipc::readPacket(resultView_, resultMutex_, answer) && answer.sequence > after)
+        after = answer.sequence;
+    const std::int32_t clock = numberClock();
+    if (clock > after)
+        after = clock;
     const std::int32_t previous = packet.sequence;
-    packet.sequence = requestCounter + 1;
-    if (!ipc::writePacket(requestView_, requestMutex_, packet)) {
+    if (!ipc::writeRequestPacket(requestView_, requestMutex_, packet, after)) {
         packet.sequence = previous;
         return false;
     }
     requestCounter = packet.sequence;
+    // A number is used only once the clock has reached it, so a run that
+    // starts later (its numbers start above the clock) never repeats one.
+    // Requests come far slower than one a millisecond, so this hardly waits.
+    for (int waited = 0; waited < 3 && numberClock() < packet.sequence; ++waited)
+        sleepOneMs();
     platform::postBroadcastMessage(ipc::ipcMessageId, 0, 0);
     return true;
 }
 
 bool PropdeskClient::launch(const std::string& option)
 {
-    return child_.start(program_, {option});
+    if (!child_.start(program_, {option}))
+        return false;
+    rememberChild(child_.pid());
+    return true;
 }
 
 bool PropdeskClient::receive(ipc::IpcPacket& packet)
@@ -124,9 +259,10 @@ bool PropdeskClient::receive(ipc::IpcPacket& packet)
 void PropdeskClient::reapEnded()
 {
     for (std::size_t i = 0; i < unreaped_.size();) {
-        if (unreaped_[i].hasEnded())
+        if (unreaped_[i].hasEnded()) {
+            forgetChild(unreaped_[i].pid());
             unreaped_.erase(unreaped_.begin() + static_cast<std::ptrdiff_t>(i));
-        else
+        } else
             ++i;
     }
 }
@@ -135,8 +271,9 @@ bool PropdeskClient::exchange(ipc::IpcPacket& packet, const char* option)
 {
     reapEnded();
     // Without all four objects no answer could ever be read: fail at once
-    // rather than start Propdesk and wait for it.
-    if (!isReady())
+    // rather than start Propdesk and wait for it. A game that is ending
+    // (a termination signal) shows no more forms.
+    if (!isReady() || platform::terminationRequested())
         return false;
     if (!send(packet))
         return false;
@@ -145,6 +282,12 @@ bool PropdeskClient::exchange(ipc::IpcPacket& packet, const char* option)
 
     bool answered = false;
     for (;;) {
+        if (platform::terminationRequested()) {
+            // The game ends as if the form had been cancelled.
+            forgetChild(child_.pid());
+            child_.kill();
+            return false;
+        }
         if (receive(packet)) {
             answered = true;
             break;
@@ -159,6 +302,8 @@ bool PropdeskClient::exchange(ipc::IpcPacket& packet, const char* option)
     // Propdesk ends by itself right after its answer; it is reaped later.
     if (!child_.hasEnded())
         unreaped_.push_back(std::move(child_));
+    else
+        forgetChild(child_.pid());
     return answered && packet.result != 0;
 }
 

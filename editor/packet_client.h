@@ -4,9 +4,10 @@
 // views and their mutexes for the whole run, and offers one blocking command
 // per form. Each command writes a request, starts Propdesk with the form's
 // option, polls every millisecond for the matching answer and hands it back.
-// A command returns false for Cancel, and also when the exchange cannot run or
-// Propdesk ends without a matching answer; the caller's record is then left
-// exactly as it was.
+// A command returns false for Cancel, and also when the exchange cannot run,
+// Propdesk ends without a matching answer, or the game is asked to end (a
+// termination signal) while it waits; the caller's record is then left
+// exactly as it was. Propdesk is killed by the kernel when the game ends.
 
 #include <cstdint>
 #include <string>
@@ -53,9 +54,12 @@ public:
     bool editDialogue(ipc::DialogueRecord& record);
 
     // The exchange's steps.
-    // Numbers the packet (its `sequence` becomes requestCounter + 1) and writes
-    // it into the request view, then posts the message. False when the request
-    // mutex cannot be taken within 200 ms: nothing written, no number used.
+    // Numbers the packet above requestCounter, the number clock and the
+    // numbers the two views hold (a program sharing them may have numbered
+    // requests), writes
+    // it into the request view, then posts the message. False when the
+    // request mutex cannot be taken within 200 ms: nothing written, no number
+    // used.
     bool send(ipc::IpcPacket& packet);
     // Starts Propdesk with `option` as its one argument. False when it cannot
     // be started.
@@ -68,7 +72,20 @@ public:
     // True when both views and both mutexes were set up.
     bool isReady() const;
 
-    // The last sequence number that send used (0 at construction).
+    // The number clock: milliseconds since the start of 2026, modulo about
+    // 23 days. A run's first number is above the clock at its start, and a
+    // number is used only once the clock has reached it, so request numbers
+    // never repeat across runs of the game.
+    static std::int32_t numberClock();
+
+    // Ends this game's Propdesk processes and removes the objects that no
+    // other program holds. Makes only async-signal-safe calls: it runs when
+    // the process is being ended (a termination signal that was not obeyed in
+    // time, or a lost display).
+    static void releaseObjectsNow();
+
+    // The last sequence number that send used; numberClock() at
+    // construction.
     std::int32_t requestCounter = 0;
 
 private:

@@ -18,6 +18,17 @@ namespace ipc {
 // or the wait fails (a time-out, or an owner that died holding the mutex).
 bool writePacket(platform::SharedMemory& view, platform::NamedMutex& mutex, const IpcPacket& packet);
 
+// Writes a request: while holding `mutex`, numbers `packet` above both `after`
+// and the number of the request the view holds (another game that shares the
+// objects may have numbered requests meanwhile), then copies it in. False,
+// with nothing written and `packet` unchanged, as writePacket fails.
+bool writeRequestPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet,
+                        std::int32_t after);
+
+// The number that follows the larger of `a` and `b`: from 1 on, and back to 1
+// after the largest int32.
+std::int32_t nextRequestNumber(std::int32_t a, std::int32_t b);
+
 // The same the other way: copies the view's packet into `packet`. On failure
 // `packet` is left as it was.
 bool readPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet);

@@ -40,6 +40,8 @@ public:
 
     bool isOpen() const { return block_ != nullptr; }
     bool created() const { return created_; }
+    // The open descriptor (it carries the in-use lock); -1 when not open.
+    int fd() const { return fd_; }
 
     // Waits at most timeoutMs milliseconds (pthread_mutex_timedlock).
     LockResult lock(int timeoutMs);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Starting a child program directly (posix_spawn, no shell), with the
+// Starting a child program directly (fork and exec, no shell), with the
 // caller's environment and working directory, and noticing without waiting
-// when it has ended.
+// when it has ended. A child never outlives the process that started it: the
+// kernel kills it when its parent ends, also when the parent is killed.
 
 #include <string>
 #include <sys/types.h>
@@ -23,11 +24,15 @@ public:
     // Starts `program` (a path, used as it is: no search, no shell) with
     // `arguments` after the program name. False when it cannot be started,
     // e.g. the file is missing or not executable. Only one child at a time.
+    // The child gets SIGKILL as soon as the thread that started it ends.
     bool start(const std::string& program, const std::vector<std::string>& arguments);
 
     // Asks, without waiting (waitpid with WNOHANG), whether the child has
     // ended, and reaps it when it has. True also when nothing was started.
     bool hasEnded();
+
+    // Kills a running child (SIGKILL) and reaps it. Nothing when it has ended.
+    void kill();
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }

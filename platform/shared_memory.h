@@ -45,6 +45,8 @@ public:
     bool created() const { return created_; }
     void* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // The open descriptor (it carries the in-use lock); -1 when not open.
+    int fd() const { return fd_; }
 
 private:
     void* data_ = nullptr;

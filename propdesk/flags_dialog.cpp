@@ -209,6 +209,8 @@ void CFlagsDialog::fillTriggerList()
     for (const TriggerItem& t : triggerItems)
         rows.push_back(triggerRow(t));
     model().setItems(IDC_TRIGGER_LIST, rows);
+    // At the record's limits Add is disabled, so that it never refuses silently.
+    model().setEnabled(IDC_TRIGGER_ADD, triggerItems.size() < static_cast<size_t>(ipc::MAX_TRIGGERS));
 }
 
 void CFlagsDialog::fillConditionList(const std::vector<TriggerCondition>& conditions)
@@ -217,6 +219,7 @@ void CFlagsDialog::fillConditionList(const std::vector<TriggerCondition>& condit
     for (const TriggerCondition& c : conditions)
         rows.push_back(conditionRow(c));
     model().setItems(IDC_CONDITION_LIST, rows);
+    model().setEnabled(IDC_CONDITION_ADD, conditions.size() < static_cast<size_t>(ipc::MAX_CONDITIONS));
 }
 
 void CFlagsDialog::updateFlagCaptions()

@@ -148,6 +148,8 @@ void CTextureDialog::fillBitmapList()
     for (size_t i = 0; i < pieces.size(); ++i)
         rows.push_back(pieceRow(static_cast<int>(i), pieces[i]));
     model().setItems(IDC_PIECE_LIST, rows);
+    // At the record's limit Add is disabled, so that it never refuses silently.
+    model().setEnabled(IDC_PIECE_ADD, pieces.size() < static_cast<size_t>(ipc::MAX_TEXTURE_PIECES));
 }
 
 void CTextureDialog::updateIdEditState() { model().setEnabled(IDC_ID, idEditable); }

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/allegro_system.h"
+#include "platform/termination.h"
 #include "runtime/game/config.h"
 #include "runtime/game/input.h"
 #include "runtime/game/mouse.h"
@@ -83,6 +84,9 @@ bool Game::init()
         install_timer();
         LOCK_VARIABLE(pendingTicks);
         LOCK_FUNCTION(timerTick);
+        // SIGTERM, SIGINT and SIGHUP end the game as its close button does
+        // (in place of Allegro's own handlers, which exit from the handler).
+        platform::installTerminationHandlers();
     }
     srand(static_cast<unsigned>(time(nullptr)));
 
@@ -152,7 +156,7 @@ bool Game::runCycle(LoopSteps& steps)
     }
     steps.drawFrame(*this);
     steps.waitForTick();
-    if (closeRequested.load())
+    if (closeRequested.load() || platform::terminationRequested())
         quit = true;
     return !quit;
 }

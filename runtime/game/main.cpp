@@ -1,6 +1,7 @@
 #include <allegro.h>
 
 #include "editor/game_editor.h"
+#include "platform/termination.h"
 #include "runtime/game/game.h"
 
 int main(int argc, char** argv)
@@ -14,6 +15,10 @@ int main(int argc, char** argv)
         LoopSteps steps;
         while (game.runCycle(steps)) {
         }
+        // From here the exit is bounded: a shut-down that blocks (Allegro's
+        // exit can, the more so when the display has gone) is ended with
+        // status 1.
+        platform::beginBoundedExit();
         remove_int(timerTick);
     }
     game.shutdown();

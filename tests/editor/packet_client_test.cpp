@@ -242,7 +242,9 @@ TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
         {"cancel", false, true},      {"late", true, true},    {"die-holding", false, true},
         {"answer", true, true},       {"missing", false, false},
     };
-    std::int32_t expectedSequence = 0;
+    // The first number is above every number an earlier run could have used.
+    std::int32_t expectedSequence = client->requestCounter;
+    EXPECT_GE(expectedSequence, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         if (std::string(c.mode) == "missing") {
@@ -253,9 +255,10 @@ TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
         SpriteRecord record = sent;
 
         EXPECT_EQ(client->editSprite(record), c.ok);
-        // Every request that was written used the next number, also when the
-        // form was cancelled or never answered.
-        EXPECT_EQ(client->requestCounter, ++expectedSequence);
+        // Every request that was written used a new, higher number, also when
+        // the form was cancelled or never answered.
+        EXPECT_GT(client->requestCounter, expectedSequence);
+        expectedSequence = client->requestCounter;
 
         if (c.ok) {
             SpriteRecord expected = sent;
@@ -408,32 +411,35 @@ TEST_F(PacketClient, ABusyRequestViewEndsTheCommandWithoutStartingPropdesk)
     close(fds[0]);
     close(fds[1]);
 
+    const std::int32_t start = client->requestCounter;
     SpriteRecord r = patterned<SpriteRecord>(3), before = r;
     EXPECT_FALSE(client->editSprite(r));
     EXPECT_TRUE(sameBytes(r, before));
-    EXPECT_EQ(client->requestCounter, 0); // no number used
+    EXPECT_EQ(client->requestCounter, start); // no number used
     EXPECT_EQ(takeArgs(), "");
 
     // The holder dies with the mutex: that wait fails too, the next one works.
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     EXPECT_FALSE(client->editSprite(r));
-    EXPECT_EQ(client->requestCounter, 0);
+    EXPECT_EQ(client->requestCounter, start);
     EXPECT_TRUE(client->editSprite(r));
-    EXPECT_EQ(client->requestCounter, 1);
+    EXPECT_GT(client->requestCounter, start);
 }
 
 TEST_F(PacketClient, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
 {
-    // A stale answer to request 1 left by an earlier run of the game.
+    // A stale answer left by an earlier run of the game, numbered as this
+    // run's first request could be.
     client.reset();
+    const std::int32_t next = PropdeskClient::numberClock() + 1;
     {
         platform::SharedMemory staleView;
         platform::NamedMutex staleMutex;
         ASSERT_TRUE(staleView.createOrOpen(names.resultMapping, IPC_MAPPING_SIZE));
         ASSERT_TRUE(staleMutex.createOrOpen(names.resultMutex));
         IpcPacket stale{};
-        stale.sequence = 1;
+        stale.sequence = next;
         stale.result = RESULT_OK;
         std::memset(stale.payload, 0x33, sizeof stale.payload);
         ASSERT_TRUE(writePacket(staleView, staleMutex, stale));
@@ -444,7 +450,7 @@ TEST_F(PacketClient, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
     setMode("silent");
     SpriteRecord r = patterned<SpriteRecord>(8), before = r;
     EXPECT_FALSE(client->editSprite(r));
-    EXPECT_EQ(client->requestCounter, 1);
+    EXPECT_GE(client->requestCounter, next);
     EXPECT_TRUE(sameBytes(r, before));
 
     client.reset();
@@ -463,11 +469,12 @@ TEST_F(PacketClient, WithoutItsObjectsEveryCommandFailsAtOnce)
     broken.resultMutex = "no/such/name";
     PropdeskClient lame(broken);
     EXPECT_FALSE(lame.isReady());
+    const std::int32_t start = lame.requestCounter;
     SpriteRecord r = patterned<SpriteRecord>(1), before = r;
     EXPECT_FALSE(lame.editSprite(r));
     EXPECT_TRUE(sameBytes(r, before));
     EXPECT_FALSE(lame.showMessageBox("a", "b", 1));
-    EXPECT_EQ(lame.requestCounter, 0);
+    EXPECT_EQ(lame.requestCounter, start);
     EXPECT_EQ(takeArgs(), ""); // Propdesk is not started to wait for an answer that cannot come
 }
 

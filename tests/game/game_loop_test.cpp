@@ -11,6 +11,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/flag_manager.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 namespace {
@@ -174,12 +175,52 @@ TEST_F(GameLoopTest, UnknownStateRunsNothingButTheLoopGoesOn)
 TEST(GameTest, StartsOnCreditsWithTheDefaultNames)
 {
     Game game;
-    EXPECT_FALSE(game.quit);
-    EXPECT_FALSE(game.showFlagsOverlay);
-    EXPECT_FALSE(game.showGridOverlay);
+    // Whatever the object held before, the start-up sets the defaults.
+    game.quit = true;
+    game.showFlagsOverlay = game.showGridOverlay = true;
+    game.currentArea = "999.lvl";
+    game.nextArea = "";
+    game.saveName = "";
+    game.state = GameState::PLAY;
+    game.stateEntered = false;
+    {
+        ScratchDir scratch;
+        ASSERT_TRUE(startHeadlessGame(game));
+        EXPECT_EQ(game.state, GameState::CREDITS);
+        EXPECT_TRUE(game.stateEntered);
+        EXPECT_EQ(game.currentArea, "");
+        EXPECT_EQ(game.nextArea, "101.lvl");
+        EXPECT_EQ(game.saveName, "output.txt");
+        EXPECT_FALSE(game.quit);
+        EXPECT_FALSE(game.showFlagsOverlay);
+        EXPECT_FALSE(game.showGridOverlay);
+        game.shutdown();
+    }
     game.setState(GameState::TITLE);
     EXPECT_EQ(game.state, GameState::TITLE);
     EXPECT_TRUE(game.stateEntered);
+}
+
+TEST(GameTest, AGraphicsModeThatCannotBeSetIsReportedAndStartsNothing)
+{
+    // Without a display driver no graphics mode can be set: the start-up says
+    // so and answers false, so that main goes to the shut-down (and returns 1)
+    // without running a single cycle of the loop.
+    ScratchDir scratch;
+    ASSERT_EQ(Scene::instance(), nullptr);
+    Game game;
+    game.state = GameState::PLAY;
+    game.stateEntered = false;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool started = game.init();
+    const std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    EXPECT_NE(said.find("Error setting graphics mode\n"), std::string::npos) << said;
+    EXPECT_EQ(Scene::instance(), nullptr);
+    EXPECT_EQ(game.state, GameState::PLAY) << "no state was entered";
+    EXPECT_FALSE(game.stateEntered);
+    EXPECT_TRUE(game.shutdown());
 }
 
 // ---------------------------------------------------------------- ticks and keys

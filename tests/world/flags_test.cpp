@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <allegro.h>
+#include <cstdlib>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -125,12 +127,19 @@ TEST(TriggerEvaluation, EveryCallEndsEvenWhenTriggersFight)
 {
     // Each flag feeds the next and the last feeds the first, all in STRONG and
     // INVERSE modes: without the once-per-call rule this would never settle.
-    FlagManager fm;
-    for (int i = 0; i < FLAG_COUNT; ++i)
-        addTriggers(fm, {{i, (i % 2) == 0, i % 3 == 0 ? I : S, {{(i + 1) % FLAG_COUNT, (i % 5) != 0}}}});
-    for (int call = 0; call < 20; ++call)
-        fm.evaluateTriggers(-1);
-    SUCCEED();
+    // The calls run in a child process with an alarm: a call that never ends
+    // is stopped by it and fails the test instead of hanging it.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            FlagManager fm;
+            for (int i = 0; i < FLAG_COUNT; ++i)
+                addTriggers(fm, {{i, (i % 2) == 0, i % 3 == 0 ? I : S, {{(i + 1) % FLAG_COUNT, (i % 5) != 0}}}});
+            for (int call = 0; call < 20; ++call)
+                fm.evaluateTriggers(-1);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------- checked accessor

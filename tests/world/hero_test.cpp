@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/game/input.h"
 #include "runtime/scene/animation.h"
@@ -233,6 +235,139 @@ TEST_F(HeroTest, StraddlingBelowABlockedCornerIsLiftedAndSetBack)
     EXPECT_EQ(hero->x.v, cellX(5).v + HERO_SPEED_X);
     EXPECT_EQ(hero->col, 5);
     EXPECT_EQ(hero->row, 5);
+}
+
+TEST_F(HeroTest, WalkingUpOrDownPastABlockedCornerEasesSidewaysIntoItsColumn)
+{
+    // The hero straddles two columns and walks along them; only the corner
+    // cell on the far side of the other column is blocked. Each tick it keeps
+    // its row and moves toward its own column by at most HERO_SPEED_X, the last
+    // step by what is left; then it walks on.
+    struct Case {
+        const char* name;
+        int arrow;
+        int offset;     // whole pixels right of the column's left edge
+        int blockedCol; // the corner cell, relative to the hero's column
+        int blockedRow; // and row
+        int rowStep;    // the direction of the walk
+    };
+    const Case cases[] = {
+        {"down, hero left of its column", KEY_DOWN, -5, -1, 2, 1},
+        {"up, hero right of its column", KEY_UP, 5, 2, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaGrid::instance()->clear();
+        place(5, 5);
+        block(5 + c.blockedCol, 5 + c.blockedRow);
+        hero->x = cellX(5) + fix(c.offset);
+        for (int t = 0; t < 3; ++t)
+            tick({c.arrow});
+        const int32_t start = cellX(5).v + (c.offset << 16);
+        const int32_t expectedX[] = {
+            start - (c.offset < 0 ? -1 : 1) * HERO_SPEED_X,
+            start - (c.offset < 0 ? -1 : 1) * 2 * HERO_SPEED_X,
+            start - (c.offset < 0 ? -1 : 1) * 3 * HERO_SPEED_X,
+            cellX(5).v, // 0.8 px were left: less than HERO_SPEED_X
+        };
+        for (int t = 0; t < 4; ++t) {
+            tick({c.arrow});
+            EXPECT_EQ(hero->x.v, expectedX[t]) << "tick " << t + 1;
+            EXPECT_EQ(hero->y, cellY(5)) << "tick " << t + 1;
+            EXPECT_EQ(hero->col, 5);
+        }
+        tick({c.arrow});
+        EXPECT_EQ(hero->x, cellX(5));
+        EXPECT_EQ(hero->y.v, cellY(5).v + c.rowStep * HERO_SPEED_Y);
+        for (int t = 0; t < 10; ++t)
+            tick({c.arrow});
+        EXPECT_EQ(hero->row, 5 + c.rowStep);
+        EXPECT_EQ(hero->col, 5);
+    }
+}
+
+TEST_F(HeroTest, ACellChangeTriesBothAxesThenTheColumnThenTheRow)
+{
+    // The hero's corner lies nearest to the corner of cell (6, 6), one column
+    // and one row from its cell (5, 5): the move to both is tried first, then
+    // the column alone, then the row alone.
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<int, int>> blocked;
+        int endCol, endRow;
+    };
+    const Case cases[] = {
+        {"both free", {}, 6, 6},
+        {"both refused: the column", {{7, 7}}, 6, 5},
+        {"both and the column refused: the row", {{7, 7}, {7, 5}}, 5, 6},
+        {"all three refused: the cell stays", {{7, 7}, {7, 5}, {5, 7}}, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaGrid::instance()->clear();
+        place(5, 5);
+        for (const auto& cell : c.blocked)
+            block(cell.first, cell.second);
+        hero->x = cellX(5) + fix(12);
+        hero->y = cellY(5) + fix(10);
+        tick();
+        EXPECT_EQ(hero->col, c.endCol);
+        EXPECT_EQ(hero->row, c.endRow);
+    }
+}
+
+TEST_F(HeroTest, OfTheFloorSpritesUnderTheHeroTheLastMatchDecides)
+{
+    // Two floor sprites wholly under the hero, both able to start something:
+    // every one is looked at, in the order the grid lists them, so the later
+    // one wins.
+    struct Case {
+        const char* name;
+        bool firstIsTilt, secondIsTilt;
+    };
+    const Case cases[] = {
+        {"two teleports", false, false},
+        {"a teleport, then a tilt tile", false, true},
+        {"a tilt tile, then a teleport", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaGrid::instance()->clear();
+        FlagManager::instance()->flags[2] = false;
+        Teleport padA, padB;
+        TiltTile tileA, tileB;
+        Sprite* first = c.firstIsTilt ? static_cast<Sprite*>(&tileA) : &padA;
+        Sprite* second = c.secondIsTilt ? static_cast<Sprite*>(&tileB) : &padB;
+        for (Sprite* s : {first, second}) {
+            s->startCol = 5;
+            s->startRow = 5;
+            s->reset();
+        }
+        padA.enabled = padB.enabled = true;
+        padA.targetCol = 12;
+        padA.targetRow = 5;
+        padB.targetCol = 20;
+        padB.targetRow = 10;
+        tileA.armed = tileB.armed = true;
+        place(5, 5);
+
+        std::vector<Sprite*> under;
+        AreaGrid::instance()->spritesOverlapping(hero, under);
+        ASSERT_EQ(under.size(), 2u) << "both floor sprites share the hero's cells";
+        const Sprite* last = under.back();
+
+        tick();
+        if (last->type == SpriteType::TILT) {
+            EXPECT_EQ(hero->state, SpriteState::HERO_TILT);
+            EXPECT_EQ(hero->direction, Direction::DOWN);
+        } else {
+            EXPECT_EQ(hero->state, SpriteState::TELEPORT);
+            const Teleport* pad = static_cast<const Teleport*>(last);
+            EXPECT_EQ(hero->teleportCol, pad->targetCol);
+            EXPECT_EQ(hero->teleportRow, pad->targetRow);
+        }
+        AreaGrid::instance()->clear();
+    }
 }
 
 TEST_F(HeroTest, TeleportJumpsAtFiftyAndEndsAtAHundred)

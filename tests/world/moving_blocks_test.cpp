@@ -205,10 +205,27 @@ TEST_F(MovingBlocks, StoppedBlockPassesMotionThroughReactionBlocks)
             farBlock = put<ReactionBlock>(7, 5);
         putHero(1, 5, Direction::RIGHT);
         strike(S::HERO_KICK);
-        trace(farBlock, 30);
+        std::vector<S> slideStates, nearStates, farStates;
+        for (int t = 0; t < 30; ++t) {
+            tick();
+            slideStates.push_back(slide->state);
+            nearStates.push_back(nearBlock->state);
+            farStates.push_back(farBlock->state);
+        }
+        // The slide block and the near reaction block are both refused at
+        // once: each a short stop of two updates, then idle where they were.
+        EXPECT_EQ(slideStates, runs({{S::STOPPING, 2}, {S::IDLE, 28}}));
+        EXPECT_EQ(nearStates, runs({{S::STOPPING, 2}, {S::IDLE, 28}}));
         EXPECT_EQ(slide->col, 3);
         EXPECT_EQ(nearBlock->col, 5);
-        EXPECT_GT(farBlock->col, 7);
+        // The far one takes the motion over in the update the near one stops
+        // in (one later when it comes first in the list) and slides 2 pixels a
+        // tick: 30 (or 29) ticks in, it is 60 (or 58) pixels on.
+        const int moving = farFirst ? 29 : 30;
+        EXPECT_EQ(farStates, farFirst ? runs({{S::IDLE, 1}, {S::MOVING, 29}}) : runs({{S::MOVING, 30}}));
+        EXPECT_EQ(farBlock->x.v, itofix(AreaGrid::cellToPixelX(7) + 2 * moving));
+        EXPECT_EQ(farBlock->y.v, itofix(AreaGrid::cellToPixelY(5)));
+        EXPECT_EQ(farBlock->col, farFirst ? 10 : 11); // the cell it slides into
         EXPECT_EQ(farBlock->direction, Direction::RIGHT);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "runtime/game/input.h"
 #include "runtime/scene/scene.h"
+#include "runtime/sound/sprite_sound_set.h"
 #include "runtime/world/area_grid.h"
 #include "runtime/world/flag_manager.h"
 #include "runtime/world/hero.h"
@@ -27,18 +28,36 @@ public:
         type = SpriteType::PROP;
         category = CollisionCategory::PROP;
     }
-    void onReset() override { note("reset"); }
+    void onReset() override
+    {
+        heroStateAtReset = Hero::instance()->state;
+        heroColAtReset = Hero::instance()->col;
+        note("reset");
+    }
     void update() override
     {
         heroStateSeen = Hero::instance()->state;
         note("update");
     }
-    void updateActivation() override { note("activation"); }
-    void syncAnimation() override { note("sync"); }
+    void updateActivation() override
+    {
+        heroActiveAtActivation = Hero::instance()->active;
+        note("activation");
+    }
+    void syncAnimation() override
+    {
+        const SpriteSoundSet* sounds = Hero::instance()->soundSet;
+        heroSoundStateAtSync = sounds ? sounds->currentState : -2;
+        note("sync");
+    }
     void loadOptions(std::istream&, DATAFILE*) override {}
     void saveOptions(std::ostream&, int) override {}
 
     SpriteState heroStateSeen = SpriteState::UNKNOWN;
+    SpriteState heroStateAtReset = SpriteState::UNKNOWN;
+    int heroColAtReset = -1;
+    bool heroActiveAtActivation = false;
+    int heroSoundStateAtSync = -2;
 
 private:
     void note(const char* what)
@@ -141,6 +160,48 @@ TEST_F(SpriteManagerTest, PassesRunTheHeroLastAndActivationWithoutIt)
     manager().resetAll();
     EXPECT_EQ(log, (std::vector<std::string>{"activation", "activation", "sync", "sync", "reset", "reset"}));
     EXPECT_EQ(hero->state, SpriteState::IDLE); // the hero was reset after them
+}
+
+TEST_F(SpriteManagerTest, TheHeroSyncsAndResetsAfterTheOthersAndTakesNoActivationPass)
+{
+    PassSprite* a = new PassSprite();
+    PassSprite* b = new PassSprite();
+    manager().add(a);
+    manager().add(b);
+    Hero* hero = Hero::instance();
+    hero->startCol = 3;
+    hero->startRow = 3;
+    hero->reset();
+
+    // Sync: the hero's sound set learns its state only in the hero's own
+    // sync, which comes after every other sprite's.
+    hero->soundSet = new SpriteSoundSet();
+    hero->state = SpriteState::MOVING;
+    manager().syncAnimationAll();
+    EXPECT_EQ(a->heroSoundStateAtSync, -1);
+    EXPECT_EQ(b->heroSoundStateAtSync, -1);
+    EXPECT_EQ(hero->soundSet->currentState, static_cast<int>(SpriteState::MOVING));
+
+    // Reset: the others still see the hero kicking, away from its start cell.
+    hero->state = SpriteState::HERO_KICK;
+    hero->col = 9;
+    manager().resetAll();
+    EXPECT_EQ(a->heroStateAtReset, SpriteState::HERO_KICK);
+    EXPECT_EQ(b->heroColAtReset, 9);
+    EXPECT_EQ(hero->state, SpriteState::IDLE);
+    EXPECT_EQ(hero->col, 3);
+
+    // Activation: a hero whose own line would switch it off is left alone.
+    FlagManager::instance()->setFlag(12, true);
+    hero->activationMode = ActivationMode::INACTIVE;
+    hero->active = true;
+    hero->deactivateFlag = 12;
+    hero->deactivateValue = true;
+    manager().updateActivationAll();
+    EXPECT_TRUE(a->heroActiveAtActivation);
+    EXPECT_TRUE(hero->active);
+    hero->updateActivation(); // the same hero in a pass of its own would go
+    EXPECT_FALSE(hero->active);
 }
 
 TEST_F(SpriteManagerTest, RemoveDeletesOnlyListedSpritesAndUnlistsThemFromTheGrid)

@@ -83,6 +83,7 @@ void AnimatedTexture::addFrame(Texture* texture, int32_t delay)
     TextureFrame* f = new TextureFrame();
     f->texture = texture;
     f->delay = delay;
+    f->layer = texture ? texture->layer : 0;
     frames.push_back(f);
 }
 
@@ -325,7 +326,11 @@ bool AnimatedTexture::save(std::ostream& out, int32_t indent) const
     for (const TextureFrame* f : frames) {
         writeIndent(out, indent + 1);
         out << f->delay << " ";
+        // Written with its own layer, not the one it was last shown on.
+        const int32_t shownLayer = f->texture->layer;
+        f->texture->layer = f->layer;
         f->texture->save(out, indent + 1);
+        f->texture->layer = shownLayer;
         out << "\n";
     }
     return !out.fail();

@@ -19,6 +19,9 @@ struct DrawSlot;
 struct TextureFrame {
     Texture* texture = nullptr;
     int32_t delay = 0;
+    // The frame texture's layer as read: once shown, the texture takes the
+    // animated texture's layer, and the record is written with this one.
+    int32_t layer = 0;
 };
 
 // Moving scenery: a cycle of frame textures, optionally drifting, optionally

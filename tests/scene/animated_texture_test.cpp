@@ -263,6 +263,27 @@ TEST_F(AnimatedTextureTest, SavingWhatWasReadKeepsHowItPlays)
     }
 }
 
+// A shown frame takes the record's layer; writing the record after play wrote
+// that layer for every frame that had been shown (found by fuzzing, with the
+// shipped clouds.txa).
+TEST_F(AnimatedTextureTest, WritingAfterPlayKeepsEachFrameItsOwnLayer)
+{
+    AnimatedTexture* a = read("####  0 0 8 -1 0  [ 0 0 ] TRIGGER= NONE  2\n"
+                              "    4 >>>>  0 0 0 N 0\n        \n"
+                              "    4 >>>>  0 0 3 N 0\n        \n");
+    std::ostringstream before;
+    ASSERT_TRUE(a->save(before, 0));
+    for (int t = 0; t < 20; ++t) {
+        a->update();
+        a->applyPosition();
+        if (a->currentFrame)
+            EXPECT_EQ(a->currentFrame->texture->layer, 8);
+    }
+    std::ostringstream after;
+    ASSERT_TRUE(a->save(after, 0));
+    EXPECT_EQ(after.str(), before.str());
+}
+
 TEST_F(AnimatedTextureTest, ReferencedRecordTakesItsPlaceFromTheLineAndTheRestFromTheFile)
 {
     ScratchDir dir;

@@ -20,3 +20,6 @@ as_caller cmake --build build-sanitize -j"$jobs"
 as_caller env ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 300 -E '^realwindow\.'
+
+# Every reader of outside input under libFuzzer, about 20 s per target.
+as_caller bash scripts/run-fuzz.sh

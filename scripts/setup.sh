@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/as_caller.sh
 
-pkgs=(cmake g++ make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev
+pkgs=(cmake g++ clang make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth)
 missing=()
 for p in "${pkgs[@]}"; do

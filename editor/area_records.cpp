@@ -1,6 +1,7 @@
 #include "editor/area_records.h"
 
 #include <cstring>
+#include <vector>
 
 #include "editor/editor_mode.h"
 #include "runtime/core/types.h"
@@ -55,6 +56,56 @@ void applyDialogue(const ipc::DialogueRecord& record, const std::string& keptPag
     if (!keptPages.empty())
         script += "\r\n" + keptPages;
     panel->parse(script);
+}
+
+// What of the flag manager's triggers a record cannot carry: per record
+// place, the trigger's target flag and its conditions beyond the record's 10;
+// and the triggers beyond the record's 30, copied in order.
+struct TriggersBeyondRecord {
+    std::vector<std::int32_t> targets;
+    std::vector<std::vector<TriggerCondition>> hiddenConditions;
+    std::vector<Trigger> laterTriggers;
+};
+
+// Walks the triggers as makeFlagsRecord does.
+TriggersBeyondRecord triggersBeyondRecord()
+{
+    TriggersBeyondRecord kept;
+    FlagManager* manager = FlagManager::instance();
+    if (!manager)
+        return kept;
+    for (const Trigger* t : manager->triggers) {
+        if (!t)
+            continue;
+        if (kept.targets.size() == static_cast<std::size_t>(ipc::MAX_TRIGGERS)) {
+            kept.laterTriggers.push_back(*t);
+            continue;
+        }
+        kept.targets.push_back(t->targetFlag);
+        std::vector<TriggerCondition> hidden;
+        if (t->conditions.size() > static_cast<std::size_t>(ipc::MAX_CONDITIONS))
+            hidden.assign(t->conditions.begin() + ipc::MAX_CONDITIONS, t->conditions.end());
+        kept.hiddenConditions.push_back(hidden);
+    }
+    return kept;
+}
+
+// After an answer has been applied: the hidden conditions go back onto the
+// trigger at the same place when it still sets the same flag, and the later
+// triggers follow the answered ones, so OK without a change loses nothing.
+void restoreTriggersBeyondRecord(const TriggersBeyondRecord& kept)
+{
+    FlagManager* manager = FlagManager::instance();
+    if (!manager)
+        return;
+    for (std::size_t k = 0; k < kept.targets.size() && k < manager->triggers.size(); ++k) {
+        Trigger* t = manager->triggers[k];
+        if (t && t->targetFlag == kept.targets[k])
+            t->conditions.insert(t->conditions.end(), kept.hiddenConditions[k].begin(),
+                                 kept.hiddenConditions[k].end());
+    }
+    for (const Trigger& t : kept.laterTriggers)
+        manager->addTrigger(new Trigger(t));
 }
 
 } // namespace
@@ -134,9 +185,11 @@ bool editFlagsExchange(const std::string& areaFile)
     makeFlagsRecord(record);
     ipc::writeText(record.title, FORM_TITLE);
     ipc::writeText(record.areaFile, areaFile);
+    const TriggersBeyondRecord kept = triggersBeyondRecord();
     if (!editorForms()->editFlagsAndTriggers(record))
         return false;
     applyFlagsRecord(record);
+    restoreTriggersBeyondRecord(kept);
     return true;
 }
 

@@ -28,7 +28,10 @@ void makeDialogueRecord(ipc::DialogueRecord& record);
 void applyDialogueRecord(const ipc::DialogueRecord& record);
 
 // The editor's key 4: the flags and triggers of the area in the "-f" form,
-// carrying the area's file name; applied on OK. True on OK.
+// carrying the area's file name; applied on OK. What the record cannot carry
+// is kept: conditions beyond a trigger's 10 stay on that trigger when it
+// still sets the same flag, and triggers beyond the 30 follow the answered
+// ones. True on OK.
 bool editFlagsExchange(const std::string& areaFile);
 // The editor's key 5: the dialogue in the "-d" form; applied on OK. Pages
 // that did not fit the record are kept after the edited ones. True on OK.

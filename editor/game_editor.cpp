@@ -5,7 +5,11 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "editor/level_editor.h"
+#include "editor/sprite_records.h"
 #include "runtime/game/editor_states.h"
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
@@ -37,6 +41,63 @@ void resetWorldForEditor(Game& game)
     game.resetWorld();
     if (DialoguePanel* dialogue = DialoguePanel::instance())
         dialogue->reset();
+}
+
+// A world with nothing of the area before: what resetting the world leaves,
+// and neither initial flags, music nor rain.
+void emptyWorldForEditor(Game& game)
+{
+    resetWorldForEditor(game);
+    if (FlagManager* flags = FlagManager::instance()) {
+        std::fill(std::begin(flags->initialFlags), std::end(flags->initialFlags), false);
+        flags->restoreFlags();
+    }
+    if (SoundManager* sound = SoundManager::instance()) {
+        sound->stopMusic();
+        sound->musicName.clear();
+        sound->musicIndex = -1;
+        sound->musicReserved = 0;
+        sound->musicLoopStart = 0;
+        sound->musicVolumePercent = 100;
+    }
+    if (Scene* scene = Scene::instance())
+        scene->rainOn = false;
+}
+
+// The palette the editor keeps when a datafile cannot be loaded: the one in
+// use before, or Allegro's own when that was black, so that every text and
+// overlay stays readable.
+PALETTE keptPalette;
+
+// A copy of the palette in use (black when there is none).
+void copyPaletteInUse(PALETTE out)
+{
+    Scene* scene = Scene::instance();
+    const RGB* in = scene && scene->palette ? scene->palette : black_palette;
+    std::copy(in, in + PAL_SIZE, out);
+}
+
+bool allBlack(const RGB* pal)
+{
+    for (int i = 0; i < PAL_SIZE; ++i)
+        if (pal[i].r || pal[i].g || pal[i].b)
+            return false;
+    return true;
+}
+
+// After a datafile change: without a datafile the palette `before` (or
+// Allegro's default palette) is kept; the palette goes to the screen.
+void keepReadablePalette(const PALETTE before)
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    if (!scene->datafile) {
+        const RGB* source = allBlack(before) ? default_palette : before;
+        std::copy(source, source + PAL_SIZE, keptPalette);
+        scene->setPalette(keptPalette);
+    }
+    scene->applyPalette();
 }
 
 
@@ -115,6 +176,8 @@ bool updateTestPlay(Game& game)
     DialoguePanel* dialogue = DialoguePanel::instance();
     if (game.stateEntered) {
         game.stateEntered = false;
+        // Springs pair as the saved area's reader will pair them.
+        pairSpringsAsSaved();
         game.restartWorld();
         if (sound)
             sound->playMusic();
@@ -147,10 +210,17 @@ bool onEditorOpenArea(const std::string& fileName, void* context)
     Game* game = static_cast<Game*>(context);
     if (!game)
         return false;
+    PALETTE before;
+    copyPaletteInUse(before);
     resetWorldForEditor(*game);
     game->nextArea = fileName;
     setWindowTitle("Orba Editor - " + fileName);
-    return game->loadArea();
+    const bool ok = game->loadArea();
+    if (ok)
+        keepReadablePalette(before);
+    if (LevelEditor* editor = LevelEditor::instance())
+        editor->incompleteFile = ok && !game->areaReadToEnd ? fileName : std::string();
+    return ok;
 }
 
 bool onEditorSaveArea(const std::string& fileName, void* context)
@@ -159,8 +229,11 @@ bool onEditorSaveArea(const std::string& fileName, void* context)
     if (!game)
         return false;
     game->saveName = fileName;
+    // Only a save that worked names the window after its file.
+    if (!game->saveArea())
+        return false;
     setWindowTitle("Orba Editor - " + fileName);
-    return game->saveArea();
+    return true;
 }
 
 bool onEditorNewArea(const std::string& fileName, const std::string& nextFile,
@@ -170,8 +243,13 @@ bool onEditorNewArea(const std::string& fileName, const std::string& nextFile,
     Game* game = static_cast<Game*>(context);
     if (!game)
         return true;
-    if (fileName != game->currentArea)
-        resetWorldForEditor(*game);
+    PALETTE before;
+    copyPaletteInUse(before);
+    if (fileName != game->currentArea) {
+        emptyWorldForEditor(*game);
+        if (LevelEditor* editor = LevelEditor::instance())
+            editor->incompleteFile.clear();
+    }
     game->currentArea = fileName;
     game->nextArea = nextFile;
     game->datafileName = datafile;
@@ -182,6 +260,7 @@ bool onEditorNewArea(const std::string& fileName, const std::string& nextFile,
         scene->setPaletteByName(palette);
         scene->setFontByName(font);
     }
+    keepReadablePalette(before);
     return true;
 }
 

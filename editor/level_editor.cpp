@@ -2,10 +2,12 @@
 
 #include <allegro.h>
 
+#include <initializer_list>
 #include <map>
 #include <new>
 
 #include "editor/area_records.h"
+#include "ipc/form_names.h"
 #include "editor/packet_client.h"
 #include "platform/allegro_system.h"
 #include "runtime/core/types.h"
@@ -134,6 +136,41 @@ void resetThenEnter(EditorMode* m)
     }
 }
 
+// A message box with only OK.
+void tell(const std::string& text, const std::string& caption)
+{
+    editorForms()->showMessageBox(text, caption, 0);
+}
+
+// A name from a form with the label it was typed under.
+struct NamedField {
+    const char* label;
+    std::string name;
+};
+
+// False, with the reason shown, when one of the names cannot be used.
+bool namesUsable(std::initializer_list<NamedField> fields, const char* caption)
+{
+    for (const NamedField& f : fields) {
+        const std::string message = ipc::nameMessage(f.label, f.name, ipc::MAX_FILE_NAME);
+        if (!message.empty()) {
+            tell(message, caption);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The datafile a new area is offered: the current area's, when one is being
+// edited and its datafile is loaded, else the one the areas of the game use.
+std::string offeredDatafile(EditorModeId mode)
+{
+    Scene* scene = Scene::instance();
+    if (mode != EditorModeId::WELCOME && scene && scene->datafile && !scene->datafileName.empty())
+        return scene->datafileName;
+    return "game.dat";
+}
+
 // Centred text in the built-in font on a transparent background.
 void centredText(BITMAP* target, const std::string& text, int x, int y, int colour)
 {
@@ -209,6 +246,7 @@ bool LevelEditor::enter()
     mode = EditorModeId::WELCOME;
     fileName = "101.lvl";
     message = "";
+    incompleteFile.clear();
     showGrid = false;
     showSpriteBoxes = true;
     showCollision = true;
@@ -372,17 +410,28 @@ bool LevelEditor::newArea()
     ipc::writeText(record.title, "New Area");
     ipc::writeText(record.currentFile, "");
     ipc::writeText(record.nextFile, "");
-    ipc::writeText(record.datafile, "shooter.dat");
+    ipc::writeText(record.datafile, offeredDatafile(mode));
     ipc::writeText(record.palette, "GAME_PAL");
     ipc::writeText(record.font, "GAME_FONT");
     if (!editorForms()->editAreaOptions(record))
         return false;
 
-    fileName = ipc::readText(record.currentFile);
+    const std::string file = ipc::readText(record.currentFile);
+    const std::string next = ipc::readText(record.nextFile);
+    const std::string datafile = ipc::readText(record.datafile);
+    const std::string palette = ipc::readText(record.palette);
+    const std::string fontName = ipc::readText(record.font);
+    // Names the form should have refused: nothing changes.
+    if (!namesUsable({{"Current File", file}, {"Next File", next}, {"Datafile", datafile},
+                      {"Palette", palette}, {"Font", fontName}},
+                     "New Area")) {
+        message = "ERROR: Could not create new file.";
+        return false;
+    }
+
+    fileName = file;
     bool ok = newAreaCallback &&
-              newAreaCallback(ipc::readText(record.currentFile), ipc::readText(record.nextFile),
-                              ipc::readText(record.datafile), ipc::readText(record.palette),
-                              ipc::readText(record.font), newAreaContext);
+              newAreaCallback(file, next, datafile, palette, fontName, newAreaContext);
     if (!ok) {
         message = "ERROR: Could not create new file.";
         return false;
@@ -391,11 +440,13 @@ bool LevelEditor::newArea()
         sprites->syncAnimationAll();
     resetModes();
     setMode(EditorModeId::SPRITES);
+    reportLoadedArea("New Area");
     return true;
 }
 
-bool LevelEditor::askFileName(const char* title, const char* filter)
+bool LevelEditor::askFileName(const char* title, const char* filter, bool& refused)
 {
+    refused = false;
     ipc::InputStringRecord record{};
     ipc::writeText(record.title, title);
     ipc::writeText(record.filter, filter);
@@ -403,15 +454,34 @@ bool LevelEditor::askFileName(const char* title, const char* filter)
     message.clear();
     if (!editorForms()->inputString(record))
         return false;
+    const std::string answer = ipc::readText(record.text);
+    if (!namesUsable({{"File", answer}}, title)) {
+        refused = true;
+        return false;
+    }
     resetModesOnly();
-    fileName = ipc::readText(record.text);
+    fileName = answer;
     return true;
+}
+
+void LevelEditor::reportLoadedArea(const char* caption)
+{
+    Scene* scene = Scene::instance();
+    if (scene && !scene->datafile)
+        tell("The datafile " + scene->datafileName + " was not found.", caption);
+    if (!incompleteFile.empty() && incompleteFile == fileName)
+        tell(fileName + " did not read to its end: what follows an unreadable word is lost.",
+             caption);
 }
 
 bool LevelEditor::loadArea()
 {
-    if (!askFileName("Load File", "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||"))
+    bool refused = false;
+    if (!askFileName("Load File", "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||", refused)) {
+        if (refused)
+            message = "ERROR: Could not load file.";
         return false;
+    }
     bool ok = loadCallback && loadCallback(fileName, loadContext);
     if (!ok) {
         message = "ERROR: Could not load file.";
@@ -426,20 +496,32 @@ bool LevelEditor::loadArea()
         scene->update();
     resetModes();
     setMode(EditorModeId::SPRITES);
+    reportLoadedArea("Load File");
     return true;
 }
 
 bool LevelEditor::saveArea()
 {
-    if (!askFileName("Save File", "Area Files (*.1)|*.1|All Files (*.*)|*.*||"))
+    bool refused = false;
+    const bool asked = askFileName("Save File", "Area Files (*.1)|*.1|All Files (*.*)|*.*||", refused);
+    if (!asked && !refused)
         return false;
-    bool ok = saveCallback && saveCallback(fileName, saveContext);
+    // Saving over a file that was read only in part loses the rest of it.
+    if (asked && !incompleteFile.empty() && fileName == incompleteFile &&
+        !editorForms()->showMessageBox(fileName + " did not read to its end. Save over it anyway?",
+                                       "Save File", 1))
+        return false;
+    bool ok = asked && saveCallback && saveCallback(fileName, saveContext);
     if (!ok) {
         // The world is the one the modes were entered on: a reset mode still
         // holds valid copies of its maps, so it is not entered again here.
         message = "ERROR: Could not save file.";
+        if (!refused)
+            tell(message, "Save File");
         return false;
     }
+    if (fileName == incompleteFile)
+        incompleteFile.clear();
     resetModes();
     return true;
 }

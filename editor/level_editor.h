@@ -57,6 +57,10 @@ public:
     bool showGrid;
     bool showSpriteBoxes;
     bool showCollision;
+    // The area file last opened when it did not read to its end (an
+    // unreadable word stopped the reader), else empty. The open-area
+    // operation sets it; a save over that file asks first.
+    std::string incompleteFile;
 
     // Shows the welcome screen, installs the mouse and keeps the timer running
     // in the background. Returns `active`; nothing when already active.
@@ -98,7 +102,12 @@ private:
     // The load and save prompts' common start: asks for a file name, offering
     // `fileName`, and clears the message. On OK the modes are reset, the answer
     // becomes `fileName` and true is returned; Cancel changes nothing else.
-    bool askFileName(const char* title, const char* filter);
+    // A name the form should have refused is refused here as well: `refused`
+    // is set, the reason shown, and false returned.
+    bool askFileName(const char* title, const char* filter, bool& refused);
+    // After a new area or a load: tells the designer when its datafile could
+    // not be loaded or the file did not read to its end.
+    void reportLoadedArea(const char* caption);
     void drawOverlays();
     void drawWelcome();
 

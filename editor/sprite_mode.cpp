@@ -62,13 +62,70 @@ const char* statusTypeName(int32_t type)
     return spriteTypeName(static_cast<SpriteType>(type));
 }
 
+// Whether a sprite other than `self` has the id; the hero counts as well,
+// since the mode lists it beside the others.
+bool idInUse(int32_t id, const Sprite* self)
+{
+    if (const Hero* hero = Hero::instance())
+        if (hero != self && hero->id == id)
+            return true;
+    if (const SpriteManager* manager = SpriteManager::instance())
+        for (const Sprite* s : manager->sprites)
+            if (s && s != self && s->id == id)
+                return true;
+    return false;
+}
+
+// The lowest id from 1 up that no sprite has, the hero's included.
+int32_t freeSpriteId()
+{
+    int32_t id = 1;
+    while (idInUse(id, nullptr))
+        ++id;
+    return id;
+}
+
 ipc::SpriteRecord freshRecord(const ipc::SpriteRecord& previous, bool withNextId)
 {
     ipc::SpriteRecord r = previous;
     initSpriteRecord(r);
-    if (withNextId && SpriteManager::instance())
-        r.id = SpriteManager::instance()->nextFreeId();
+    if (withNextId)
+        r.id = freeSpriteId();
     return r;
+}
+
+// The sprite form until it is cancelled or answered with an id that keeps
+// the ids unique: another sprite's id is refused (and so is an id below 1
+// for any sprite but the hero; -1 when `unsetAllowed`, which the place step
+// turns into a free id). A refusal is shown and the form opens again with
+// the answer; when the message cannot be shown the edit ends as cancelled.
+bool editSpriteKeepingIdsUnique(ipc::SpriteRecord& record, const Sprite* editing, bool unsetAllowed)
+{
+    const std::string title = ipc::readText(record.title);
+    ipc::SpriteRecord asked = record;
+    for (;;) {
+        ipc::SpriteRecord answer = asked;
+        if (!editorForms()->editSprite(answer))
+            return false;
+        const bool hero = answer.type == static_cast<int32_t>(SpriteType::HERO);
+        const Sprite* self = hero ? Hero::instance() : editing;
+        std::string problem;
+        if (answer.id == -1 && unsetAllowed)
+            problem.clear();
+        else if (!hero && answer.id < 1)
+            problem = "ID " + std::to_string(answer.id) + " cannot be used: IDs start at 1.";
+        else if (idInUse(answer.id, self))
+            problem = "ID " + std::to_string(answer.id) + " is already used by another sprite.";
+        if (problem.empty()) {
+            record = answer;
+            return true;
+        }
+        if (!editorForms()->showMessageBox(problem, title, 0))
+            return false;
+        asked = answer;
+        ipc::writeText(asked.title, title);
+        asked.typeSelectable = record.typeSelectable;
+    }
 }
 
 } // namespace
@@ -186,7 +243,7 @@ void SpriteMode::updateAdd(int32_t mouseColumn, int32_t mouseRow, bool leftClick
         ipc::SpriteRecord record = addRecord;
         ipc::writeText(record.title, "Add New Sprite");
         record.typeSelectable = 1;
-        if (editorForms()->editSprite(record)) {
+        if (editSpriteKeepingIdsUnique(record, nullptr, true)) {
             addRecord = record;
             if (addRecord.x != -1 && addRecord.y != -1) {
                 cursorColumn = addRecord.x;
@@ -228,6 +285,7 @@ void SpriteMode::deleteSelected()
     enter();
     clearSelection();
     addRecord = freshRecord(addRecord, true);
+    pairSpringsAsSaved();
 }
 
 void SpriteMode::editSelected()
@@ -238,7 +296,7 @@ void SpriteMode::editSelected()
     ipc::SpriteRecord record = makeSpriteRecord(*s);
     ipc::writeText(record.title, "Edit Sprite");
     record.typeSelectable = 0;
-    if (!editorForms()->editSprite(record))
+    if (!editSpriteKeepingIdsUnique(record, s, false))
         return;
     applySpriteRecord(*s, record);
     cursorColumn = s->startCol;
@@ -302,12 +360,23 @@ void SpriteMode::updateView(int32_t mouseColumn, int32_t mouseRow, bool leftClic
 
 void SpriteMode::placeSprite()
 {
-    if (Sprite* sprite = createSpriteFromRecord(addRecord)) {
+    // Ids stay unique: a new sprite without one, or with one another sprite
+    // has, takes a free one; the hero keeps its own instead.
+    ipc::SpriteRecord record = addRecord;
+    if (record.type == static_cast<int32_t>(SpriteType::HERO)) {
+        if (Hero* hero = Hero::instance())
+            if (idInUse(record.id, hero))
+                record.id = hero->id;
+    } else if (record.id < 1 || idInUse(record.id, nullptr)) {
+        record.id = freeSpriteId();
+    }
+    if (Sprite* sprite = createSpriteFromRecord(record)) {
         if (sprite->type != SpriteType::HERO) {
             SpriteManager* manager = SpriteManager::instance();
             if (manager) {
                 manager->add(sprite);
                 manager->syncAnimationAll();
+                pairSpringsAsSaved();
             } else {
                 delete sprite;
             }

@@ -1,7 +1,10 @@
 #include "editor/sprite_records.h"
 
+#include "ipc/form_names.h"
+
 #include <new>
 #include <string>
+#include <vector>
 
 #include "runtime/core/text_io.h"
 #include "runtime/core/types.h"
@@ -10,6 +13,7 @@
 #include "runtime/world/hero.h"
 #include "runtime/world/moving_blocks.h"
 #include "runtime/world/sprite.h"
+#include "runtime/world/sprite_manager.h"
 #include "runtime/world/struck_blocks.h"
 
 using ipc::SpriteRecord;
@@ -105,12 +109,17 @@ void applyTypeFields(Sprite& sprite, const SpriteRecord& r)
     }
 }
 
+// A start cell from a record held within the grid: -1 (not placed yet, the
+// record's default) up to the last column or row. Far-off numbers would
+// overflow every pixel position worked out from the cell.
+std::int32_t startCellWithin(std::int32_t v, std::int32_t cells) { return v < -1 ? -1 : (v > cells - 1 ? cells - 1 : v); }
+
 // The common fields of every sprite, the graphics name given apart.
 void applyCommonFields(Sprite& sprite, const SpriteRecord& r, const std::string& graphicsName)
 {
     sprite.id = r.id;
-    sprite.startCol = r.x;
-    sprite.startRow = r.y;
+    sprite.startCol = startCellWithin(r.x, GRID_COLUMNS);
+    sprite.startRow = startCellWithin(r.y, GRID_ROWS);
     if (sprite.type != SpriteType::HERO)
         sprite.direction = directionOf(r.direction);
     sprite.graphicsName = graphicsName;
@@ -165,7 +174,8 @@ void initSpriteRecord(SpriteRecord& r)
     r.y = -1;
     r.direction = valueOf(Direction::UP);
     r.type = valueOf(SpriteType::SLIDEBLOCK);
-    ipc::writeText(r.graphicsName, "slideblock01.ani");
+    // The slide block's own animation, as the tree ships it.
+    ipc::writeText(r.graphicsName, ipc::shippedAnimationOf(r.type));
     r.activationMode = valueOf(ActivationMode::ACTIVE);
     r.activateFlag = -1;
     r.activateValue = 1;
@@ -298,4 +308,25 @@ Sprite* createSpriteFromRecord(const SpriteRecord& record)
     applyCommonFields(*sprite, record, name);
     sprite->loadGraphics();
     return sprite;
+}
+
+void pairSpringsAsSaved()
+{
+    SpriteManager* manager = SpriteManager::instance();
+    if (!manager)
+        return;
+    std::vector<Spring*> springs(manager->sprites.size(), nullptr);
+    for (std::size_t i = 0; i < manager->sprites.size(); ++i) {
+        Sprite* s = manager->sprites[i];
+        if (s && s->type == SpriteType::SPRING)
+            springs[i] = dynamic_cast<Spring*>(s);
+        if (springs[i])
+            springs[i]->partner = nullptr;
+    }
+    for (std::size_t i = 0; i + 1 < springs.size(); ++i) {
+        if (springs[i] && springs[i + 1]) {
+            Spring::pair(springs[i], springs[i + 1]);
+            ++i;
+        }
+    }
 }

@@ -37,3 +37,9 @@ void applySpriteRecord(Sprite& sprite, const ipc::SpriteRecord& record);
 // when there is none), set from the record; every other type gives a new
 // object owned by the caller.
 Sprite* createSpriteFromRecord(const ipc::SpriteRecord& record);
+
+// Pairs the springs of the sprite manager as the area reader pairs them in the
+// saved file: a spring is paired with the spring listed right after it (the
+// sprites are written in list order), and a spring with no spring beside it
+// stands alone. Every link made before is dropped first.
+void pairSpringsAsSaved();

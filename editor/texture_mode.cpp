@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "editor/texture_records.h"
+#include "ipc/form_names.h"
 #include "runtime/game/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/draw_slot.h"
@@ -154,6 +155,22 @@ const char* typeWord(TextureType type, char* buf, size_t size, const Texture& t)
 }
 
 const char TEXTURE_FILTER[] = "Texture Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+
+// An answer whose piece names the form should have refused is not taken: the
+// first such name is shown and false returned. A name that does not read
+// back as one word would make every later save of the area fail.
+bool pieceNamesUsable(const ipc::TextureRecord& record, const char* caption)
+{
+    for (int i = 0; i < ipc::pieceCountOf(record); ++i) {
+        const std::string message =
+            ipc::nameMessage("Pic String", ipc::readText(record.pieces[i].name), ipc::MAX_PICTURE_NAME);
+        if (!message.empty()) {
+            editorForms()->showMessageBox(message, caption, 0);
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -421,8 +438,9 @@ void TextureMode::saveExchange(Texture* t)
     if (!editorForms()->inputString(record))
         return;
     // A name that is not a plain data file name, or a write that fails, leaves
-    // any old file as it was; nothing is reported.
-    saveTextureFile(ipc::readText(record.text), *t);
+    // any old file as it was, and the designer is told.
+    if (!saveTextureFile(ipc::readText(record.text), *t))
+        editorForms()->showMessageBox("ERROR: Could not save file.", "Save Texture", 0);
 }
 
 void TextureMode::editExchange(Texture* t)
@@ -434,7 +452,7 @@ void TextureMode::editExchange(Texture* t)
     ipc::TextureRecord record = makeTextureRecord(*t);
     ipc::writeText(record.title, "Edit Texture");
     record.idEditable = 0;
-    if (!editorForms()->editTexture(record))
+    if (!editorForms()->editTexture(record) || !pieceNamesUsable(record, "Edit Texture"))
         return;
     applyTextureRecord(*t, record);
     selectTexture(t);
@@ -794,7 +812,7 @@ void TextureMode::newTextureExchange()
     ipc::TextureRecord record = makeTextureRecord(*buildTexture);
     ipc::writeText(record.title, "New Texture");
     record.idEditable = 1;
-    if (!editorForms()->editTexture(record))
+    if (!editorForms()->editTexture(record) || !pieceNamesUsable(record, "New Texture"))
         return;
     applyTextureRecord(*buildTexture, record);
     baseX = record.baseX;

@@ -1,5 +1,7 @@
 #include "propdesk/area_dialog.h"
 
+#include "propdesk/name_check.h"
+
 using namespace platform;
 
 const DialogTemplate& CAreaDialog::dialogTemplate129()
@@ -58,4 +60,17 @@ bool CAreaDialog::OnInitDialog()
     SetWindowText(title);
     model().setFocus(IDC_CURRENT_FILE);
     return false;
+}
+
+void CAreaDialog::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+    if (!acceptFormName(*this, IDC_CURRENT_FILE, "Current File", currentFile, ipc::MAX_FILE_NAME) ||
+        !acceptFormName(*this, IDC_NEXT_FILE, "Next File", nextFile, ipc::MAX_FILE_NAME) ||
+        !acceptFormName(*this, IDC_DATAFILE, "Datafile", datafile, ipc::MAX_FILE_NAME) ||
+        !acceptFormName(*this, IDC_PALETTE, "Palette", palette, ipc::MAX_FILE_NAME) ||
+        !acceptFormName(*this, IDC_FONT, "Font", font, ipc::MAX_FILE_NAME))
+        return;
+    EndDialog(IDOK);
 }

@@ -32,5 +32,8 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // Refuses a name that could not be used (message, focus on its edit);
+    // otherwise OK as usual.
+    void OnOK() override;
     void DoDataExchange(std::vector<platform::DialogBinding>& table) override;
 };

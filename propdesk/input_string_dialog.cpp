@@ -1,6 +1,7 @@
 #include "propdesk/input_string_dialog.h"
 
 #include "propdesk/about_dialog.h"
+#include "propdesk/name_check.h"
 
 using namespace platform;
 
@@ -58,6 +59,9 @@ bool CInputStringDialog::OnInitDialog()
 void CInputStringDialog::OnOK()
 {
     UpdateData(true);
+    // Every prompt of this form asks for a file under data/.
+    if (!acceptFormName(*this, IDC_TEXT, "File", editValue, ipc::MAX_FILE_NAME))
+        return;
     text = editValue;
     EndDialog(IDOK);
 }

@@ -1,5 +1,6 @@
 #include "propdesk/sprite_dialog.h"
 
+#include "propdesk/name_check.h"
 #include "runtime/core/types.h"
 
 using namespace platform;
@@ -315,7 +316,22 @@ void CSpriteDialog::OnSelchangeSpriteType()
         model().setSelection(IDC_SPRITE_TYPE, type);
         return;
     }
+    // A new sprite whose animation is still the one offered for the type it
+    // had (or none) takes the animation shipped for its new type.
+    if (typeSelectable && (graphicsName.empty() || graphicsName == ipc::shippedAnimationOf(previous))) {
+        graphicsName = ipc::shippedAnimationOf(type);
+        model().setText(IDC_ANI_FILE, graphicsName);
+    }
     showOptionsForType();
+}
+
+void CSpriteDialog::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+    if (!acceptFormName(*this, IDC_ANI_FILE, "Ani File", graphicsName, ipc::MAX_PICTURE_NAME))
+        return;
+    EndDialog(IDOK);
 }
 
 void CSpriteDialog::OnBrowseAniFile()

@@ -115,6 +115,8 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // Refuses an animation name that could not be used; otherwise OK as usual.
+    void OnOK() override;
     void OnCommand(int control, platform::DialogEvent event) override;
     void DoDataExchange(std::vector<platform::DialogBinding>& table) override;
 

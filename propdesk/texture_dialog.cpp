@@ -1,5 +1,7 @@
 #include "propdesk/texture_dialog.h"
 
+#include "propdesk/name_check.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -92,6 +94,8 @@ void CTextureDialog::loadFromPacket(const ipc::IpcPacket& request)
         pieceName = ipc::readText(pieces[0].name);
         pieceX = pieces[0].x;
         pieceY = pieces[0].y;
+    } else {
+        flip = 0;  // a first piece starts without a flip ("None")
     }
 }
 
@@ -190,6 +194,8 @@ void CTextureDialog::OnBitmapAdd()
         return;
     if (pieces.size() >= static_cast<size_t>(ipc::MAX_TEXTURE_PIECES))
         return;  // the record holds no more
+    if (!acceptFormName(*this, IDC_PIECE_NAME, "Pic String", pieceName, ipc::MAX_PICTURE_NAME))
+        return;
     pieces.push_back(entryPiece());
     fillBitmapList();
     model().setFocus(IDC_PIECE_LIST);
@@ -211,6 +217,9 @@ void CTextureDialog::OnBitmapModify()
     if (!UpdateData(true))
         return;
     int r = model().selection(IDC_PIECE_LIST);
+    if (r >= 0 && r < static_cast<int>(pieces.size()) &&
+        !acceptFormName(*this, IDC_PIECE_NAME, "Pic String", pieceName, ipc::MAX_PICTURE_NAME))
+        return;
     if (r >= 0 && r < static_cast<int>(pieces.size()))
         pieces[r] = entryPiece();
     fillBitmapList();

@@ -29,7 +29,7 @@ public:
     // The cycle's frame: the editor's frame in its two editing states, the
     // game's frame otherwise.
     virtual void drawFrame(Game& game);
-    // Waits until a tick is pending, resting 1 ms at a time.
+    // Waits until a tick is pending, sleeping until the timer posts one.
     virtual void waitForTick();
 };
 
@@ -107,6 +107,9 @@ public:
     // Reads "data/" + nextArea into the (already reset) world; false when the
     // file cannot be opened.
     bool loadArea();
+    // Whether the last area read went to its end: false when an unreadable
+    // word stopped the reader before the end of the file.
+    bool areaReadToEnd = true;
     // Writes the world to "data/" + saveName; false when nothing was saved (the
     // old file is then left as it was).
     bool saveArea();

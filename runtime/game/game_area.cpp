@@ -38,6 +38,7 @@ std::string readAllText(std::ifstream& in)
 bool Game::loadArea()
 {
     std::ifstream file;
+    areaReadToEnd = true;
     if (!textio::openForRead(file, "data", nextArea))
         return false;
     std::istringstream in(readAllText(file));
@@ -81,6 +82,9 @@ bool Game::loadArea()
         scene->load(in);
     if (DialoguePanel* dialogue = DialoguePanel::instance())
         dialogue->load(in);
+    // A failed read that did not come from the end of the text: the rest
+    // after an unreadable word was not read.
+    areaReadToEnd = !(in.fail() && !in.eof());
 
     // A finished area starts with its doors open.
     int world = 0, area = 0;

@@ -297,7 +297,8 @@ TEST_F(LevelEditorTest, NewAreaFormOffersTheDefaultsAndCancelChangesNothing)
     EXPECT_EQ(ipc::readText(forms.lastArea.title), "New Area");
     EXPECT_EQ(ipc::readText(forms.lastArea.currentFile), "");
     EXPECT_EQ(ipc::readText(forms.lastArea.nextFile), "");
-    EXPECT_EQ(ipc::readText(forms.lastArea.datafile), "shooter.dat");
+    // A datafile the runnable tree ships (there is no current area yet).
+    EXPECT_EQ(ipc::readText(forms.lastArea.datafile), "game.dat");
     EXPECT_EQ(ipc::readText(forms.lastArea.palette), "GAME_PAL");
     EXPECT_EQ(ipc::readText(forms.lastArea.font), "GAME_FONT");
     EXPECT_EQ(editor->mode, EditorModeId::WELCOME);
@@ -370,7 +371,8 @@ TEST_F(LevelEditorTest, NewAreaTakesPrecedenceOverLoadOnOneTick)
     editor->enter();
     tick({KEY_N, KEY_L});
     // N succeeded, so the tick's editing keys ran too, but L is not one of them.
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"-op"});
+    // (The stand-in operation loads no datafile, which the designer is told.)
+    EXPECT_EQ(forms.calls, (std::vector<std::string>{"-op", "-mb"}));
     EXPECT_TRUE(ops.loads.empty());
 }
 

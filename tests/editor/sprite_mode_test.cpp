@@ -195,7 +195,7 @@ TEST_F(SpriteModeTest, SpaceThenEnterPlacesASlideBlockFromTheFreshRecord)
     EXPECT_EQ(s->id, 1);
     EXPECT_EQ(s->startCol, -1);
     EXPECT_EQ(s->startRow, -1);
-    EXPECT_EQ(s->graphicsName, "slideblock01.ani");
+    EXPECT_EQ(s->graphicsName, "slide.ani");
     // The mode follows: the new sprite is in the copy, the record starts again
     // with id -1, and the mode stays in add mode.
     EXPECT_EQ(mode->sprites.count(1), 1u);
@@ -259,7 +259,9 @@ TEST_F(SpriteModeTest, TheAddFormTakesTheRecordAndItsAnswer)
     EXPECT_EQ(t->targetRow, 3);
 
     // A record of no known type makes nothing; ENTER only starts a new record.
+    // (Its id is left unset: the teleport has taken the one the form had.)
     forms.answer.type = 0;
+    forms.answer.id = -1;
     press(KEY_E);
     press(KEY_ENTER);
     EXPECT_EQ(SpriteManager::instance()->sprites.size(), 1u);
@@ -548,11 +550,11 @@ TEST_F(SpriteModeDrawing, StatusLinesByModeAndSelection)
          "SPRITE VIEW MODE", "ID: 4  X: 10  Y: 10  TYPE: SWITCHTILE  ANI: switch.ani"},
         {"view, an id not in the copy", [&] { mode->selectedId = 9; }, "SPRITE VIEW MODE", "ID: ???"},
         {"add, fresh", [&] { mode->addMode = true; initSpriteRecord(mode->addRecord); },
-         "SPRITE ADD MODE", "ID: -1  X: -1  Y: -1  TYPE: SLIDEBLOCK  ANI: slideblock01.ani"},
+         "SPRITE ADD MODE", "ID: -1  X: -1  Y: -1  TYPE: SLIDEBLOCK  ANI: slide.ani"},
         {"add, type 0", [&] { mode->addMode = true; mode->addRecord.type = 0; mode->addRecord.x = 3; },
-         "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slideblock01.ani"},
+         "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slide.ani"},
         {"add, type 18", [&] { mode->addMode = true; mode->addRecord.type = 18; },
-         "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slideblock01.ani"},
+         "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slide.ani"},
     };
     mouseAtCell(20, 12); // away from both lines
     Mouse::instance()->poll();

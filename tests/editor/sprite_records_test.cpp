@@ -94,7 +94,7 @@ TEST_F(SpriteRecords, DefaultsAreThoseOfANewSlideBlockAndLeaveTitleAndTypeSelect
         EXPECT_EQ(v, 1);
     EXPECT_EQ(r.direction, 1);
     EXPECT_EQ(r.type, 2);
-    EXPECT_EQ(ipc::readText(r.graphicsName), "slideblock01.ani");
+    EXPECT_EQ(ipc::readText(r.graphicsName), "slide.ani");
     EXPECT_EQ(r.activationMode, 0);
     EXPECT_EQ(r.blockSwitchMode, 0);
     EXPECT_EQ(r.blockHitMode, 0);

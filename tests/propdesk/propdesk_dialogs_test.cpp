@@ -74,15 +74,19 @@ TEST_F(PropdeskDialogs, PromptOpensWithTheOfferedTextSelectedAndAnswersWhatIsTyp
     EXPECT_TRUE(payloadZeroFrom(result, sizeof r));
 }
 
-TEST_F(PropdeskDialogs, PromptOkWithEmptyEditAnswersEmptyTextAndCancelAnswersCancel)
+TEST_F(PropdeskDialogs, PromptOkWithEmptyEditIsRefusedOnTheFormAndCancelAnswersCancel)
 {
     auto req = packetWith(prompt("Load", "", "x.lvl"));
     EXPECT_EQ(run("-is", req, [](HeadlessSession& s) {
                   s.type(CInputStringDialog::IDC_TEXT, "");
                   s.pressOk();
+                  EXPECT_FALSE(s.ended());
+                  EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                  s.pressCancel();
               }),
-              IDOK);
-    EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, "");
+              IDCANCEL);
+    ASSERT_EQ(ui.messages.shown.size(), 1u);
+    EXPECT_EQ(ui.messages.shown[0].text, "File: the name is empty.");
 
     EXPECT_EQ(run("-is", req, [](HeadlessSession& s) { s.close(); }), IDCANCEL);
     EXPECT_EQ(run("-is", req, [](HeadlessSession& s) { s.pressCancel(); }), IDCANCEL);
@@ -144,16 +148,39 @@ TEST_F(PropdeskDialogs, AboutItemOpensTheAboutBoxAndReturnsToThePrompt)
     }
 }
 
-TEST_F(PropdeskDialogs, PromptCutsATextLongerThanItsField)
+TEST_F(PropdeskDialogs, PromptRefusesNamesThatWouldNotOpenOrReadBack)
 {
-    auto req = packetWith(prompt("Load", "", ""));
-    std::string longText(1500, 'n');
-    run("-is", req, [&](HeadlessSession& s) {
-        s.type(CInputStringDialog::IDC_TEXT, longText);
-        s.pressOk();
-    });
-    auto r = recordOf<ipc::InputStringRecord>(result);
-    EXPECT_EQ(std::string(r.text), std::string(999, 'n'));
+    struct Case { std::string typed; const char* message; };
+    const Case cases[] = {
+        {std::string(1500, 'n'), "File: the name is longer than 99 characters."},
+        {std::string(100, 'n'), "File: the name is longer than 99 characters."},
+        {"my area.lvl", "File: the name must not contain blanks."},
+        {"101.lvl ", "File: the name must not contain blanks."},
+        {"sub/101.lvl", "File: the name must not contain / or \\."},
+        {"sub\\101.lvl", "File: the name must not contain / or \\."},
+        {"..", "File: the name must not contain \"..\"."},
+        {"a..lvl", "File: the name must not contain \"..\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui.messages.shown.clear();
+        auto req = packetWith(prompt("Save File", "", "101.lvl"));
+        EXPECT_EQ(run("-is", req, [&](HeadlessSession& s) {
+                      s.type(CInputStringDialog::IDC_TEXT, c.typed);
+                      s.pressOk();
+                      EXPECT_FALSE(s.ended());
+                      const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
+                      EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                      EXPECT_EQ(edit->selStart, 0);
+                      // Put right, the name goes through.
+                      s.type(CInputStringDialog::IDC_TEXT, std::string(99, 'n'));
+                      s.pressOk();
+                  }),
+                  IDOK);
+        ASSERT_EQ(ui.messages.shown.size(), 1u);
+        EXPECT_EQ(ui.messages.shown[0].text, c.message);
+        EXPECT_EQ(std::string(recordOf<ipc::InputStringRecord>(result).text), std::string(99, 'n'));
+    }
 }
 
 // ---- the area settings
@@ -162,7 +189,7 @@ TEST_F(PropdeskDialogs, NewAreaOpensWithTheEditorsDefaultsAndAnswersThemUnchange
 {
     ipc::AreaOptionsRecord in{};
     ipc::writeText(in.title, "New Area");
-    ipc::writeText(in.datafile, "shooter.dat");
+    ipc::writeText(in.datafile, "game.dat");
     ipc::writeText(in.palette, "GAME_PAL");
     ipc::writeText(in.font, "GAME_FONT");
     int value = run("-op", packetWith(in), [](HeadlessSession& s) {
@@ -171,17 +198,30 @@ TEST_F(PropdeskDialogs, NewAreaOpensWithTheEditorsDefaultsAndAnswersThemUnchange
         EXPECT_EQ(m.focus(), CAreaDialog::IDC_CURRENT_FILE);
         EXPECT_EQ(m.text(CAreaDialog::IDC_CURRENT_FILE), "");
         EXPECT_EQ(m.text(CAreaDialog::IDC_NEXT_FILE), "");
-        EXPECT_EQ(m.text(CAreaDialog::IDC_DATAFILE), "shooter.dat");
+        EXPECT_EQ(m.text(CAreaDialog::IDC_DATAFILE), "game.dat");
         EXPECT_EQ(m.text(CAreaDialog::IDC_PALETTE), "GAME_PAL");
         EXPECT_EQ(m.text(CAreaDialog::IDC_FONT), "GAME_FONT");
         EXPECT_EQ(m.label(CAreaDialog::IDC_CURRENT_FILE), "Current File");
+        // The two empty file names are refused in turn, each on its own edit.
+        s.pressOk();
+        EXPECT_FALSE(s.ended());
+        EXPECT_EQ(m.focus(), CAreaDialog::IDC_CURRENT_FILE);
+        s.type(CAreaDialog::IDC_CURRENT_FILE, "301.lvl");
+        s.pressOk();
+        EXPECT_FALSE(s.ended());
+        EXPECT_EQ(m.focus(), CAreaDialog::IDC_NEXT_FILE);
+        s.type(CAreaDialog::IDC_NEXT_FILE, "302.lvl");
         s.pressOk();
     });
     EXPECT_EQ(value, IDOK);
+    ASSERT_EQ(ui.messages.shown.size(), 2u);
+    EXPECT_EQ(ui.messages.shown[0].text, "Current File: the name is empty.");
+    EXPECT_EQ(ui.messages.shown[1].text, "Next File: the name is empty.");
     auto r = recordOf<ipc::AreaOptionsRecord>(result);
     EXPECT_STREQ(r.title, "");
-    EXPECT_STREQ(r.currentFile, "");
-    EXPECT_STREQ(r.datafile, "shooter.dat");
+    EXPECT_STREQ(r.currentFile, "301.lvl");
+    EXPECT_STREQ(r.nextFile, "302.lvl");
+    EXPECT_STREQ(r.datafile, "game.dat");
     EXPECT_STREQ(r.palette, "GAME_PAL");
     EXPECT_STREQ(r.font, "GAME_FONT");
 }
@@ -195,8 +235,15 @@ TEST_F(PropdeskDialogs, AreaSettingsAnswerEachEditInItsOwnField)
         s.type(CAreaDialog::IDC_DATAFILE, "c.dat");
         s.type(CAreaDialog::IDC_PALETTE, "P");
         s.type(CAreaDialog::IDC_FONT, tooLong);
+        // A name longer than its field is refused, not cut.
+        s.pressOk();
+        EXPECT_FALSE(s.ended());
+        EXPECT_EQ(s.model().focus(), CAreaDialog::IDC_FONT);
+        s.type(CAreaDialog::IDC_FONT, tooLong.substr(0, 99));
         s.pressOk();
     });
+    ASSERT_EQ(ui.messages.shown.size(), 1u);
+    EXPECT_EQ(ui.messages.shown[0].text, "Font: the name is longer than 99 characters.");
     auto r = recordOf<ipc::AreaOptionsRecord>(result);
     EXPECT_STREQ(r.currentFile, "a.lvl");
     EXPECT_STREQ(r.nextFile, "b.lvl");

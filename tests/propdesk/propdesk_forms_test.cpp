@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "support/packet_records.h"
+#include "support/test_env.h"
+#include "ipc/form_names.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -359,14 +362,55 @@ TEST_F(Forms, SpriteBrowseTakesOnlyTheFilesNameAndKeepsWhatWasTyped)
         ui.files.path = "other.ani";
         s.click(S::IDC_BROWSE_ANI);
         EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "Orba Tilt.ani");
+        // A name with a blank, or longer than the record holds, is refused on
+        // the form instead of being cut.
+        s.pressOk();
+        EXPECT_FALSE(s.ended());
         s.type(S::IDC_ANI_FILE, std::string(80, 'n'));
         s.pressOk();
+        EXPECT_FALSE(s.ended());
+        EXPECT_EQ(s.model().focus(), S::IDC_ANI_FILE);
+        s.type(S::IDC_ANI_FILE, std::string(51, 'n'));
+        s.pressOk();
     });
+    ASSERT_EQ(ui.messages.shown.size(), 2u);
+    EXPECT_EQ(ui.messages.shown[0].text, "Ani File: the name must not contain blanks.");
+    EXPECT_EQ(ui.messages.shown[1].text, "Ani File: the name is longer than 51 characters.");
     ASSERT_EQ(ui.files.filters.size(), 2u);
     EXPECT_EQ(ui.files.filters[0], "Animation Files (*.ani)|*.ani|All Files (*.*)|*.*||");
     auto r = recordOf<ipc::SpriteRecord>(result);
     EXPECT_EQ(r.x, 17);
     EXPECT_EQ(ipc::readText(r.graphicsName), std::string(51, 'n'));
+}
+
+TEST_F(Forms, NewSpriteTakesTheAnimationShippedForTheTypeChosen)
+{
+    // The editor offers a new slide block with the slide block's animation.
+    ipc::SpriteRecord r = sprite(2, true);
+    ipc::writeText(r.graphicsName, "slide.ani");
+    run("-sp", packetWith(r), [](HeadlessSession& s) {
+        s.select(S::IDC_SPRITE_TYPE, 1);
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "hero.ani");
+        s.select(S::IDC_SPRITE_TYPE, 5);
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "spring.ani");
+        s.select(S::IDC_SPRITE_TYPE, 17);
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "orbatilt.ani");
+        // A name the designer typed stays whatever the type.
+        s.type(S::IDC_ANI_FILE, "mine.ani");
+        s.select(S::IDC_SPRITE_TYPE, 14);
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "mine.ani");
+        s.type(S::IDC_ANI_FILE, "");
+        s.select(S::IDC_SPRITE_TYPE, 12);
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "hole.ani");
+        s.pressOk();
+    });
+    EXPECT_STREQ(recordOf<ipc::SpriteRecord>(result).graphicsName, "hole.ani");
+    // Every type's animation is one the tree ships.
+    for (int type = 1; type <= 17; ++type) {
+        SCOPED_TRACE(type);
+        const std::string name = ipc::shippedAnimationOf(type);
+        EXPECT_TRUE(std::ifstream(treeDir() + "/data/" + name).good()) << name;
+    }
 }
 
 // ======================================================================
@@ -442,9 +486,50 @@ TEST_F(Forms, TextureOpensWithTheFirstPieceInTheEntryFields)
         EXPECT_EQ(m.selection(T::IDC_PIECE_LIST), -1);
         EXPECT_EQ(m.text(T::IDC_PIECE_NAME), "");
         EXPECT_EQ(m.text(T::IDC_PIECE_X), "0");
-        EXPECT_EQ(m.selection(T::IDC_PIECE_FLIP), -1);
+        // A first piece starts without a flip.
+        EXPECT_EQ(m.selection(T::IDC_PIECE_FLIP), 0);
         s.pressCancel();
     });
+}
+
+TEST_F(Forms, NewPieceWithTheFlipListUntouchedComesBackWithoutFlip)
+{
+    run("-tx", packetWith(texture({})), [](HeadlessSession& s) {
+        s.type(T::IDC_PIECE_NAME, "ROCK_01");
+        s.click(T::IDC_PIECE_ADD);
+        s.pressOk();
+    });
+    auto r = recordOf<ipc::TextureRecord>(result);
+    ASSERT_EQ(r.pieceCount, 1);
+    EXPECT_STREQ(r.pieces[0].name, "ROCK_01");
+    EXPECT_EQ(r.pieces[0].flip, 0);
+}
+
+TEST_F(Forms, PieceNamesThatWouldNotReadBackAreRefusedByAddAndModify)
+{
+    struct Case { std::string name; const char* message; };
+    const Case cases[] = {
+        {"SCENE ROCK", "Pic String: the name must not contain blanks."},
+        {"", "Pic String: the name is empty."},
+        {std::string(52, 'R'), "Pic String: the name is longer than 51 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.shown.clear();
+        run("-tx", packetWith(texture({piece(0, 0, "A", 0)})), [&](HeadlessSession& s) {
+            s.type(T::IDC_PIECE_NAME, c.name);
+            s.click(T::IDC_PIECE_ADD);
+            s.select(T::IDC_PIECE_LIST, 0);
+            s.type(T::IDC_PIECE_NAME, c.name);
+            s.click(T::IDC_PIECE_MODIFY);
+            EXPECT_EQ(s.model().focus(), T::IDC_PIECE_NAME);
+            s.pressOk();
+        });
+        EXPECT_EQ(pieceNames(recordOf<ipc::TextureRecord>(result)), std::vector<std::string>{"A"});
+        ASSERT_EQ(ui.messages.shown.size(), 2u);
+        EXPECT_EQ(ui.messages.shown[0].text, c.message);
+        EXPECT_EQ(ui.messages.shown[1].text, c.message);
+    }
 }
 
 TEST_F(Forms, TexturePieceRowsNameEachFlip)
@@ -522,7 +607,7 @@ TEST_F(Forms, TextureSelectingARowLoadsItAndAddAppendsTheFields)
         EXPECT_EQ(m.selection(T::IDC_PIECE_FLIP), 3);
         s.type(T::IDC_PIECE_X, "12");
         s.select(T::IDC_PIECE_FLIP, 2);
-        s.type(T::IDC_PIECE_NAME, std::string(70, 'k'));  // cut to the record's field
+        s.type(T::IDC_PIECE_NAME, std::string(51, 'k'));  // the longest the record holds
         s.click(T::IDC_PIECE_ADD);
         EXPECT_EQ(m.focus(), T::IDC_PIECE_LIST);
         s.type(T::IDC_LAYER, "-1");
@@ -556,6 +641,7 @@ TEST_F(Forms, TexturePieceCountsAreClampedToTheRecord)
         rec.pieceCount = c.count;
         run("-tx", packetWith(rec), [&](HeadlessSession& s) {
             EXPECT_EQ(s.model().items(T::IDC_PIECE_LIST).size(), c.rows);
+            s.type(T::IDC_PIECE_NAME, "P");
             s.click(T::IDC_PIECE_ADD);  // refused at 50
             s.pressOk();
         });

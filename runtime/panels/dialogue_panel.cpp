@@ -251,8 +251,10 @@ void DialoguePanel::draw(BITMAP* target) {
     if (phase != SHOWING || !currentPage || !textBitmap) return;
 
     FONT* f = textFont();
-    const int shadow = colour(13);
-    const int ink = colour(3);
+    // Pale yellow on an almost black shadow: it reads at a glance over the
+    // box's deep blue tiles.
+    const int shadow = colour(19);
+    const int ink = colour(21);
     clear_to_color(textBitmap, 0);
     const int32_t lineCount = static_cast<int32_t>(currentPage->lines.size());
     const bool atRest = pageMode == TYPING || pageMode == WAITING;

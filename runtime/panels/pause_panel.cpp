@@ -102,9 +102,11 @@ void PausePanel::draw(BITMAP* target)
         draw_sprite(target, back, 204, 125);
 
     FONT* f = scene->textFont();
+    // The items in light grey over a black shadow, legible on the dark
+    // backdrop; the selected one stands out in white.
     for (const Item& item : kItems) {
         textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(1), -1);
-        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(17), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(18), -1);
     }
     if (selectedItem >= 1 && selectedItem <= ITEM_COUNT) {
         const Item& item = kItems[selectedItem - 1];

@@ -322,7 +322,7 @@ TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
     DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
     scene->attachDatafile(data, "game.dat");
     BITMAP* target = scene->backBuffer;
-    const int ink = scene->colour(3), shadow = scene->colour(13);
+    const int ink = scene->colour(21), shadow = scene->colour(19); // pale yellow on almost black
     ASSERT_NE(ink, shadow);
 
     auto inkColumns = [&](int& minX, int& maxX) {

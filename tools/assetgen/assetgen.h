@@ -98,3 +98,43 @@ std::vector<uint8_t> midiTrack(std::vector<MidiEvent> events);
 // Appends a MIDI variable-length quantity.
 void midiVarLen(std::vector<uint8_t>& out, uint32_t v);
 } // namespace assetgen
+
+namespace assetgen {
+// The composer of the game's tunes (music.cpp).
+namespace music {
+enum class Mode { Major, Minor, Dorian, Mixolydian };
+// How the harmony part plays each bar's chord.
+enum class Accompaniment { Held, Arpeggio, Stabs, Broken };
+enum class BassLine { RootFifth, Halves, Walking, Waltz };
+// Melodic percussion and other colour over the three main parts.
+enum class ColourStyle { Bells, Sparkle, Pulse, Timpani };
+struct Colour {
+    int program;
+    ColourStyle style;
+};
+// A section: one chord per bar, as scale degrees 0..6. A section whose
+// melodyOf names another one repeats that one's melody bar for bar.
+struct Section {
+    char name;
+    std::vector<int> chords;
+    char melodyOf = 0;
+};
+struct Song {
+    int beatsPerMinute;
+    int beatsPerBar;  // 3 or 4
+    int tonic;        // MIDI key of the tonic
+    Mode mode;
+    std::vector<Section> sections;
+    std::string form; // the sections' names in playing order
+    int lead, harmony, bass; // General MIDI programs, melodic only
+    Accompaniment accompaniment;
+    BassLine bassLine;
+    std::vector<Colour> colours;
+    unsigned seed;
+    int leadShift = 0; // semitones added to the lead
+};
+// A standard MIDI file: a conductor track (metre, tempo, an end marker on
+// the last bar line), then the lead, harmony, bass and colour tracks.
+std::vector<uint8_t> compose(const Song& song);
+} // namespace music
+} // namespace assetgen

@@ -3,8 +3,10 @@
 //   1..22    the 22 reference colours of the game's colour table, exactly
 //   23..31   spare greys
 //   32..255  14 ramps of 16 shades, dark to light (pal::shade)
-//   82, 159  the tile mosaic's fill and outline: a deep blue and a bright
-//            pale gold, overriding their ramp entries
+//   82, 159  the tile mosaic's fill and outline: a deep blue and a slightly
+//            lighter blue, overriding their ramp entries; close to each
+//            other, so the assembled boxes look calm, and dark enough that
+//            the pale yellow and white texts over them read at a glance
 //   255      white: the debug overlays' text
 
 #include "assetgen.h"
@@ -59,7 +61,7 @@ struct Palette {
                     RGB{mix(t.r, cool.r, warm.r), mix(t.g, cool.g, warm.g), mix(t.b, cool.b, warm.b), 0};
             }
         p[82] = RGB{6, 10, 34, 0};
-        p[159] = RGB{63, 56, 30, 0};
+        p[159] = RGB{9, 14, 38, 0};
         p[255] = RGB{63, 63, 63, 0};
     }
 };

@@ -106,16 +106,22 @@ BITMAP* newPicture(int w, int h, int colour = 0)
 }
 
 // ---- title
+// The title screen draws the logo with its top-left corner at x 87, so a
+// picture 466 pixels wide stands centred on the 640-pixel screen; the
+// lettering and its underline are centred within the picture.
 BITMAP* titleLogo()
 {
     const char* text = "ORBA VARNS";
-    const int scale = 5;
-    int w = bigTextWidth(text, scale) + 8, h = 8 * scale + 16;
+    const int scale = 5, w = 466;
+    const int textW = bigTextWidth(text, scale), h = 8 * scale + 16;
     BITMAP* b = newPicture(w, h);
-    bigText(b, text, 4, 4, scale, pal::YELLOW, shade(pal::BROWN, 2));
-    // A thin underline of shaded stones.
-    for (int x = 8; x < w - 8; x += 12)
-        rectfill(b, x, h - 8, x + 8, h - 4, shade(pal::SAND, 6 + (x / 12) % 6));
+    const int x0 = (w - textW) / 2;
+    bigText(b, text, x0, 4, scale, pal::YELLOW, shade(pal::BROWN, 2));
+    // A thin underline of shaded stones, 9 pixels wide every 12, as wide as
+    // the lettering.
+    const int stones = (textW + 3) / 12, span = stones * 12 - 3, sx = (w - span) / 2;
+    for (int i = 0; i < stones; ++i)
+        rectfill(b, sx + 12 * i, h - 8, sx + 12 * i + 8, h - 4, shade(pal::SAND, 6 + i % 6));
     return b;
 }
 
@@ -311,47 +317,33 @@ std::vector<int16_t> creditsChime(int rate)
     return pcm;
 }
 
-// ---- tunes: a melody on channel 0 and a bass on channel 1, piano both.
-std::vector<uint8_t> track(int channel, int program, const std::vector<int>& notes, int beatTicks, int velocity)
-{
-    std::vector<uint8_t> t;
-    midiVarLen(t, 0);
-    t.insert(t.end(), {uint8_t(0xC0 | channel), uint8_t(program)});
-    if (channel == 0) {
-        // Tempo: 500000 us per beat.
-        midiVarLen(t, 0);
-        t.insert(t.end(), {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
-    }
-    for (int note : notes) {
-        if (note <= 0) { // a rest
-            midiVarLen(t, 0);
-            t.insert(t.end(), {uint8_t(0x90 | channel), 60, 0});
-            midiVarLen(t, uint32_t(beatTicks));
-            t.insert(t.end(), {uint8_t(0x80 | channel), 60, 0});
-            continue;
-        }
-        midiVarLen(t, 0);
-        t.insert(t.end(), {uint8_t(0x90 | channel), uint8_t(note), uint8_t(velocity)});
-        midiVarLen(t, uint32_t(beatTicks));
-        t.insert(t.end(), {uint8_t(0x80 | channel), uint8_t(note), 0});
-    }
-    return t;
-}
-
+// ---- tunes, 32 bars each in the form A A B A'.
+// The title: a stately march in C major, horn over strings, tuba, timpani
+// strokes and a glockenspiel over the melody's strong notes.
 std::vector<uint8_t> titleTune()
 {
-    std::vector<int> melody = {72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 74, 0,
-                               69, 72, 76, 72, 71, 74, 79, 74, 72, 76, 79, 76, 72, 0, 0, 0};
-    std::vector<int> bass = {48, 55, 53, 55, 48, 55, 43, 50, 45, 52, 47, 50, 48, 43, 48, 0};
-    return midiFile(96, {track(0, 0, melody, 48, 90), track(1, 0, bass, 96, 70)});
+    using namespace music;
+    Song song{100, 4, 60, Mode::Major,
+              {{'A', {0, 3, 4, 0, 5, 3, 1, 4}},
+               {'B', {5, 2, 3, 0, 5, 1, 4, 4}},
+               {'a', {0, 3, 4, 0, 5, 3, 4, 0}, 'A'}},
+              "AABa", 60, 48, 58, Accompaniment::Held, BassLine::Halves,
+              {{47, ColourStyle::Timpani}, {9, ColourStyle::Sparkle}}, 7, -12};
+    return compose(song);
 }
 
+// The world map: a travelling tune in G major, clarinet over a harp, a
+// walking bass, celesta and a wood-block pulse.
 std::vector<uint8_t> mapTune()
 {
-    std::vector<int> melody = {67, 69, 71, 74, 71, 69, 67, 0, 64, 67, 69, 71, 69, 67, 64, 0,
-                               62, 64, 67, 69, 67, 64, 62, 0, 67, 71, 74, 79, 74, 71, 67, 0};
-    std::vector<int> bass = {43, 43, 40, 40, 38, 38, 43, 43};
-    return midiFile(96, {track(0, 0, melody, 48, 85), track(1, 0, bass, 192, 65)});
+    using namespace music;
+    Song song{108, 4, 55, Mode::Major,
+              {{'A', {0, 4, 5, 3, 0, 1, 3, 4}},
+               {'B', {3, 0, 3, 4, 5, 2, 1, 4}},
+               {'a', {0, 4, 5, 3, 0, 1, 4, 0}, 'A'}},
+              "AABa", 71, 46, 32, Accompaniment::Arpeggio, BassLine::Walking,
+              {{8, ColourStyle::Sparkle}, {115, ColourStyle::Pulse}}, 19};
+    return compose(song);
 }
 
 void produceScreens(Sink& sink)

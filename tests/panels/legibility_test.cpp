@@ -378,6 +378,27 @@ TEST_F(PanelLegibility, SaveSlotTextsReadForNewAndUsedSlots)
     report("save slots", checkWords("save slots", drawn, plain, scene->palette, 6));
 }
 
+// The title screen draws the logo with its left edge at x 87: the picture is
+// as wide as that centres on the screen, and its lettering stands in its
+// middle.
+TEST_F(PanelLegibility, TitleLogoStandsCentredOnTheScreen)
+{
+    use("title.dat", "TITLE_PAL");
+    BITMAP* logo = scene->bitmapAt(scene->datafileIndexByName("GAME_TITLE", DAT_BITMAP));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->w, 640 - 2 * 87);
+    int left = logo->w, right = -1;
+    for (int x = 0; x < logo->w; ++x)
+        for (int y = 0; y < logo->h; ++y)
+            if (getpixel(logo, x, y) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left);
+    // Equal margins on both sides, to a pixel.
+    EXPECT_LE(std::abs(left - (logo->w - 1 - right)), 1) << "lettering spans " << left << " to " << right;
+}
+
 // ---------------------------------------------------------------- screens
 
 RecordingSoundBackend& soundCard()

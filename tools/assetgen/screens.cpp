@@ -114,12 +114,25 @@ BITMAP* titleLogo()
     const char* text = "ORBA VARNS";
     const int scale = 5, w = 466;
     const int textW = bigTextWidth(text, scale), h = 8 * scale + 16;
+    // The lettering first on a scratch picture, to find the columns its ink
+    // really covers (a glyph's advance includes blank columns).
+    BITMAP* letters = newPicture(textW + 8, h);
+    bigText(letters, text, 4, 4, scale, pal::YELLOW, shade(pal::BROWN, 2));
+    int left = letters->w, right = -1;
+    for (int x = 0; x < letters->w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (getpixel(letters, x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const int inkW = right - left + 1;
     BITMAP* b = newPicture(w, h);
-    const int x0 = (w - textW) / 2;
-    bigText(b, text, x0, 4, scale, pal::YELLOW, shade(pal::BROWN, 2));
+    const int x0 = (w - inkW) / 2;
+    blit(letters, b, left, 0, x0, 0, inkW, h);
+    destroy_bitmap(letters);
     // A thin underline of shaded stones, 9 pixels wide every 12, as wide as
-    // the lettering.
-    const int stones = (textW + 3) / 12, span = stones * 12 - 3, sx = (w - span) / 2;
+    // the lettering and centred with it.
+    const int stones = (inkW + 3) / 12, span = stones * 12 - 3, sx = (w - span) / 2;
     for (int i = 0; i < stones; ++i)
         rectfill(b, sx + 12 * i, h - 8, sx + 12 * i + 8, h - 4, shade(pal::SAND, 6 + i % 6));
     return b;

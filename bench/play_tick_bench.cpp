@@ -1,32 +1,36 @@
-// Per-tick cost of playing an area: the play state's update alone (sprites,
-// triggers, panels, scenery, sound), and one whole loop cycle of one tick with
-// the game's frame and its copy to a screen-sized bitmap, beside the bare
-// frame (clear the back buffer, copy it) measured in the same run. The area
-// is the largest of the runnable tree's areas: the one with the most sprites
-// and draw-list entries once loaded.
+// Per-tick cost of every area of the runnable tree, beside the bare frame
+// (clear the back buffer, copy it) measured in the same run:
+// - the play tick (one loop cycle of one update with the game's frame and its
+//   copy to a screen-sized bitmap), with the dialogue box closed and open;
+// - the editor's frame (one cycle in the editor's main state with the area
+//   loaded, its overlays on);
+// each with the scenery cache on and off. At the end a table gives every
+// figure as a ratio to the bare frame.
 
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "editor/editor_mode.h"
+#include "editor/game_editor.h"
+#include "editor/level_editor.h"
+#include "ipc/ipc_packet.h"
 #include "platform/allegro_system.h"
-#include "runtime/game/config.h"
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/dialogue_panel.h"
-#include "runtime/panels/panel_manager.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
-#include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
-#include "runtime/world/hero.h"
-#include "runtime/world/sprite_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +48,16 @@ bool enterTree()
     return !ec && fs::is_directory("data");
 }
 
+std::vector<std::string> areaNames()
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("data"))
+        if (e.path().extension() == ".lvl")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The screen the frame is copied to, as Scene::show copies the back buffer.
 BITMAP* screenCopy = nullptr;
 
@@ -56,122 +70,134 @@ void copyToScreen()
         rec->calls.clear();
 }
 
-// One tick of the loop: the update, the game's frame and the copy, no wait.
+// One cycle of the loop: the update, the state's frame and the copy, no wait.
 struct TickSteps : LoopSteps {
     void drawFrame(Game& game) override
     {
-        game.draw();
+        LoopSteps::drawFrame(game);
         copyToScreen();
     }
     void waitForTick() override {}
 };
 
-class World {
+// The editor's file prompt answers with the area to load; no other form.
+class AreaPrompt : public EditorForms {
 public:
-    World()
+    bool inputString(ipc::InputStringRecord& record) override
     {
-        // The game's own start-up, around a headless Scene.
-        Scene::createHeadless();
-        game.init();
-        screenCopy = create_bitmap_ex(8, Scene::instance()->width, Scene::instance()->height);
-        area = largestArea();
-        ok = !area.empty() && load(area);
-    }
-    ~World()
-    {
-        game.shutdown();
-        destroy_bitmap(screenCopy);
-        screenCopy = nullptr;
-    }
-
-    bool load(const std::string& name)
-    {
-        game.resetWorld();
-        game.nextArea = name;
-        if (!game.loadArea())
-            return false;
-        if (DialoguePanel* dialogue = DialoguePanel::instance())
-            dialogue->close();
-        game.setState(GameState::PLAY);
+        ipc::writeText(record.text, name);
         return true;
     }
-
-    // The area with the most sprites and draw-list entries.
-    std::string largestArea()
-    {
-        std::string best;
-        size_t bestSize = 0;
-        for (const auto& e : fs::directory_iterator("data")) {
-            if (e.path().extension() != ".lvl")
-                continue;
-            const std::string name = e.path().filename().string();
-            if (!load(name))
-                continue;
-            size_t size = SpriteManager::instance()->sprites.size() + Scene::instance()->drawList.size();
-            if (best.empty() || size > bestSize || (size == bestSize && name < best)) {
-                best = name;
-                bestSize = size;
-            }
-        }
-        return best;
-    }
-
-    // Walks the hero left and right; a door reached does not end the area.
-    void steer(int64_t tick)
-    {
-        bool right = (tick / 200) % 2 == 0;
-        key[KEY_RIGHT] = right;
-        key[KEY_LEFT] = !right;
-        AreaGrid::instance()->exitReached = false;
-    }
-
-    Game game;
-    std::string area;
-    bool ok = false;
+    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return true; }
+    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
+    bool editSprite(ipc::SpriteRecord&) override { return false; }
+    bool editTexture(ipc::TextureRecord&) override { return false; }
+    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
+    bool editDialogue(ipc::DialogueRecord&) override { return false; }
+    std::string name;
 };
 
-void BM_PlayUpdate(benchmark::State& state)
-{
-    World world;
-    if (!world.ok) {
-        state.SkipWithError("no area found in the tree");
-        return;
-    }
-    state.SetLabel(world.area);
-    int64_t tick = 0;
-    for (auto _ : state) {
-        world.steer(tick++);
-        Input::instance()->update();
-        world.game.updatePlay();
-        world.game.state = GameState::PLAY;
-    }
-}
-BENCHMARK(BM_PlayUpdate);
+Game* game = nullptr;
+AreaPrompt prompt;
 
-void BM_PlayTickWithFrame(benchmark::State& state)
+void runOneTick()
 {
-    World world;
-    if (!world.ok) {
-        state.SkipWithError("no area found in the tree");
+    static TickSteps steps;
+    pendingTicks.store(1);
+    game->runCycle(steps);
+}
+
+bool loadForPlay(const std::string& name, bool dialogueOpen)
+{
+    game->resetWorld();
+    game->nextArea = name;
+    if (!game->loadArea())
+        return false;
+    if (DialoguePanel* dialogue = DialoguePanel::instance()) {
+        if (dialogueOpen)
+            dialogue->open();
+        else
+            dialogue->close();
+    }
+    game->setState(GameState::PLAY);
+    game->stateEntered = false;
+    return true;
+}
+
+// The area in the editor's main state, its entry tick run, grid, sprite boxes
+// and collision overlays on.
+bool loadForEditor(const std::string& name)
+{
+    LevelEditor* editor = LevelEditor::instance();
+    if (!editor)
+        return false;
+    game->setState(GameState::EDITOR_START);
+    runOneTick();
+    prompt.name = name;
+    if (!editor->loadArea())
+        return false;
+    game->setState(GameState::EDITOR);
+    runOneTick();
+    editor->showGrid = true;
+    editor->showSpriteBoxes = true;
+    editor->showCollision = true;
+    return game->state == GameState::EDITOR;
+}
+
+// Walks the hero left and right; a door reached does not end the area.
+void steer(int64_t tick)
+{
+    bool right = (tick / 200) % 2 == 0;
+    key[KEY_RIGHT] = right;
+    key[KEY_LEFT] = !right;
+    if (AreaGrid* grid = AreaGrid::instance())
+        grid->exitReached = false;
+}
+
+void releaseKeys()
+{
+    key[KEY_RIGHT] = 0;
+    key[KEY_LEFT] = 0;
+}
+
+void BM_PlayTick(benchmark::State& state, std::string area, bool dialogueOpen, bool cache)
+{
+    Scene::instance()->setSceneryCache(cache);
+    if (!loadForPlay(area, dialogueOpen)) {
+        state.SkipWithError("area does not load");
         return;
     }
-    state.SetLabel(world.area);
-    TickSteps steps;
     int64_t tick = 0;
     for (auto _ : state) {
-        world.steer(tick++);
-        pendingTicks.store(1);
-        world.game.runCycle(steps);
-        world.game.state = GameState::PLAY;
+        if (!dialogueOpen)
+            steer(tick++);
+        runOneTick();
+        game->state = GameState::PLAY;
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
     }
+    releaseKeys();
+    Scene::instance()->setSceneryCache(true);
 }
-BENCHMARK(BM_PlayTickWithFrame);
+
+void BM_EditorFrame(benchmark::State& state, std::string area, bool cache)
+{
+    Scene::instance()->setSceneryCache(cache);
+    if (!loadForEditor(area)) {
+        state.SkipWithError("area does not load in the editor");
+        return;
+    }
+    for (auto _ : state) {
+        runOneTick();
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+    }
+    if (LevelEditor* editor = LevelEditor::instance())
+        editor->exit();
+    Scene::instance()->setSceneryCache(true);
+}
 
 // The floor under every frame: clear the back buffer and copy all of it.
 void BM_BareClearAndCopy(benchmark::State& state)
 {
-    World world;
     Scene* scene = Scene::instance();
     for (auto _ : state) {
         scene->clearBackBuffer();
@@ -180,16 +206,64 @@ void BM_BareClearAndCopy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_BareClearAndCopy);
+
+// The console output, then every figure as a ratio to the bare frame.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
+                times.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime());
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double bare = 0;
+        for (const auto& t : times)
+            if (t.first.rfind("BareClearAndCopy", 0) == 0)
+                bare = t.second;
+        if (bare <= 0)
+            return;
+        std::printf("\nRatio to the bare clear-and-copy (%.0f ns):\n", bare);
+        for (const auto& t : times)
+            std::printf("  %-48s %7.2fx\n", t.first.c_str(), t.second / bare);
+    }
+    std::vector<std::pair<std::string, double>> times;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    connectLevelEditor();
     if (!platform::startHeadless() || !enterTree())
         return 2;
-    benchmark::RunSpecifiedBenchmarks();
+    Game theGame;
+    game = &theGame;
+    setEditorForms(&prompt);
+    Scene::createHeadless();
+    theGame.init();
+    screenCopy = create_bitmap_ex(8, Scene::instance()->width, Scene::instance()->height);
+
+    benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
+    for (const std::string& area : areaNames()) {
+        for (bool cache : {true, false}) {
+            const std::string how = cache ? "" : "/no_cache";
+            benchmark::RegisterBenchmark(("PlayTick/" + area + how).c_str(), BM_PlayTick, area, false, cache);
+            benchmark::RegisterBenchmark(("PlayTickDialogue/" + area + how).c_str(), BM_PlayTick, area, true,
+                                         cache);
+            benchmark::RegisterBenchmark(("EditorFrame/" + area + how).c_str(), BM_EditorFrame, area, cache);
+        }
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    theGame.shutdown();
+    setEditorForms(nullptr);
+    destroy_bitmap(screenCopy);
     return 0;
 }

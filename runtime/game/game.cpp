@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <semaphore.h>
 
 #include "platform/allegro_system.h"
 #include "platform/termination.h"
@@ -40,7 +41,25 @@ void setWindowTitle(const std::string& title)
 
 const std::string& windowTitle() { return currentWindowTitle; }
 
-void timerTick() { pendingTicks.fetch_add(1); }
+namespace {
+
+// Posted by the timer on every tick, so the loop sleeps until a tick comes
+// instead of waking every millisecond to look.
+struct TickSignal {
+    TickSignal() { ready = sem_init(&posted, 0, 0) == 0; }
+    sem_t posted;
+    bool ready = false;
+};
+TickSignal tickSignal;
+
+} // namespace
+
+void timerTick()
+{
+    pendingTicks.fetch_add(1);
+    if (tickSignal.ready)
+        sem_post(&tickSignal.posted);
+}
 END_OF_FUNCTION(timerTick)
 
 void onCloseButton() { closeRequested.store(true); }
@@ -60,8 +79,23 @@ void LoopSteps::drawFrame(Game& game)
 
 void LoopSteps::waitForTick()
 {
-    while (pendingTicks.load() == 0)
-        rest(1);
+    // Each wait ends by a tick's post at the latest after 10 ms, so a loop
+    // without a running timer still looks again now and then. Posts left from
+    // ticks taken meanwhile only make a wait return early.
+    while (pendingTicks.load() == 0) {
+        if (!tickSignal.ready) {
+            rest(1);
+            continue;
+        }
+        timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_nsec += 10 * 1000 * 1000;
+        if (until.tv_nsec >= 1000 * 1000 * 1000) {
+            until.tv_nsec -= 1000 * 1000 * 1000;
+            ++until.tv_sec;
+        }
+        sem_timedwait(&tickSignal.posted, &until);
+    }
 }
 
 // ---------------------------------------------------------------- the game

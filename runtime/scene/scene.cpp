@@ -1,6 +1,7 @@
 #include "runtime/scene/scene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <set>
@@ -87,6 +88,53 @@ void writeIndent(std::ostream& out, int times)
         out << "    ";
 }
 
+// A slot whose texture the cached scenery may stand for: the area's own
+// scenery (only the editor changes it, and the cache sees every change),
+// within the layer limit.
+bool isStill(const DrawSlot* slot, int maxLayer)
+{
+    return slot && slot->texture && slot->texture->levelOwned &&
+           (maxLayer == -1 || slot->texture->layer <= maxLayer);
+}
+
+bool lineIsClear(const uint8_t* p, int w)
+{
+    int i = 0;
+    for (; i + 32 <= w; i += 32) {
+        uint64_t a, b, c, d;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, p + i + 8, 8);
+        std::memcpy(&c, p + i + 16, 8);
+        std::memcpy(&d, p + i + 24, 8);
+        if (a | b | c | d)
+            return false;
+    }
+    for (; i < w; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+// src drawn over dst with index 0 transparent, as the masked drawing that made
+// src would have drawn over dst. A row of dst still clear (the usual case: the
+// back buffer is cleared before each update) takes src's row as it is.
+void composeOver(BITMAP* dst, BITMAP* src)
+{
+    const int w = std::min(dst->w, src->w);
+    const int h = std::min(dst->h, src->h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* d = dst->line[y];
+        const uint8_t* s = src->line[y];
+        if (lineIsClear(d, w)) {
+            std::memcpy(d, s, w);
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            if (s[x])
+                d[x] = s[x];
+    }
+}
+
 } // namespace
 
 void* datafileObjectIn(const DATAFILE* data, int index, int type)
@@ -158,6 +206,7 @@ Scene::Scene(ScreenOutput* output)
 Scene::~Scene()
 {
     clearAll();
+    dropSceneryCache();
     if (backBuffer)
         destroy_bitmap(backBuffer);
     backBuffer = nullptr;
@@ -178,10 +227,13 @@ void Scene::draw(int maxLayer)
 {
     for (AnimatedTexture* a : animatedTextures)
         a->applyPosition();
-    std::stable_sort(drawList.begin(), drawList.end(), drawsBefore);
+    // A stable sort leaves a sorted list as it is.
+    if (!std::is_sorted(drawList.begin(), drawList.end(), drawsBefore))
+        std::stable_sort(drawList.begin(), drawList.end(), drawsBefore);
     if (!backBuffer)
         return;
-    for (DrawSlot* slot : drawList) {
+    for (size_t i = drawCachedScenery(maxLayer); i < drawList.size(); ++i) {
+        DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
         if (maxLayer != -1 && slot->texture->layer > maxLayer)
@@ -193,6 +245,86 @@ void Scene::draw(int maxLayer)
 }
 
 void Scene::show() { output_->show(backBuffer, width, height); }
+
+void Scene::setSceneryCache(bool on) { cacheOn_ = on; }
+
+void Scene::dropSceneryCache()
+{
+    if (cache_)
+        destroy_bitmap(cache_);
+    cache_ = nullptr;
+    cachedSlots_ = 0;
+    cacheSignature_.clear();
+}
+
+void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const
+{
+    out.clear();
+    out.push_back(reinterpret_cast<intptr_t>(datafile));
+    out.push_back(generation_);
+    out.push_back(reinterpret_cast<intptr_t>(palette));
+    out.push_back(backBuffer->w);
+    out.push_back(backBuffer->h);
+    out.push_back(maxLayer);
+    for (size_t i = 0; i < n; ++i) {
+        const DrawSlot* slot = drawList[i];
+        const Texture* t = slot->texture;
+        out.push_back(reinterpret_cast<intptr_t>(slot));
+        out.push_back(reinterpret_cast<intptr_t>(t));
+        out.push_back(t->x);
+        out.push_back(t->y);
+        out.push_back(t->offsetX);
+        out.push_back(t->offsetY);
+        out.push_back(t->layer);
+        out.push_back(static_cast<int64_t>(t->type));
+        out.push_back(t->tilesAcross);
+        out.push_back(t->tilesDown);
+        out.push_back(static_cast<int64_t>(t->pieces.size()));
+        for (const TexturePiece* p : t->pieces) {
+            out.push_back(reinterpret_cast<intptr_t>(p));
+            out.push_back(p->x);
+            out.push_back(p->y);
+            out.push_back(p->width);
+            out.push_back(p->height);
+            out.push_back(p->datafileIndex);
+            out.push_back(static_cast<int64_t>(p->flip));
+            out.push_back(reinterpret_cast<intptr_t>(p->resolvedDatafile));
+            out.push_back(p->resolvedGeneration);
+        }
+    }
+}
+
+size_t Scene::drawCachedScenery(int maxLayer)
+{
+    if (!cacheOn_)
+        return 0;
+    BITMAP* bb = backBuffer;
+    // Another clip would cut the scenery otherwise than the cache was cut.
+    if (!bb->clip || bb->cl != 0 || bb->ct != 0 || bb->cr != bb->w || bb->cb != bb->h)
+        return 0;
+    size_t still = 0;
+    while (still < drawList.size() && isStill(drawList[still], maxLayer))
+        ++still;
+    if (still == 0)
+        return 0;
+    scenerySignature(still, maxLayer, signatureScratch_);
+    if (!cache_ || still != cachedSlots_ || signatureScratch_ != cacheSignature_) {
+        if (!cache_) {
+            cache_ = create_bitmap_ex(8, bb->w, bb->h);
+            if (!cache_)
+                return 0;
+        }
+        clear_to_color(cache_, 0);
+        for (size_t i = 0; i < still; ++i)
+            drawList[i]->texture->draw(cache_, datafile);
+        // Drawing may have looked pieces up again: take the fields as drawn.
+        cachedSlots_ = still;
+        scenerySignature(still, maxLayer, cacheSignature_);
+        ++cacheBuilds_;
+    }
+    composeOver(bb, cache_);
+    return still;
+}
 
 void Scene::update()
 {

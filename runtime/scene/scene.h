@@ -48,6 +48,17 @@ public:
     void show();
     // One tick of the scenery: animated textures, then the rain.
     void update();
+    // The area's still scenery (the level-owned textures that sort before the
+    // first slot that moves or can change) is drawn once into a cached bitmap
+    // and each frame starts with one copy of it. The cache checks its inputs
+    // on every frame (the slots and every field that drawing reads, the
+    // datafile, the palette, the layer limit) and draws again when any of them
+    // differs, so the frame is the same with the cache on or off. On at start;
+    // while off, every texture is drawn and the cache is left as it is.
+    void setSceneryCache(bool on);
+    bool sceneryCache() const { return cacheOn_; }
+    // How many times the cache has been drawn since start (for tests).
+    uint64_t sceneryCacheBuilds() const { return cacheBuilds_; }
     void restartAnimations();
     // The back buffer with the current palette to "cfg/screenshot.bmp".
     void saveScreenshot();
@@ -125,11 +136,24 @@ private:
     void unloadDatafile();
     void datafileChanged();
     bool datafileHolds(const void* object) const;
+    // Copies the cached scenery into the back buffer when it fits the sorted
+    // draw list; returns how many leading slots it stands for (0: none).
+    size_t drawCachedScenery(int maxLayer);
+    // The fields of the first n slots that drawing depends on, into out.
+    void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
+    void dropSceneryCache();
 
     std::unique_ptr<ScreenOutput> output_;
     bool ownsDatafile_ = false;
     int datafileCount_ = 0;
     uint32_t generation_ = 0;
+
+    bool cacheOn_ = true;
+    BITMAP* cache_ = nullptr;
+    size_t cachedSlots_ = 0;
+    std::vector<int64_t> cacheSignature_;
+    std::vector<int64_t> signatureScratch_;
+    uint64_t cacheBuilds_ = 0;
 };
 
 // Checked access to any datafile array (the Scene's accessors use the same

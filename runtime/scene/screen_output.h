@@ -23,12 +23,20 @@ public:
 };
 
 // The game's screen: Allegro's screen bitmap, set_palette, fade_in, fade_out.
+// Only what differs from the frame shown last is copied: the band of rows from
+// the first to the last changed row, from its first to its last changed
+// column; nothing when the frame is the same. Only show draws on the screen,
+// so the screen always holds the last frame shown.
 class AllegroScreenOutput : public ScreenOutput {
 public:
+    ~AllegroScreenOutput() override;
     void show(BITMAP* backBuffer, int w, int h) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;
+
+private:
+    BITMAP* shown_ = nullptr; // the frame on the screen
 };
 
 // No display: remembers what would have reached the screen.

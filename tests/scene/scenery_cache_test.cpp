@@ -1,0 +1,326 @@
+// The cached scenery changes no pixel: every frame of every shipped area, the
+// screens from the credits to the world map and the editor with its overlays
+// (while the scenery is moved, re-layered, added, deleted and the datafile and
+// palette change under it) is drawn twice from the same back buffer, once with
+// the cache and once without, and the two frames are compared pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "editor/editor_mode.h"
+#include "editor/level_editor.h"
+#include "ipc/ipc_packet.h"
+#include "runtime/game/game.h"
+#include "runtime/game/input.h"
+#include "runtime/game/mouse.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/texture.h"
+#include "runtime/sound/sound_backend.h"
+#include "support/fake_mouse.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RecordingSoundBackend& soundCard()
+{
+    static RecordingSoundBackend card;
+    return card;
+}
+
+// The editor's file prompt answers with the area to load; no other form.
+class AreaPrompt : public EditorForms {
+public:
+    bool inputString(ipc::InputStringRecord& record) override
+    {
+        ipc::writeText(record.text, name);
+        return true;
+    }
+    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return true; }
+    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
+    bool editSprite(ipc::SpriteRecord&) override { return false; }
+    bool editTexture(ipc::TextureRecord&) override { return false; }
+    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
+    bool editDialogue(ipc::DialogueRecord&) override { return false; }
+    std::string name;
+};
+
+bool sameBitmap(BITMAP* a, BITMAP* b, int& firstX, int& firstY)
+{
+    for (int y = 0; y < a->h; ++y) {
+        if (std::memcmp(a->line[y], b->line[y], a->w) == 0)
+            continue;
+        for (int x = 0; x < a->w; ++x)
+            if (a->line[y][x] != b->line[y][x]) {
+                firstX = x;
+                firstY = y;
+                return false;
+            }
+    }
+    return true;
+}
+
+// The loop's frame, drawn without the cache and then with it from the same
+// back buffer (what the cycle's last update left there); the frame with the
+// cache is the one that stays.
+class CompareSteps : public LoopSteps {
+public:
+    void drawFrame(Game& game) override
+    {
+        Scene* scene = Scene::instance();
+        BITMAP* back = scene->backBuffer;
+        if (!before) {
+            before = create_bitmap_ex(8, back->w, back->h);
+            without = create_bitmap_ex(8, back->w, back->h);
+        }
+        blit(back, before, 0, 0, 0, 0, back->w, back->h);
+        scene->setSceneryCache(false);
+        LoopSteps::drawFrame(game);
+        blit(back, without, 0, 0, 0, 0, back->w, back->h);
+        blit(before, back, 0, 0, 0, 0, back->w, back->h);
+        scene->setSceneryCache(true);
+        LoopSteps::drawFrame(game);
+        ++frames;
+        int x = 0, y = 0;
+        if (!sameBitmap(back, without, x, y)) {
+            if (mismatches == 0)
+                firstMismatch = where + " frame " + std::to_string(frames) + " at (" + std::to_string(x) +
+                                ", " + std::to_string(y) + ")";
+            ++mismatches;
+        }
+    }
+    void waitForTick() override {}
+    ~CompareSteps() override
+    {
+        if (before)
+            destroy_bitmap(before);
+        if (without)
+            destroy_bitmap(without);
+    }
+
+    BITMAP* before = nullptr;
+    BITMAP* without = nullptr;
+    int frames = 0;
+    int mismatches = 0;
+    std::string where;
+    std::string firstMismatch;
+};
+
+class SceneryCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
+                              fs::copy_options::overwrite_existing);
+        fs::copy_file(treeDir() + "/cfg/game.1", dir.path() + "/cfg/game.1",
+                      fs::copy_options::overwrite_existing);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+        SoundBackend::use(&soundCard());
+        Mouse::setDevice(&mouse);
+        setEditorForms(&prompt);
+        Scene::createHeadless();
+        ASSERT_TRUE(game.init());
+        started = true;
+        std::srand(1);
+    }
+    void TearDown() override
+    {
+        if (started)
+            game.shutdown();
+        setEditorForms(nullptr);
+        Mouse::setDevice(nullptr);
+        SoundBackend::use(nullptr);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+    }
+
+    // One loop cycle of one update with these keys held on it.
+    void cycle(std::initializer_list<int> keys = {})
+    {
+        for (int k : keys)
+            key[k] = 1;
+        pendingTicks.store(1);
+        game.runCycle(steps);
+        for (int k : keys)
+            key[k] = 0;
+    }
+
+    // Walks, kicks, turns pages and restarts: the input of a few hundred ticks.
+    void play(int ticks)
+    {
+        const int walk[] = {KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP};
+        for (int t = 0; t < ticks; ++t) {
+            if (t < 150)
+                cycle(t % 25 == 24 ? std::initializer_list<int>{KEY_ENTER} : std::initializer_list<int>{});
+            else if (t == 260)
+                cycle({KEY_F1});
+            else if (t % 30 == 29)
+                cycle({KEY_SPACE});
+            else
+                cycle({walk[(t / 40) % 4]});
+        }
+    }
+
+    void expectSameFrames()
+    {
+        EXPECT_GT(steps.frames, 0);
+        EXPECT_EQ(steps.mismatches, 0) << "first difference: " << steps.firstMismatch;
+    }
+
+    static std::vector<std::string> shippedAreas()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("data"))
+            if (e.path().extension() == ".lvl")
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool enterEditorWith(const std::string& area)
+    {
+        LevelEditor* editor = LevelEditor::instance();
+        if (!editor)
+            return false;
+        game.setState(GameState::EDITOR_START);
+        cycle();
+        prompt.name = area;
+        if (!editor->loadArea())
+            return false;
+        game.setState(GameState::EDITOR);
+        cycle();
+        return game.state == GameState::EDITOR;
+    }
+
+    ScratchDir dir;
+    FakeMouse mouse;
+    AreaPrompt prompt;
+    Game game;
+    bool started = false;
+    CompareSteps steps;
+};
+
+TEST_F(SceneryCacheTest, EveryShippedAreaDrawsTheSameFramesWithTheCache)
+{
+    const std::vector<std::string> areas = shippedAreas();
+    ASSERT_GE(areas.size(), 10u);
+    for (const std::string& area : areas) {
+        steps.where = area;
+        game.nextArea = area;
+        game.setState(GameState::LOAD_AREA);
+        const uint64_t builds = Scene::instance()->sceneryCacheBuilds();
+        play(320);
+        // The scenery is drawn again only now and then, not every frame.
+        EXPECT_LT(Scene::instance()->sceneryCacheBuilds() - builds, 40u) << area;
+    }
+    expectSameFrames();
+}
+
+TEST_F(SceneryCacheTest, CreditsTitleSaveSlotsAndWorldMapDrawTheSameFrames)
+{
+    steps.where = "screens";
+    game.setState(GameState::CREDITS);
+    for (int t = 0; t < 700; ++t) {
+        if (t % 60 == 59)
+            cycle({KEY_ENTER});
+        else if (t > 450 && t % 20 == 10)
+            cycle({t % 40 == 10 ? KEY_RIGHT : KEY_DOWN});
+        else
+            cycle();
+    }
+    EXPECT_NE(game.state, GameState::CREDITS);
+    expectSameFrames();
+}
+
+TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
+{
+    LevelEditor* editor = LevelEditor::instance();
+    ASSERT_NE(editor, nullptr);
+    const EditorModeId modes[] = {EditorModeId::SPRITES, EditorModeId::TEXTURES, EditorModeId::ANI_TEXTURES};
+    for (const std::string& area : shippedAreas()) {
+        steps.where = "editor " + area;
+        ASSERT_TRUE(enterEditorWith(area)) << area;
+        editor->showGrid = true;
+        editor->showSpriteBoxes = true;
+        editor->showCollision = true;
+        Scene* scene = Scene::instance();
+        for (int t = 0; t < 240; ++t) {
+            if (t % 60 == 0)
+                editor->setMode(modes[(t / 60) % 3]);
+            mouse.x = (t * 7) % 640;
+            mouse.y = (t * 5) % 480;
+            std::map<int32_t, Texture*> textures = scene->textureMap();
+            if (!textures.empty()) {
+                Texture* first = textures.begin()->second;
+                Texture* last = textures.rbegin()->second;
+                switch (t % 40) {
+                case 5: first->x += 3; break;                 // moved
+                case 10: last->layer += 2; break;             // re-layered
+                case 15: last->layer -= 2; break;
+                case 20:                                      // a piece flipped
+                    if (!first->pieces.empty())
+                        first->pieces.front()->flip = FlipMode::VH;
+                    break;
+                case 25: {                                    // added
+                    Texture* t2 = new Texture();
+                    t2->levelOwned = true;
+                    t2->x = 100;
+                    t2->y = 100;
+                    t2->layer = first->layer;
+                    TexturePiece* p = new TexturePiece();
+                    p->name = first->pieces.empty() ? std::string() : first->pieces.front()->name;
+                    t2->addPiece(p);
+                    scene->addTexture(new DrawSlot{t2});
+                    break;
+                }
+                case 30: scene->deleteTexture(last); break;   // removed
+                case 33: {                                    // the datafile changes
+                    const std::string name = scene->datafileName;
+                    scene->loadDatafile("title.dat");
+                    cycle();
+                    scene->loadDatafile(name);
+                    break;
+                }
+                case 36: scene->setPalette(default_palette); break;
+                default: break;
+                }
+            }
+            cycle({t % 3 == 0 ? KEY_RIGHT : KEY_DOWN});
+        }
+        editor->exit();
+    }
+    expectSameFrames();
+}
+
+TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)
+{
+    // A frame drawn during an update (the load state's first picture) is
+    // still in the back buffer when the loop draws its frame over it.
+    steps.where = "drawn under";
+    game.nextArea = "101.lvl";
+    game.setState(GameState::LOAD_AREA);
+    cycle();
+    Scene* scene = Scene::instance();
+    for (int t = 0; t < 5; ++t) {
+        game.beginTick();
+        rectfill(scene->backBuffer, 0, 100 + t, 639, 160, 7);
+        putpixel(scene->backBuffer, 320, 479, 9);
+        steps.drawFrame(game);
+    }
+    expectSameFrames();
+}
+
+} // namespace

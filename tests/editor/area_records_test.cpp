@@ -224,6 +224,37 @@ TEST_F(AreaRecordsTest, MoreTriggersOrConditionsThanTheRecordHoldsAreLeftOut)
     EXPECT_EQ(record.triggers[ipc::MAX_TRIGGERS - 1].targetFlag, ipc::MAX_TRIGGERS - 1);
 }
 
+TEST_F(AreaRecordsTest, WhatDidNotFitTheRecordSurvivesAnEdit)
+{
+    // 35 triggers; the first has 13 conditions, the 31st 12.
+    for (int k = 0; k < ipc::MAX_TRIGGERS + 5; ++k) {
+        TriggerShape s{k + 10, k % 2 == 0, TriggerMode::STRONG, {}};
+        const int conditions = k == 0 ? ipc::MAX_CONDITIONS + 3 : (k == ipc::MAX_TRIGGERS ? 12 : 1);
+        for (int j = 0; j < conditions; ++j)
+            s.conditions.push_back({j, j % 3 != 0});
+        addTrigger(s);
+    }
+    const std::vector<TriggerShape> before = triggerShapes();
+
+    // OK without a change keeps every trigger and condition, in order.
+    EXPECT_TRUE(editFlagsExchange("a.lvl"));
+    EXPECT_EQ(triggerShapes(), before);
+
+    // An edit of the triggers shown keeps the hidden conditions on the trigger
+    // that still sets its flag, and the later triggers after the answered ones.
+    forms.editFlags = [](ipc::FlagsRecord& r) {
+        r.triggers[0].mode = static_cast<int32_t>(TriggerMode::WEAK);
+        r.triggers[1].targetFlag = 99; // another flag: no hidden conditions were there anyway
+        r.triggerCount = 2;
+    };
+    EXPECT_TRUE(editFlagsExchange("a.lvl"));
+    std::vector<TriggerShape> want = {before[0], before[1]};
+    want[0].mode = TriggerMode::WEAK;
+    want[1].target = 99;
+    want.insert(want.end(), before.begin() + ipc::MAX_TRIGGERS, before.end());
+    EXPECT_EQ(triggerShapes(), want);
+}
+
 TEST_F(AreaRecordsTest, DamagedCountsAreClampedToTheRecord)
 {
     struct Case {

@@ -56,14 +56,17 @@ public:
         names.pop_front();
         return true;
     }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override
+    bool showMessageBox(const std::string& text, const std::string&, std::int32_t style) override
     {
         calls.push_back("-mb");
+        boxes.push_back(text);
+        boxStyles.push_back(style);
         return boxOk;
     }
     bool editAreaOptions(ipc::AreaOptionsRecord& record) override
     {
         calls.push_back("-op");
+        areaRequests.push_back(record);
         if (areas.empty())
             return false;
         record = areas.front();
@@ -79,6 +82,9 @@ public:
     std::deque<ipc::AreaOptionsRecord> areas;
     bool boxOk = true;
     std::vector<std::string> calls;
+    std::vector<std::string> boxes;
+    std::vector<std::int32_t> boxStyles;
+    std::vector<ipc::AreaOptionsRecord> areaRequests;
 };
 
 ipc::AreaOptionsRecord areaOptions(const std::string& file, const std::string& next,
@@ -301,6 +307,149 @@ TEST_F(EditorStatesTest, NewAreaKeepsTheWorldOnlyUnderTheCurrentName)
     EXPECT_EQ(windowTitle(), "Orba Editor - fresh.lvl");
     EXPECT_EQ(editor()->fileName, "fresh.lvl");
     EXPECT_EQ(editor()->mode, EditorModeId::SPRITES);
+}
+
+// How many different colours the Scene's colour table gives; 1 when every
+// line, text and overlay would be drawn in one colour.
+size_t distinctColours()
+{
+    std::vector<int32_t> seen;
+    for (int i = 0; i < REFERENCE_COLOUR_COUNT; ++i)
+        if (std::find(seen.begin(), seen.end(), Scene::instance()->colour(i)) == seen.end())
+            seen.push_back(Scene::instance()->colour(i));
+    return seen.size();
+}
+
+TEST_F(EditorStatesTest, NewAreaWithTheOfferedDefaultsIsReadable)
+{
+    toWelcome();
+    forms.areas.push_back(areaOptions("fresh.lvl", "101.lvl", "game.dat"));
+    tick({KEY_N});
+    ASSERT_EQ(forms.areaRequests.size(), 1u);
+    const std::string offered = ipc::readText(forms.areaRequests[0].datafile);
+    EXPECT_EQ(offered, "game.dat");
+    EXPECT_TRUE(std::ifstream(dir.path() + "/data/" + offered).good());
+    ASSERT_NE(Scene::instance()->datafile, nullptr);
+    EXPECT_GT(distinctColours(), 10u);
+    EXPECT_TRUE(forms.boxes.empty());
+
+    // With an area being edited, its own datafile is offered.
+    tick(); // the main state's entry tick
+    tick({KEY_F1});
+    ASSERT_EQ(forms.areaRequests.size(), 2u);
+    EXPECT_EQ(ipc::readText(forms.areaRequests[1].datafile), "game.dat");
+}
+
+TEST_F(EditorStatesTest, ADatafileThatCannotBeLoadedKeepsTheEditorReadableAndIsReported)
+{
+    loadFromWelcome("101.lvl");
+    const size_t before = distinctColours();
+    ASSERT_GT(before, 10u);
+    forms.areas.push_back(areaOptions("fresh.lvl", "101.lvl", "shooter.dat"));
+    tick({KEY_F1});
+    EXPECT_EQ(Scene::instance()->datafile, nullptr);
+    EXPECT_EQ(distinctColours(), before);
+    EXPECT_EQ(forms.boxes, std::vector<std::string>{"The datafile shooter.dat was not found."});
+    EXPECT_EQ(editor()->mode, EditorModeId::SPRITES);
+
+    // Straight from the credits as well, and for an area file naming one.
+    dir.write("data/lost.lvl", "DATAFILE= lost.dat PAL= GAME_PAL\nNEXT_FILE= 101.lvl\n");
+    forms.boxes.clear();
+    forms.names.push_back("lost.lvl");
+    tick({KEY_F2});
+    EXPECT_EQ(distinctColours(), before);
+    EXPECT_EQ(forms.boxes, std::vector<std::string>{"The datafile lost.dat was not found."});
+}
+
+TEST_F(EditorStatesTest, AFailedSaveIsShownAtOnceAndKeepsTheTitle)
+{
+    loadFromWelcome("101.lvl");
+    // An area whose next file is empty cannot be written.
+    game.nextArea.clear();
+    forms.names.push_back("mine.1");
+    tick({KEY_F3});
+    EXPECT_EQ(editor()->message, "ERROR: Could not save file.");
+    EXPECT_EQ(forms.boxes, std::vector<std::string>{"ERROR: Could not save file."});
+    EXPECT_EQ(windowTitle(), "Orba Editor - 101.lvl");
+    EXPECT_FALSE(dir.exists("data/mine.1"));
+
+    // A name a form should have refused is refused again here, with the reason.
+    forms.boxes.clear();
+    forms.names.push_back("my area.1");
+    tick({KEY_F3});
+    EXPECT_EQ(forms.boxes, std::vector<std::string>{"File: the name must not contain blanks."});
+    EXPECT_EQ(editor()->fileName, "mine.1");
+    EXPECT_EQ(windowTitle(), "Orba Editor - 101.lvl");
+}
+
+TEST_F(EditorStatesTest, NewAreaUnderAnotherNameStartsWithoutFlagsMusicOrRain)
+{
+    loadFromWelcome("202.lvl");
+    FlagManager::instance()->initialFlags[7] = true;
+    ASSERT_FALSE(SoundManager::instance()->musicName.empty());
+    ASSERT_TRUE(Scene::instance()->rainOn);
+    forms.areas.push_back(areaOptions("fresh.lvl", "101.lvl", "game.dat"));
+    tick({KEY_F1});
+    EXPECT_TRUE(std::none_of(std::begin(FlagManager::instance()->initialFlags),
+                             std::end(FlagManager::instance()->initialFlags), [](bool b) { return b; }));
+    EXPECT_TRUE(SoundManager::instance()->musicName.empty());
+    EXPECT_FALSE(Scene::instance()->rainOn);
+
+    forms.names.push_back("fresh.lvl");
+    tick({KEY_F3});
+    const std::string saved = dir.read("data/fresh.lvl");
+    EXPECT_NE(saved.find("SOUND_MIDI= NONE"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(" T "), std::string::npos) << saved; // no flag set
+}
+
+TEST_F(EditorStatesTest, AnAreaThatStopsAtAnUnreadableWordIsReportedAndNotSavedOverUnasked)
+{
+    // Every shipped area reads to its end.
+    for (const auto& entry : fs::directory_iterator(dir.path() + "/data")) {
+        if (entry.path().extension() != ".lvl")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        game.nextArea = entry.path().filename().string();
+        ASSERT_TRUE(game.loadArea());
+        EXPECT_TRUE(game.areaReadToEnd);
+    }
+
+    std::string text = dir.read("data/101.lvl");
+    const size_t at = text.find("TEXTURECOUNT=");
+    ASSERT_NE(at, std::string::npos);
+    const size_t number = text.find_first_of("0123456789", text.find('\n', at + 20));
+    text.replace(number, 1, "y");
+    dir.write("data/hand.lvl", text);
+    const std::string damaged = dir.read("data/hand.lvl");
+
+    loadFromWelcome("hand.lvl");
+    EXPECT_FALSE(game.areaReadToEnd);
+    EXPECT_EQ(editor()->incompleteFile, "hand.lvl");
+    ASSERT_EQ(forms.boxes.size(), 1u);
+    EXPECT_EQ(forms.boxes[0], "hand.lvl did not read to its end: what follows an unreadable word is lost.");
+
+    // Saving over it asks first; Cancel writes nothing.
+    forms.boxes.clear();
+    forms.boxOk = false;
+    forms.names.push_back("hand.lvl");
+    tick({KEY_F3});
+    ASSERT_EQ(forms.boxes.size(), 1u);
+    EXPECT_EQ(forms.boxes[0], "hand.lvl did not read to its end. Save over it anyway?");
+    EXPECT_EQ(forms.boxStyles.back(), 1); // OK and Cancel
+    EXPECT_EQ(dir.read("data/hand.lvl"), damaged);
+
+    // Another name is not asked about; OK over the same file saves it.
+    forms.boxes.clear();
+    forms.names.push_back("copy.lvl");
+    tick({KEY_F3});
+    EXPECT_TRUE(forms.boxes.empty());
+    EXPECT_TRUE(dir.exists("data/copy.lvl"));
+    forms.boxOk = true;
+    forms.names.push_back("hand.lvl");
+    tick({KEY_F3});
+    EXPECT_EQ(forms.boxes.size(), 1u);
+    EXPECT_NE(dir.read("data/hand.lvl"), damaged);
+    EXPECT_EQ(editor()->incompleteFile, "");
 }
 
 // ---------------------------------------------------------------- test play

@@ -35,13 +35,21 @@ namespace {
 class FakeForms : public EditorForms {
 public:
     bool inputString(ipc::InputStringRecord&) override { return false; }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return false; }
+    bool showMessageBox(const std::string& text, const std::string&, std::int32_t) override
+    {
+        boxes.push_back(text);
+        return boxOk;
+    }
     bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
     bool editSprite(ipc::SpriteRecord& record) override
     {
         requests.push_back(record);
         if (cancel)
             return false;
+        if (!laterAnswers.empty() && requests.size() > 1) {
+            answer = laterAnswers.front();
+            laterAnswers.erase(laterAnswers.begin());
+        }
         record = answer;
         ipc::writeText(record.title, "");
         record.typeSelectable = 0;
@@ -54,6 +62,10 @@ public:
     std::vector<ipc::SpriteRecord> requests;
     bool cancel = false;
     ipc::SpriteRecord answer{};
+    // The answers after the first form of a test, in order.
+    std::vector<ipc::SpriteRecord> laterAnswers;
+    std::vector<std::string> boxes;
+    bool boxOk = false;
 };
 
 int pixelX(int col) { return 20 + 20 * col + 7; }
@@ -266,6 +278,58 @@ TEST_F(SpriteModeTest, TheAddFormTakesTheRecordAndItsAnswer)
     press(KEY_ENTER);
     EXPECT_EQ(SpriteManager::instance()->sprites.size(), 1u);
     EXPECT_EQ(mode->addRecord.type, 2);
+}
+
+TEST_F(SpriteModeTest, IdsStayUniqueWithTheHeroAmongThem)
+{
+    // The hero placed from a fresh record takes its id 1 ...
+    press(KEY_SPACE);
+    ASSERT_EQ(mode->addRecord.id, 1);
+    forms.answer = mode->addRecord;
+    forms.answer.type = 1;
+    press(KEY_E);
+    press(KEY_ENTER);
+    EXPECT_EQ(hero->id, 1);
+    // ... so the next sprites take 2 and 3, whether the record has an id or not.
+    press(KEY_SPACE);
+    press(KEY_SPACE); // out of add mode and in again: a fresh record
+    EXPECT_EQ(mode->addRecord.id, 2);
+    press(KEY_ENTER);
+    press(KEY_ENTER); // the record's id is unset now
+    ASSERT_EQ(SpriteManager::instance()->sprites.size(), 2u);
+    EXPECT_EQ(SpriteManager::instance()->sprites[0]->id, 2);
+    EXPECT_EQ(SpriteManager::instance()->sprites[1]->id, 3);
+    EXPECT_EQ(mode->sprites.size(), 3u);
+
+    // The form refuses an id in use: the reason is shown and the form opens
+    // again with the answer; put right, it is taken.
+    press(KEY_SPACE); // to view mode
+    mode->selectedId = 3;
+    forms.requests.clear();
+    forms.answer = makeSpriteRecord(*SpriteManager::instance()->sprites[1]);
+    forms.answer.id = 1;
+    ipc::SpriteRecord fixed = forms.answer;
+    fixed.id = 9;
+    forms.laterAnswers = {fixed};
+    forms.boxOk = true;
+    press(KEY_E);
+    ASSERT_EQ(forms.requests.size(), 2u);
+    EXPECT_EQ(forms.requests[1].id, 1); // the refused answer, shown again
+    EXPECT_EQ(ipc::readText(forms.requests[1].title), "Edit Sprite");
+    EXPECT_EQ(forms.boxes, std::vector<std::string>{"ID 1 is already used by another sprite."});
+    EXPECT_EQ(SpriteManager::instance()->sprites[1]->id, 9);
+
+    // An id below 1, refused with the box closed, changes nothing.
+    forms.requests.clear();
+    forms.boxes.clear();
+    forms.boxOk = false;
+    mode->enter();
+    mode->selectedId = 9;
+    forms.answer.id = 0;
+    press(KEY_E);
+    EXPECT_EQ(forms.requests.size(), 1u);
+    EXPECT_EQ(forms.boxes, std::vector<std::string>{"ID 0 cannot be used: IDs start at 1."});
+    EXPECT_EQ(SpriteManager::instance()->sprites[1]->id, 9);
 }
 
 TEST_F(SpriteModeTest, AHeroRecordMovesTheOneHero)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <sstream>
+#include <vector>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -250,6 +253,17 @@ TEST_F(SpriteRecords, ValuesOutsideTheirRangeAreHeld)
          [](const SpriteRecord& r) { EXPECT_EQ(r.activateFlag, 100); EXPECT_EQ(r.deactivateFlag, -7); }},
         {"any nonzero byte is true", SpriteType::SPRING, [](SpriteRecord& r) { r.springUp = 0x80; },
          [](const SpriteRecord& r) { EXPECT_EQ(r.springUp, 1); }},
+        // Start cells from a result packet stay within the grid (-1: not
+        // placed yet), so no pixel position worked out from them overflows.
+        {"start cell far right and below", SpriteType::SLIDEBLOCK,
+         [](SpriteRecord& r) { r.x = INT32_MAX; r.y = 1 << 30; },
+         [](const SpriteRecord& r) { EXPECT_EQ(r.x, 29); EXPECT_EQ(r.y, 24); }},
+        {"start cell far left and above", SpriteType::HERO,
+         [](SpriteRecord& r) { r.x = INT32_MIN; r.y = -2; },
+         [](const SpriteRecord& r) { EXPECT_EQ(r.x, -1); EXPECT_EQ(r.y, -1); }},
+        {"start cell on the grid's edges", SpriteType::PROP,
+         [](SpriteRecord& r) { r.x = 29; r.y = 0; },
+         [](const SpriteRecord& r) { EXPECT_EQ(r.x, 29); EXPECT_EQ(r.y, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +319,63 @@ TEST_F(SpriteRecords, ANewSpringStandsAlone)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(static_cast<Spring*>(s)->partner, nullptr);
     release(s);
+}
+
+TEST_F(SpriteRecords, AnEditedStartCellFromAPacketIsHeldWithinTheGrid)
+{
+    Teleport t;
+    SpriteRecord r = makeSpriteRecord(t);
+    r.x = INT32_MIN + 1;
+    r.y = INT32_MAX;
+    applySpriteRecord(t, r);
+    EXPECT_EQ(t.startCol, -1);
+    EXPECT_EQ(t.startRow, GRID_ROWS - 1);
+}
+
+TEST_F(SpriteRecords, SpringsPairAsTheSavedAreaReadsThem)
+{
+    // Spring, spring, block, spring, spring, spring: as written and read back,
+    // the first two pair, then the next two, and the last stands alone.
+    const int kinds[] = {5, 5, 2, 5, 5, 5};
+    for (int kind : kinds) {
+        SpriteRecord r = defaults();
+        r.type = kind;
+        r.x = 1;
+        r.y = 1;
+        SpriteManager::instance()->add(createSpriteFromRecord(r));
+    }
+    pairSpringsAsSaved();
+    auto partnerIndex = [](const std::vector<Sprite*>& list) {
+        std::vector<int> out;
+        for (Sprite* s : list) {
+            const Spring* spring = dynamic_cast<const Spring*>(s);
+            int at = -2; // not a spring
+            if (spring) {
+                at = -1;
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    if (list[i] == spring->partner)
+                        at = static_cast<int>(i);
+            }
+            out.push_back(at);
+        }
+        return out;
+    };
+    const std::vector<int> paired = partnerIndex(SpriteManager::instance()->sprites);
+    EXPECT_EQ(paired, (std::vector<int>{1, 0, -2, 4, 3, -1}));
+
+    // The area reader pairs the written lines the same way.
+    Hero::instance()->graphicsName = "hero.ani";
+    std::ostringstream out;
+    ASSERT_TRUE(SpriteManager::instance()->save(out, 0));
+    SpriteManager::instance()->clear();
+    std::istringstream in(out.str());
+    SpriteManager::instance()->load(in);
+    EXPECT_EQ(partnerIndex(SpriteManager::instance()->sprites), paired);
+
+    // Pairing again after a change follows the new order.
+    SpriteManager::instance()->remove(SpriteManager::instance()->sprites[2]);
+    pairSpringsAsSaved();
+    EXPECT_EQ(partnerIndex(SpriteManager::instance()->sprites), (std::vector<int>{1, 0, 3, 2, -1}));
 }
 
 TEST_F(SpriteRecords, ApplyingAnEditedRecord)

@@ -51,10 +51,13 @@ title_settled()
     [ "$(rw_bmp_colours "$FRAME" 87 200 552 255)" -ge 5 ] || return 1   # the logo
     [ "$(rw_bmp_colours "$FRAME" 140 350 499 389)" -ge 2 ] || return 1  # PRESS ENTER
     [ "$(rw_bmp_nonblack "$FRAME" 0 0 3 479)" -eq 1920 ] || return 1    # the brown frame
-    # No tile astray left or right of the hero, above the text: only the
-    # background's one colour there.
-    [ "$(rw_bmp_colours "$FRAME" 10 10 180 150)" -le 1 ] || return 1
-    [ "$(rw_bmp_colours "$FRAME" 460 10 630 150)" -le 1 ] || return 1
+    # Every tile back near its place in the hero (x 200-441, y 30-159):
+    # around it only the background's one colour, and in the band of
+    # "Pell and the" only the background, the text and its shadow.
+    [ "$(rw_bmp_colours "$FRAME" 10 10 190 160)" -le 1 ] || return 1
+    [ "$(rw_bmp_colours "$FRAME" 450 10 630 160)" -le 1 ] || return 1
+    [ "$(rw_bmp_colours "$FRAME" 190 10 450 23)" -le 1 ] || return 1
+    [ "$(rw_bmp_colours "$FRAME" 10 165 630 183)" -le 3 ] || return 1
     [ "$(rw_bmp_colours "$FRAME" 200 30 438 156)" -ge 8 ]             # the hero
 }
 

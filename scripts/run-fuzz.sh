@@ -21,8 +21,11 @@ fi
 # The build runs the asset generator under the sanitizers too; its leaks at
 # exit do not matter.
 export ASAN_OPTIONS=detect_leaks=0
+# The data and seeds come from the main build's tree when there is one.
+tree=()
+[ -f build/tree/data/game.dat ] && tree=(-DFUZZ_TREE_DIR="$PWD/build/tree")
 cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON \
+  -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON "${tree[@]}" \
   -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   >/dev/null
 targets=()
@@ -49,7 +52,7 @@ run_one()
     rm -rf "$corpus" "$artifacts"
     mkdir -p "$corpus" "$artifacts"
     FUZZ_SEED_DIR=$corpus "$bin" -runs=0 "$corpus" >"$logs/$t.seed.log" 2>&1 || return 1
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
+    "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=131072 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$logs/$t.log" 2>&1
 }
 

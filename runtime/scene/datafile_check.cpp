@@ -450,18 +450,17 @@ bool readWhole(const std::string& path, std::vector<unsigned char>& out, std::st
             *why = "cannot open";
         return false;
     }
-    out.clear();
-    unsigned char buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out.size() + got > MAX_FILE_BYTES) {
-            std::fclose(f);
-            if (why)
-                *why = "file too large";
-            return false;
-        }
-        out.insert(out.end(), buf, buf + got);
+    // Read in one go into a buffer of the file's size (and no more than that,
+    // should the file grow meanwhile).
+    out.assign(static_cast<size_t>(st.st_size) + 1, 0);
+    const size_t got = std::fread(out.data(), 1, out.size(), f);
+    if (got > static_cast<size_t>(st.st_size)) {
+        std::fclose(f);
+        if (why)
+            *why = "file grew while being read";
+        return false;
     }
+    out.resize(got);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     if (!ok && why)

@@ -10,12 +10,20 @@
 # usage: bash scripts/screenshots.sh [TREE_DIR] [OUT_DIR]
 #   TREE_DIR  the runnable tree (default build/tree)
 #   OUT_DIR   where title.png, area.png and editor.png go (default docs)
-# Needs Xvfb, xdotool, a C compiler and zlib (the test set-up installs them).
+# Needs Xvfb, xdotool and a C compiler (scripts/setup.sh installs them) and
+# zlib's header, which this script installs when it is missing.
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 TREE="$(cd "${1:-$ROOT/build/tree}" 2>/dev/null && pwd)" || { echo "no tree at '${1:-$ROOT/build/tree}'" >&2; exit 1; }
 OUT="${2:-$ROOT/docs}"
 mkdir -p "$OUT" && OUT="$(cd "$OUT" && pwd)" || { echo "cannot create '$OUT'" >&2; exit 1; }
+
+if ! printf '#include <zlib.h>\n' | cc -E - >/dev/null 2>&1; then
+    [ "$(id -u)" = 0 ] || { echo "zlib's header is missing: apt-get install zlib1g-dev (as root)" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zlib1g-dev >/dev/null ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zlib1g-dev >/dev/null; } ||
+        { echo "cannot install zlib1g-dev" >&2; exit 1; }
+fi
 
 # Runs this script again in a mount namespace with a private /dev/shm.
 source "$ROOT/tests/realwindow/lib.sh"

@@ -228,13 +228,14 @@ private:
                 return failAt("datafiles nested too deep", at);
             return objectList(data, n, depth + 1);
         case BITMAP_ID:
-        case C_SPRITE_ID:
-        case XC_SPRITE_ID:
             return bitmap(data, n);
         case RLE_ID:
-            // Run-length sprites are drawn straight from their encoded runs;
-            // nothing of this game uses them.
-            return failAt("run-length sprite", at);
+        case C_SPRITE_ID:
+        case XC_SPRITE_ID:
+            // Run-length sprites are drawn straight from their encoded runs,
+            // compiled sprites are made into code for the screen at load time;
+            // nothing of this game uses either.
+            return failAt("run-length or compiled sprite", at);
         case FONT_ID:
             return fontObject(data, n);
         case SAMPLE_ID:

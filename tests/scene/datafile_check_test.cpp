@@ -356,6 +356,8 @@ std::vector<Fault> faults()
              return "slh.ALL." + inner;
          }()},
         {"run-length sprite", datafile({object("RLE ", "R", be16(8) + be16(2) + be16(2) + be32(2) + "\x02\x00")})},
+        {"compiled sprite", datafile({object("CMP ", "C", bitmapData(8, 3, 2))})},
+        {"mode-X compiled sprite", datafile({object("XCMP", "C", bitmapData(8, 3, 2))})},
     };
 }
 

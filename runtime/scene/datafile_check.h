@@ -8,7 +8,8 @@
 // sizes, nested files) against the bytes present, and every field that
 // Allegro's loaders of the object types use (bitmap depth and size, palette,
 // font ranges and glyphs, sample and MIDI headers and MIDI events). What it
-// cannot check, such as compressed data, it refuses. A file that passes can
+// cannot check, such as compressed data, it refuses, and so it does the sprite
+// types the game never uses (run-length and compiled). A file that passes can
 // be handed to load_datafile; one that fails counts as one that cannot be
 // loaded.
 

@@ -54,7 +54,9 @@ public:
     // on every frame (the slots and every field that drawing reads, the
     // datafile, the palette, the layer limit) and draws again when any of them
     // differs, so the frame is the same with the cache on or off. On at start;
-    // while off, every texture is drawn and the cache is left as it is.
+    // while off, every texture is drawn and the cache is left as it is, and
+    // the rain draws every streak with fastline (with the cache on, a streak
+    // wholly inside the back buffer is set from fastline's own shape).
     void setSceneryCache(bool on);
     bool sceneryCache() const { return cacheOn_; }
     // How many times the cache has been drawn since start (for tests).

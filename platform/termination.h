@@ -14,7 +14,7 @@
 namespace platform {
 
 // The time the ordinary shut-down gets after a signal.
-constexpr int TERMINATION_GRACE_MS = 500;
+constexpr int TERMINATION_GRACE_MS = 300;
 
 // Installs the three handlers (replacing Allegro's own, so call it after
 // allegro_init), the X I/O error handler and the watchdog. True when all are

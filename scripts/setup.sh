@@ -11,8 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/as_caller.sh
 
-pkgs=(cmake g++ clang make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth)
+pkgs=(cmake g++ clang make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev libxinerama-dev
+      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,9 +17,7 @@ trap 'pd_cleanup' EXIT
 # message_lit BMP: lit pixels on the welcome screen's message line.
 message_lit() { pd_bmp_row_lit "$1" 308 320; }
 
-rw_start_game
-rw_key F5
-pd_wait_title "Orba Editor" 5 || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+rw_enter_editor || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
 sleep 0.3
 pd_game_shot 01-welcome || rw_fail "F12 wrote no screenshot on the welcome screen"
 [ "$(message_lit "$PD_LAST_SHOT")" = 0 ] || rw_fail "the welcome screen shows a message before any load"

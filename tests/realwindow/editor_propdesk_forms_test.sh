@@ -17,9 +17,7 @@ trap 'pd_cleanup' EXIT
 AREA=204.lvl
 SAVE_NAME=e2e_forms.1
 
-rw_start_game
-rw_key F5
-pd_wait_title "Orba Editor" 5 || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+rw_enter_editor || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
 sleep 0.3
 pd_game_shot 01-welcome || rw_fail "F12 wrote no screenshot on the welcome screen"
 

@@ -19,9 +19,7 @@ trap 'pd_cleanup' EXIT
 
 SAVE_NAME=e2e_saved.1
 
-rw_start_game
-rw_key F5
-pd_wait_title "Orba Editor" 5 || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+rw_enter_editor || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
 pd_objects_present || rw_fail "the game holds no exchange objects in /dev/shm"
 sleep 0.3
 pd_game_shot 01-welcome || rw_fail "F12 wrote no screenshot on the welcome screen"

@@ -4,24 +4,20 @@
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
 
-rw_start_game
-# The credits last 1.6 s; F5 must land on them.
-rw_key F5
+rw_enter_editor || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
 
-title=""
-for i in $(seq 1 30); do
-    title="$(rw_window_name)"
-    [ "$title" = "Orba Editor" ] && break
-    sleep 0.1
-done
-[ "$title" = "Orba Editor" ] || rw_fail "window title is '$title' after F5 on the credits"
-
-# The welcome screen's lines are drawn; F12 without D saves the frame.
-sleep 0.3
-rm -f "$RW_DIR/cfg/screenshot.bmp"
-rw_key F12
-rw_wait_file cfg/screenshot.bmp 5 || rw_fail "F12 in the editor wrote no screenshot"
-sleep 0.2
+# The welcome screen's lines are drawn; F12 without D saves the frame
+# (pressed again until a frame with the lines is saved).
+shot="$RW_DIR/cfg/screenshot.bmp"
+welcome_shown()
+{
+    rw_bmp_complete "$shot" || return 1
+    [ "$(rw_bmp_nonblack "$shot")" -gt 300 ] && return 0
+    rm -f "$shot"
+    return 1
+}
+RW_PRESS_WAIT=2 rw_press_until F12 20 welcome_shown ||
+    rw_fail "F12 in the editor wrote no screenshot with the welcome screen's text"
 size="$(rw_bmp_size "$RW_DIR/cfg/screenshot.bmp")"
 set -- $size
 [ "$1" = 640 ] && [ "$2" = 480 ] || rw_fail "screenshot is $1x$2, not 640x480"

@@ -3,10 +3,60 @@
 # and starts with
 #   source "$(dirname "$0")/lib.sh"
 #   rw_setup "$@"
-# which copies the runnable tree into a temporary folder, starts a private
-# Xvfb server and arranges for everything to be cleaned up on exit.
-# Then: rw_start_game, rw_key, rw_hold_key, rw_screenshot, rw_close_window,
-# rw_wait_exit, and rw_fail / rw_pass for the verdict.
+#
+# Isolation. Sourcing this file runs the script again in a mount namespace of
+# its own with a private /dev/shm (a tmpfs of its own), so the shared-memory
+# objects of a game started by another test never meet this test's (their
+# names are fixed). As root it uses `unshare -m`, as a normal user
+# `unshare -U -r -m` (unprivileged user namespaces). A test that cannot set up
+# its isolation fails with a message saying so; it never skips. rw_setup then
+# copies the runnable tree into a temporary folder, starts a private Xvfb
+# server (a display number of its own, -noreset so that it stays the same
+# server between clients) and waits until it answers, and arranges for
+# everything to be cleaned up on exit. The game finds no sound device (an
+# empty ALSA configuration of the test's own). No helper needs more than bash, the
+# coreutils, xdotool and a C compiler (the BMP reader bmp_tool.c and
+# wm_delete.c are compiled into the copied tree on first use).
+#
+# Starting and waiting (every wait is bounded):
+#   rw_start_game       starts ./game in the copied tree, waits for its window,
+#                       focuses it and waits until the game reads keys
+#                       (rw_wait_ready)
+#   rw_launch           the same without the readiness wait
+#   rw_enter_editor     starts the game and enters the editor (F5 on the
+#                       credits), starting the game again if F5 missed them
+#   rw_wait_ready [S]   repeats D+F10 until cfg/screenshot.bmp appears: the
+#                       loop runs and sees keys; the shot is then removed
+#   rw_press_until KEY S CMD...
+#                       presses KEY again and again until CMD succeeds (each
+#                       press waits up to RW_PRESS_WAIT seconds, default 1, for
+#                       CMD), at most S seconds; false if it never does
+#   rw_wait_for S CMD...
+#                       waits up to S seconds for CMD to succeed
+#   rw_title_is NAME    the game's window is named exactly NAME
+#   rw_wait_window NAME S, rw_wait_file PATH S, rw_wait_exit S (sets RW_EXIT)
+# Keys: rw_key KEY [HOLD], rw_hold_key HOLD KEY (D+F10: rw_hold_key d F10).
+# Pictures: rw_screenshot OUT (D+F10, repeated until a complete BMP appears),
+#   rw_bmp_size FILE ("W H BITS"), rw_bmp_nonblack FILE [X0 Y0 X1 Y1] (pixels
+#   not black, rows from the top), rw_bmp_colours FILE X0 Y0 X1 Y1 (palette
+#   indices not black), rw_bmp_diff A B (bytes of pixel data that differ),
+#   rw_bmp_complete FILE (the whole file has been written).
+# Others: rw_close_window (WM_DELETE_WINDOW), rw_window_name, rw_log,
+#   rw_fail MESSAGE / rw_pass [NAME] for the verdict.
+
+if [ -z "${RW_PRIVATE_SHM:-}" ]; then
+    rw_inner='mount -t tmpfs -o mode=1777 rw-private-shm /dev/shm ||
+        { echo "FAIL: $(basename "$1"): cannot mount a private /dev/shm in its mount namespace" >&2; exit 1; }
+        exec bash "$@"'
+    if unshare -m --propagation private true 2>/dev/null; then
+        exec unshare -m --propagation private env RW_PRIVATE_SHM=1 bash -c "$rw_inner" bash "$0" "$@"
+    elif unshare -U -r -m --propagation private true 2>/dev/null; then
+        exec unshare -U -r -m --propagation private env RW_PRIVATE_SHM=1 bash -c "$rw_inner" bash "$0" "$@"
+    fi
+    echo "FAIL: $(basename "$0"): cannot run in a mount namespace of its own for a private /dev/shm" \
+        "(unshare -m needs root; as a normal user unprivileged user namespaces must be enabled)" >&2
+    exit 1
+fi
 
 RW_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 RW_TITLE="Pell and the Orba Varns"
@@ -16,7 +66,7 @@ RW_GAME_PID=""
 RW_WINDOW=""
 RW_EXIT=""
 
-rw_log() { echo "[$(date +%T)] $*" >&2; }
+rw_log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
 
 rw_fail()
 {
@@ -30,16 +80,27 @@ rw_fail()
 
 rw_pass() { echo "PASS: ${1:-$(basename "$0")}"; exit 0; }
 
+# rw_end_pid PID: asks a process to end (SIGTERM), SIGKILL after a grace period.
+rw_end_pid()
+{
+    local pid="$1" i
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 1 30); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
 rw_cleanup()
 {
     if [ -n "$RW_GAME_PID" ] && kill -0 "$RW_GAME_PID" 2>/dev/null; then
-        kill "$RW_GAME_PID" 2>/dev/null
-        sleep 0.5
-        kill -9 "$RW_GAME_PID" 2>/dev/null
+        rw_end_pid "$RW_GAME_PID"
     fi
     if [ -n "$RW_XVFB_PID" ] && kill -0 "$RW_XVFB_PID" 2>/dev/null; then
-        kill "$RW_XVFB_PID" 2>/dev/null
-        wait "$RW_XVFB_PID" 2>/dev/null
+        rw_end_pid "$RW_XVFB_PID"
     fi
     if [ -n "$RW_DIR" ] && [ -z "${RW_KEEP:-}" ]; then
         rm -rf "$RW_DIR"
@@ -57,19 +118,25 @@ rw_setup()
     cp -a "$tree/." "$RW_DIR/" || rw_fail "cannot copy the tree"
     cp "$game" "$RW_DIR/game" || rw_fail "cannot copy the game"
     rm -f "$RW_DIR/cfg/screenshot.bmp"
+    # An ALSA configuration without devices: the game runs silent, the same
+    # on every machine (and plays nothing on a developer's speakers).
+    : > "$RW_DIR/.asound.conf"
+    export ALSA_CONFIG_PATH="$RW_DIR/.asound.conf"
     rw_start_xvfb
 }
 
 # Starts Xvfb on a display it chooses itself (-displayfd), so tests running
-# side by side never collide.
+# side by side never collide, and waits until it answers. -noreset keeps the
+# server as it is when its last client disconnects (by default it resets
+# then, and a client connecting during the reset can be refused).
 rw_start_xvfb()
 {
     local fdfile="$RW_DIR/.display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >"$RW_DIR/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >"$RW_DIR/xvfb.log" 2>&1 &
     RW_XVFB_PID=$!
     local i
-    for i in $(seq 1 100); do
-        if [ -s "$fdfile" ]; then
+    for i in $(seq 1 300); do
+        if [ -s "$fdfile" ] && [ "$(tail -c1 "$fdfile" | od -An -c | tr -d ' ')" = '\n' ]; then
             export DISPLAY=":$(head -n1 "$fdfile" | tr -d '[:space:]')"
             if xdotool getmouselocation >/dev/null 2>&1; then
                 rw_log "Xvfb on $DISPLAY"
@@ -79,17 +146,108 @@ rw_start_xvfb()
         kill -0 "$RW_XVFB_PID" 2>/dev/null || rw_fail "Xvfb did not start: $(cat "$RW_DIR/xvfb.log")"
         sleep 0.1
     done
-    rw_fail "Xvfb did not come up"
+    rw_fail "Xvfb did not come up within 30 s"
 }
 
-# Starts ./game inside the copied tree and waits for its window.
-rw_start_game()
+# rw_launch [ARGS]: starts ./game inside the copied tree and waits for its
+# window (it is not yet reading keys: see rw_wait_ready).
+rw_launch()
 {
     (cd "$RW_DIR" && exec ./game "$@" >game.log 2>&1) &
     RW_GAME_PID=$!
-    rw_wait_window "$RW_TITLE" 20 || rw_fail "no window named '$RW_TITLE'"
-    xdotool windowfocus --sync "$RW_WINDOW" >/dev/null 2>&1 || xdotool windowfocus "$RW_WINDOW"
-    sleep 0.5
+    rw_wait_window "$RW_TITLE" 30 || rw_fail "no window named '$RW_TITLE'"
+    rw_focus
+}
+
+rw_focus()
+{
+    xdotool windowfocus --sync "$RW_WINDOW" >/dev/null 2>&1 || xdotool windowfocus "$RW_WINDOW" >/dev/null 2>&1
+}
+
+# rw_start_game [ARGS]: rw_launch, then waits until the game reads keys.
+rw_start_game()
+{
+    rw_launch "$@"
+    rw_wait_ready 30 || rw_fail "the game never answered D+F10 (not reading keys)"
+}
+
+# rw_wait_ready [SECONDS]: repeats D+F10 until cfg/screenshot.bmp appears.
+# While the game still starts (loads its sound and its first datafile) its
+# loop does not run and a key pressed then is never seen; once a screenshot
+# appears, keys are read. The screenshot is removed again.
+rw_wait_ready()
+{
+    local seconds="${1:-30}" shot="$RW_DIR/cfg/screenshot.bmp" end i
+    end=$((SECONDS + seconds))
+    rm -f "$shot"
+    while [ "$SECONDS" -lt "$end" ]; do
+        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
+        rw_hold_key d F10
+        for i in 1 2 3; do
+            if [ -s "$shot" ]; then
+                rw_wait_for 5 rw_bmp_complete "$shot"
+                rm -f "$shot"
+                rw_log "the game reads keys"
+                return 0
+            fi
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
+# rw_tenths SECONDS: SECONDS (which may have a fraction) in tenths.
+rw_tenths() { awk -v s="$1" 'BEGIN { printf "%d", s * 10 + 0.5 }'; }
+
+# rw_wait_for SECONDS CMD...: true as soon as CMD succeeds (SECONDS may have
+# a fraction).
+rw_wait_for()
+{
+    local n i
+    n="$(rw_tenths "$1")"
+    shift
+    for ((i = 0; i <= n; i++)); do
+        "$@" && return 0
+        [ "$i" -lt "$n" ] && sleep 0.1
+    done
+    return 1
+}
+
+# rw_title_is NAME: the game's window is named exactly NAME.
+rw_title_is() { [ "$(rw_window_name)" = "$1" ]; }
+
+# rw_press_until KEY SECONDS CMD...: presses KEY until CMD succeeds; after
+# each press CMD gets RW_PRESS_WAIT seconds (default 1) to come true.
+rw_press_until()
+{
+    local k="$1" seconds="$2" end
+    shift 2
+    end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
+        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
+        rw_key "$k"
+        rw_wait_for "${RW_PRESS_WAIT:-1}" "$@" && return 0
+    done
+    return 1
+}
+
+# rw_enter_editor: starts the game and enters the editor with F5 on the
+# credits, which last 1.6 s of the game's time. On a busy machine the game
+# may load its first datafile for longer than that and then run the credits'
+# ticks back to back, so that no F5 lands on them: then the game is ended and
+# started again (at most 3 starts). False when the editor never showed.
+rw_enter_editor()
+{
+    local start
+    for start in 1 2 3; do
+        rw_launch "$@"
+        RW_PRESS_WAIT=0.2 rw_press_until F5 10 rw_title_is "Orba Editor" && return 0
+        rw_log "F5 did not land on the credits (start $start): window '$(rw_window_name)'"
+        rw_end_pid "$RW_GAME_PID"
+        RW_GAME_PID=""
+        rm -f "$RW_DIR/cfg/screenshot.bmp"
+    done
+    return 1
 }
 
 # rw_wait_window NAME SECONDS: sets RW_WINDOW to the first window whose name
@@ -131,69 +289,69 @@ rw_hold_key()
     sleep 0.05
 }
 
-# rw_screenshot OUT: the game's own screenshot (D+F10) copied to OUT.
+# rw_bmp_complete FILE: the BMP is as long as its header says.
+rw_bmp_complete()
+{
+    local want have
+    [ -s "$1" ] || return 1
+    want="$(od -An -t u4 -j 2 -N 4 "$1" 2>/dev/null | tr -d ' ')"
+    have="$(stat -c %s "$1" 2>/dev/null)"
+    [ -n "$want" ] && [ "$want" -gt 54 ] && [ "$have" -ge "$want" ]
+}
+
+# rw_screenshot OUT: the game's own screenshot (D+F10) copied to OUT. D+F10 is
+# pressed again while no screenshot appears (a key can be missed while the
+# game is busy loading), at most 15 times (about 30 s).
 rw_screenshot()
 {
-    local out="$1" shot="$RW_DIR/cfg/screenshot.bmp" i
-    rm -f "$shot"
-    rw_hold_key d F10
-    for i in $(seq 1 50); do
-        [ -s "$shot" ] && break
-        sleep 0.1
+    local out="$1" shot="$RW_DIR/cfg/screenshot.bmp" try i
+    for try in $(seq 1 15); do
+        rm -f "$shot"
+        rw_hold_key d F10
+        for i in $(seq 1 20); do
+            [ -s "$shot" ] && break
+            sleep 0.1
+        done
+        if [ -s "$shot" ]; then
+            rw_wait_for 5 rw_bmp_complete "$shot" || return 1
+            cp "$shot" "$out"
+            return 0
+        fi
+        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
     done
-    [ -s "$shot" ] || return 1
-    sleep 0.2
-    cp "$shot" "$out"
+    return 1
+}
+
+# rw_bmp_tool ARGS: the small BMP reader, compiled on first use.
+rw_bmp_tool()
+{
+    local tool="$RW_DIR/.bmp_tool"
+    if [ ! -x "$tool" ]; then
+        cc -O1 -o "$tool.$$" "$RW_HERE/bmp_tool.c" && mv "$tool.$$" "$tool" || rw_fail "cannot build bmp_tool"
+    fi
+    "$tool" "$@"
 }
 
 # rw_bmp_size FILE: prints "WIDTH HEIGHT BITS" of a BMP file.
-rw_bmp_size()
-{
-    python3 - "$1" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-if d[:2] != b'BM' or len(d) < 30:
-    print("0 0 0"); sys.exit()
-w, h = struct.unpack('<ii', d[18:26])
-bits = struct.unpack('<H', d[28:30])[0]
-print(w, abs(h), bits)
-PY
-}
+rw_bmp_size() { rw_bmp_tool size "$1"; }
 
-# rw_bmp_nonblack FILE: prints how many pixels are not black.
-rw_bmp_nonblack()
-{
-    python3 - "$1" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-off = struct.unpack('<I', d[10:14])[0]
-w, h = struct.unpack('<ii', d[18:26]); h = abs(h)
-bits = struct.unpack('<H', d[28:30])[0]
-count = 0
-if bits == 8:
-    hdr = struct.unpack('<I', d[14:18])[0]
-    ncol = struct.unpack('<I', d[46:50])[0] or 256
-    pal = d[14 + hdr:14 + hdr + 4 * ncol]
-    black = [pal[4*i:4*i+3] == b'\0\0\0' for i in range(ncol)]
-    stride = (w + 3) & ~3
-    for y in range(h):
-        row = d[off + y * stride: off + y * stride + w]
-        count += sum(1 for p in row if p >= ncol or not black[p])
-elif bits == 24:
-    stride = (w * 3 + 3) & ~3
-    for y in range(h):
-        row = d[off + y * stride: off + y * stride + 3 * w]
-        count += sum(1 for x in range(w) if row[3*x:3*x+3] != b'\0\0\0')
-print(count)
-PY
-}
+# rw_bmp_nonblack FILE [X0 Y0 X1 Y1]: prints how many pixels are not black
+# (in the rectangle, both corners included, rows counted from the top).
+rw_bmp_nonblack() { rw_bmp_tool lit "$@"; }
+
+# rw_bmp_colours FILE X0 Y0 X1 Y1: how many palette indices that are not
+# black show in the rectangle (8-bit pictures).
+rw_bmp_colours() { rw_bmp_tool colours "$@"; }
+
+# rw_bmp_diff A B: how many bytes of pixel data differ between two BMPs.
+rw_bmp_diff() { rw_bmp_tool diff "$1" "$2"; }
 
 # rw_close_window: the window manager's close button (WM_DELETE_WINDOW).
 rw_close_window()
 {
     local helper="$RW_DIR/.wm_delete"
     if [ ! -x "$helper" ]; then
-        cc -O1 -o "$helper" "$RW_HERE/wm_delete.c" -lX11 || rw_fail "cannot build wm_delete"
+        cc -O1 -o "$helper.$$" "$RW_HERE/wm_delete.c" -lX11 && mv "$helper.$$" "$helper" || rw_fail "cannot build wm_delete"
     fi
     "$helper" "$RW_WINDOW"
 }

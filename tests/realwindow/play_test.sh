@@ -7,19 +7,6 @@
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
 
-# bmp_diff A B: how many pixels differ between two screenshots of one size.
-bmp_diff()
-{
-    python3 - "$1" "$2" <<'PY'
-import struct, sys
-def pixels(path):
-    d = open(path, 'rb').read()
-    off = struct.unpack('<I', d[10:14])[0]
-    return d[off:]
-a, b = pixels(sys.argv[1]), pixels(sys.argv[2])
-print(sum(1 for x, y in zip(a, b) if x != y) + abs(len(a) - len(b)))
-PY
-}
 cp "$RW_DIR/data/test_01.lvl" "$RW_DIR/data/101.lvl" || rw_fail "no test area in the tree"
 
 rw_start_game
@@ -52,8 +39,8 @@ rw_screenshot "$RW_DIR/moved.bmp" || rw_fail "no screenshot after the steps"
 rw_key F1
 sleep 1.5
 rw_screenshot "$RW_DIR/restarted.bmp" || rw_fail "no screenshot after F1"
-moved="$(bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/moved.bmp")"
-restarted="$(bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/restarted.bmp")"
+moved="$(rw_bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/moved.bmp")"
+restarted="$(rw_bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/restarted.bmp")"
 rw_log "pixels changed: $moved after the steps, $restarted after the restart"
 [ "$moved" -gt 100 ] || rw_fail "the hero did not move ($moved pixels changed)"
 [ $((restarted * 4)) -lt "$moved" ] || rw_fail "F1 did not put the area back ($restarted pixels differ)"
@@ -62,7 +49,7 @@ rw_log "pixels changed: $moved after the steps, $restarted after the restart"
 rw_key Escape
 sleep 1
 rw_screenshot "$RW_DIR/paused.bmp" || rw_fail "no screenshot of the pause menu"
-paused="$(bmp_diff "$RW_DIR/restarted.bmp" "$RW_DIR/paused.bmp")"
+paused="$(rw_bmp_diff "$RW_DIR/restarted.bmp" "$RW_DIR/paused.bmp")"
 [ "$paused" -gt 2000 ] || rw_fail "the pause menu is not shown ($paused pixels changed)"
 rw_key Return
 sleep 1
@@ -70,7 +57,7 @@ kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended leaving the pause 
 
 # Five cells to the door.
 xdotool keydown Right
-for i in $(seq 1 60); do
+for i in $(seq 1 300); do
     grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null && break
     sleep 0.1
 done

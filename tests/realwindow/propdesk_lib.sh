@@ -28,17 +28,12 @@ pd_objects_in_use()
     return 1
 }
 
-# The exchange's objects have fixed names, so only one game may run at a time.
-# Waits up to a minute for another one to end, else skips.
+# The exchange's objects have fixed names; lib.sh gives every test a private
+# /dev/shm, so none may be there before the game starts.
 pd_preflight()
 {
-    local i
-    for i in $(seq 1 120); do
-        pd_objects_in_use || return 0
-        sleep 0.5
-    done
-    echo "SKIP: another program holds the exchange's objects: $(pd_objects_list)"
-    exit 0
+    pd_objects_present && rw_fail "the private /dev/shm already holds the exchange's objects: $(pd_objects_list)"
+    return 0
 }
 
 # pd_shots_dir TREE_DIR NAME: <build>/realwindow-shots/NAME, emptied.
@@ -158,9 +153,7 @@ pd_game_shot()
 {
     local shot="$RW_DIR/cfg/screenshot.bmp"
     rm -f "$shot"
-    rw_key F12
-    rw_wait_file cfg/screenshot.bmp 5 || return 1
-    sleep 0.2
+    RW_PRESS_WAIT=2 rw_press_until F12 20 rw_bmp_complete "$shot" || return 1
     PD_LAST_SHOT="$PD_SHOTS/$1.bmp"
     cp "$shot" "$PD_LAST_SHOT" || return 1
     convert "$PD_LAST_SHOT" "$PD_SHOTS/$1.png" 2>/dev/null
@@ -179,61 +172,40 @@ pd_data_digest() { (cd "$RW_DIR/data" && find . -type f | sort | xargs md5sum) |
 # pd_legend_shown BMP: the cell-kind legend (top right, y 0 to 9) is drawn.
 pd_legend_shown()
 {
-    python3 - "$1" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-off = struct.unpack('<I', d[10:14])[0]
-w, h = struct.unpack('<ii', d[18:26])
-bits = struct.unpack('<H', d[28:30])[0]
-if bits != 8 or w != 640:
-    sys.exit(1)
-hdr = struct.unpack('<I', d[14:18])[0]
-pal = d[14 + hdr:14 + hdr + 1024]
-stride = (w + 3) & ~3
-colours = set()
-for y in range(0, 10):
-    row = h - 1 - y if h > 0 else y
-    line = d[off + row * stride: off + row * stride + w]
-    for x in range(470, 640):
-        p = line[x]
-        if pal[4*p:4*p+3] != b'\0\0\0':
-            colours.add(p)
-# Four words in four colours.
-sys.exit(0 if len(colours) >= 4 else 1)
-PY
+    set -- "$1" $(rw_bmp_size "$1")
+    [ "$3" = 8 ] && [ "$2" = 640 ] || return 1
+    # Four words in four colours.
+    [ "$(rw_bmp_colours "$1" 470 0 639 9)" -ge 4 ]
 }
 
 # pd_check_area SAVED ORIGINAL: SAVED has the area file's header and sections
 # in order and holds the same words as ORIGINAL (the area it was loaded from).
 pd_check_area()
 {
-    python3 - "$1" "$2" <<'PY'
-import sys
-saved = open(sys.argv[1], 'rb').read().decode('latin-1')
-orig = open(sys.argv[2], 'rb').read().decode('latin-1')
-lines = saved.split('\n')
-ow = orig.split()
-sw = saved.split()
-def fail(msg):
-    print(msg, file=sys.stderr); sys.exit(1)
-want1 = "DATAFILE= %s PAL= %s" % (ow[1], ow[3])
-if lines[0] != want1:
-    fail("first line %r, expected %r" % (lines[0], want1))
-if lines[1] != "NEXT_FILE= %s" % ow[5]:
-    fail("second line %r" % lines[1])
-pos = 0
-for key in ["AREA_GRID=", "FLAGS=", "TRIGGER_COUNT=", "SPRITECOUNT=", "SOUND_MIDI=",
-            "SOUND_TRIGGER_COUNT=", "RAIN_EFFECT=", "TEXTURECOUNT=", "ANI_COUNT=", "DIALOGUE="]:
-    try:
-        pos = sw.index(key, pos) + 1
-    except ValueError:
-        fail("section %s missing or out of order" % key)
-if sw != ow:
-    for i, (a, b) in enumerate(zip(sw, ow)):
-        if a != b:
-            fail("word %d is %r, the loaded area has %r (context: %s)" % (i, a, b, ' '.join(ow[max(0, i-4):i+4])))
-    fail("%d words saved, the loaded area has %d" % (len(sw), len(ow)))
-PY
+    local saved="$1" orig="$2" want1 want2 key pos n
+    local -a ow sw
+    read -r -d '' -a ow < <(LC_ALL=C tr -s ' \t\r\n' '\n\n\n\n' < "$orig"; printf '\0')
+    read -r -d '' -a sw < <(LC_ALL=C tr -s ' \t\r\n' '\n\n\n\n' < "$saved"; printf '\0')
+    want1="DATAFILE= ${ow[1]} PAL= ${ow[3]}"
+    [ "$(sed -n 1p "$saved")" = "$want1" ] || { echo "first line '$(sed -n 1p "$saved")', expected '$want1'" >&2; return 1; }
+    want2="NEXT_FILE= ${ow[5]}"
+    [ "$(sed -n 2p "$saved")" = "$want2" ] || { echo "second line '$(sed -n 2p "$saved")'" >&2; return 1; }
+    pos=0
+    for key in AREA_GRID= FLAGS= TRIGGER_COUNT= SPRITECOUNT= SOUND_MIDI= \
+               SOUND_TRIGGER_COUNT= RAIN_EFFECT= TEXTURECOUNT= ANI_COUNT= DIALOGUE=; do
+        while [ "$pos" -lt "${#sw[@]}" ] && [ "${sw[$pos]}" != "$key" ]; do pos=$((pos + 1)); done
+        [ "$pos" -lt "${#sw[@]}" ] || { echo "section $key missing or out of order" >&2; return 1; }
+        pos=$((pos + 1))
+    done
+    n=${#ow[@]}
+    [ "${#sw[@]}" -lt "$n" ] && n=${#sw[@]}
+    for ((pos = 0; pos < n; pos++)); do
+        if [ "${sw[$pos]}" != "${ow[$pos]}" ]; then
+            echo "word $pos is '${sw[$pos]}', the loaded area has '${ow[$pos]}' (context: ${ow[*]:$((pos > 4 ? pos - 4 : 0)):8})" >&2
+            return 1
+        fi
+    done
+    [ "${#sw[@]}" = "${#ow[@]}" ] || { echo "${#sw[@]} words saved, the loaded area has ${#ow[@]}" >&2; return 1; }
 }
 
 # pd_click_control X Y WIDTH HEIGHT: clicks the middle of a control of the
@@ -250,21 +222,4 @@ pd_click_control()
 }
 
 # pd_bmp_row_lit BMP Y0 Y1: how many pixels of rows Y0 to Y1 are not black.
-pd_bmp_row_lit()
-{
-    python3 - "$1" "$2" "$3" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-off = struct.unpack('<I', d[10:14])[0]
-w, h = struct.unpack('<ii', d[18:26])
-hdr = struct.unpack('<I', d[14:18])[0]
-pal = d[14 + hdr:14 + hdr + 1024]
-stride = (w + 3) & ~3
-n = 0
-for y in range(int(sys.argv[2]), int(sys.argv[3]) + 1):
-    row = h - 1 - y if h > 0 else y
-    line = d[off + row * stride: off + row * stride + w]
-    n += sum(1 for p in line if pal[4*p:4*p+3] != b'\0\0\0')
-print(n)
-PY
-}
+pd_bmp_row_lit() { rw_bmp_nonblack "$1" 0 "$2" 639 "$3"; }

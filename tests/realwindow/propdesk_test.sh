@@ -1,13 +1,9 @@
 # Propdesk under Xvfb: a form shows, keys answer it, the answer lands in the
 # result mapping. Run as: bash propdesk_test.sh TREE_DIR GAME_BINARY
 #
-# Propdesk always uses the exchange's standard object names, so the test runs
-# in a mount namespace of its own with a private /dev/shm: a game started by
-# another test at the same time never meets it.
-if [ -z "${PROPDESK_RW_PRIVATE:-}" ] && unshare -m --propagation private true 2>/dev/null; then
-    exec unshare -m --propagation private env PROPDESK_RW_PRIVATE=1 \
-        bash -c 'mount -t tmpfs propdesk-shm /dev/shm 2>/dev/null; exec bash "$@"' bash "$0" "$@"
-fi
+# Propdesk always uses the exchange's standard object names; lib.sh runs the
+# test with a private /dev/shm, so a game started by another test at the same
+# time never meets it.
 export LC_ALL=C
 
 source "$(dirname "$0")/lib.sh"
@@ -17,8 +13,7 @@ REQ=/dev/shm/283A968E-5B66-42b7-9763-9BCB350A244A
 RES=/dev/shm/65707D5E-E957-47db-AC39-3C90BBDA0DF5
 MUTEXES="/dev/shm/2E97CDC9-2492-4ccc-82AE-9B8D4523AB7C /dev/shm/E73FEB54-71A5-4f9f-922E-8A1E0586B864"
 for f in $REQ $RES $MUTEXES; do
-    # Without a namespace of its own a running game may own these: leave it alone.
-    [ -e "$f" ] && { echo "SKIP: the exchange's objects exist already ($f)"; rw_pass; }
+    [ -e "$f" ] && rw_fail "the private /dev/shm already holds $f"
 done
 cleanup_objects() { rm -f $REQ $RES $MUTEXES; rw_cleanup; }
 trap cleanup_objects EXIT
@@ -53,33 +48,46 @@ area_request() { text "New Area" 100; text "" 100; text "" 100; text shooter.dat
 dialogue_request() { text "Edit Dialogue Test" 100; head -c 1 /dev/zero; text "Hello;" 3000; }
 prompt_request() { text "Load Area" 100; text "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||" 100; text "$PROMPT_TEXT" 1000; }
 
-# run_form OPTION TITLE KEYS...: starts Propdesk, waits for its window, sends keys.
+# run_form OPTION TITLE KEYS...: starts Propdesk, waits for its window to have
+# the focus, sends keys and waits for Propdesk to end. Keys sent while a busy
+# machine has not yet given the new window the focus are lost; a form still
+# open after its keys is ended and shown again (at most 3 times).
 run_form()
 {
-    local option="$1" title="$2"; shift 2
-    (cd "$RW_DIR" && exec "$PROPDESK" "$option") > "$RW_DIR/propdesk.log" 2>&1 &
-    local pid=$!
-    local win=""
-    for _ in $(seq 1 100); do
-        win="$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)"
-        [ -n "$win" ] && break
-        sleep 0.1
+    local option="$1" title="$2" attempt pid win
+    shift 2
+    for attempt in 1 2 3; do
+        (cd "$RW_DIR" && exec "$PROPDESK" "$option") > "$RW_DIR/propdesk.log" 2>&1 &
+        pid=$!
+        win=""
+        for _ in $(seq 1 300); do
+            win="$(xdotool search --name "^$title\$" 2>/dev/null | head -n1)"
+            [ -n "$win" ] && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        [ -n "$win" ] || { rw_end_pid "$pid"; fail "no window '$title'"; }
+        for _ in $(seq 1 50); do
+            xdotool windowfocus --sync "$win" >/dev/null 2>&1
+            [ "$(xdotool getwindowfocus 2>/dev/null)" = "$win" ] && break
+            sleep 0.1
+        done
+        sleep 0.3
+        for k in "$@"; do
+            case "$k" in
+                type:*) LC_ALL=C.UTF-8 xdotool type --delay 30 "${k#type:}" ;;
+                *) xdotool key "$k" ;;
+            esac
+            sleep 0.2
+        done
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || { wait "$pid"; return 0; }
+            sleep 0.1
+        done
+        rw_log "Propdesk did not end after '$*' (attempt $attempt): showing the form again"
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    [ -n "$win" ] || { kill "$pid" 2>/dev/null; fail "no window '$title'"; }
-    sleep 0.5
-    xdotool windowfocus "$win" 2>/dev/null
-    for k in "$@"; do
-        case "$k" in
-            type:*) LC_ALL=C.UTF-8 xdotool type --delay 30 "${k#type:}" ;;
-            *) xdotool key "$k" ;;
-        esac
-        sleep 0.2
-    done
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid"; return 0; }
-        sleep 0.1
-    done
-    kill "$pid" 2>/dev/null
     fail "Propdesk did not end after '$*'"
 }
 
@@ -117,6 +125,12 @@ run_form -is "Load Area" "type:202.lvl" Return
 
 # 8-bit text goes through the widgets unchanged, and what is typed comes back
 # as 8-bit text too.
+# xdotool types a letter that the keyboard map lacks by mapping it for a moment
+# on a spare key; a program that reads the key after the mapping was put back
+# sees another letter. The letter gets a key of its own for good instead.
+spare="$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 { k = $2 } END { print k }')"
+[ -n "$spare" ] || fail "no spare key code for the letter"
+xmodmap -e "keycode $spare = egrave Egrave" || fail "cannot map the letter on key code $spare"
 PROMPT_TEXT=$'caf\xe9'
 write_request 1001 prompt_request
 run_form -is "Load Area" End "type:$(printf '\xc3\xa8').lvl" Return

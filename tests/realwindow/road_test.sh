@@ -66,7 +66,7 @@ road_shot 06_area_101_doors_open
 # and 27 of rows 11 and 12, and row 12 is open floor from column 1 to 28 with
 # nothing standing on it: twelve cells to the right.
 xdotool keydown Right
-for i in $(seq 1 150); do
+for i in $(seq 1 300); do
     area_101_finished && break
     kill -0 "$RW_GAME_PID" 2>/dev/null || break
     sleep 0.1

@@ -79,7 +79,7 @@ rw_hold_key d 0
 sleep 0.3
 shot doors
 xdotool keydown Right
-for i in $(seq 1 80); do
+for i in $(seq 1 300); do
     grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null && break
     sleep 0.1
 done

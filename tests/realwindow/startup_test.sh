@@ -1,11 +1,18 @@
-# The game starts, shows its window with its title, writes its own 640x480
-# screenshot on D+F10, and ends with status 1 when its window is closed.
+# The game starts, shows its window with its title, says once that it runs
+# without sound (no ALSA messages), writes its own 640x480 screenshot on
+# D+F10, and ends with status 1 when its window is closed.
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
 
 rw_start_game
 name="$(rw_window_name)"
 [ "$name" = "Pell and the Orba Varns - Demo" ] || rw_fail "window title is '$name'"
+
+# No sound device here: the game says so once, and the ALSA library's own
+# probe messages stay quiet.
+grep -q "ALSA lib" "$RW_DIR/game.log" && rw_fail "the sound library's messages reached stderr"
+[ "$(grep -c "runs without sound" "$RW_DIR/game.log")" = 1 ] ||
+    rw_fail "not one line saying that the game runs without sound"
 
 rw_screenshot "$RW_DIR/shot.bmp" || rw_fail "D+F10 wrote no cfg/screenshot.bmp"
 size="$(rw_bmp_size "$RW_DIR/shot.bmp")"

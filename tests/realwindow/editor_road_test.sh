@@ -1,0 +1,166 @@
+# A level designer's first road through the editor with the real Propdesk,
+# in the runnable tree as shipped: F5 on the credits, N and the new-area form
+# with its offered datafile, palette and font (only the two file names
+# typed), a readable editor (not black, the legend in its colours), the hero
+# moved through the sprite form, a block placed from a fresh record (its
+# shipped animation drawn), door cells by right clicks, a texture built and
+# placed, the flags and dialogue forms answered OK, F3, test play and back,
+# the area loaded again, and the saved file played in the game: the hero
+# walks onto the door and the area is finished.
+#
+# Run as: bash editor_road_test.sh TREE_DIR GAME_BINARY
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/propdesk_lib.sh"
+
+pd_preflight
+rw_setup "$@"
+pd_shots_dir "$1" editor_road
+trap 'pd_cleanup' EXIT
+
+AREA=101.lvl   # the game's first area, so that the road plays it next
+
+alive() { kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended $1"; }
+
+# cell_click COL ROW BUTTON: a click in the middle of a grid cell, the button
+# held for a few of the game's ticks so that its mouse poll sees it.
+cell_click()
+{
+    xdotool mousemove --window "$RW_WINDOW" $((20 * $1 + 30)) $((18 * $2 + 24))
+    sleep 0.1
+    xdotool mousedown "$3"
+    sleep 0.1
+    xdotool mouseup "$3"
+    sleep 0.1
+}
+
+lit() { rw_bmp_nonblack "$1"; }
+
+rw_launch
+RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
+    rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+
+# ---- N: the offered defaults, only the file names typed.
+rw_key n
+pd_wait_form "New Area" 10 || rw_fail "N showed no 'New Area' form"
+pd_form_keys "type:$AREA" Tab "type:102.lvl" Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'New Area' form"
+pd_refocus_game
+pd_wait_title "Orba Editor - $AREA" 5 || rw_fail "after the new area the title is '$(rw_window_name)'"
+pd_game_shot 02-new-area || rw_fail "no screenshot of the new area"
+[ "$(lit "$PD_LAST_SHOT")" -gt 1000 ] || rw_fail "the new area's editor is black ($(lit "$PD_LAST_SHOT") lit pixels)"
+# The cell-kind legend (top right): four words in four colours.
+[ "$(rw_bmp_colours "$PD_LAST_SHOT" 470 0 639 9)" -ge 4 ] || rw_fail "the cell-kind legend is not drawn in its colours"
+
+# ---- The hero to cell 5,5 through the sprite form (TAB selects it).
+rw_key Tab
+rw_key e
+pd_wait_form "Edit Sprite" 10 || rw_fail "TAB and E showed no 'Edit Sprite' form for the hero"
+pd_form_keys Tab ctrl+a "type:5" Tab ctrl+a "type:5" Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the hero's form"
+pd_refocus_game
+
+# ---- A block from a fresh record: SPACE, a click on cell 5,12, ENTER.
+rw_key space
+cell_click 5 12 1
+rw_key Return
+rw_key space
+pd_game_shot 03-hero-and-block || rw_fail "no screenshot after the block"
+# The block's animation is drawn where the block stands (its box aside).
+[ "$(rw_bmp_nonblack "$PD_LAST_SHOT" 120 231 159 266)" -gt 200 ] || rw_fail "the placed block shows nothing"
+
+# ---- Door cells right of the hero: four right clicks each (free, no-go,
+# hero, blocks, door).
+for cell in "9 5" "10 5" "9 6" "10 6"; do
+    for i in 1 2 3 4; do cell_click $cell 3; done
+done
+
+# ---- A texture: SPACE, a click starts it, another fixes its base, a right
+# click adds a piece that a left click drops, ENTER places it.
+rw_key 2
+rw_key space
+cell_click 14 3 1
+cell_click 14 3 1
+cell_click 15 4 3
+rw_key p         # the piece takes the datafile's first picture
+cell_click 15 4 1
+rw_key Return
+rw_key space
+pd_game_shot 04-texture || rw_fail "no screenshot after the texture"
+
+# ---- Flags and dialogue, OK as shown.
+rw_key 4
+pd_wait_form "Edit Flags and Triggers" 10 || rw_fail "key 4 showed no flags form"
+pd_form_keys Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the flags form"
+pd_refocus_game
+rw_key 5
+pd_wait_form "Edit Flags and Triggers" 10 || rw_fail "key 5 showed no dialogue form"
+pd_click_control 227 253 50 14
+pd_wait_form_gone 10 || rw_fail "OK did not close the dialogue form"
+pd_refocus_game
+rw_key 1
+
+# ---- F3 over the offered name.
+rw_key F3
+pd_wait_form "Save File" 10 || rw_fail "F3 showed no 'Save File' prompt"
+pd_form_keys Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Save File' prompt"
+pd_refocus_game
+saved="$RW_DIR/data/$AREA"
+rw_wait_for 5 grep -q '^DATAFILE= game.dat PAL= GAME_PAL' "$saved" || rw_fail "F3 did not write the new area: $(head -n2 "$saved")"
+cp "$saved" "$PD_SHOTS/$AREA"
+grep -q '^NEXT_FILE= 102.lvl' "$saved" || rw_fail "the saved area does not lead to 102.lvl"
+grep -q '^ *HERO --> hero.ani 5 5 ' "$saved" || rw_fail "the hero is not on cell 5,5 in the saved area"
+grep -q '^ *SLIDEBLOCK --> slide.ani 5 12 ' "$saved" || rw_fail "the block is not in the saved area"
+grep -q '^TEXTURECOUNT= 1' "$saved" || rw_fail "the texture is not in the saved area"
+grep -q '^SOUND_MIDI= NONE' "$saved" || rw_fail "the new area kept music of an earlier one"
+[ "$(sed -n '/^AREA_GRID=/,/^FLAGS=/p' "$saved" | tr -s ' \t' '\n\n' | grep -cx D)" = 4 ] || rw_fail "the four door cells are not in the saved grid"
+
+# ---- Test play and back.
+rw_key F5
+sleep 1
+pd_game_shot 05-test-play 2>/dev/null || true
+rw_key F5
+alive "after test play"
+
+# ---- The area loaded again.
+rw_key F2
+pd_wait_form "Load File" 10 || rw_fail "F2 showed no 'Load File' prompt"
+pd_form_keys Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Load File' prompt"
+pd_refocus_game
+pd_wait_title "Orba Editor - $AREA" 5 || rw_fail "after the reload the title is '$(rw_window_name)'"
+pd_game_shot 06-reloaded || rw_fail "no screenshot after the reload"
+[ "$(lit "$PD_LAST_SHOT")" -gt 1000 ] || rw_fail "the reloaded area is black"
+
+rw_key Escape
+pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"
+pd_form_keys Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
+rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
+
+# ---- The saved file in the game: credits, title, slot 1, world 1, area 101.
+area_101_finished() { head -c1 "$RW_DIR/cfg/game_1.sav" 2>/dev/null | grep -q T; }
+rm -f "$RW_DIR/cfg/game_1.sav" "$RW_DIR/data/output.txt"
+rw_start_game
+sleep 3
+rw_key Return    # title -> save slots
+sleep 2
+rw_key Return    # slot 1 -> world map
+rw_wait_file cfg/game_1.sav 10 || rw_fail "slot 1 was not chosen"
+sleep 2
+rw_key Return    # world 1 -> area 101, the saved file
+rw_wait_file data/output.txt 10 || rw_fail "the saved area was not played"
+sleep 1
+alive "in the saved area"
+rw_hold_key d 0  # the doors open
+sleep 0.3
+xdotool keydown Right
+for i in $(seq 1 150); do
+    area_101_finished && break
+    kill -0 "$RW_GAME_PID" 2>/dev/null || break
+    sleep 0.1
+done
+xdotool keyup Right
+area_101_finished || rw_fail "the hero did not finish the saved area at its door: $(cat "$RW_DIR/cfg/game_1.sav" 2>/dev/null)"
+rw_pass "the designer's road through the editor"

@@ -98,12 +98,14 @@ answer_result() { od -An -t u1 -j 4 -N 1 "$RES" | tr -d ' '; }
 answer_text() { dd if="$RES" bs=1 skip=$((8 + $1)) count="$2" 2>/dev/null | { IFS= read -r -d '' t; printf '%s' "$t"; }; }
 answer_nonzero() { dd if="$RES" bs=1 skip=8 count=3344 2>/dev/null | tr -d '\0' | wc -c; }
 
-# The area settings: type the file name into "Current File", ENTER presses OK.
+# The area settings: type the file names into "Current File" and "Next File"
+# (an empty name is refused on the form), ENTER presses OK.
 write_request 77 area_request
-run_form -op "New Area" "type:305.lvl" Return
+run_form -op "New Area" "type:305.lvl" Tab "type:306.lvl" Return
 [ "$(answer_sequence)" = 77 ] || fail "answer sequence $(answer_sequence)"
 [ "$(answer_result)" = 1 ] || fail "the form was not answered OK"
 [ "$(answer_text 100 100)" = 305.lvl ] || fail "current file '$(answer_text 100 100)'"
+[ "$(answer_text 200 100)" = 306.lvl ] || fail "next file '$(answer_text 200 100)'"
 [ "$(answer_text 300 100)" = shooter.dat ] || fail "datafile '$(answer_text 300 100)'"
 [ "$(answer_text 0 100)" = "" ] || fail "the title came back"
 

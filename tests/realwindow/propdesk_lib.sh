@@ -173,7 +173,7 @@ pd_data_digest() { (cd "$RW_DIR/data" && find . -type f | sort | xargs md5sum) |
 pd_legend_shown()
 {
     set -- "$1" $(rw_bmp_size "$1")
-    [ "$3" = 8 ] && [ "$2" = 640 ] || return 1
+    [ "$4" = 8 ] && [ "$2" = 640 ] || return 1
     # Four words in four colours.
     [ "$(rw_bmp_colours "$1" 470 0 639 9)" -ge 4 ]
 }

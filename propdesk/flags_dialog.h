@@ -2,8 +2,8 @@
 
 #include "ipc/ipc_packet.h"
 #include "platform/dialog.h"
-#include "runtime/world/trigger.h"
 #include "runtime/core/types.h"
+#include "runtime/world/trigger.h"
 
 #include <string>
 #include <vector>

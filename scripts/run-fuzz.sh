@@ -4,10 +4,17 @@
 # shipped files and runs every target for a fixed time, several at once.
 # Fails when a target finds a crash, a hang, a leak or a broken property; the
 # input that did it is kept in build-fuzz/artifacts/<target>/.
-# usage: scripts/run-fuzz.sh [SECONDS_PER_TARGET]   (default 20)
+# usage: scripts/run-fuzz.sh [--build-only | --run-only] [SECONDS_PER_TARGET]
+#        (default 20 s; --build-only builds and stops, --run-only runs what an
+#        earlier --build-only built)
 #        FUZZ_BUILD_DIR=... to build elsewhere than build-fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=all
+case "${1:-}" in
+    --build-only) mode=build; shift ;;
+    --run-only) mode=run; shift ;;
+esac
 seconds=${1:-20}
 out=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")
 jobs=$(nproc)
@@ -21,21 +28,27 @@ fi
 # The build runs the asset generator under the sanitizers too; its leaks at
 # exit do not matter.
 export ASAN_OPTIONS=detect_leaks=0
-# The data and seeds come from the main build's tree when there is one.
-tree=()
-[ -f build/tree/data/game.dat ] && tree=(-DFUZZ_TREE_DIR="$PWD/build/tree")
-cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON "${tree[@]}" \
-  -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-  >/dev/null
 targets=()
 for src in fuzz/*_fuzz.cpp; do
     targets+=("$(basename "$src" .cpp)")
 done
-mkdir -p "$out"
-cmake --build "$out" -j"$jobs" --target "${targets[@]}" >"$out/build.log" 2>&1 ||
-    { tail -n 40 "$out/build.log" >&2; echo "run-fuzz: the build failed" >&2; exit 1; }
+if [ "$mode" != run ]; then
+    # The data and seeds come from the main build's tree when there is one.
+    tree=()
+    [ -f build/tree/data/game.dat ] && tree=(-DFUZZ_TREE_DIR="$PWD/build/tree")
+    cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+      -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON "${tree[@]}" \
+      -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+      >/dev/null
+    mkdir -p "$out"
+    cmake --build "$out" -j"$jobs" --target "${targets[@]}" >"$out/build.log" 2>&1 ||
+        { tail -n 40 "$out/build.log" >&2; echo "run-fuzz: the build failed" >&2; exit 1; }
+fi
 built=$(date +%s)
+if [ "$mode" = build ]; then
+    echo "fuzz: built ${#targets[@]} targets in $((built - start)) s"
+    exit 0
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp

@@ -4,7 +4,8 @@
 # typed), a readable editor (not black, the legend in its colours), the hero
 # moved through the sprite form, a block placed from a fresh record (its
 # shipped animation drawn), door cells by right clicks, a texture built and
-# placed, the flags and dialogue forms answered OK, F3, test play and back,
+# placed, an animated texture loaded from its file and placed with the mouse,
+# the flags and dialogue forms answered OK, F3, test play and back,
 # the area loaded again, and the saved file played in the game: the hero
 # walks onto the door and the area is finished.
 #
@@ -87,6 +88,45 @@ rw_key Return
 rw_key space
 pd_game_shot 04-texture || rw_fail "no screenshot after the texture"
 
+# ---- An animated texture: key 3, F4 and the shipped torch.txa typed into the
+# prompt, the torch carried by the mouse to pixel ANI_X,ANI_Y, a left click
+# places it. The mode's line (top left) reaches x 380 to 440 only in its view
+# mode ("ANI TEXTURE VIEW MODE  (Hit F4 to load an ANI texture)"); the
+# texture mode's and the add mode's lines end before x 370.
+ANI_X=200 ANI_Y=330
+ani_line_lit() { rw_bmp_nonblack "$PD_LAST_SHOT" 380 0 440 9; }
+ani_view_shown() { pd_game_shot "$1" && [ "$(ani_line_lit)" -gt 20 ]; }
+[ "$(ani_line_lit)" -le 20 ] || rw_fail "the texture mode's line reaches where the animated-texture mode's is told"
+RW_PRESS_WAIT=0.5 rw_press_until 3 30 ani_view_shown 07-ani-view ||
+    rw_fail "key 3 did not show the animated-texture mode"
+rw_key F4
+pd_wait_form "Load AniTexture" 10 || rw_fail "F4 showed no 'Load AniTexture' prompt"
+pd_form_keys "type:torch.txa" Return
+pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Load AniTexture' prompt"
+pd_refocus_game
+xdotool mousemove --window "$RW_WINDOW" "$ANI_X" "$ANI_Y"
+pd_game_shot 08-ani-carried || rw_fail "no screenshot while the torch is carried"
+[ "$(ani_line_lit)" -le 20 ] || rw_fail "torch.txa was not loaded: the mode stayed in its view"
+# The torch's flame and handle (20 x 36 pixels) follow the mouse.
+[ "$(rw_bmp_nonblack "$PD_LAST_SHOT" $((ANI_X + 5)) $((ANI_Y + 3)) $((ANI_X + 14)) $((ANI_Y + 33)))" -gt 100 ] ||
+    rw_fail "the carried torch is not drawn under the mouse"
+# A left click places it and the mode returns to its view.
+place_click()
+{
+    xdotool mousemove --window "$RW_WINDOW" "$ANI_X" "$ANI_Y"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mouseup 1
+    sleep 0.1
+}
+placed=""
+for try in 1 2 3 4 5; do
+    place_click
+    ani_view_shown 09-ani-placed && { placed=1; break; }
+done
+[ -n "$placed" ] || rw_fail "five left clicks did not place the carried torch"
+
 # ---- Flags and dialogue, OK as shown.
 rw_key 4
 pd_wait_form "Edit Flags and Triggers" 10 || rw_fail "key 4 showed no flags form"
@@ -113,6 +153,13 @@ grep -q '^NEXT_FILE= 102.lvl' "$saved" || rw_fail "the saved area does not lead 
 grep -q '^ *HERO --> hero.ani 5 5 ' "$saved" || rw_fail "the hero is not on cell 5,5 in the saved area"
 grep -q '^ *SLIDEBLOCK --> slide.ani 5 12 ' "$saved" || rw_fail "the block is not in the saved area"
 grep -q '^TEXTURECOUNT= 1' "$saved" || rw_fail "the texture is not in the saved area"
+# The new area had no animated texture: now its section holds the torch, a
+# reference to its file at the place of the click on layer 5, and nothing else.
+ani_section="$(sed -n '/^ANI_COUNT=/,/^DIALOGUE=/p' "$saved")"
+grep -qx 'ANI_COUNT= 1' <<<"$ani_section" || rw_fail "the saved area does not count one animated texture: $(head -n1 <<<"$ani_section")"
+[ "$(grep -cE '^ *(@@@@|####)' <<<"$ani_section")" = 1 ] || rw_fail "the saved area holds other animated textures: $ani_section"
+grep -qE "^ *@@@@ +$ANI_X $ANI_Y 5 -1 torch\.txa *\$" <<<"$ani_section" ||
+    rw_fail "the placed torch is not in the saved area: $ani_section"
 grep -q '^SOUND_MIDI= NONE' "$saved" || rw_fail "the new area kept music of an earlier one"
 [ "$(sed -n '/^AREA_GRID=/,/^FLAGS=/p' "$saved" | tr -s ' \t' '\n\n' | grep -cx D)" = 4 ] || rw_fail "the four door cells are not in the saved grid"
 
@@ -132,6 +179,10 @@ pd_refocus_game
 pd_wait_title "Orba Editor - $AREA" 5 || rw_fail "after the reload the title is '$(rw_window_name)'"
 pd_game_shot 06-reloaded || rw_fail "no screenshot after the reload"
 [ "$(lit "$PD_LAST_SHOT")" -gt 1000 ] || rw_fail "the reloaded area is black"
+# The torch read back from its reference is drawn where it was placed.
+torch_lit() { rw_bmp_nonblack "$1" $((ANI_X + 5)) $((ANI_Y + 3)) $((ANI_X + 14)) $((ANI_Y + 33)); }
+[ "$(torch_lit "$PD_LAST_SHOT")" -gt $(( $(torch_lit "$PD_SHOTS/02-new-area.bmp") + 100 )) ] ||
+    rw_fail "the reloaded area does not show the placed torch"
 
 rw_key Escape
 pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"

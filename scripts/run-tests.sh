@@ -13,41 +13,27 @@ jobs=$(nproc)
 status=0
 step() { echo "== $1 ($SECONDS s since the start)"; }
 
-# The sanitizer build and the fuzz targets' build start at once, at low
-# priority, beside the first test run: its real-window tests mostly wait on
-# their windows. Their logs: build-sanitize/build.log, build-fuzz/stage.log.
-# Allegro's inline fixed-point functions shift negative values left (defined
-# behaviour for this compiler, and in C++20); that one check is left out.
-as_caller cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-  >/dev/null
-as_caller mkdir -p build-fuzz
-as_caller nice -n 19 cmake --build build-sanitize -j"$jobs" >build-sanitize/build.log 2>&1 &
-sanitize_build=$!
-as_caller nice -n 19 bash scripts/run-fuzz.sh --build-only >build-fuzz/stage.log 2>&1 &
-fuzz_build=$!
-
 step "the tests"
 as_caller ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 || status=1
 
+# Allegro's inline fixed-point functions shift negative values left (defined
+# behaviour for this compiler, and in C++20); that one check is left out.
 step "the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-if ! wait "$sanitize_build"; then
+as_caller cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+  >/dev/null
+if as_caller cmake --build build-sanitize -j"$jobs" >build-sanitize/build.log 2>&1; then
+  as_caller env ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 300 -E '^realwindow\.' || status=1
+else
   tail -n 40 build-sanitize/build.log >&2
   echo "run-tests: the sanitizer build failed" >&2
   status=1
 fi
-as_caller env ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 300 -E '^realwindow\.' || status=1
 
 # Every reader of outside input under libFuzzer, about 20 s per target.
 step "the fuzz targets"
-if ! wait "$fuzz_build"; then
-  cat build-fuzz/stage.log >&2
-  status=1
-else
-  cat build-fuzz/stage.log
-  as_caller bash scripts/run-fuzz.sh --run-only || status=1
-fi
+as_caller bash scripts/run-fuzz.sh || status=1
 step "done"
 exit "$status"

@@ -1,0 +1,23 @@
+#pragma once
+
+// Masked drawing between 8-bit memory bitmaps done by hand, the same pixels
+// as Allegro's draw_sprite puts there (index 0 is transparent), many bytes at
+// a time. Every frame of the game goes through these: the scenery, the
+// sprites, the dialogue box and the editor's overlays.
+
+#include <allegro.h>
+
+#include <cstdint>
+
+// Each non-zero byte of src replaces the byte of dst at the same place.
+void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
+
+// True when bmp is a memory bitmap of 8 bits (a sub-bitmap of one included):
+// what the functions below draw on and from.
+bool isMemory8(const BITMAP* bmp);
+
+// src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
+// transparent, cut to dst's clipping rectangle (to dst's edges when clipping
+// is off). Returns false, drawing nothing, when either is not an 8-bit memory
+// bitmap; the caller then draws with Allegro.
+bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y);

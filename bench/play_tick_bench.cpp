@@ -162,7 +162,7 @@ void releaseKeys()
 
 void BM_PlayTick(benchmark::State& state, std::string area, bool dialogueOpen, bool cache)
 {
-    Scene::instance()->setSceneryCache(cache);
+    Scene::instance()->setFrameCaches(cache);
     if (!loadForPlay(area, dialogueOpen)) {
         state.SkipWithError("area does not load");
         return;
@@ -176,12 +176,12 @@ void BM_PlayTick(benchmark::State& state, std::string area, bool dialogueOpen, b
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
     }
     releaseKeys();
-    Scene::instance()->setSceneryCache(true);
+    Scene::instance()->setFrameCaches(true);
 }
 
 void BM_EditorFrame(benchmark::State& state, std::string area, bool cache)
 {
-    Scene::instance()->setSceneryCache(cache);
+    Scene::instance()->setFrameCaches(cache);
     if (!loadForEditor(area)) {
         state.SkipWithError("area does not load in the editor");
         return;
@@ -192,7 +192,7 @@ void BM_EditorFrame(benchmark::State& state, std::string area, bool cache)
     }
     if (LevelEditor* editor = LevelEditor::instance())
         editor->exit();
-    Scene::instance()->setSceneryCache(true);
+    Scene::instance()->setFrameCaches(true);
 }
 
 // The floor under every frame: clear the back buffer and copy all of it.

@@ -96,7 +96,7 @@ void Rain::draw(BITMAP* target) const
     const int light = colourOf(kColourLight);
     const int darkCount = count / 4;
     Scene* scene = Scene::instance();
-    const bool shortcut = (!scene || scene->sceneryCache()) && is_memory_bitmap(target) &&
+    const bool shortcut = (!scene || scene->frameCaches()) && is_memory_bitmap(target) &&
                           bitmap_color_depth(target) == 8 && streakShape().ready;
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];

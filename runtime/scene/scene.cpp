@@ -246,7 +246,7 @@ void Scene::draw(int maxLayer)
 
 void Scene::show() { output_->show(backBuffer, width, height); }
 
-void Scene::setSceneryCache(bool on) { cacheOn_ = on; }
+void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
 
 void Scene::dropSceneryCache()
 {

@@ -48,17 +48,21 @@ public:
     void show();
     // One tick of the scenery: animated textures, then the rain.
     void update();
-    // The area's still scenery (the level-owned textures that sort before the
-    // first slot that moves or can change) is drawn once into a cached bitmap
-    // and each frame starts with one copy of it. The cache checks its inputs
-    // on every frame (the slots and every field that drawing reads, the
-    // datafile, the palette, the layer limit) and draws again when any of them
-    // differs, so the frame is the same with the cache on or off. On at start;
-    // while off, every texture is drawn and the cache is left as it is, and
-    // the rain draws every streak with fastline (with the cache on, a streak
-    // wholly inside the back buffer is set from fastline's own shape).
-    void setSceneryCache(bool on);
-    bool sceneryCache() const { return cacheOn_; }
+    // The frame's caches: what each frame would draw again unchanged is kept
+    // from an earlier frame and copied. The area's still scenery (the
+    // level-owned textures that sort before the first slot that moves or can
+    // change) is drawn once into a cached bitmap and each frame starts with
+    // one copy of it; the cache checks its inputs on every frame (the slots
+    // and every field that drawing reads, the datafile, the palette, the layer
+    // limit) and draws again when any of them differs. Every cache of the
+    // frame (the scenery's, the sprites', the dialogue box's, the editor's
+    // overlays') follows this one switch and keeps the frame the same, pixel
+    // for pixel, as with the caches off. On at start; while off, everything
+    // is drawn with Allegro as it stands and the caches are left as they are,
+    // and the rain draws every streak with fastline (with the caches on, a
+    // streak wholly inside the back buffer is set from fastline's own shape).
+    void setFrameCaches(bool on);
+    bool frameCaches() const { return cacheOn_; }
     // How many times the cache has been drawn since start (for tests).
     uint64_t sceneryCacheBuilds() const { return cacheBuilds_; }
     void restartAnimations();

@@ -84,11 +84,11 @@ public:
             without = create_bitmap_ex(8, back->w, back->h);
         }
         blit(back, before, 0, 0, 0, 0, back->w, back->h);
-        scene->setSceneryCache(false);
+        scene->setFrameCaches(false);
         LoopSteps::drawFrame(game);
         blit(back, without, 0, 0, 0, 0, back->w, back->h);
         blit(before, back, 0, 0, 0, 0, back->w, back->h);
-        scene->setSceneryCache(true);
+        scene->setFrameCaches(true);
         LoopSteps::drawFrame(game);
         ++frames;
         int x = 0, y = 0;

@@ -9,28 +9,10 @@ rw_setup "$@"
 # and elsewhere (8-bit screenshot).
 rw_band()
 {
-    python3 - "$@" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-y0, y1 = int(sys.argv[2]), int(sys.argv[3])
-off = struct.unpack('<I', d[10:14])[0]
-w, h = struct.unpack('<ii', d[18:26]); top_down = h < 0; h = abs(h)
-hdr = struct.unpack('<I', d[14:18])[0]
-ncol = struct.unpack('<I', d[46:50])[0] or 256
-pal = d[14 + hdr:14 + hdr + 4 * ncol]
-black = [pal[4*i:4*i+3] == b'\0\0\0' for i in range(ncol)]
-stride = (w + 3) & ~3
-inside = outside = 0
-for row in range(h):
-    y = row if top_down else h - 1 - row
-    px = d[off + row * stride: off + row * stride + w]
-    lit = sum(1 for p in px if p >= ncol or not black[p])
-    if y0 <= y <= y1:
-        inside += lit
-    else:
-        outside += lit
-print(inside, outside)
-PY
+    local all inside
+    all="$(rw_bmp_nonblack "$1")" || return 1
+    inside="$(rw_bmp_nonblack "$1" 0 "$2" 100000 "$3")" || return 1
+    echo "$inside $((all - inside))"
 }
 
 half()

@@ -21,31 +21,23 @@
 #include "editor/level_editor.h"
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
-#include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/scene/scene.h"
-#include "runtime/sound/sound_backend.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
 #include "runtime/world/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite_manager.h"
-#include "support/fake_mouse.h"
-#include "support/test_env.h"
+#include "support/editor_forms.h"
+#include "support/shipped_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-RecordingSoundBackend& soundCard()
-{
-    static RecordingSoundBackend card;
-    return card;
-}
-
 // Answers the file prompts with the names queued, the area form with the
 // record queued, the message box with OK; every form is recorded.
-class FakeForms : public EditorForms {
+class FakeForms : public NoForms {
 public:
     bool inputString(ipc::InputStringRecord& record) override
     {
@@ -73,10 +65,6 @@ public:
         areas.pop_front();
         return true;
     }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
 
     std::deque<std::string> names;
     std::deque<ipc::AreaOptionsRecord> areas;
@@ -99,50 +87,16 @@ ipc::AreaOptionsRecord areaOptions(const std::string& file, const std::string& n
     return r;
 }
 
-class EditorStatesTest : public ::testing::Test {
+class EditorStatesTest : public ShippedWorldTest {
 protected:
     void SetUp() override
     {
-        for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
-                              fs::copy_options::overwrite_existing);
-        fs::copy_file(treeDir() + "/cfg/game.1", dir.path() + "/cfg/game.1",
-                      fs::copy_options::overwrite_existing);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-        SoundBackend::use(&soundCard());
-        Mouse::setDevice(&mouse);
-        setEditorForms(&forms);
-        Scene::createHeadless();
-        ASSERT_TRUE(game.init());
-        started = true;
+        ASSERT_TRUE(startWorld(forms));
         game.setState(GameState::CREDITS);
-    }
-    void TearDown() override
-    {
-        if (started)
-            game.shutdown();
-        setEditorForms(nullptr);
-        Mouse::setDevice(nullptr);
-        SoundBackend::use(nullptr);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
     }
 
     // One tick of the main loop's update with these keys pressed on it.
-    void tick(std::initializer_list<int> keys = {})
-    {
-        game.beginTick();
-        for (int k : keys)
-            key[k] = 1;
-        game.pollKeyboard();
-        game.dispatch();
-        for (int k : keys)
-            key[k] = 0;
-        if (keys.size() != 0)
-            Input::instance()->update();
-    }
+    void tick(std::initializer_list<int> keys = {}) { tickGame(game, keys); }
 
     // From the credits into the editor's welcome screen (entry tick run).
     void toWelcome()
@@ -165,11 +119,7 @@ protected:
 
     LevelEditor* editor() { return LevelEditor::instance(); }
 
-    ScratchDir dir;
-    FakeMouse mouse;
     FakeForms forms;
-    Game game;
-    bool started = false;
 };
 
 // ---------------------------------------------------------------- editor start

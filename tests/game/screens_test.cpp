@@ -12,6 +12,7 @@
 #include "runtime/scene/screen_output.h"
 #include "runtime/sound/sound_backend.h"
 #include "runtime/sound/sound_manager.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 #include <allegro.h>
@@ -37,14 +38,6 @@ std::string shippedConfig()
     return text.str();
 }
 
-// One sound card for the whole program: triggers of an earlier test may still
-// hold voices on it.
-RecordingSoundBackend& soundCard()
-{
-    static RecordingSoundBackend card;
-    return card;
-}
-
 class ScreensTest : public testing::Test {
 protected:
     void SetUp() override
@@ -52,17 +45,15 @@ protected:
         for (const char* name : {"intro.dat", "title.dat", "map.dat", "gameover.dat", "game.dat"})
             fs::copy_file(treeDir() + "/data/" + name, dir.path() + "/data/" + name,
                           fs::copy_options::overwrite_existing);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-        SoundBackend::use(&soundCard());
+        letGoOfAllKeys();
+        SoundBackend::use(&programSoundCard());
     }
     void TearDown() override
     {
         if (started)
             game.shutdown();
         SoundBackend::use(nullptr);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
     }
     // Starts the game's objects with the given configuration, in `state`.
     void start(GameState state, const std::string& config = shippedConfig())
@@ -72,7 +63,7 @@ protected:
         ASSERT_TRUE(game.init());
         started = true;
         game.setState(state);
-        soundCard().calls.clear();
+        programSoundCard().calls.clear();
         screen().calls.clear();
     }
     RecordingScreenOutput& screen()
@@ -80,18 +71,7 @@ protected:
         return *static_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput());
     }
     // One tick of the main loop's update, with the keys pressed on it.
-    void tick(std::initializer_list<int> keys = {})
-    {
-        game.beginTick();
-        for (int k : keys)
-            key[k] = 1;
-        game.pollKeyboard();
-        game.dispatch();
-        for (int k : keys)
-            key[k] = 0;
-        if (keys.size() != 0)
-            Input::instance()->update(); // let go
-    }
+    void tick(std::initializer_list<int> keys = {}) { tickGame(game, keys); }
     // Ticks until the state changes (at most n); the number of ticks run.
     int ticksUntilStateChanges(int n)
     {
@@ -103,7 +83,7 @@ protected:
         }
         return -1;
     }
-    int sounds(const std::string& prefix) { return soundCard().count(prefix); }
+    int sounds(const std::string& prefix) { return programSoundCard().count(prefix); }
     bool screenCalled(const std::string& call)
     {
         auto& c = screen().calls;
@@ -175,10 +155,10 @@ TEST_F(ScreensTest, CreditsEscEndsAndLeavesTheSoundAlone)
     // The sample plays on (released, not stopped); the rest of the cycle's
     // ticks do not touch the deleted trigger.
     EXPECT_EQ(sounds("stop"), 0);
-    size_t calls = soundCard().calls.size();
+    size_t calls = programSoundCard().calls.size();
     for (int t = 0; t < 20; ++t)
         tick();
-    EXPECT_EQ(soundCard().calls.size(), calls);
+    EXPECT_EQ(programSoundCard().calls.size(), calls);
 }
 
 TEST_F(ScreensTest, CreditsWithoutTheSampleRunSilently)
@@ -338,8 +318,8 @@ TEST_F(ScreensTest, MusicPercentsFromTheConfigurationStayInRange)
         tick();
         SoundManager* sound = SoundManager::instance();
         EXPECT_EQ(sound->musicVolumePercent, c.percent);
-        EXPECT_GE(soundCard().midiVolume, 0);
-        EXPECT_LE(soundCard().midiVolume, 255);
+        EXPECT_GE(programSoundCard().midiVolume, 0);
+        EXPECT_LE(programSoundCard().midiVolume, 255);
         game.shutdown();
         started = false;
     }

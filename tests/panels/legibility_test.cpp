@@ -23,6 +23,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
 #include "runtime/world/flag_manager.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 #include <allegro.h>
@@ -225,12 +226,6 @@ void copyShippedData(const ScratchDir& dir)
                   fs::copy_options::overwrite_existing);
 }
 
-void clearKeys()
-{
-    for (int k = 0; k < KEY_MAX; ++k)
-        key[k] = 0;
-}
-
 // ---------------------------------------------------------------- panels
 
 class PanelLegibility : public testing::Test {
@@ -241,7 +236,7 @@ protected:
         scene = Scene::createHeadless();
         Input::create();
         FlagManager::create();
-        clearKeys();
+        letGoOfAllKeys();
         blank = blankFont();
         ASSERT_NE(blank, nullptr);
         drawn = create_bitmap_ex(8, 640, 480);
@@ -261,7 +256,7 @@ protected:
         FlagManager::destroy();
         Input::destroy();
         Scene::destroy();
-        clearKeys();
+        letGoOfAllKeys();
     }
     // The datafile, palette and font a screen of the game uses.
     void use(const char* datafile, const char* palette)
@@ -401,19 +396,13 @@ TEST_F(PanelLegibility, TitleLogoStandsCentredOnTheScreen)
 
 // ---------------------------------------------------------------- screens
 
-RecordingSoundBackend& soundCard()
-{
-    static RecordingSoundBackend card;
-    return card;
-}
-
 class ScreenLegibility : public testing::Test {
 protected:
     void SetUp() override
     {
         copyShippedData(dir);
-        clearKeys();
-        SoundBackend::use(&soundCard());
+        letGoOfAllKeys();
+        SoundBackend::use(&programSoundCard());
         Scene::createHeadless();
         ASSERT_TRUE(game.init());
         started = true;
@@ -432,7 +421,7 @@ protected:
         destroy_bitmap(drawn);
         destroy_bitmap(plain);
         SoundBackend::use(nullptr);
-        clearKeys();
+        letGoOfAllKeys();
     }
     void tick()
     {

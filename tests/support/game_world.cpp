@@ -1,9 +1,13 @@
 #include "game_world.h"
 
+#include <allegro.h>
+
 #include <cstdlib>
 
 #include "runtime/game/game.h"
+#include "runtime/game/input.h"
 #include "runtime/scene/scene.h"
+#include "runtime/sound/sound_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -26,4 +30,29 @@ void copyDataFiles(const fs::path& from, const std::function<bool(const fs::path
 bool isAnimationOrAreaDatafile(const fs::path& p)
 {
     return p.extension() == ".ani" || p.filename() == "game.dat";
+}
+
+RecordingSoundBackend& programSoundCard()
+{
+    static RecordingSoundBackend card;
+    return card;
+}
+
+void letGoOfAllKeys()
+{
+    for (int k = 0; k < KEY_MAX; ++k)
+        key[k] = 0;
+}
+
+void tickGame(Game& game, std::initializer_list<int> keys)
+{
+    game.beginTick();
+    for (int k : keys)
+        key[k] = 1;
+    game.pollKeyboard();
+    game.dispatch();
+    for (int k : keys)
+        key[k] = 0;
+    if (keys.size() != 0)
+        Input::instance()->update();
 }

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 
 class Game;
+class RecordingSoundBackend;
 
 // Starts the game's process-wide objects as the game does, around a headless
 // Scene, in the current working directory (a ScratchDir). Game::shutdown ends
@@ -16,3 +18,14 @@ void copyDataFiles(const std::filesystem::path& from,
 
 // The animations and the areas' datafile: what an area needs to load.
 bool isAnimationOrAreaDatafile(const std::filesystem::path& p);
+
+// One recording sound card for the whole test program: triggers of an earlier
+// test may still hold voices on it.
+RecordingSoundBackend& programSoundCard();
+
+// Lets go of every key of Allegro's key array.
+void letGoOfAllKeys();
+
+// One tick of the main loop's update with these keys pressed on it; they are
+// let go after it.
+void tickGame(Game& game, std::initializer_list<int> keys = {});

@@ -11,6 +11,7 @@
 #include "ipc/packet_transfer.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "support/packet_records.h"
 #include "support/test_env.h"
 
 #include <chrono>
@@ -36,16 +37,6 @@ namespace {
 
 const char MODE_VAR[] = "PELL_FAKE_PROPDESK";
 const char NAMES_VAR[] = "PELL_FAKE_PROPDESK_NAMES";
-
-IpcObjectNames namesWithPrefix(const std::string& prefix)
-{
-    IpcObjectNames n = IpcObjectNames::standard();
-    n.requestMapping = prefix + n.requestMapping;
-    n.resultMapping = prefix + n.resultMapping;
-    n.requestMutex = prefix + n.requestMutex;
-    n.resultMutex = prefix + n.resultMutex;
-    return n;
-}
 
 std::vector<std::string> ownArguments()
 {
@@ -115,14 +106,11 @@ int runFakePropdesk(const std::string& mode)
     }
     const char* prefix = std::getenv(NAMES_VAR);
     IpcObjectNames names = namesWithPrefix(prefix ? prefix : "");
-    platform::SharedMemory resultView, requestView;
-    platform::NamedMutex resultMutex, requestMutex;
-    if (!resultView.createOrOpen(names.resultMapping, IPC_MAPPING_SIZE) ||
-        !requestView.createOrOpen(names.requestMapping, IPC_MAPPING_SIZE) ||
-        !resultMutex.createOrOpen(names.resultMutex) || !requestMutex.createOrOpen(names.requestMutex))
+    StandInEnds ends;
+    if (!ends.open(names))
         return 3;
     IpcPacket request{};
-    if (!readPacket(requestView, requestMutex, request) || request.sequence <= 0)
+    if (!ends.readRequest(request))
         return 4;
     {
         std::ofstream out("request.bin", std::ios::binary);
@@ -135,7 +123,7 @@ int runFakePropdesk(const std::string& mode)
     if (mode == "silent")
         return 0;
     if (mode == "die-holding") {
-        resultMutex.lock(IPC_WAIT_MS);
+        ends.resultMutex.lock(IPC_WAIT_MS);
         raise(SIGKILL);
     }
     if (mode == "late")
@@ -146,7 +134,7 @@ int runFakePropdesk(const std::string& mode)
         result.result = RESULT_OK;
         answerPayload(option, request, result);
     }
-    return writePacket(resultView, resultMutex, result) ? 0 : 5;
+    return ends.writeResult(result) ? 0 : 5;
 }
 
 // Runs before main when this program was started as the stand-in.
@@ -157,29 +145,6 @@ struct FakePropdeskEntry {
             _exit(runFakePropdesk(mode));
     }
 } fakePropdeskEntry;
-
-std::string selfPath()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-}
-
-template <typename Record>
-Record patterned(unsigned seed)
-{
-    Record r;
-    auto* b = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < sizeof r; ++i)
-        b[i] = static_cast<unsigned char>((i * 13 + seed) % 200 + 1);
-    return r;
-}
-
-template <typename Record>
-bool sameBytes(const Record& a, const Record& b)
-{
-    return std::memcmp(&a, &b, sizeof(Record)) == 0;
-}
 
 class PacketClient : public ::testing::Test {
 protected:
@@ -454,7 +419,7 @@ TEST_F(PacketClient, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
     EXPECT_TRUE(sameBytes(r, before));
 
     client.reset();
-    for (const std::string& n : {names.requestMapping, names.resultMapping, names.requestMutex, names.resultMutex}) {
+    for (const std::string& n : objectNames(names)) {
         SCOPED_TRACE(n);
         int fd = shm_open(("/" + n).c_str(), O_RDONLY, 0);
         EXPECT_LT(fd, 0);

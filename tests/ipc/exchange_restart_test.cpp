@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/termination.h"
+#include "support/packet_records.h"
 #include "support/test_env.h"
 
 #include <chrono>
@@ -44,30 +45,6 @@ namespace {
 const char MODE_VAR[] = "PELL_RESTART_FAKE";
 const char NAMES_VAR[] = "PELL_RESTART_NAMES";
 
-IpcObjectNames namesWithPrefix(const std::string& prefix)
-{
-    IpcObjectNames n = IpcObjectNames::standard();
-    n.requestMapping = prefix + n.requestMapping;
-    n.resultMapping = prefix + n.resultMapping;
-    n.requestMutex = prefix + n.requestMutex;
-    n.resultMutex = prefix + n.resultMutex;
-    return n;
-}
-
-std::vector<std::string> objectNames(const IpcObjectNames& n)
-{
-    return {n.requestMapping, n.resultMapping, n.requestMutex, n.resultMutex};
-}
-
-bool exists(const std::string& name)
-{
-    int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 // The stand-in Propdesk: "answer" answers OK with the request's number and
 // the record's first byte changed; "hang" writes its pid to propdesk.pid and
 // waits for ever (a form nobody answers).
@@ -76,14 +53,11 @@ int runFake(const std::string& mode)
     alarm(20); // never outlives a test
     const char* prefix = std::getenv(NAMES_VAR);
     IpcObjectNames names = namesWithPrefix(prefix ? prefix : "");
-    platform::SharedMemory resultView, requestView;
-    platform::NamedMutex resultMutex, requestMutex;
-    if (!resultView.createOrOpen(names.resultMapping, IPC_MAPPING_SIZE) ||
-        !requestView.createOrOpen(names.requestMapping, IPC_MAPPING_SIZE) ||
-        !resultMutex.createOrOpen(names.resultMutex) || !requestMutex.createOrOpen(names.requestMutex))
+    StandInEnds ends;
+    if (!ends.open(names))
         return 3;
     IpcPacket request{};
-    if (!readPacket(requestView, requestMutex, request) || request.sequence <= 0)
+    if (!ends.readRequest(request))
         return 4;
     if (mode == "hang") {
         {
@@ -97,7 +71,7 @@ int runFake(const std::string& mode)
     IpcPacket result = request;
     result.result = RESULT_OK;
     result.payload[0] ^= 0x40;
-    return writePacket(resultView, resultMutex, result) ? 0 : 5;
+    return ends.writeResult(result) ? 0 : 5;
 }
 
 struct FakeEntry {
@@ -107,13 +81,6 @@ struct FakeEntry {
             _exit(runFake(mode));
     }
 } fakeEntry;
-
-std::string selfPath()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-}
 
 int msSince(Clock::time_point t)
 {
@@ -344,7 +311,7 @@ TEST_F(ExchangeRestart, AGameKilledDuringAFormLeavesNothingThatBlocksTheNext)
     // What is left is stale: nobody holds it.
     for (const std::string& n : objectNames(names)) {
         SCOPED_TRACE(n);
-        EXPECT_TRUE(exists(n));
+        EXPECT_TRUE(shmObjectExists(n));
     }
 
     // The next game makes the objects afresh and its forms work.
@@ -420,7 +387,7 @@ TEST_F(ExchangeRestart, ATerminationSignalEndsTheGameWithinItsGraceAndRemovesThe
         EXPECT_TRUE(waitGone(propdesk, 1000)) << "the form outlived the game";
         for (const std::string& n : objectNames(names)) {
             SCOPED_TRACE(n);
-            EXPECT_FALSE(exists(n)) << "left in /dev/shm";
+            EXPECT_FALSE(shmObjectExists(n)) << "left in /dev/shm";
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "ipc/packet_transfer.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "support/packet_records.h"
 
 #include <climits>
 #include <cstring>
@@ -210,17 +211,6 @@ TEST(IpcLayout, FullRecordsEndWhereThePayloadSaysTheyDo)
 }
 
 namespace {
-
-// Every byte of the record set to a pattern of its position.
-template <typename Record>
-Record patterned(unsigned seed)
-{
-    Record r;
-    auto* b = reinterpret_cast<unsigned char*>(&r);
-    for (std::size_t i = 0; i < sizeof r; ++i)
-        b[i] = static_cast<unsigned char>((i * 31 + seed) % 251 + 1);
-    return r;
-}
 
 class SharedView : public ::testing::Test {
 protected:

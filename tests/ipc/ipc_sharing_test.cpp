@@ -10,6 +10,7 @@
 #include "ipc/packet_transfer.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "support/packet_records.h"
 
 #include <csignal>
 #include <cstring>
@@ -26,25 +27,7 @@ std::string uniqueName(const char* what)
     return "pell-sharing-" + std::to_string(getpid()) + "-" + what;
 }
 
-bool exists(const std::string& name)
-{
-    int fd = shm_open(("/" + name).c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
-ipc::IpcObjectNames testNames()
-{
-    ipc::IpcObjectNames n = ipc::IpcObjectNames::standard();
-    const std::string prefix = uniqueName("client-");
-    n.requestMapping = prefix + n.requestMapping;
-    n.resultMapping = prefix + n.resultMapping;
-    n.requestMutex = prefix + n.requestMutex;
-    n.resultMutex = prefix + n.resultMutex;
-    return n;
-}
+ipc::IpcObjectNames testNames() { return namesWithPrefix(uniqueName("client-")); }
 
 // A child process that opens `name` (a mapping or a mutex), reports, and
 // holds it until it is killed.
@@ -90,7 +73,7 @@ TEST(SharedObjects, AreRemovedOnlyWhenNoProcessHoldsThem)
         pid_t holder = holdInChild(name, mutex);
         ASSERT_GT(holder, 0);
         EXPECT_FALSE(removeIfUnused());
-        EXPECT_TRUE(exists(name));
+        EXPECT_TRUE(shmObjectExists(name));
 
         // Held in this process too, through an object of its own.
         kill(holder, SIGKILL);
@@ -100,11 +83,11 @@ TEST(SharedObjects, AreRemovedOnlyWhenNoProcessHoldsThem)
             platform::NamedMutex m;
             ASSERT_TRUE(mutex ? m.createOrOpen(name) : view.createOrOpen(name, 4096));
             EXPECT_FALSE(removeIfUnused());
-            EXPECT_TRUE(exists(name));
+            EXPECT_TRUE(shmObjectExists(name));
         }
         // The holder that died and the closed object let go of it.
         EXPECT_TRUE(removeIfUnused());
-        EXPECT_FALSE(exists(name));
+        EXPECT_FALSE(shmObjectExists(name));
         EXPECT_TRUE(removeIfUnused()); // nothing left is no failure
     }
 }
@@ -141,7 +124,7 @@ TEST(SharedObjects, ASecondClientSharesTheObjectsOfARunningOne)
     // The second one ended: the objects are still there for the first.
     for (const std::string& n : {names.requestMapping, names.resultMapping, names.requestMutex, names.resultMutex}) {
         SCOPED_TRACE(n);
-        EXPECT_TRUE(exists(n));
+        EXPECT_TRUE(shmObjectExists(n));
     }
     view.close();
     mutex.close();
@@ -150,6 +133,6 @@ TEST(SharedObjects, ASecondClientSharesTheObjectsOfARunningOne)
     first.reset();
     for (const std::string& n : {names.requestMapping, names.resultMapping, names.requestMutex, names.resultMutex}) {
         SCOPED_TRACE(n);
-        EXPECT_FALSE(exists(n));
+        EXPECT_FALSE(shmObjectExists(n));
     }
 }

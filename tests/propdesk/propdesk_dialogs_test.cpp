@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/packet_records.h"
+#include "support/propdesk_form_test.h"
 
 #include <cstring>
 
@@ -25,17 +26,7 @@ bool payloadZeroFrom(const ipc::IpcPacket& p, size_t from)
     return true;
 }
 
-class PropdeskDialogs : public ::testing::Test {
-protected:
-    HeadlessDialogScope ui;
-    ipc::IpcPacket result{};
-
-    int run(const char* option, const ipc::IpcPacket& request, HeadlessRunner::Script script)
-    {
-        ui.runner.push(std::move(script));
-        return runPropdeskForm(option, request, result);
-    }
-};
+class PropdeskDialogs : public PropdeskFormTest {};
 
 // ---- the file-name prompt
 

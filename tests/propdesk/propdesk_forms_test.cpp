@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/packet_records.h"
+#include "support/propdesk_form_test.h"
 #include "support/test_env.h"
 #include "ipc/form_names.h"
 
@@ -23,17 +24,7 @@ using namespace platform;
 
 namespace {
 
-class Forms : public ::testing::Test {
-protected:
-    HeadlessDialogScope ui;
-    ipc::IpcPacket result{};
-
-    int run(const char* option, const ipc::IpcPacket& request, HeadlessRunner::Script script)
-    {
-        ui.runner.push(std::move(script));
-        return runPropdeskForm(option, request, result);
-    }
-};
+class Forms : public PropdeskFormTest {};
 
 std::set<int> visibleOptions(const DialogModel& m)
 {

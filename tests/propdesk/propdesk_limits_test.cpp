@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/packet_records.h"
+#include "support/propdesk_form_test.h"
 
 using namespace platform;
 
@@ -46,17 +47,7 @@ ipc::FlagsRecord flagsWith(int triggers, int conditionsInFirst)
     return r;
 }
 
-class FormLimits : public ::testing::Test {
-protected:
-    HeadlessDialogScope ui;
-    ipc::IpcPacket result{};
-
-    int run(const char* option, const ipc::IpcPacket& request, HeadlessRunner::Script script)
-    {
-        ui.runner.push(std::move(script));
-        return runPropdeskForm(option, request, result);
-    }
-};
+class FormLimits : public PropdeskFormTest {};
 
 } // namespace
 

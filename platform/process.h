@@ -1,6 +1,7 @@
 #pragma once
 
-// Starting a child program directly (fork and exec, no shell), with the
+// Starting a child program directly (exec from a child that shares this
+// process's memory until then, as posix_spawn does; no shell), with the
 // caller's environment and working directory, and noticing without waiting
 // when it has ended. A child never outlives the process that started it: the
 // kernel kills it when its parent ends, also when the parent is killed.

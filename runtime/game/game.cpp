@@ -243,8 +243,20 @@ void Game::drawEditor()
 
 void Game::beginTick()
 {
-    if (Scene* scene = Scene::instance())
-        scene->clearBackBuffer();
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    // The screens draw during their update; play, the pause menu and the
+    // editor draw only in the frame, which can then begin with the cached
+    // scenery where it would have cleared first.
+    switch (state) {
+    case GameState::PLAY:
+    case GameState::PAUSE:
+    case GameState::EDITOR:
+    case GameState::EDITOR_START:
+    case GameState::EDITOR_TEST_PLAY: scene->clearBeforeDrawing(); break;
+    default: scene->clearBackBuffer(); break;
+    }
 }
 
 void Game::pollKeyboard()

@@ -57,7 +57,12 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
         return true;
     const int n = static_cast<int>(x1 - x0);
     const int sx = static_cast<int>(x0 - x);
-    for (long long row = y0; row < y1; ++row)
-        copyNonZero(dst->line[row] + x0, src->line[row - y] + sx, n);
+    // Through Allegro's line access, as its own drawing goes.
+    for (long long row = y0; row < y1; ++row) {
+        auto* d = reinterpret_cast<uint8_t*>(bmp_write_line(dst, static_cast<int>(row)));
+        const auto* s = reinterpret_cast<const uint8_t*>(bmp_read_line(const_cast<BITMAP*>(src), static_cast<int>(row - y)));
+        copyNonZero(d + x0, s + sx, n);
+    }
+    bmp_unwrite_line(dst);
     return true;
 }

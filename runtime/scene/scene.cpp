@@ -11,6 +11,7 @@
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/datafile_check.h"
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/rain.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
@@ -97,42 +98,53 @@ bool isStill(const DrawSlot* slot, int maxLayer)
            (maxLayer == -1 || slot->texture->layer <= maxLayer);
 }
 
-bool lineIsClear(const uint8_t* p, int w)
+// The back buffer whose clear is left to the frame (one at a time).
+Scene* sceneWithPendingClear = nullptr;
+
+using LineAccess = uintptr_t (*)(BITMAP*, int);
+
+// bmp is back or a sub-bitmap of it (which takes its line access with it).
+bool sharesPixels(const BITMAP* bmp, const BITMAP* back)
 {
-    int i = 0;
-    for (; i + 32 <= w; i += 32) {
-        uint64_t a, b, c, d;
-        std::memcpy(&a, p + i, 8);
-        std::memcpy(&b, p + i + 8, 8);
-        std::memcpy(&c, p + i + 16, 8);
-        std::memcpy(&d, p + i + 24, 8);
-        if (a | b | c | d)
-            return false;
-    }
-    for (; i < w; ++i)
-        if (p[i])
-            return false;
-    return true;
+    if (!back || !bmp)
+        return false;
+    if (bmp == back)
+        return true;
+    const uint8_t* p = bmp->line[0];
+    return p >= back->line[0] && p < back->line[back->h - 1] + back->w;
+}
+
+// The back buffer's line access while its clear is pending. Allegro asks for
+// every line it draws on or reads, so the first drawing or reading of the
+// back buffer (by an update, say) finds it cleared, as it would have been at
+// once; the frame's own first drawing takes the pending clear over instead.
+uintptr_t clearOnFirstTouch(BITMAP* bmp, int line)
+{
+    if (sceneWithPendingClear && sharesPixels(bmp, sceneWithPendingClear->backBuffer))
+        sceneWithPendingClear->clearBackBuffer();
+    auto access = reinterpret_cast<LineAccess>(bmp->write_bank);
+    if (access == &clearOnFirstTouch)
+        return reinterpret_cast<uintptr_t>(bmp->line[line]);
+    return access(bmp, line);
 }
 
 // src drawn over dst with index 0 transparent, as the masked drawing that made
-// src would have drawn over dst. A row of dst still clear (the usual case: the
-// back buffer is cleared before each update) takes src's row as it is.
+// src would have drawn over dst.
 void composeOver(BITMAP* dst, BITMAP* src)
 {
     const int w = std::min(dst->w, src->w);
     const int h = std::min(dst->h, src->h);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* d = dst->line[y];
-        const uint8_t* s = src->line[y];
-        if (lineIsClear(d, w)) {
-            std::memcpy(d, s, w);
-            continue;
-        }
-        for (int x = 0; x < w; ++x)
-            if (s[x])
-                d[x] = s[x];
-    }
+    for (int y = 0; y < h; ++y)
+        copyNonZero(dst->line[y], src->line[y], w);
+}
+
+// What clearing dst and then composing src over it gives: src itself.
+void copyOver(BITMAP* dst, BITMAP* src)
+{
+    const int w = std::min(dst->w, src->w);
+    const int h = std::min(dst->h, src->h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst->line[y], src->line[y], w);
 }
 
 } // namespace
@@ -207,6 +219,7 @@ Scene::~Scene()
 {
     clearAll();
     dropSceneryCache();
+    dropPendingClear();
     if (backBuffer)
         destroy_bitmap(backBuffer);
     backBuffer = nullptr;
@@ -219,8 +232,40 @@ Scene::~Scene()
 
 void Scene::clearBackBuffer()
 {
+    dropPendingClear();
     if (backBuffer)
         clear_to_color(backBuffer, 0);
+}
+
+void Scene::clearBeforeDrawing()
+{
+    if (!cacheOn_ || !isMemory8(backBuffer)) {
+        clearBackBuffer();
+        return;
+    }
+    if (clearPending_)
+        return;
+    if (sceneWithPendingClear && sceneWithPendingClear != this)
+        sceneWithPendingClear->clearBackBuffer();
+    savedWriteBank_ = backBuffer->write_bank;
+    savedReadBank_ = backBuffer->read_bank;
+    backBuffer->write_bank = reinterpret_cast<void*>(&clearOnFirstTouch);
+    backBuffer->read_bank = reinterpret_cast<void*>(&clearOnFirstTouch);
+    clearPending_ = true;
+    sceneWithPendingClear = this;
+}
+
+void Scene::dropPendingClear()
+{
+    if (!clearPending_)
+        return;
+    clearPending_ = false;
+    if (sceneWithPendingClear == this)
+        sceneWithPendingClear = nullptr;
+    if (backBuffer) {
+        backBuffer->write_bank = savedWriteBank_;
+        backBuffer->read_bank = savedReadBank_;
+    }
 }
 
 void Scene::draw(int maxLayer)
@@ -244,7 +289,12 @@ void Scene::draw(int maxLayer)
         rain->draw(backBuffer);
 }
 
-void Scene::show() { output_->show(backBuffer, width, height); }
+void Scene::show()
+{
+    if (clearPending_)
+        clearBackBuffer();
+    output_->show(backBuffer, width, height);
+}
 
 void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
 
@@ -296,6 +346,23 @@ void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) 
 
 size_t Scene::drawCachedScenery(int maxLayer)
 {
+    const size_t still = cachedSceneryReady(maxLayer);
+    if (still == 0) {
+        if (clearPending_)
+            clearBackBuffer();
+        return 0;
+    }
+    if (clearPending_) {
+        dropPendingClear();
+        copyOver(backBuffer, cache_);
+    } else {
+        composeOver(backBuffer, cache_);
+    }
+    return still;
+}
+
+size_t Scene::cachedSceneryReady(int maxLayer)
+{
     if (!cacheOn_)
         return 0;
     BITMAP* bb = backBuffer;
@@ -322,7 +389,6 @@ size_t Scene::drawCachedScenery(int maxLayer)
         scenerySignature(still, maxLayer, cacheSignature_);
         ++cacheBuilds_;
     }
-    composeOver(bb, cache_);
     return still;
 }
 
@@ -347,6 +413,8 @@ void Scene::restartAnimations()
 
 void Scene::saveScreenshot()
 {
+    if (clearPending_)
+        clearBackBuffer();
     if (backBuffer)
         save_bitmap(kScreenshotPath, backBuffer, palette ? palette : black_palette);
 }

@@ -42,6 +42,16 @@ public:
 
     // ---- frame
     void clearBackBuffer();
+    // The clear the loop asks for before an update that, as a rule, draws
+    // nothing into the back buffer: it is left to the frame, whose cached
+    // scenery is copied over the old frame where it would have been composed
+    // over a cleared one. Whatever touches the back buffer first through
+    // Allegro (drawing or reading a pixel, a blit, a text) finds it cleared,
+    // and so do draw, show and saveScreenshot; code that writes the lines
+    // directly must call clearBackBuffer first. With the frame caches off,
+    // or a back buffer that is not an 8-bit memory bitmap, it clears at once.
+    void clearBeforeDrawing();
+    bool clearIsPending() const { return clearPending_; }
     // Draws the draw list in order, stopping after maxLayer (-1: every layer),
     // then the rain.
     void draw(int maxLayer);
@@ -145,6 +155,11 @@ private:
     // Copies the cached scenery into the back buffer when it fits the sorted
     // draw list; returns how many leading slots it stands for (0: none).
     size_t drawCachedScenery(int maxLayer);
+    // How many slots the cache holds, drawn again first if its inputs
+    // changed; 0 when it cannot serve this frame.
+    size_t cachedSceneryReady(int maxLayer);
+    // Gives the back buffer its own line access again, nothing cleared.
+    void dropPendingClear();
     // The fields of the first n slots that drawing depends on, into out.
     void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
     void dropSceneryCache();
@@ -155,6 +170,10 @@ private:
     uint32_t generation_ = 0;
 
     bool cacheOn_ = true;
+    bool clearPending_ = false;
+    // The back buffer's own line access, while a pending clear stands in.
+    void* savedWriteBank_ = nullptr;
+    void* savedReadBank_ = nullptr;
     BITMAP* cache_ = nullptr;
     size_t cachedSlots_ = 0;
     std::vector<int64_t> cacheSignature_;

@@ -2,7 +2,9 @@
 
 #include <allegro.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -517,6 +519,68 @@ TEST_F(SceneTest, ScreenGoesThroughTheOutputSeamAndScreenshotIsWritten)
     EXPECT_EQ(getpixel(shot, 3, 4), 200);
     destroy_bitmap(shot);
     scene->setPalette(black_palette);
+}
+
+// A clear left to the frame: whatever touches the back buffer first finds it
+// cleared, and the frame drawn over it is the one a clear at once gives.
+TEST_F(SceneTest, AClearLeftToTheFrameIsDoneByWhateverTouchesTheBackBufferFirst)
+{
+    ScratchDir dir;
+    MemoryDatafile df;
+    df.bitmap("L", 30, 30, 70);
+    scene->attachDatafile(df.data(), "mem");
+    levelTexture("L", 10, 10, 2);
+    BITMAP* back = scene->backBuffer;
+    BITMAP* want = create_bitmap_ex(8, back->w, back->h);
+    scene->draw(-1);
+    blit(back, want, 0, 0, 0, 0, back->w, back->h);
+
+    struct Touch {
+        const char* what;
+        std::function<void()> touch;
+        int x, y, expected; // a pixel afterwards
+    };
+    const Touch touches[] = {
+        {"getpixel", [&] { EXPECT_EQ(getpixel(back, 100, 100), 0); }, 100, 100, 0},
+        {"putpixel", [&] { putpixel(back, 200, 200, 9); }, 200, 200, 9},
+        {"textout", [&] { textout_ex(back, font, "X", 300, 300, 5, -1); }, 15, 15, 0},
+        {"blit onto it", [&] { blit(want, back, 0, 0, 0, 0, 5, 5); }, 15, 15, 0},
+        {"rectfill on a sub-bitmap", [&] {
+             BITMAP* sub = create_sub_bitmap(back, 400, 400, 10, 10);
+             rectfill(sub, 0, 0, 3, 3, 4);
+             destroy_bitmap(sub);
+         }, 401, 401, 4},
+        {"show", [&] { scene->show(); }, 15, 15, 0},
+        {"saveScreenshot", [&] { scene->saveScreenshot(); }, 15, 15, 0},
+        {"clearBackBuffer", [&] { scene->clearBackBuffer(); }, 15, 15, 0},
+    };
+    for (const Touch& t : touches) {
+        clear_to_color(back, 33); // last frame's leftovers
+        scene->clearBeforeDrawing();
+        EXPECT_TRUE(scene->clearIsPending()) << t.what;
+        t.touch();
+        EXPECT_FALSE(scene->clearIsPending()) << t.what;
+        EXPECT_EQ(getpixel(back, t.x, t.y), t.expected) << t.what;
+        EXPECT_EQ(getpixel(back, 639, 479), 0) << t.what << ": no leftover anywhere";
+    }
+
+    // Left to the frame's draw: the cached scenery is copied over the leftovers.
+    for (bool caches : {true, false}) {
+        scene->setFrameCaches(caches);
+        clear_to_color(back, 33);
+        scene->clearBeforeDrawing();
+        EXPECT_EQ(scene->clearIsPending(), caches) << "with the caches off it clears at once";
+        scene->draw(-1);
+        EXPECT_FALSE(scene->clearIsPending());
+        bool same = true;
+        for (int y = 0; y < back->h; ++y)
+            same = same && std::memcmp(back->line[y], want->line[y], back->w) == 0;
+        EXPECT_TRUE(same) << "caches " << caches;
+    }
+    scene->setFrameCaches(true);
+    destroy_bitmap(want);
+    scene->clearAll();
+    scene->attachDatafile(nullptr, "");
 }
 
 } // namespace

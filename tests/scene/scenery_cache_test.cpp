@@ -83,12 +83,18 @@ public:
             before = create_bitmap_ex(8, back->w, back->h);
             without = create_bitmap_ex(8, back->w, back->h);
         }
+        // The clear the update left to the frame is done by whichever draws first.
+        const bool clearPending = scene->clearIsPending();
+        if (clearPending)
+            ++framesOverPendingClear;
         blit(back, before, 0, 0, 0, 0, back->w, back->h);
         scene->setFrameCaches(false);
         LoopSteps::drawFrame(game);
         blit(back, without, 0, 0, 0, 0, back->w, back->h);
         blit(before, back, 0, 0, 0, 0, back->w, back->h);
         scene->setFrameCaches(true);
+        if (clearPending)
+            scene->clearBeforeDrawing();
         LoopSteps::drawFrame(game);
         ++frames;
         int x = 0, y = 0;
@@ -111,6 +117,7 @@ public:
     BITMAP* before = nullptr;
     BITMAP* without = nullptr;
     int frames = 0;
+    int framesOverPendingClear = 0;
     int mismatches = 0;
     std::string where;
     std::string firstMismatch;
@@ -227,6 +234,8 @@ TEST_F(SceneryCacheTest, EveryShippedAreaDrawsTheSameFramesWithTheCache)
         EXPECT_LT(Scene::instance()->sceneryCacheBuilds() - builds, 40u) << area;
     }
     expectSameFrames();
+    // Play's frames begin with the scenery where the update's clear was left to them.
+    EXPECT_GT(steps.framesOverPendingClear, steps.frames / 2);
 }
 
 TEST_F(SceneryCacheTest, CreditsTitleSaveSlotsAndWorldMapDrawTheSameFrames)
@@ -315,7 +324,7 @@ TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)
     cycle();
     Scene* scene = Scene::instance();
     for (int t = 0; t < 5; ++t) {
-        game.beginTick();
+        scene->clearBackBuffer();
         rectfill(scene->backBuffer, 0, 100 + t, 639, 160, 7);
         putpixel(scene->backBuffer, 320, 479, 9);
         steps.drawFrame(game);

@@ -1,17 +1,22 @@
 // Propdesk's about-box round trip (request written, Propdesk started with
 // "-a", its answer read) beside a bare posix_spawn + waitpid of /bin/true, in
-// the same run. Propdesk opens the exchange objects under their standard
-// names, so run it through propdesk_roundtrip.sh, which gives it a /dev/shm of
-// its own.
+// the same run. Each iteration times one of each, in turn first, so that both
+// see the same load; the figure is the median of the pairs' ratios, which a
+// few pairs slowed by other programs do not move. Propdesk opens the exchange
+// objects under their standard names, so run it through propdesk_roundtrip.sh,
+// which gives it a /dev/shm of its own.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "editor/packet_client.h"
 #include "ipc/ipc_names.h"
@@ -21,6 +26,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int PAIRS = 61;
 
 bool enterTree()
 {
@@ -38,60 +45,106 @@ void reapAll()
     }
 }
 
-void BM_AboutRoundTrip(benchmark::State& state)
+double seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One about-box round trip: from the request to the answer read. Propdesk's
+// own ending is waited for afterwards, outside the time.
+bool aboutRoundTrip(PropdeskClient& client, double& taken)
+{
+    ipc::IpcPacket packet{};
+    double start = seconds();
+    if (!client.send(packet) || !client.launch(ipc::OPTION_ABOUT))
+        return false;
+    ipc::IpcPacket answer = packet;
+    while (!client.receive(answer))
+        sched_yield();
+    taken = seconds() - start;
+    reapAll();
+    return true;
+}
+
+bool bareSpawnAndWait(double& taken)
+{
+    char arg0[] = "/bin/true";
+    char* argv[] = {arg0, nullptr};
+    double start = seconds();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    waitpid(pid, nullptr, 0);
+    taken = seconds() - start;
+    return true;
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    double at = q * static_cast<double>(v.size() - 1);
+    auto low = static_cast<std::size_t>(at);
+    std::size_t high = std::min(low + 1, v.size() - 1);
+    return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
+}
+
+void BM_AboutRoundTripBesideBareSpawn(benchmark::State& state)
 {
     PropdeskClient client;
     if (!client.isReady()) {
         state.SkipWithError("the exchange objects cannot be set up");
         return;
     }
+    std::vector<double> about, bare, ratio;
+    bool aboutFirst = true;
     for (auto _ : state) {
-        ipc::IpcPacket packet{};
-        if (!client.send(packet) || !client.launch(ipc::OPTION_ABOUT)) {
-            state.SkipWithError("Propdesk does not start");
+        double a = 0, b = 0;
+        bool ok = aboutFirst ? aboutRoundTrip(client, a) && bareSpawnAndWait(b)
+                             : bareSpawnAndWait(b) && aboutRoundTrip(client, a);
+        if (!ok) {
+            state.SkipWithError("Propdesk or /bin/true does not start");
             break;
         }
-        ipc::IpcPacket answer = packet;
-        while (!client.receive(answer))
-            sched_yield();
-        state.PauseTiming();
-        reapAll();
-        state.ResumeTiming();
+        aboutFirst = !aboutFirst;
+        state.SetIterationTime(a);
+        about.push_back(a);
+        bare.push_back(b);
+        ratio.push_back(a / b);
     }
+    if (ratio.empty())
+        return;
+    state.counters["about_us"] = quantile(about, 0.5) * 1e6;
+    state.counters["bare_us"] = quantile(bare, 0.5) * 1e6;
+    state.counters["ratio"] = quantile(ratio, 0.5);
+    state.counters["ratio_q1"] = quantile(ratio, 0.25);
+    state.counters["ratio_q3"] = quantile(ratio, 0.75);
 }
-BENCHMARK(BM_AboutRoundTrip)->Unit(benchmark::kMicrosecond);
-
-void BM_BareSpawnAndWait(benchmark::State& state)
-{
-    char arg0[] = "/bin/true";
-    char* argv[] = {arg0, nullptr};
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("posix_spawn failed");
-            break;
-        }
-        waitpid(pid, nullptr, 0);
-    }
-}
-BENCHMARK(BM_BareSpawnAndWait)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AboutRoundTripBesideBareSpawn)->Iterations(PAIRS)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                (r.benchmark_name().find("About") != std::string::npos ? about : bare) = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || !r.counters.count("ratio"))
+                continue;
+            lines.push_back(r);
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (about > 0 && bare > 0)
-            std::printf("\nAbout-box round trip / bare spawn and wait: %.2fx\n", about / bare);
+        for (const Run& r : lines)
+            std::printf("\nAbout-box round trip / bare spawn and wait: %.2fx (median of %lld alternating pairs, "
+                        "middle half %.2fx to %.2fx; medians %.0f us and %.0f us)\n",
+                        r.counters.at("ratio").value, static_cast<long long>(r.iterations),
+                        r.counters.at("ratio_q1").value, r.counters.at("ratio_q3").value,
+                        r.counters.at("about_us").value, r.counters.at("bare_us").value);
     }
-    double about = 0, bare = 0;
+    std::vector<Run> lines;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "runtime/core/text_io.h"
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
 namespace {
@@ -64,6 +65,7 @@ TexturePiece::~TexturePiece() = default;
 
 void TexturePiece::resolve(DATAFILE* datafile)
 {
+    flipped.drop();
     datafileIndex = -1;
     resolvedDatafile = datafile;
     resolvedGeneration = generationOf(datafile);
@@ -102,6 +104,21 @@ void TexturePiece::draw(BITMAP* target, int32_t originX, int32_t originY, DATAFI
         return;
     const int px = static_cast<int>(left);
     const int py = static_cast<int>(top);
+    Scene* s = Scene::instance();
+    if ((!s || s->frameCaches()) && isMemory8(target) && isMemory8(bmp)) {
+        if (flip == FlipMode::N) {
+            drawMasked8(target, bmp, px, py);
+            return;
+        }
+        // Only the Scene's datafile has a generation that changes whenever
+        // its pictures may: a mirrored copy of any other could go stale.
+        if (s && datafile == s->datafile) {
+            if (const BITMAP* m = flipped.get(bmp, flip, datafile, resolvedGeneration, datafileIndex)) {
+                drawMasked8(target, m, px, py);
+                return;
+            }
+        }
+    }
     switch (flip) {
     case FlipMode::N: draw_sprite(target, bmp, px, py); break;
     case FlipMode::V: draw_sprite_v_flip(target, bmp, px, py); break;

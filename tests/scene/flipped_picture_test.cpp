@@ -1,0 +1,336 @@
+// The pieces' fast drawing (drawMasked8, mirrored copies kept by the piece)
+// against Allegro's draw_sprite and its flipped forms, pixel for pixel.
+
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "runtime/scene/flipped_picture.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/texture.h"
+#include "support/scene_datafile.h"
+
+namespace {
+
+const FlipMode kFlips[] = {FlipMode::N, FlipMode::V, FlipMode::H, FlipMode::VH};
+
+const char* flipName(FlipMode f) { return flipModeName(f); }
+
+// A picture where every pixel differs from its mirror images and about one in
+// five is transparent.
+void paintPicture(BITMAP* b, int seed)
+{
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x)
+            b->line[y][x] = (x + 2 * y + seed) % 5 == 0 ? 0 : 1 + (x * 13 + y * 29 + seed * 7) % 254;
+}
+
+void paintBackground(BITMAP* b)
+{
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x)
+            b->line[y][x] = 1 + (x * 7 + y * 3) % 200;
+}
+
+void allegroDraw(BITMAP* target, BITMAP* pic, int x, int y, FlipMode flip)
+{
+    switch (flip) {
+    case FlipMode::N: draw_sprite(target, pic, x, y); break;
+    case FlipMode::V: draw_sprite_v_flip(target, pic, x, y); break;
+    case FlipMode::H: draw_sprite_h_flip(target, pic, x, y); break;
+    case FlipMode::VH: draw_sprite_vh_flip(target, pic, x, y); break;
+    }
+}
+
+// Empty when both bitmaps hold the same pixels, else where they first differ.
+std::string difference(BITMAP* a, BITMAP* b)
+{
+    if (a->w != b->w || a->h != b->h)
+        return "sizes differ";
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(a->line[y], b->line[y], a->w) != 0)
+            for (int x = 0; x < a->w; ++x)
+                if (a->line[y][x] != b->line[y][x])
+                    return "first at (" + std::to_string(x) + ", " + std::to_string(y) + "): " +
+                           std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
+    return "";
+}
+
+class FlippedPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scene = Scene::createHeadless();
+        expected = create_bitmap_ex(8, 100, 80);
+        drawn = create_bitmap_ex(8, 100, 80);
+    }
+    void TearDown() override
+    {
+        destroy_bitmap(expected);
+        destroy_bitmap(drawn);
+        Scene::destroy();
+    }
+
+    // Draws the piece on a fresh background of `drawn` with the caches as
+    // `caches` says, and Allegro's routine on `expected`; returns the difference.
+    std::string compare(TexturePiece& piece, BITMAP* pic, int x, int y, DATAFILE* data, bool caches,
+                        BITMAP* onExpected = nullptr, BITMAP* onDrawn = nullptr)
+    {
+        paintBackground(expected);
+        paintBackground(drawn);
+        if (Scene* s = Scene::instance())
+            s->setFrameCaches(caches);
+        allegroDraw(onExpected ? onExpected : expected, pic, x, y, piece.flip);
+        piece.draw(onDrawn ? onDrawn : drawn, x, y, data);
+        if (Scene* s = Scene::instance())
+            s->setFrameCaches(true);
+        return difference(expected, drawn);
+    }
+
+    Scene* scene = nullptr;
+    BITMAP* expected = nullptr;
+    BITMAP* drawn = nullptr;
+};
+
+struct Place { const char* what; int x, y; };
+// The target is 100 x 80, the picture 37 x 13.
+const Place kPlaces[] = {
+    {"inside", 10, 10},         {"off the left", -5, 20},   {"off the right", 80, 20},
+    {"off the top", 20, -4},    {"off the bottom", 20, 75}, {"top left", -5, -4},
+    {"top right", 80, -4},      {"bottom left", -5, 75},    {"bottom right", 80, 75},
+    {"one column left", -36, 3}, {"one column right", 99, 3}, {"one row below", 3, 79},
+    {"just off the left", -37, 3}, {"just off the bottom", 3, 80},
+    {"far off", INT_MIN + 5, INT_MAX - 50},
+};
+
+TEST_F(FlippedPictureTest, EveryFlipAtEveryEdgeDrawsAsAllegroBothWays)
+{
+    MemoryDatafile df;
+    df.bitmap("FILLER", 2, 2, 3);
+    BITMAP* pic = df.bitmap("PIC", 37, 13, 0);
+    paintPicture(pic, 1);
+    scene->attachDatafile(df.data(), "pics");
+    BITMAP* parent = create_bitmap_ex(8, 100, 80);
+    for (FlipMode flip : kFlips) {
+        TexturePiece piece;
+        piece.name = "PIC";
+        piece.flip = flip;
+        piece.resolve(scene->datafile);
+        ASSERT_EQ(piece.datafileIndex, 1);
+        for (const Place& p : kPlaces) {
+            for (bool caches : {false, true}) {
+                SCOPED_TRACE(std::string(flipName(flip)) + " " + p.what + (caches ? " caches on" : " caches off"));
+                EXPECT_EQ(compare(piece, pic, p.x, p.y, scene->datafile, caches), "");
+
+                // A clipping rectangle inside the target.
+                set_clip_rect(expected, 15, 12, 70, 60);
+                set_clip_rect(drawn, 15, 12, 70, 60);
+                EXPECT_EQ(compare(piece, pic, p.x + 8, p.y + 6, scene->datafile, caches), "") << "clipped";
+                set_clip_rect(expected, 0, 0, 99, 79);
+                set_clip_rect(drawn, 0, 0, 99, 79);
+
+                // A sub-bitmap of the target, drawn through.
+                BITMAP* subExpected = create_sub_bitmap(expected, 7, 5, 60, 50);
+                BITMAP* subDrawn = create_sub_bitmap(drawn, 7, 5, 60, 50);
+                EXPECT_EQ(compare(piece, pic, p.x / 2, p.y / 2, scene->datafile, caches, subExpected, subDrawn), "")
+                    << "sub-bitmap";
+                destroy_bitmap(subExpected);
+                destroy_bitmap(subDrawn);
+            }
+        }
+        EXPECT_EQ(piece.flipped.holds(), flip != FlipMode::N) << flipName(flip) << ": mirrored copy kept";
+    }
+    destroy_bitmap(parent);
+}
+
+TEST_F(FlippedPictureTest, OddSizesAndADatafileTheSceneDoesNotKnowDrawAsAllegro)
+{
+    MemoryDatafile df;
+    const int sizes[][2] = {{1, 1}, {15, 2}, {16, 3}, {17, 1}, {100, 80}, {130, 90}};
+    for (const auto& sz : sizes)
+        paintPicture(df.bitmap("P" + std::to_string(sz[0]), sz[0], sz[1], 0), sz[0]);
+    DATAFILE* foreign = df.data();
+    for (bool attached : {false, true}) {
+        if (attached)
+            scene->attachDatafile(foreign, "pics");
+        for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+            BITMAP* pic = static_cast<BITMAP*>(foreign[i].dat);
+            for (FlipMode flip : kFlips) {
+                TexturePiece piece;
+                piece.name = "P" + std::to_string(sizes[i][0]);
+                piece.flip = flip;
+                for (const Place& p : {kPlaces[0], kPlaces[5], kPlaces[8]}) {
+                    SCOPED_TRACE(piece.name + " " + flipName(flip) + " " + p.what + (attached ? " attached" : ""));
+                    EXPECT_EQ(compare(piece, pic, p.x, p.y, foreign, true), "");
+                }
+                if (!attached) {
+                    EXPECT_FALSE(piece.flipped.holds()) << "no copy of a datafile whose changes nobody counts";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FlippedPictureTest, WithoutASceneThePiecesDrawAsAllegro)
+{
+    MemoryDatafile df;
+    BITMAP* pic = df.bitmap("PIC", 37, 13, 0);
+    paintPicture(pic, 4);
+    DATAFILE* data = df.data();
+    Scene::destroy();
+    for (FlipMode flip : kFlips) {
+        TexturePiece piece;
+        piece.name = "PIC";
+        piece.flip = flip;
+        for (const Place& p : kPlaces) {
+            SCOPED_TRACE(std::string(flipName(flip)) + " " + p.what);
+            EXPECT_EQ(compare(piece, pic, p.x, p.y, data, true), "");
+        }
+    }
+    scene = Scene::createHeadless();
+}
+
+TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCopies)
+{
+    // The same datafile array, the same bitmap objects and sizes, other
+    // pixels: only the Scene's generation tells the datafiles apart.
+    MemoryDatafile df;
+    BITMAP* a = df.bitmap("A", 37, 13, 0);
+    BITMAP* b = df.bitmap("B", 20, 9, 0);
+    paintPicture(a, 1);
+    paintPicture(b, 2);
+    DATAFILE* data = df.data();
+    scene->attachDatafile(data, "first");
+    TexturePiece pieces[2][4];
+    for (int k = 0; k < 2; ++k)
+        for (int f = 0; f < 4; ++f) {
+            pieces[k][f].name = k == 0 ? "A" : "B";
+            pieces[k][f].flip = kFlips[f];
+            pieces[k][f].resolve(scene->datafile);
+        }
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int k = 0; k < 2; ++k)
+            for (int f = 0; f < 4; ++f) {
+                BITMAP* pic = k == 0 ? a : b;
+                EXPECT_EQ(compare(pieces[k][f], pic, 4, 6, scene->datafile, true), "")
+                    << pieces[k][f].name << " " << flipName(kFlips[f]);
+                EXPECT_EQ(pieces[k][f].flipped.holds(), f != 0);
+            }
+        paintPicture(a, 10 + round);
+        paintPicture(b, 20 + round);
+        if (round == 1) {
+            // Unloaded in between: nothing drawn, nothing kept.
+            scene->attachDatafile(nullptr, "");
+            for (int f = 0; f < 4; ++f) {
+                paintBackground(drawn);
+                paintBackground(expected);
+                pieces[0][f].draw(drawn, 4, 6, scene->datafile);
+                EXPECT_EQ(difference(expected, drawn), "") << "nothing drawn " << flipName(kFlips[f]);
+                EXPECT_FALSE(pieces[0][f].flipped.holds());
+            }
+        }
+        const std::string name = round % 2 ? "first" : "second";
+        scene->attachDatafile(df.data(), name);
+        ASSERT_EQ(scene->datafile, data) << "the same array again";
+    }
+}
+
+TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
+{
+    MemoryDatafile df;
+    BITMAP* a = df.bitmap("A", 23, 11, 0);
+    BITMAP* b = df.bitmap("B", 23, 11, 0);
+    paintPicture(a, 5);
+    paintPicture(b, 6);
+    scene->attachDatafile(df.data(), "pics");
+    TexturePiece piece;
+    piece.name = "A";
+    piece.resolve(scene->datafile);
+    const FlipMode order[] = {FlipMode::H, FlipMode::V, FlipMode::N, FlipMode::VH, FlipMode::H};
+    for (const char* name : {"A", "B", "A"}) {
+        piece.name = name;
+        piece.resolve(scene->datafile);
+        for (FlipMode flip : order) {
+            piece.flip = flip;
+            EXPECT_EQ(compare(piece, std::string(name) == "A" ? a : b, 3, 2, scene->datafile, true), "")
+                << name << " " << flipName(flip);
+        }
+    }
+    // A copy of a piece starts without the other's mirrored picture.
+    TexturePiece copy = piece;
+    EXPECT_TRUE(piece.flipped.holds());
+    EXPECT_FALSE(copy.flipped.holds());
+    EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile, true), "");
+    copy = piece;
+    EXPECT_FALSE(copy.flipped.holds());
+}
+
+TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
+{
+    MemoryDatafile df;
+    BITMAP* pic = df.bitmap("PIC", 37, 13, 0);
+    paintPicture(pic, 3);
+    scene->attachDatafile(df.data(), "pics");
+    BITMAP* wide = create_bitmap_ex(16, 100, 80);
+    BITMAP* wideExpected = create_bitmap_ex(16, 100, 80);
+    for (FlipMode flip : kFlips) {
+        TexturePiece piece;
+        piece.name = "PIC";
+        piece.flip = flip;
+        clear_to_color(wide, 1234);
+        clear_to_color(wideExpected, 1234);
+        allegroDraw(wideExpected, pic, -3, 70, flip);
+        piece.draw(wide, -3, 70, scene->datafile);
+        bool same = true;
+        for (int y = 0; y < 80; ++y)
+            same = same && std::memcmp(wide->line[y], wideExpected->line[y], 200) == 0;
+        EXPECT_TRUE(same) << flipName(flip);
+        EXPECT_FALSE(piece.flipped.holds()) << flipName(flip);
+    }
+    destroy_bitmap(wide);
+    destroy_bitmap(wideExpected);
+}
+
+TEST(FlippedPicture, KeepsItsCopyUntilAnyPartOfTheKeyChanges)
+{
+    BITMAP* src = create_bitmap_ex(8, 5, 3);
+    paintPicture(src, 1);
+    FlippedPicture f;
+    int token = 0;
+    EXPECT_EQ(f.get(src, FlipMode::N, &token, 1, 0), nullptr);
+    const BITMAP* first = f.get(src, FlipMode::H, &token, 1, 0);
+    ASSERT_NE(first, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(first->line[y][x], src->line[y][4 - x]);
+    paintPicture(src, 2);
+    EXPECT_EQ(f.get(src, FlipMode::H, &token, 1, 0)->line[0][0], first->line[0][0]) << "kept while the key holds";
+    struct Change { const char* what; FlipMode flip; const void* df; uint32_t gen; int32_t index; };
+    int other = 0;
+    const Change changes[] = {{"generation", FlipMode::H, &token, 2, 0},
+                              {"datafile", FlipMode::H, &other, 2, 0},
+                              {"index", FlipMode::H, &other, 2, 1},
+                              {"flip", FlipMode::V, &other, 2, 1}};
+    int seed = 3;
+    for (const Change& c : changes) {
+        paintPicture(src, seed++);
+        const BITMAP* m = f.get(src, c.flip, c.df, c.gen, c.index);
+        ASSERT_NE(m, nullptr) << c.what;
+        const bool v = c.flip == FlipMode::V;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(m->line[y][x], src->line[v ? 2 - y : y][v ? x : 4 - x]) << c.what;
+    }
+    BITMAP* wide = create_bitmap_ex(16, 5, 3);
+    EXPECT_EQ(f.get(wide, FlipMode::H, &other, 2, 1), nullptr);
+    EXPECT_FALSE(f.holds());
+    destroy_bitmap(wide);
+    destroy_bitmap(src);
+}
+
+} // namespace

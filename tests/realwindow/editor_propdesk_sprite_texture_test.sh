@@ -23,15 +23,9 @@ SAVE_NAME=e2e_sprite_texture.1
 sprite_count() { awk '$1 == "SPRITECOUNT=" { print $2 }' "$1"; }
 piece_count() { grep -oE '\[ [^] ]+ -?[0-9]+ -?[0-9]+ [NVH]+ \]' "$1" | wc -l; }
 
-rw_launch
-RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
-    rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
-rw_key l
-pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
-pd_form_keys "type:$AREA" Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Load File' prompt"
-pd_refocus_game
-pd_wait_title "Orba Editor - $AREA" 5 || rw_fail "after loading $AREA the title is '$(rw_window_name)'"
+# F5 on the credits; the game is started again when no F5 landed on them.
+rw_enter_editor || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+pd_load_area "$AREA"
 
 # ---- The sprite form: X and Y typed into their edits, OK.
 rw_key 1
@@ -62,12 +56,7 @@ pd_wait_form_gone 10 || rw_fail "ENTER did not close the texture form"
 pd_refocus_game
 kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended after the forms"
 
-rw_key F3
-pd_wait_form "Save File" 10 || rw_fail "F3 showed no 'Save File' prompt"
-pd_form_keys "type:$SAVE_NAME" Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Save File' prompt"
-pd_refocus_game
-rw_wait_file "data/$SAVE_NAME" 5 || rw_fail "the save wrote no data/$SAVE_NAME"
+pd_save_area "$SAVE_NAME"
 saved="$RW_DIR/data/$SAVE_NAME"
 cp "$saved" "$PD_SHOTS/$SAVE_NAME"
 
@@ -83,11 +72,5 @@ new_lines="$(diff <(grep -- '-->' "$RW_DIR/data/$AREA") <(grep -- '-->' "$saved"
 rw_log "new sprite line: $new_lines"
 echo "$new_lines" | grep -qE ' 5 4( |$)' || rw_fail "the new sprite is not at the typed cell 5,4: '$new_lines'"
 
-rw_key Escape
-pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"
-pd_form_keys Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
-rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
-pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+pd_quit_editor
 rw_pass "sprite and texture forms through the real toolkit"

@@ -36,9 +36,8 @@ cell_click()
 
 lit() { rw_bmp_nonblack "$1"; }
 
-rw_launch
-RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
-    rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+# F5 on the credits; the game is started again when no F5 landed on them.
+rw_enter_editor || rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
 
 # ---- N: the offered defaults, only the file names typed.
 rw_key n
@@ -194,14 +193,12 @@ rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
 area_101_finished() { head -c1 "$RW_DIR/cfg/game_1.sav" 2>/dev/null | grep -q T; }
 rm -f "$RW_DIR/cfg/game_1.sav" "$RW_DIR/data/output.txt"
 rw_start_game
-sleep 3
-rw_key Return    # title -> save slots
-sleep 2
-rw_key Return    # slot 1 -> world map
-rw_wait_file cfg/game_1.sav 10 || rw_fail "slot 1 was not chosen"
-sleep 2
-rw_key Return    # world 1 -> area 101, the saved file
-rw_wait_file data/output.txt 10 || rw_fail "the saved area was not played"
+# ENTER on the credits or the title (taken once its mosaic has come
+# together), on slot 1 and on world 1, pressed again until area 101 has been
+# written back: each screen takes ENTER only once it is ready for it.
+RW_PRESS_WAIT=2 rw_press_until Return 90 test -s "$RW_DIR/data/output.txt" ||
+    rw_fail "the saved area was not played"
+rw_wait_file cfg/game_1.sav 5 || rw_fail "slot 1 was not chosen"
 sleep 1
 alive "in the saved area"
 rw_hold_key d 0  # the doors open

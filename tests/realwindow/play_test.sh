@@ -10,14 +10,14 @@ rw_setup "$@"
 cp "$RW_DIR/data/test_01.lvl" "$RW_DIR/data/101.lvl" || rw_fail "no test area in the tree"
 
 rw_start_game
-sleep 3          # credits, then the title
-rw_key Return    # title -> save slots
-sleep 2
-rw_key Return    # slot 1 -> world map
-rw_wait_file cfg/game_1.sav 10 || rw_fail "slot 1 was not chosen"
-sleep 2
-rw_key Return    # world 1 -> its first area
-rw_wait_file data/output.txt 10 || rw_fail "the loaded area was not written back"
+# ENTER on the credits or the title (taken once its mosaic has come
+# together), on slot 1 and on world 1, pressed again until the area has been
+# written back: each screen takes ENTER only once it is ready for it. Each
+# press waits long enough for the area to load, so that none lands on its
+# dialogue.
+RW_PRESS_WAIT=3 rw_press_until Return 90 test -s "$RW_DIR/data/output.txt" ||
+    rw_fail "the loaded area was not written back"
+rw_wait_file cfg/game_1.sav 5 || rw_fail "slot 1 was not chosen"
 sleep 1
 head -n1 "$RW_DIR/data/output.txt" | grep -q '^DATAFILE= game.dat PAL= GAME_PAL' ||
     rw_fail "the write-back does not begin with the header"

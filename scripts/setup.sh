@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/as_caller.sh
 
-pkgs=(cmake g++ clang make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev libxinerama-dev
+pkgs=(cmake g++ clang libclang-rt-dev make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev libxinerama-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils)
 missing=()
 for p in "${pkgs[@]}"; do

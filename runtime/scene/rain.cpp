@@ -1,5 +1,6 @@
 #include "runtime/scene/rain.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -58,7 +59,12 @@ bool inside(const BITMAP* target, int x, int y)
 }
 } // namespace
 
-Rain::~Rain() { delete[] drops; }
+Rain::~Rain()
+{
+    delete[] drops;
+    if (scratch_)
+        destroy_bitmap(scratch_);
+}
 
 void Rain::init(int n)
 {
@@ -68,6 +74,7 @@ void Rain::init(int n)
     if (count == 0)
         return;
     drops = new RainDrop[count];
+    cut_.assign(count, CutStreak{});
     for (int i = 0; i < count; ++i) {
         drops[i].x = std::rand() % kAreaWidth;
         drops[i].y = std::rand() % kAreaHeight;
@@ -106,6 +113,61 @@ void Rain::draw(BITMAP* target) const
                 target->line[d.y + o.y][d.x + o.x] = static_cast<unsigned char>(c);
             continue;
         }
+        if (shortcut && target->clip) {
+            const CutStreak& cut = cutStreak(i, target);
+            if (cut.known) {
+                for (int32_t p : cut.pixels)
+                    target->line[p / target->w][p % target->w] = static_cast<unsigned char>(c);
+                continue;
+            }
+        }
         fastline(target, d.x + kHalfWidth, d.y - kHalfHeight, d.x - kHalfWidth, d.y + kHalfHeight, c);
     }
+}
+
+// fastline cuts a line at the clip by its own arithmetic, which sets other
+// pixels than the whole streak's inside the clip: what it sets is taken from
+// fastline itself, drawn once on a scratch bitmap of the target's size and clip.
+const Rain::CutStreak& Rain::cutStreak(int drop, const BITMAP* target) const
+{
+    if (cut_.size() != static_cast<size_t>(count))
+        cut_.assign(count, CutStreak{});
+    CutStreak& cut = cut_[drop];
+    const RainDrop& d = drops[drop];
+    if (cut.known && cut.x == d.x && cut.y == d.y && cut.w == target->w && cut.h == target->h &&
+        cut.cl == target->cl && cut.ct == target->ct && cut.cr == target->cr && cut.cb == target->cb)
+        return cut;
+    cut.known = false;
+    cut.pixels.clear();
+    // Far-off places are left to fastline as they come.
+    if (d.x < -kAreaWidth || d.x > 2 * kAreaWidth || d.y < -kAreaHeight || d.y > 2 * kAreaHeight)
+        return cut;
+    if (!scratch_ || scratch_->w != target->w || scratch_->h != target->h) {
+        if (scratch_)
+            destroy_bitmap(scratch_);
+        scratch_ = create_bitmap_ex(8, target->w, target->h);
+        if (!scratch_)
+            return cut;
+        clear_to_color(scratch_, 0);
+    }
+    set_clip_rect(scratch_, target->cl, target->ct, target->cr - 1, target->cb - 1);
+    fastline(scratch_, d.x + kHalfWidth, d.y - kHalfHeight, d.x - kHalfWidth, d.y + kHalfHeight, 1);
+    const int x0 = std::max(0, d.x - kHalfWidth), x1 = std::min(target->w - 1, d.x + kHalfWidth);
+    const int y0 = std::max(0, d.y - kHalfHeight), y1 = std::min(target->h - 1, d.y + kHalfHeight);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (scratch_->line[y][x]) {
+                cut.pixels.push_back(y * target->w + x);
+                scratch_->line[y][x] = 0;
+            }
+    cut.x = d.x;
+    cut.y = d.y;
+    cut.w = target->w;
+    cut.h = target->h;
+    cut.cl = target->cl;
+    cut.ct = target->ct;
+    cut.cr = target->cr;
+    cut.cb = target->cb;
+    cut.known = true;
+    return cut;
 }

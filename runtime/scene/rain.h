@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <vector>
 
 constexpr int RAIN_DROP_COUNT = 60;
 
@@ -30,4 +31,17 @@ public:
 
     int32_t count = 0;
     RainDrop* drops = nullptr;
+
+private:
+    // The pixels fastline set for a streak that its target's clip cuts, kept
+    // while the drop stays at that place on a target of that size and clip.
+    struct CutStreak {
+        int32_t x = 0, y = 0;
+        int w = 0, h = 0, cl = 0, ct = 0, cr = 0, cb = 0;
+        bool known = false;
+        std::vector<int32_t> pixels; // y * w + x of each pixel on the target
+    };
+    const CutStreak& cutStreak(int drop, const BITMAP* target) const;
+    mutable std::vector<CutStreak> cut_;
+    mutable BITMAP* scratch_ = nullptr; // all index 0 between uses
 };

@@ -2,6 +2,9 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/scene/rain.h"
 #include "runtime/scene/scene.h"
 
@@ -84,6 +87,55 @@ TEST_F(RainTest, StreakAtTheLeftEdgeIsClipped)
     EXPECT_EQ(getpixel(target, 0, 100), scene->colour(15));
     EXPECT_EQ(getpixel(target, 0, 130), 0) << "the lower half lies left of the bitmap";
     destroy_bitmap(target);
+}
+
+// Streaks cut by the clip are drawn from what fastline itself set at that
+// place, so the rain is the same with the caches on and off: drops at every
+// edge and corner, moved, on two clips and two target sizes.
+TEST_F(RainTest, StreaksCutByTheClipSetTheSamePixelsAsFastline)
+{
+    struct Target { int w, h, cl, ct, cr, cb; };
+    const Target targets[] = {{640, 480, 0, 0, 640, 480}, {640, 480, 7, 9, 600, 450}, {100, 90, 0, 0, 100, 90}};
+    Rain rain;
+    rain.init(40);
+    for (const Target& t : targets) {
+        BITMAP* with = create_bitmap_ex(8, t.w, t.h);
+        BITMAP* without = create_bitmap_ex(8, t.w, t.h);
+        set_clip_rect(with, t.cl, t.ct, t.cr - 1, t.cb - 1);
+        set_clip_rect(without, t.cl, t.ct, t.cr - 1, t.cb - 1);
+        for (int round = 0; round < 30; ++round) {
+            for (int i = 0; i < rain.count; ++i) {
+                // Near an edge or a corner, a few pixels further each round.
+                const int side = (i + round) % 8;
+                const int along = (i * 37 + round * 11) % std::max(t.w, t.h);
+                const int depth = (i * 7 + round * 3) % 45 - 5;
+                int x = side < 2 ? (side == 0 ? depth : t.w - 1 - depth) : along % t.w;
+                int y = side < 2 ? along % t.h : (side < 4 ? (side == 2 ? depth : t.h - 1 - depth) : along % t.h);
+                if (side >= 4) { // corners
+                    x = side % 2 ? depth : t.w - 1 - depth;
+                    y = side < 6 ? depth : t.h - 1 - depth;
+                }
+                rain.drops[i].x = x;
+                rain.drops[i].y = y;
+            }
+            // Every other round keeps the places: what was kept is used again.
+            for (int again = 0; again < 2; ++again) {
+                clear_to_color(with, 0);
+                clear_to_color(without, 0);
+                scene->setFrameCaches(true);
+                rain.draw(with);
+                scene->setFrameCaches(false);
+                rain.draw(without);
+                scene->setFrameCaches(true);
+                bool same = true;
+                for (int y = 0; y < t.h; ++y)
+                    same = same && std::memcmp(with->line[y], without->line[y], t.w) == 0;
+                ASSERT_TRUE(same) << t.w << "x" << t.h << " clip " << t.cl << " round " << round;
+            }
+        }
+        destroy_bitmap(with);
+        destroy_bitmap(without);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "runtime/scene/flipped_picture.h"
@@ -294,6 +295,34 @@ TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
     }
     destroy_bitmap(wide);
     destroy_bitmap(wideExpected);
+}
+
+TEST_F(FlippedPictureTest, TexturesOfEveryKindDrawTheSameWithTheCachesOffAndOn)
+{
+    MemoryDatafile df;
+    paintPicture(df.bitmap("A", 13, 7, 0), 1);
+    paintPicture(df.bitmap("B", 9, 17, 0), 2);
+    scene->attachDatafile(df.data(), "pics");
+    const char* lines[] = {
+        ">>>> -20 -3 0 T 12 14 1 [ A 0 0 H ]",
+        ">>>> -5 -8 0 T 9 6 1 [ B 2 1 VH ]",
+        ">>>> 0 0 0 N 4 [ A -6 -2 V ] [ B 95 70 H ] [ A 40 30 N ] [ B 93 -9 VH ]",
+        ">>>> 3 3 0 P 2 [ B 0 0 V ] [ A 4 4 H ]",
+    };
+    for (const char* line : lines) {
+        std::istringstream in(line);
+        Texture t;
+        t.load(in, scene->datafile);
+        for (int round = 0; round < 2; ++round) {
+            paintBackground(expected);
+            paintBackground(drawn);
+            scene->setFrameCaches(false);
+            t.draw(expected, scene->datafile);
+            scene->setFrameCaches(true);
+            t.draw(drawn, scene->datafile);
+            EXPECT_EQ(difference(expected, drawn), "") << line << " round " << round;
+        }
+    }
 }
 
 TEST(FlippedPicture, KeepsItsCopyUntilAnyPartOfTheKeyChanges)

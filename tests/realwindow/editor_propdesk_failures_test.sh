@@ -97,12 +97,6 @@ pd_wait_title "Orba Editor - 101.lvl" 5 || rw_fail "after loading 101.lvl the ti
 pd_game_shot 07-loaded || rw_fail "no screenshot after the load"
 pd_legend_shown "$PD_LAST_SHOT" || rw_fail "no editing mode after the load"
 
-rw_key Escape
-pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"
-pd_form_keys Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
-rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
-pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+pd_quit_editor
 pd_no_stray_propdesk || rw_fail "a Propdesk process outlived the game"
 rw_pass "editor with failing exchanges"

@@ -32,12 +32,7 @@ pd_refocus_game
 pd_game_shot 03-welcome-after-cancel || rw_fail "no screenshot after the cancelled new area"
 cmp -s "$PD_SHOTS/01-welcome.bmp" "$PD_LAST_SHOT" || rw_fail "a cancelled new area changed the welcome screen"
 
-rw_key l
-pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
-pd_form_keys "type:$AREA" Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Load File' prompt"
-pd_refocus_game
-pd_wait_title "Orba Editor - $AREA" 5 || rw_fail "after loading $AREA the title is '$(rw_window_name)'"
+pd_load_area "$AREA"
 
 # Key 4: the flags and triggers, answered OK as shown (ENTER is its OK).
 rw_key 4
@@ -56,20 +51,9 @@ pd_wait_form_gone 10 || rw_fail "OK did not close the dialogue form"
 pd_refocus_game
 kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended after the forms"
 
-rw_key F3
-pd_wait_form "Save File" 10 || rw_fail "F3 showed no 'Save File' prompt"
-pd_form_keys "type:$SAVE_NAME" Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Save File' prompt"
-pd_refocus_game
-rw_wait_file "data/$SAVE_NAME" 5 || rw_fail "the save wrote no data/$SAVE_NAME"
+pd_save_area "$SAVE_NAME"
 cp "$RW_DIR/data/$SAVE_NAME" "$PD_SHOTS/$SAVE_NAME"
 pd_check_area "$RW_DIR/data/$SAVE_NAME" "$RW_DIR/data/$AREA" || rw_fail "forms answered OK unchanged altered the area (data/$SAVE_NAME against $AREA)"
 
-rw_key Escape
-pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"
-pd_form_keys Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
-rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
-pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+pd_quit_editor
 rw_pass "editor forms through Propdesk"

@@ -16,13 +16,6 @@ trap 'pd_cleanup' EXIT
 
 RES=/dev/shm/65707D5E-E957-47db-AC39-3C90BBDA0DF5
 
-to_editor()
-{
-    rw_launch
-    RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
-        rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
-}
-
 # ---- The first game, killed while its prompt is open.
 to_editor
 rw_key l
@@ -70,12 +63,6 @@ complete_shot 04-after-form || rw_fail "the game does not answer F12 after the f
 # The editing mode's cell-kind legend (four words in four colours, top right).
 [ "$(rw_bmp_colours "$PD_LAST_SHOT" 470 0 639 9)" -ge 4 ] || rw_fail "no editing mode after the form"
 
-rw_key Escape
-pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"
-pd_form_keys Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
-rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
-pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+pd_quit_editor
 pd_no_stray_propdesk || rw_fail "a Propdesk process outlived the game"
 rw_pass "a game killed during a form, then the next game"

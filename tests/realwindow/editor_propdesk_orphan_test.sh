@@ -22,13 +22,6 @@ REQ=/dev/shm/283A968E-5B66-42b7-9763-9BCB350A244A
 RES=/dev/shm/65707D5E-E957-47db-AC39-3C90BBDA0DF5
 sequence_of() { od -An -t d4 -N 4 "$1" | tr -d ' '; }
 
-to_editor()
-{
-    rw_launch
-    RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
-        rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
-}
-
 load_windows() { xdotool search --name '^Load File$' 2>/dev/null | sort; }
 load_window_count() { load_windows | wc -l; }
 
@@ -101,12 +94,6 @@ pd_refocus_game
 pd_wait_title "Orba Editor - 101.lvl" 5 || rw_fail "after its own answer the title is '$(rw_window_name)'"
 complete_shot 03-loaded || rw_fail "no screenshot after the load"
 
-rw_key Escape
-pd_wait_form "Close Editor" 10 || rw_fail "ESC showed no 'Close Editor' question"
-pd_form_keys Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
-rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
-pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+pd_quit_editor
 pd_no_stray_propdesk || rw_fail "a Propdesk process outlived the game"
 rw_pass "a left-over Propdesk against the next game"

@@ -94,12 +94,6 @@ kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended after the exit que
 pd_game_shot 08-after-exit-cancel || rw_fail "no screenshot after the cancelled exit question"
 
 # ---- Exit question answered OK: the program ends with status 1.
-rw_key Escape
-pd_wait_form "Close Editor" 10 || rw_fail "the second ESC showed no 'Close Editor' question"
-pd_form_keys Return
-pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
-rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
-[ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
-pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+pd_quit_editor "the second ESC"
 pd_no_stray_propdesk || rw_fail "a Propdesk process outlived the game"
 rw_pass "editor and Propdesk"

@@ -43,11 +43,24 @@ to_play()
     rw_wait_for 5 test -s "$RW_DIR/cfg/game_1.sav" || rw_fail "no save slot was chosen on the way"
 }
 
-# to_editor_form: F5 on the credits, then L: the load prompt is open.
-to_editor_form()
+# f5_to_editor: F5 on the credits, pressed until the window is the editor's.
+f5_to_editor()
 {
     RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
         rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+}
+
+# to_editor: a new game, and F5 on its credits: the editor's welcome screen.
+to_editor()
+{
+    rw_launch
+    f5_to_editor
+}
+
+# to_editor_form: F5 on the credits, then L: the load prompt is open.
+to_editor_form()
+{
+    f5_to_editor
     rw_key l
     pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
     pd_objects_present || rw_fail "the editor holds no exchange objects"

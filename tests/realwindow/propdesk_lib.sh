@@ -223,3 +223,41 @@ pd_click_control()
 
 # pd_bmp_row_lit BMP Y0 Y1: how many pixels of rows Y0 to Y1 are not black.
 pd_bmp_row_lit() { rw_bmp_nonblack "$1" 0 "$2" 639 "$3"; }
+
+# pd_load_area NAME: L on the editor, NAME typed into the 'Load File' prompt
+# and ENTER; the window title names the area.
+pd_load_area()
+{
+    rw_key l
+    pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
+    pd_form_keys "type:$1" Return
+    pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Load File' prompt"
+    pd_refocus_game
+    pd_wait_title "Orba Editor - $1" 5 || rw_fail "after loading $1 the title is '$(rw_window_name)'"
+}
+
+# pd_save_area NAME: F3, NAME typed into the 'Save File' prompt and ENTER;
+# the save writes data/NAME.
+pd_save_area()
+{
+    rw_key F3
+    pd_wait_form "Save File" 10 || rw_fail "F3 showed no 'Save File' prompt"
+    pd_form_keys "type:$1" Return
+    pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Save File' prompt"
+    pd_refocus_game
+    rw_wait_file "data/$1" 5 || rw_fail "the save wrote no data/$1"
+}
+
+# pd_quit_editor [WHAT]: ESC (WHAT, for the message: "ESC"), the 'Close
+# Editor' question answered with ENTER; the program ends with status 1 and
+# leaves no exchange objects in /dev/shm.
+pd_quit_editor()
+{
+    rw_key Escape
+    pd_wait_form "Close Editor" 10 || rw_fail "${1:-ESC} showed no 'Close Editor' question"
+    pd_form_keys Return
+    pd_wait_form_gone 10 || rw_fail "ENTER did not close the exit question"
+    rw_wait_exit 10 || rw_fail "the game did not end after the exit was confirmed"
+    [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
+    pd_objects_present && rw_fail "exchange objects are left in /dev/shm: $(pd_objects_list)"
+}

@@ -178,13 +178,11 @@ PropdeskClient::~PropdeskClient()
     }
     // Propdesk processes that answered are ending by themselves; one that is
     // still running when the game ends has nobody to answer. Either way none
-    // may keep the objects from being removed.
+    // may keep the objects from being removed, and none is waited for: the
+    // game's exit is bounded, and a busy machine can keep an answered
+    // Propdesk alive past that bound, which would leave the objects behind.
     child_.kill();
-    for (int waited = 0; waited < 300 && !unreaped_.empty(); ++waited) {
-        reapEnded();
-        if (!unreaped_.empty())
-            sleepOneMs();
-    }
+    reapEnded();
     for (platform::ChildProcess& c : unreaped_) {
         forgetChild(c.pid());
         c.kill();

@@ -3,15 +3,19 @@
 #include "runtime/core/text_io.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/tile_mosaic.h"
+#include "runtime/panels/tile_raster.h"
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
 constexpr const char* PORTRAIT_NAME = "HERO_PROFILE_01";
 constexpr int PORTRAIT_X = 47, PORTRAIT_Y = 32;
+constexpr int TEXT_LEFT = 110; // the lines' left edge on the text bitmap
 constexpr int TYPE_STEP = 3;
 constexpr int SCROLL_STEP = 2;
 
@@ -241,12 +245,29 @@ void DialoguePanel::scrollDown() {
     }
 }
 
+void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const {
+    out.clear();
+    const int32_t lineCount = static_cast<int32_t>(currentPage->lines.size());
+    const bool atRest = pageMode == TYPING || pageMode == WAITING;
+    for (int32_t i = 0; i <= lineIndex && i < lineCount; ++i) {
+        if (atRest && (i < firstLine || i > firstLine + LINES_IN_VIEW - 1)) continue;
+        std::string_view text = currentPage->lines[i];
+        if (i == lineIndex && !pageTyped)
+            text = text.substr(0, static_cast<size_t>(std::clamp<int32_t>(charIndex, 0, text.size())));
+        out.push_back({LINE_PITCH * i - scrollOffset, text});
+    }
+}
+
 void DialoguePanel::draw(BITMAP* target) {
     if (disabled || !visible || !target) return;
+    Scene* scene = Scene::instance();
+    const bool cached = scene && scene->frameCaches();
     mosaic->draw(target);
 
     if (phase == ASSEMBLING || phase == SHOWING) {
-        if (BITMAP* pic = portrait.get()) draw_sprite(target, pic, PORTRAIT_X, PORTRAIT_Y);
+        if (BITMAP* pic = portrait.get())
+            if (!cached || !drawMasked8(target, pic, PORTRAIT_X, PORTRAIT_Y))
+                draw_sprite(target, pic, PORTRAIT_X, PORTRAIT_Y);
     }
     if (phase != SHOWING || !currentPage || !textBitmap) return;
 
@@ -255,17 +276,22 @@ void DialoguePanel::draw(BITMAP* target) {
     // box's deep blue tiles.
     const int shadow = colour(19);
     const int ink = colour(21);
+    visibleLines(lines_);
+    if (cached && isMemory8(target) && isMemory8(textBitmap) &&
+        text_.show(textBitmap->w, textBitmap->h, f, TEXT_LEFT, shadow, ink, lines_) &&
+        text_.drawOn(target, TEXT_X, TEXT_Y)) {
+        if (pageTyped && !outlinedRectOn8(target, 610, 90, 630, 110, ink, shadow)) {
+            rectfill(target, 610, 90, 630, 110, ink);
+            rect(target, 610, 90, 630, 110, shadow);
+        }
+        return;
+    }
+
     clear_to_color(textBitmap, 0);
-    const int32_t lineCount = static_cast<int32_t>(currentPage->lines.size());
-    const bool atRest = pageMode == TYPING || pageMode == WAITING;
-    for (int32_t i = 0; i <= lineIndex && i < lineCount; ++i) {
-        if (atRest && (i < firstLine || i > firstLine + LINES_IN_VIEW - 1)) continue;
-        const int y = LINE_PITCH * i - scrollOffset;
-        std::string text = currentPage->lines[i];
-        if (i == lineIndex && !pageTyped)
-            text = text.substr(0, static_cast<size_t>(std::clamp<int32_t>(charIndex, 0, text.size())));
-        textout_ex(textBitmap, f, text.c_str(), 111, y + 1, shadow, -1);
-        textout_ex(textBitmap, f, text.c_str(), 110, y, ink, -1);
+    for (const DialogueText::Line& line : lines_) {
+        const std::string text(line.text);
+        textout_ex(textBitmap, f, text.c_str(), TEXT_LEFT + 1, line.y + 1, shadow, -1);
+        textout_ex(textBitmap, f, text.c_str(), TEXT_LEFT, line.y, ink, -1);
     }
     draw_sprite(target, textBitmap, TEXT_X, TEXT_Y);
 

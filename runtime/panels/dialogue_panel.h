@@ -6,6 +6,7 @@
 // writes the area file's "DIALOGUE=" section (the last one: it takes the rest
 // of the file as its script).
 
+#include "runtime/panels/dialogue_text.h"
 #include "runtime/panels/panel.h"
 
 #include <cstdint>
@@ -74,6 +75,9 @@ public:
     bool disabled = true;         // the area has no dialogue
     TileMosaic* mosaic = nullptr; // owned
 
+    // The text bitmap as the frame caches keep it (for tests).
+    const DialogueText& cachedText() const { return text_; }
+
 private:
     void updateTyping();
     void updateWaiting();
@@ -81,6 +85,11 @@ private:
     void scrollDown();
     void deletePages();
     void showPage(int32_t index);
+    // The lines the text bitmap shows this frame, in drawing order.
+    void visibleLines(std::vector<DialogueText::Line>& out) const;
+
+    DialogueText text_;
+    std::vector<DialogueText::Line> lines_;
 
     static DialoguePanel* instance_;
 };

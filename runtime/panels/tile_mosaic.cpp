@@ -1,5 +1,6 @@
 #include "runtime/panels/tile_mosaic.h"
 
+#include "runtime/panels/mosaic_raster.h"
 #include "runtime/scene/scene.h"
 
 #include <cstdlib>
@@ -201,6 +202,7 @@ void TileMosaic::update() {
 void TileMosaic::draw(BITMAP* target) const {
     if (currentState == HIDDEN || !target) return;
     Scene* scene = Scene::instance();
+    if (scene && scene->frameCaches() && drawMosaicTiles8(*this, target)) return;
     const int pictureOutline = scene ? scene->colour(18) : 0;
     for (const auto& t : tiles) {
         if (!t->shown) continue;

@@ -58,6 +58,9 @@ public:
     void setAssembleSpeed(int32_t speed) { assembleSpeed = speed; }
     void setDisperseSpeed(int32_t speed) { disperseSpeed = speed; }
     void update();
+    // With the Scene's frame caches on, written straight into an 8-bit
+    // memory bitmap's rows (the same bytes); with them off, tile by tile with
+    // Allegro.
     void draw(BITMAP* target) const;
     int32_t state() const { return currentState; }
 

@@ -2,8 +2,15 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +19,7 @@
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -385,6 +393,223 @@ TEST_F(DialoguePanelTest, ParsingWhileOpenForgetsTheShownPage) {
     panel->close();
     EXPECT_TRUE(panel->isClosed());
     EXPECT_EQ(panel->mosaic->state(), TileMosaic::HIDDEN);
+}
+
+// ---- the box drawn with the frame caches on: the same bytes as Allegro's
+
+// A noisy picture under the box, standing for the scenery.
+void fillNoise(BITMAP* bmp, unsigned seed) {
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            bmp->line[y][x] = static_cast<uint8_t>(seed >> 16);
+        }
+}
+
+std::string firstDifference(BITMAP* a, BITMAP* b) {
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            if (a->line[y][x] != b->line[y][x])
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                       std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
+    return "";
+}
+
+// The box drawn on a few targets each frame, first with the caches off, then
+// with them on over the same picture; every difference is counted.
+class BoxFrames {
+public:
+    struct Target {
+        const char* what;
+        bool sub;      // a 600 x 120 sub-bitmap at (10, 5) of a 640 x 480 bitmap
+        int clip[4];   // {0, 0, -1, -1}: none
+    };
+
+    BoxFrames() {
+        static const Target targets[] = {
+            {"back buffer", false, {0, 0, -1, -1}},
+            {"clip through text, portrait and mark", false, {60, 41, 615, 97}},
+            {"clip below the first line", false, {0, 50, 639, 479}},
+            {"sub-bitmap", true, {0, 0, -1, -1}},
+        };
+        for (const Target& t : targets) {
+            Frame f;
+            f.target = &t;
+            f.parent = create_bitmap_ex(8, 640, 480);
+            f.bmp = t.sub ? create_sub_bitmap(f.parent, 10, 5, 600, 120) : f.parent;
+            f.under = create_bitmap_ex(8, f.bmp->w, f.bmp->h);
+            f.allegro = create_bitmap_ex(8, f.bmp->w, f.bmp->h);
+            fillNoise(f.under, 11);
+            if (t.clip[2] >= 0) set_clip_rect(f.bmp, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+            frames.push_back(f);
+        }
+    }
+    ~BoxFrames() {
+        for (Frame& f : frames) {
+            if (f.bmp != f.parent) destroy_bitmap(f.bmp);
+            destroy_bitmap(f.parent);
+            destroy_bitmap(f.under);
+            destroy_bitmap(f.allegro);
+        }
+    }
+    void compare(DialoguePanel* panel, const std::string& where) {
+        Scene* scene = Scene::instance();
+        for (Frame& f : frames) {
+            blit(f.under, f.bmp, 0, 0, 0, 0, f.under->w, f.under->h);
+            scene->setFrameCaches(false);
+            panel->draw(f.bmp);
+            blit(f.bmp, f.allegro, 0, 0, 0, 0, f.bmp->w, f.bmp->h);
+            blit(f.under, f.bmp, 0, 0, 0, 0, f.under->w, f.under->h);
+            scene->setFrameCaches(true);
+            panel->draw(f.bmp);
+            const std::string diff = firstDifference(f.allegro, f.bmp);
+            if (!diff.empty() && mismatches++ < 5)
+                ADD_FAILURE() << where << ", " << f.target->what << ": " << diff;
+        }
+        ++compared;
+    }
+
+    int mismatches = 0;
+    int compared = 0;
+
+private:
+    struct Frame {
+        const Target* target;
+        BITMAP* parent;
+        BITMAP* bmp;
+        BITMAP* under;
+        BITMAP* allegro;
+    };
+    std::vector<Frame> frames;
+};
+
+TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialogues) {
+    BITMAP* portrait = create_bitmap_ex(8, 30, 40);
+    clear_to_color(portrait, 0);
+    circlefill(portrait, 15, 20, 12, 200);
+    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
+    DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    scene->attachDatafile(data, "game.dat");
+
+    std::string longPage;
+    for (int i = 1; i <= 7; ++i) longPage += "line number " + std::to_string(i) + " of the long page\n";
+    const std::string script = "Hello there, Pell.;" + longPage + ";short;one more page with words;last;";
+
+    // The keys of each tick: a function of the tick and the panel's state.
+    struct Run {
+        const char* what;
+        std::function<std::vector<int>(int, const DialoguePanel&)> keys;
+    };
+    const Run runs[] = {
+        {"no keys but SPACE to turn pages",
+         [](int n, const DialoguePanel& p) {
+             return p.pageTyped && n % 4 == 0 ? std::vector<int>{KEY_SPACE} : std::vector<int>{};
+         }},
+        {"SPACE held while typing",
+         [](int n, const DialoguePanel& p) {
+             if (!p.pageTyped) return std::vector<int>{KEY_SPACE};
+             return n % 5 == 0 ? std::vector<int>{KEY_ENTER} : std::vector<int>{};
+         }},
+        {"ENTER while typing, UP and DOWN, ESC during assembly",
+         [](int n, const DialoguePanel& p) {
+             if (n < 40) return n % 6 == 0 ? std::vector<int>{KEY_ESC} : std::vector<int>{};
+             if (!p.pageTyped) return p.charIndex == 5 && n % 2 == 0 ? std::vector<int>{KEY_ENTER} : std::vector<int>{};
+             static const int keys[] = {KEY_UP, 0, KEY_UP, 0, KEY_UP, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_DOWN, 0,
+                                        KEY_DOWN, 0, KEY_UP, 0, KEY_SPACE, 0};
+             const int k = keys[(n / 9) % 18];
+             return k && n % 9 == 0 ? std::vector<int>{k} : std::vector<int>{};
+         }},
+        {"ESC on the second page",
+         [](int n, const DialoguePanel& p) {
+             if (p.pageIndex == 1 && p.charIndex > 10) return std::vector<int>{KEY_ESC};
+             return p.pageTyped && n % 4 == 0 ? std::vector<int>{KEY_SPACE} : std::vector<int>{};
+         }},
+    };
+    std::set<int> modes;
+    for (const Run& run : runs) {
+        std::srand(5);
+        loadScript(script);
+        ASSERT_TRUE(panel->open());
+        BoxFrames frames;
+        std::set<int> phases;
+        const uint64_t appends = panel->cachedText().appends();
+        int n = 0;
+        for (; n < 3000 && !panel->isClosed(); ++n) {
+            const std::vector<int> keys = run.keys(n, *panel);
+            for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+            for (int k : keys) key[k] = 1;
+            Input::instance()->update();
+            panel->update();
+            phases.insert(panel->phase);
+            modes.insert(panel->pageMode);
+            frames.compare(panel, std::string(run.what) + ", tick " + std::to_string(n));
+        }
+        EXPECT_TRUE(panel->isClosed()) << run.what;
+        EXPECT_EQ(frames.mismatches, 0) << run.what;
+        EXPECT_GT(frames.compared, 100) << run.what;
+        EXPECT_TRUE(phases.count(DialoguePanel::SHOWING)) << run.what;
+        if (std::string(run.what).rfind("no keys", 0) == 0) {
+            // Typing drew the new characters onto what was there.
+            EXPECT_GT(panel->cachedText().appends() - appends, 100u);
+            EXPECT_TRUE(phases.count(DialoguePanel::DISPERSING));
+        }
+        panel->reset();
+    }
+    EXPECT_EQ(modes, (std::set<int>{DialoguePanel::TYPING, DialoguePanel::WAITING, DialoguePanel::SCROLLING_UP,
+                                    DialoguePanel::SCROLLING_DOWN}));
+    releaseKeys();
+    scene->attachDatafile(nullptr, "");
+    destroy_bitmap(portrait);
+}
+
+TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
+    // Each shipped area's dialogue in its own datafile, palette and font,
+    // typed character by character and paged through: the text drawn onto
+    // what is there gives the bytes of the whole line drawn again.
+    namespace fs = std::filesystem;
+    const fs::path back = fs::current_path();
+    fs::current_path(treeDir());
+    std::vector<std::string> areas;
+    for (const auto& e : fs::directory_iterator("data"))
+        if (e.path().extension() == ".lvl") areas.push_back(e.path().filename().string());
+    std::sort(areas.begin(), areas.end());
+    ASSERT_GE(areas.size(), 10u);
+    int dialogues = 0;
+    for (const std::string& area : areas) {
+        std::ifstream file("data/" + area, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::istringstream head(text);
+        std::string word, datafile, palette;
+        head >> word >> datafile >> word >> palette;
+        const size_t at = text.find("DIALOGUE=");
+        ASSERT_NE(at, std::string::npos) << area;
+        scene->loadDatafile(datafile);
+        scene->setPaletteByName(palette);
+        scene->setFontByName("GAME_FONT");
+        std::istringstream section(text.substr(at));
+        panel->load(section);
+        if (panel->disabled || panel->pages.empty()) continue;
+        ++dialogues;
+        std::srand(3);
+        ASSERT_TRUE(panel->open()) << area;
+        BoxFrames frames;
+        const uint64_t appends = panel->cachedText().appends();
+        for (int n = 0; n < 20000 && !panel->isClosed(); ++n) {
+            for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+            if (panel->pageTyped && n % 3 == 0) key[KEY_SPACE] = 1;
+            Input::instance()->update();
+            panel->update();
+            frames.compare(panel, area + ", tick " + std::to_string(n));
+        }
+        EXPECT_TRUE(panel->isClosed()) << area;
+        EXPECT_EQ(frames.mismatches, 0) << area;
+        EXPECT_GT(panel->cachedText().appends() - appends, 20u) << area;
+        panel->reset();
+    }
+    EXPECT_GE(dialogues, 10);
+    releaseKeys();
+    scene->attachDatafile(nullptr, "");
+    fs::current_path(back);
 }
 
 } // namespace

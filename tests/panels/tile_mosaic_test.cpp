@@ -3,12 +3,19 @@
 #include <allegro.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "runtime/panels/tile_mosaic.h"
+#include "runtime/panels/tile_raster.h"
 #include "runtime/scene/scene.h"
 #include "support/scene_datafile.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -295,6 +302,233 @@ TEST_F(TileMosaicTest, HideAndResetStopAtOnce) {
     EXPECT_EQ(m.counter, 0);
     EXPECT_EQ(m.tickCount, 0);
     EXPECT_EQ(m.assembleSpeed, 2); // speeds are kept
+}
+
+// ---- drawing with the frame caches on: the same bytes as Allegro's
+
+// A noisy picture to draw over, so that a byte left alone or written twice shows.
+void fillNoise(BITMAP* bmp, unsigned seed) {
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            bmp->line[y][x] = static_cast<uint8_t>(seed >> 16);
+        }
+}
+
+// Where the two bitmaps first differ, or "" when they are the same.
+std::string firstDifference(BITMAP* a, BITMAP* b) {
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            if (a->line[y][x] != b->line[y][x])
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                       std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
+    return "";
+}
+
+// A target to draw on: a bitmap of its own or a sub-bitmap of a larger one,
+// with or without a clipping rectangle.
+struct Target {
+    const char* what;
+    int w, h;
+    bool sub;       // a sub-bitmap at (13, 7) of a bitmap 40 pixels larger
+    int clip[4];    // set_clip_rect corners; {0, 0, -1, -1} for none
+    bool clipOff;   // clipping switched off (the bitmap's edges still hold)
+};
+
+class MosaicDrawing {
+public:
+    explicit MosaicDrawing(const Target& t) : target(t) {
+        if (t.sub) {
+            parent = create_bitmap_ex(8, t.w + 40, t.h + 40);
+            fillNoise(parent, 5);
+            bmp = create_sub_bitmap(parent, 13, 7, t.w, t.h);
+        } else {
+            bmp = create_bitmap_ex(8, t.w, t.h);
+        }
+        under = create_bitmap_ex(8, t.w, t.h);
+        fillNoise(under, 77);
+        allegroFrame = create_bitmap_ex(8, t.w, t.h);
+        if (t.clip[2] >= 0) set_clip_rect(bmp, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+        if (t.clipOff) set_clip_state(bmp, 0);
+    }
+    ~MosaicDrawing() {
+        destroy_bitmap(bmp);
+        if (parent) destroy_bitmap(parent);
+        destroy_bitmap(under);
+        destroy_bitmap(allegroFrame);
+    }
+    // Draws m both ways over the same picture; "" when the frames are the same.
+    std::string compare(const TileMosaic& m) {
+        Scene* scene = Scene::instance();
+        blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
+        scene->setFrameCaches(false);
+        m.draw(bmp);
+        blit(bmp, allegroFrame, 0, 0, 0, 0, bmp->w, bmp->h);
+        blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
+        scene->setFrameCaches(true);
+        m.draw(bmp);
+        return firstDifference(allegroFrame, bmp);
+    }
+
+    const Target& target;
+    BITMAP* parent = nullptr;
+    BITMAP* bmp = nullptr;
+    BITMAP* under = nullptr;
+    BITMAP* allegroFrame = nullptr;
+};
+
+const Target TARGETS[] = {
+    {"whole screen", 640, 480, false, {0, 0, -1, -1}, false},
+    {"clip through the tiles", 640, 480, false, {37, 23, 401, 95}, false},
+    {"clip of one pixel", 640, 480, false, {100, 60, 100, 60}, false},
+    {"smaller than the box", 300, 70, false, {0, 0, -1, -1}, false},
+    {"sub-bitmap with a clip", 500, 200, true, {5, 30, 480, 180}, false},
+};
+
+// Runs the mosaic's whole life, comparing every frame on every target.
+void expectSameFramesOnEveryTarget(TileMosaic& m, const std::function<void(int)>& tick, int ticks,
+                                   const std::string& what) {
+    std::vector<std::unique_ptr<MosaicDrawing>> drawings;
+    for (const Target& t : TARGETS) drawings.push_back(std::make_unique<MosaicDrawing>(t));
+    int mismatches = 0;
+    for (int n = 0; n < ticks; ++n) {
+        tick(n);
+        for (auto& d : drawings) {
+            const std::string diff = d->compare(m);
+            if (!diff.empty() && mismatches++ < 5)
+                ADD_FAILURE() << what << ", " << d->target.what << ", tick " << n << ": " << diff;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << what;
+}
+
+TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) {
+    struct Case { const char* what; int x, y, w, h, tile; };
+    const Case cases[] = {
+        {"dialogue box", 20, 20, 600, 100, 10},
+        {"save-slot box", 345, 200, 80, 80, 10},
+        {"box over the edges", -6, -4, 660, 80, 10},
+        {"tiles of 4 (8 wide with outline)", 30, 10, 120, 60, 4},
+        {"tiles of 5", 30, 10, 120, 60, 5},
+        {"tiles of 12 (16 wide)", 30, 10, 120, 60, 12},
+        {"tiles of 13 (wider than 16)", 30, 10, 130, 65, 13},
+        {"tiles of 1", 50, 40, 20, 10, 1},
+    };
+    for (const Case& c : cases) {
+        std::srand(7);
+        TileMosaic m;
+        m.tileWidth = m.tileHeight = c.tile;
+        m.setRect(c.x, c.y, c.w, c.h);
+        m.start();
+        expectSameFramesOnEveryTarget(m, [&](int n) {
+            if (n == 90) m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
+            if (n == 120) m.setWobble(false);
+            if (n == 150) m.disperse();
+            m.update();
+        }, 230, c.what);
+        EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
+    }
+}
+
+TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {
+    // Allegro does not cut to the edges then: the tiles stay well inside.
+    const Target off = {"clipping off", 640, 480, false, {0, 0, -1, -1}, true};
+    MosaicDrawing d(off);
+    std::srand(9);
+    TileMosaic m;
+    m.setRect(100, 100, 300, 100);
+    m.start();
+    for (int n = 0; n < 80; ++n) {
+        m.update();
+        ASSERT_EQ(d.compare(m), "") << n;
+    }
+}
+
+TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroForTheTitlePicture) {
+    // The title's own picture, palette and outline colour, with its settings:
+    // assembling faster and faster, both explosions, calming down, dispersing.
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(treeDir());
+    scene->loadDatafile("title.dat");
+    scene->setPaletteByName("TITLE_PAL");
+    std::filesystem::current_path(back);
+    TileMosaic m;
+    m.setShape(200, 30, "HERO_07", 7, 7);
+    ASSERT_GT(m.tileCount(), 100);
+    m.setWobbleAmount(10);
+    m.setAssembleSpeed(1);
+    m.start();
+    int speed = 1, wobble = 10;
+    expectSameFramesOnEveryTarget(m, [&](int n) {
+        if (m.state() == TileMosaic::ASSEMBLING && n % 5 == 4) m.setAssembleSpeed(++speed);
+        if (n == 120) m.explode(4, 320, 240, 1);
+        if (n == 120 || n == 260) m.setWobbleAmount(wobble = 40);
+        if (n == 260) m.explode(4, 300, 200, -1);
+        if (n > 130 && n % 20 == 0 && wobble > 2) m.setWobbleAmount(wobble -= wobble > 30 ? 2 : 1);
+        if (n == 330) {
+            m.setDisperseSpeed(30);
+            m.disperse();
+        }
+        m.update();
+    }, 400, "title picture");
+    EXPECT_EQ(m.state(), TileMosaic::HIDDEN);
+    // A palette in which the outline's colour is index 0 draws it as 0 too.
+    RGB black[PAL_SIZE] = {};
+    PALETTE pal;
+    for (int i = 0; i < PAL_SIZE; ++i) pal[i] = black[i];
+    scene->setPalette(pal);
+    ASSERT_EQ(scene->colour(18), 0);
+    m.start();
+    expectSameFramesOnEveryTarget(m, [&](int) { m.update(); }, 40, "title picture, black palette");
+}
+
+TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges) {
+    // Corners in either order, degenerate sizes, and every position against
+    // a clip of 10 x 8: the fast rectangle writes what rectfill and rect write.
+    BITMAP* a = create_bitmap_ex(8, 40, 30);
+    BITMAP* b = create_bitmap_ex(8, 40, 30);
+    const int sizes[][2] = {{0, 0}, {1, 0}, {0, 3}, {1, 1}, {5, 2}, {13, 13}, {-4, 6}, {7, -3}};
+    int checked = 0;
+    for (const auto& size : sizes)
+        for (int y = 2; y < 24; y += 3)
+            for (int x = 3; x < 32; x += 2) {
+                for (BITMAP* bmp : {a, b}) {
+                    fillNoise(bmp, 3);
+                    set_clip_rect(bmp, 12, 9, 21, 16);
+                }
+                rectfill(a, x, y, x + size[0], y + size[1], 82);
+                rect(a, x, y, x + size[0], y + size[1], 159);
+                ASSERT_TRUE(outlinedRectOn8(b, x, y, x + size[0], y + size[1], 82, 159));
+                ASSERT_EQ(firstDifference(a, b), "") << x << "," << y << " size " << size[0] << "x" << size[1];
+                ++checked;
+            }
+    EXPECT_GT(checked, 900);
+    // Not an 8-bit memory bitmap: left to Allegro.
+    BITMAP* deep = create_bitmap_ex(16, 10, 10);
+    EXPECT_FALSE(outlinedRectOn8(deep, 0, 0, 5, 5, 1, 2));
+    destroy_bitmap(deep);
+    destroy_bitmap(a);
+    destroy_bitmap(b);
+}
+
+TEST_F(TileMosaicTest, CachedDrawingLeavesOtherBitmapsToAllegro) {
+    // A 16-bit target: both ways through Allegro, the same pixels.
+    BITMAP* a = create_bitmap_ex(16, 200, 100);
+    BITMAP* b = create_bitmap_ex(16, 200, 100);
+    clear_to_color(a, 1234);
+    clear_to_color(b, 1234);
+    TileMosaic m;
+    m.setRect(10, 10, 100, 50);
+    m.start();
+    for (int i = 0; i < 20; ++i) m.update();
+    scene->setFrameCaches(false);
+    m.draw(a);
+    scene->setFrameCaches(true);
+    m.draw(b);
+    for (int y = 0; y < 100; ++y)
+        ASSERT_EQ(std::memcmp(a->line[y], b->line[y], 200 * 2), 0) << y;
+    destroy_bitmap(a);
+    destroy_bitmap(b);
 }
 
 } // namespace

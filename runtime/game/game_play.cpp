@@ -19,12 +19,6 @@ namespace {
 
 constexpr int FADE_SPEED = 8;
 
-bool pressed(int k)
-{
-    Input* input = Input::instance();
-    return input && input->wasPressed(k);
-}
-
 void clearInput()
 {
     if (Input* input = Input::instance())
@@ -202,15 +196,15 @@ bool Game::updatePlay()
 
     updateWorld();
 
-    if (pressed(KEY_F1))
+    if (Input::pressedNow(KEY_F1))
         setState(GameState::RESTART_AREA);
-    if (pressed(KEY_ESC)) {
+    if (Input::pressedNow(KEY_ESC)) {
         setState(GameState::PAUSE);
         duck(true, false);
         if (PausePanel* pause = PausePanel::instance())
             pause->open();
     }
-    if (pressed(KEY_H))
+    if (Input::pressedNow(KEY_H))
         openDialogue();
 
     AreaGrid* grid = AreaGrid::instance();

@@ -47,12 +47,6 @@ constexpr int DARK_BROWN = 13;
 constexpr int NEAR_BLACK = 17;
 constexpr int DARK_BLUE = 20;
 
-bool pressed(int k)
-{
-    Input* in = Input::instance();
-    return in && in->wasPressed(k);
-}
-
 void deleteCreditsSound()
 {
     delete creditsSound;
@@ -208,20 +202,20 @@ bool Game::updateCredits()
             centred(line.text, 321, line.y + 1, NEAR_BLACK);
             centred(line.text, 319, line.y - 1, WHITE);
         }
-        if (pressed(KEY_ENTER) || pressed(KEY_SPACE) || creditsTicks >= 161) {
+        if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) || creditsTicks >= 161) {
             scene->fadeOut(2);
             setState(GameState::TITLE);
             deleteCreditsSound();
         }
     }
     EditorStates* editor = connectedEditor();
-    if (pressed(KEY_F5) && editor && editor->ready()) {
+    if (Input::pressedNow(KEY_F5) && editor && editor->ready()) {
         if (SaveSlotPanel* slots = SaveSlotPanel::instance())
             slots->close();
         setState(GameState::EDITOR_START);
         deleteCreditsSound();
     }
-    if (pressed(KEY_ESC)) {
+    if (Input::pressedNow(KEY_ESC)) {
         quit = true;
         deleteCreditsSound();
     }
@@ -276,7 +270,7 @@ bool Game::updateTitle()
                 titleMosaic->explode(4, 220 + r2, 140 + r1, -1);
                 titleMosaic->setWobbleAmount(titleWobble);
             }
-            if (pressed(KEY_ENTER) || pressed(KEY_SPACE)) {
+            if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) {
                 titleMosaic->setDisperseSpeed(30);
                 titleMosaic->disperse();
             }
@@ -319,7 +313,7 @@ bool Game::updateTitle()
             setState(GameState::SAVE_SLOTS);
         }
     }
-    if (pressed(KEY_ESC)) {
+    if (Input::pressedNow(KEY_ESC)) {
         deleteTitleMosaic();
         quit = true;
     }
@@ -397,7 +391,7 @@ bool Game::updateWorldMap()
             }
         }
     }
-    if (pressed(KEY_ESC)) {
+    if (Input::pressedNow(KEY_ESC)) {
         setState(GameState::END_SCREEN);
         scene->fadeOut(8);
         if (map)
@@ -424,7 +418,8 @@ bool Game::updateEndScreen()
     }
     ++endTicks;
     drawEndTexts();
-    if (pressed(KEY_ESC) || pressed(KEY_ENTER) || pressed(KEY_SPACE) || endTicks >= 301)
+    if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) ||
+        endTicks >= 301)
         quit = true;
     return true;
 }
@@ -442,7 +437,8 @@ bool Game::updateErrorScreen()
     ++errorTicks;
     // Allegro's own font: the error may be that the datafile with ours is gone.
     textout_centre_ex(scene->backBuffer, ::font, errorMessage.c_str(), 320, 200, scene->colour(WHITE), -1);
-    if (pressed(KEY_ESC) || pressed(KEY_SPACE) || pressed(KEY_ENTER) || errorTicks >= 501)
+    if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) ||
+        errorTicks >= 501)
         quit = true;
     return true;
 }

@@ -97,4 +97,6 @@ static bool validKey(int k) { return k >= 0 && k < INPUT_KEY_COUNT; }
 
 bool Input::wasPressed(int k) const { return validKey(k) && held[k] == 1; }
 
+bool Input::pressedNow(int k) { return instance_ && instance_->wasPressed(k); }
+
 bool Input::heldAtLeast(int k, int n) const { return validKey(k) && held[k] >= n; }

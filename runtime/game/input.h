@@ -23,6 +23,8 @@ public:
     void clear();
     // The key went down on this tick.
     bool wasPressed(int k) const;
+    // The same in the Input in use; false while there is none.
+    static bool pressedNow(int k);
     // The key has been down for at least n ticks.
     bool heldAtLeast(int k, int n) const;
 

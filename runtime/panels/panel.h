@@ -25,18 +25,10 @@ public:
     // One tick. Default: nothing.
     virtual void update() {}
     // Default: closed, ticks, phase and result 0.
-    virtual void reset() {
-        visible = false;
-        ticks = 0;
-        phase = 0;
-        resultValue = 0;
-    }
+    virtual void reset() { startOver(false, 0); }
     // Default: visible, ticks, phase and result 0; true.
     virtual bool open() {
-        visible = true;
-        ticks = 0;
-        phase = 0;
-        resultValue = 0;
+        startOver(true, 0);
         return true;
     }
     // Default: not visible; true.
@@ -54,6 +46,15 @@ public:
     virtual void setPhase(int32_t p) {
         ticks = 0;
         phase = p;
+    }
+
+    // Open (`shown`) or closed, in `firstPhase`, with the tick count and the
+    // result 0: what opening and resetting a panel begin with.
+    void startOver(bool shown, int32_t firstPhase) {
+        visible = shown;
+        ticks = 0;
+        phase = firstPhase;
+        resultValue = 0;
     }
 
     bool visible = false;    // open; while false update and draw do nothing

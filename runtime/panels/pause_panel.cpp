@@ -12,12 +12,6 @@ const PausePanel::Item kItems[PausePanel::ITEM_COUNT] = {
     {"QUIT GAME", 276, 275},
 };
 
-bool pressed(int k)
-{
-    Input* in = Input::instance();
-    return in && in->wasPressed(k);
-}
-
 } // namespace
 
 PausePanel* PausePanel::instance_ = nullptr;
@@ -48,10 +42,7 @@ void PausePanel::refreshIndex()
 
 bool PausePanel::open()
 {
-    visible = true;
-    ticks = 0;
-    phase = RESTING;
-    resultValue = 0;
+    startOver(true, RESTING);
     selectedItem = CONTINUE;
     refreshIndex();
     return true;
@@ -59,10 +50,7 @@ bool PausePanel::open()
 
 void PausePanel::reset()
 {
-    visible = false;
-    ticks = 0;
-    phase = RESTING;
-    resultValue = 0;
+    startOver(false, RESTING);
     selectedItem = CONTINUE;
 }
 
@@ -73,14 +61,14 @@ void PausePanel::update()
     if (phase == RESTING)
         setPhase(CHOOSING);
     if (phase == CHOOSING) {
-        if (pressed(KEY_UP)) {
+        if (Input::pressedNow(KEY_UP)) {
             selectedItem = selectedItem <= 1 ? ITEM_COUNT : selectedItem - 1;
-        } else if (pressed(KEY_DOWN)) {
+        } else if (Input::pressedNow(KEY_DOWN)) {
             selectedItem = selectedItem >= ITEM_COUNT ? 1 : selectedItem + 1;
-        } else if (pressed(KEY_ENTER)) {
+        } else if (Input::pressedNow(KEY_ENTER)) {
             setPhase(CHOSEN);
             resultValue = selectedItem;
-        } else if (pressed(KEY_ESC)) {
+        } else if (Input::pressedNow(KEY_ESC)) {
             setPhase(CHOSEN);
             resultValue = CONTINUE;
         }

@@ -9,12 +9,6 @@
 
 namespace {
 
-bool pressed(int k)
-{
-    Input* in = Input::instance();
-    return in && in->wasPressed(k);
-}
-
 int boxX(int k) { return 85 + 130 * k; }
 int pictureX(int k) { return 88 + 130 * k; }
 
@@ -65,37 +59,32 @@ void SaveSlotPanel::readPercents()
         percents[k] = flags ? flags->slotPercent(k + 1) : -1;
 }
 
-bool SaveSlotPanel::open()
+void SaveSlotPanel::startChoice(bool shown)
 {
-    visible = true;
-    ticks = 0;
-    phase = ASSEMBLING;
-    resultValue = 0;
+    startOver(shown, ASSEMBLING);
     selectedSlot = 1;
     deleteTarget = 0;
     deletePresses = 0;
-    FlagManager* flags = FlagManager::instance();
+}
+
+bool SaveSlotPanel::open()
+{
+    startChoice(true);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         TileMosaic& box = *boxes[k];
         box.setRect(boxX(k), 200, 80, 80);
         box.setAssembleSpeed(2);
         box.setDisperseSpeed(3);
         box.start();
-        percents[k] = flags ? flags->slotPercent(k + 1) : -1;
     }
+    readPercents();
     lookUpPictures();
     return true;
 }
 
 void SaveSlotPanel::reset()
 {
-    visible = false;
-    ticks = 0;
-    phase = ASSEMBLING;
-    resultValue = 0;
-    selectedSlot = 1;
-    deleteTarget = 0;
-    deletePresses = 0;
+    startChoice(false);
     for (auto& box : boxes)
         box->reset();
 }
@@ -120,17 +109,17 @@ void SaveSlotPanel::update()
         setPhase(CHOOSING);
     if (phase == CHOOSING) {
         FlagManager* flags = FlagManager::instance();
-        if (pressed(KEY_LEFT)) {
+        if (Input::pressedNow(KEY_LEFT)) {
             if (selectedSlot > 1)
                 --selectedSlot;
             deleteTarget = 0;
             deletePresses = 0;
-        } else if (pressed(KEY_RIGHT)) {
+        } else if (Input::pressedNow(KEY_RIGHT)) {
             if (selectedSlot < SLOT_COUNT)
                 ++selectedSlot;
             deleteTarget = 0;
             deletePresses = 0;
-        } else if (pressed(KEY_ENTER) || pressed(KEY_SPACE)) {
+        } else if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) {
             setPhase(DISPERSING);
             resultValue = selectedSlot;
             if (flags) {
@@ -142,7 +131,7 @@ void SaveSlotPanel::update()
             }
             for (auto& box : boxes)
                 box->disperse();
-        } else if (pressed(KEY_DEL)) {
+        } else if (Input::pressedNow(KEY_DEL)) {
             if (deleteTarget == selectedSlot) {
                 if (++deletePresses >= 2) {
                     if (flags)

@@ -49,6 +49,8 @@ public:
     int32_t percents[SLOT_COUNT] = {-1, -1, -1, -1};         // -1: empty/invalid
 
 private:
+    // Open or closed, assembling, with slot 1 selected and no DEL counted.
+    void startChoice(bool shown);
     void lookUpPictures();
     void readPercents();
     uint32_t generation_ = 0;

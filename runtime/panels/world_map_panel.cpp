@@ -39,12 +39,6 @@ const GameMapPanel::Point kRing[GameMapPanel::RING_PATH_LENGTH] = {
 
 const char* const kBackgroundName = "GAME_MAP_BACK";
 
-bool pressed(int k)
-{
-    Input* in = Input::instance();
-    return in && in->wasPressed(k);
-}
-
 } // namespace
 
 GameMapPanel* GameMapPanel::instance_ = nullptr;
@@ -136,10 +130,7 @@ void GameMapPanel::refreshIndexes()
 
 bool GameMapPanel::open()
 {
-    visible = true;
-    ticks = 0;
-    phase = RESTING;
-    resultValue = 0;
+    startOver(true, RESTING);
     selectedWorld = 1;
     markerFrame = 0;
     refreshIndexes();
@@ -148,10 +139,7 @@ bool GameMapPanel::open()
 
 void GameMapPanel::reset()
 {
-    visible = false;
-    ticks = 0;
-    phase = RESTING;
-    resultValue = 0;
+    startOver(false, RESTING);
     selectedWorld = 1;
     markerFrame = 0;
 }
@@ -165,13 +153,13 @@ void GameMapPanel::update()
     if (phase == CHOOSING) {
         bool moved = false;
         for (int k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}) {
-            if (pressed(k)) {
+            if (Input::pressedNow(k)) {
                 selectedWorld = neighbour(selectedWorld, k);
                 moved = true;
                 break;
             }
         }
-        if (!moved && (pressed(KEY_ENTER) || pressed(KEY_SPACE)) &&
+        if (!moved && (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) &&
             (selectedWorld == 1 || selectedWorld == 2)) {
             setPhase(CHOSEN);
             resultValue = selectedWorld;

@@ -53,6 +53,10 @@ public:
     // ---- the checked accessor (see the top of this file)
     static bool isFlagNumber(int n) { return n >= 0 && n < FLAG_COUNT; }
     bool flag(int n) const { return isFlagNumber(n) && flags[n]; }
+    // Whether flag `n` of the manager in use has `value`. A number outside the
+    // flags is "no flag", which never holds a value; nor does any flag while
+    // there is no manager.
+    static bool holds(int n, bool value);
     void setFlag(int n, bool value)
     {
         if (isFlagNumber(n))

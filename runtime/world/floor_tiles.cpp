@@ -18,20 +18,7 @@
 
 namespace {
 
-// A flag number outside 0..99 is "no flag": it never holds a value.
-bool flagHolds(int n, bool value)
-{
-    FlagManager* flags = FlagManager::instance();
-    return flags && FlagManager::isFlagNumber(n) && flags->flag(n) == value;
-}
-
 void writeFlag(int n, bool value) { blocks::writeFlag(n, value); }
-
-bool keyPressed(int k)
-{
-    Input* input = Input::instance();
-    return input && input->held[k] == 1;
-}
 
 void floorDefaults(Sprite& s, SpriteType type, CollisionCategory category)
 {
@@ -207,7 +194,7 @@ void SwitchTile::update()
             if (switchFlag != -1)
                 writeFlag(switchFlag, !switchValue);
         }
-        if (resetFlag != -1 && flagHolds(resetFlag, resetValue)) {
+        if (resetFlag != -1 && FlagManager::holds(resetFlag, resetValue)) {
             setState(SpriteState::IDLE);
             if (switchFlag != -1)
                 writeFlag(switchFlag, !switchValue);
@@ -219,10 +206,7 @@ void SwitchTile::loadOptions(std::istream& in, DATAFILE*)
 {
     std::string word;
     skipWord(in); // "["
-    textio::readFlagNumber(in, switchFlag);
-    textio::readBool(in, switchValue);
-    textio::readFlagNumber(in, resetFlag);
-    textio::readBool(in, resetValue);
+    blocks::readSwitchFlags(in, switchFlag, switchValue, resetFlag, resetValue);
     textio::readWord(in, word);
     overlapMode = word == "FULL" ? OverlapMode::FULL : OverlapMode::PART;
     textio::readWord(in, word);
@@ -239,8 +223,9 @@ void SwitchTile::loadOptions(std::istream& in, DATAFILE*)
 void SwitchTile::saveOptions(std::ostream& out, int)
 {
     const char* filter = filterWord(filterType);
-    out << "[ " << switchFlag << (switchValue ? " T " : " F ") << resetFlag << (resetValue ? " T " : " F ")
-        << (overlapMode != OverlapMode::FULL ? "PART " : "FULL ")
+    out << "[ ";
+    blocks::writeSwitchFlags(out, switchFlag, switchValue, resetFlag, resetValue);
+    out << (overlapMode != OverlapMode::FULL ? "PART " : "FULL ")
         << (switchMode == SwitchTileMode::HOLD ? "HOLD " : "PERSIST ") << filter << " ";
     if (std::string(filter) != "HERO")
         out << (blockStop ? "STOP " : "NOSTOP ");
@@ -363,7 +348,7 @@ void TiltTile::update()
                     {KEY_DOWN, Direction::DOWN, 6},
                 };
                 for (const Push& p : pushes) {
-                    if (!keyPressed(p.key) || direction == p.dir)
+                    if (!Input::pressedNow(p.key) || direction == p.dir)
                         continue;
                     writeFlag(p.flag, true);
                     stateTicks = 0;
@@ -411,9 +396,9 @@ void Prop::onReset()
 
 void Prop::update()
 {
-    if (state == SpriteState::IDLE && switchFlag != -1 && flagHolds(switchFlag, switchValue))
+    if (state == SpriteState::IDLE && switchFlag != -1 && FlagManager::holds(switchFlag, switchValue))
         setState(SpriteState::SWITCH_ON);
-    if (state == SpriteState::SWITCH_ON && resetFlag != -1 && flagHolds(resetFlag, resetValue)) {
+    if (state == SpriteState::SWITCH_ON && resetFlag != -1 && FlagManager::holds(resetFlag, resetValue)) {
         setState(SpriteState::IDLE);
         // Switches on again only once the flag is set anew.
         writeFlag(switchFlag, !switchValue);
@@ -424,10 +409,7 @@ void Prop::loadOptions(std::istream& in, DATAFILE*)
 {
     std::string word;
     skipWord(in); // "["
-    textio::readFlagNumber(in, switchFlag);
-    textio::readBool(in, switchValue);
-    textio::readFlagNumber(in, resetFlag);
-    textio::readBool(in, resetValue);
+    blocks::readSwitchFlags(in, switchFlag, switchValue, resetFlag, resetValue);
     textio::readWord(in, word);
     layerOption = word == "TILE" ? 3 : 5;
     skipWord(in); // "]"
@@ -435,8 +417,9 @@ void Prop::loadOptions(std::istream& in, DATAFILE*)
 
 void Prop::saveOptions(std::ostream& out, int)
 {
-    out << "[ " << switchFlag << (switchValue ? " T " : " F ") << resetFlag << (resetValue ? " T " : " F ")
-        << (layerOption == 3 ? "TILE " : "BLOCK ") << "] ";
+    out << "[ ";
+    blocks::writeSwitchFlags(out, switchFlag, switchValue, resetFlag, resetValue);
+    out << (layerOption == 3 ? "TILE " : "BLOCK ") << "] ";
 }
 
 // ---- The keyword factory entries of every block and tile kind. They stand

@@ -141,6 +141,21 @@ void nextCell(Direction direction, int col, int row, int& nextCol, int& nextRow)
     nextRow = stepCell(row, dr);
 }
 
+void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, int32_t& resetFlag,
+                     bool& resetValue)
+{
+    textio::readFlagNumber(in, switchFlag);
+    textio::readBool(in, switchValue);
+    textio::readFlagNumber(in, resetFlag);
+    textio::readBool(in, resetValue);
+}
+
+void writeSwitchFlags(std::ostream& out, int32_t switchFlag, bool switchValue, int32_t resetFlag,
+                      bool resetValue)
+{
+    out << switchFlag << (switchValue ? " T " : " F ") << resetFlag << (resetValue ? " T " : " F ");
+}
+
 } // namespace blocks
 
 namespace {

@@ -48,6 +48,14 @@ bool checkFloor(Sprite& block, int32_t& teleportCol, int32_t& teleportRow);
 // The neighbour of (col, row) in `direction`.
 void nextCell(Direction direction, int col, int row, int& nextCol, int& nextRow);
 
+// The options' "FLAG T|F FLAG T|F " of switch tiles, switch blocks and props:
+// the flag written on switching and its value, then the flag that resets the
+// switch and its value.
+void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, int32_t& resetFlag,
+                     bool& resetValue);
+void writeSwitchFlags(std::ostream& out, int32_t switchFlag, bool switchValue, int32_t resetFlag,
+                      bool resetValue);
+
 } // namespace blocks
 
 // A block that the hero kicks; it slides until something stops it. An Orba

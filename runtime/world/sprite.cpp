@@ -27,14 +27,6 @@ constexpr bool shareTable[CATEGORY_COUNT][CATEGORY_COUNT] = {
     /* RAISED */ {true, false, false, true, true, true, true},
 };
 
-bool flagHolds(int32_t number, bool value)
-{
-    if (!FlagManager::isFlagNumber(number))
-        return false; // -1 and any number outside the flags: no flag
-    FlagManager* flags = FlagManager::instance();
-    return flags && flags->flag(number) == value;
-}
-
 // A whole pixel as a fixed-point number, kept well within the range 16.16
 // holds, so that a few steps from it cannot overflow either.
 constexpr long long PIXEL_LIMIT = 30000;
@@ -136,8 +128,8 @@ void Sprite::updateActivation()
 {
     if (activationMode == ActivationMode::ACTIVE)
         return;
-    if (active ? !flagHolds(deactivateFlag, deactivateValue)
-               : !flagHolds(activateFlag, activateValue))
+    if (active ? !FlagManager::holds(deactivateFlag, deactivateValue)
+               : !FlagManager::holds(activateFlag, activateValue))
         return;
     if (activationMode == ActivationMode::RESPAWN && !active) {
         if (AreaGrid* grid = AreaGrid::instance())

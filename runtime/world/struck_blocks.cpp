@@ -21,13 +21,6 @@ bool timedOut(Sprite& s, int limit)
     return false;
 }
 
-// A flag number outside 0..99 is "no flag": it never holds a value.
-bool flagHolds(int n, bool value)
-{
-    FlagManager* flags = FlagManager::instance();
-    return flags && FlagManager::isFlagNumber(n) && flags->flag(n) == value;
-}
-
 void struckDefaults(Sprite& s, SpriteType type)
 {
     s.type = type;
@@ -131,7 +124,7 @@ void SwitchBlock::update()
     if (state == SpriteState::SWITCH_ON) {
         if (hitMode == SwitchBlockMode::PULSE && timedOut(*this, 10))
             setState(SpriteState::IDLE);
-        if (resetFlag != -1 && flagHolds(resetFlag, resetValue)) {
+        if (resetFlag != -1 && FlagManager::holds(resetFlag, resetValue)) {
             setState(SpriteState::IDLE);
             latched = false;
             if (switchFlag != -1 && flags)
@@ -144,10 +137,7 @@ void SwitchBlock::loadOptions(std::istream& in, DATAFILE*)
 {
     std::string word;
     textio::readWord(in, word); // "["
-    textio::readFlagNumber(in, switchFlag);
-    textio::readBool(in, switchValue);
-    textio::readFlagNumber(in, resetFlag);
-    textio::readBool(in, resetValue);
+    blocks::readSwitchFlags(in, switchFlag, switchValue, resetFlag, resetValue);
     textio::readWord(in, word);
     hitMode = switchBlockModeFromName(word, SwitchBlockMode::PERSIST);
     textio::readWord(in, word);
@@ -157,8 +147,9 @@ void SwitchBlock::loadOptions(std::istream& in, DATAFILE*)
 
 void SwitchBlock::saveOptions(std::ostream& out, int)
 {
-    out << "[ " << switchFlag << (switchValue ? " T " : " F ") << resetFlag
-        << (resetValue ? " T " : " F ") << switchBlockModeWord(hitMode) << " "
+    out << "[ ";
+    blocks::writeSwitchFlags(out, switchFlag, switchValue, resetFlag, resetValue);
+    out << switchBlockModeWord(hitMode) << " "
         << switchBlockModeWord(switchMode) << " ] ";
 }
 

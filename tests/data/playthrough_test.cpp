@@ -136,8 +136,7 @@ protected:
     }
     static void clearKeys()
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
     }
     void tick()
     {

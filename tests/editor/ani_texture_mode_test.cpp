@@ -22,13 +22,16 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/world/flag_manager.h"
+#include "support/editor_forms.h"
+#include "support/editor_mode_ticks.h"
 #include "support/fake_mouse.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 namespace {
 
 // Answers the file prompt as Propdesk's would: OK with `answer`, or Cancel.
-class FakeForms : public EditorForms {
+class FakeForms : public NoForms {
 public:
     bool inputString(ipc::InputStringRecord& record) override
     {
@@ -39,12 +42,6 @@ public:
         ipc::writeText(record.text, answer);
         return true;
     }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return false; }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
 
     int prompts = 0;
     bool cancel = false;
@@ -61,8 +58,7 @@ class AniTextureModeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         scene->setPalette(default_palette);
@@ -91,8 +87,7 @@ protected:
         Input::destroy();
         Scene::destroy();
         FlagManager::destroy();
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
     }
 
     // An animated texture of the area whose one frame covers w by h pixels.
@@ -121,29 +116,15 @@ protected:
         fakeMouse.y = y;
     }
     // One editor tick with the keys and buttons as they now stand.
-    void tick()
-    {
-        Input::instance()->update();
-        Mouse::instance()->poll();
-        mode->update();
-    }
+    void tick() { tickMode(*mode); }
     // A key down for one tick, then up again (the release tick runs too).
-    void tap(int k)
-    {
-        key[k] = 1;
-        tick();
-        key[k] = 0;
-        tick();
-    }
+    void tap(int k) { pressKey(*mode, k); }
     void click(int x, int y, int shiftKey = 0)
     {
         mouseAt(x, y);
         if (shiftKey)
             key[shiftKey] = 1;
-        fakeMouse.left = true;
-        tick();
-        fakeMouse.left = false;
-        tick();
+        clickButton(*mode, fakeMouse.left);
         if (shiftKey)
             key[shiftKey] = 0;
     }

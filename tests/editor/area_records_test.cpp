@@ -20,18 +20,14 @@
 #include "runtime/scene/scene.h"
 #include "runtime/world/flag_manager.h"
 #include "runtime/world/trigger.h"
+#include "support/editor_forms.h"
 
 namespace {
 
 // Answers the flags and dialogue forms with OK or Cancel after letting the
 // test change the record, as the user would in the form.
-class FakeForms : public EditorForms {
+class FakeForms : public NoForms {
 public:
-    bool inputString(ipc::InputStringRecord&) override { return false; }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return false; }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
     bool editFlagsAndTriggers(ipc::FlagsRecord& record) override
     {
         sentFlags = record;

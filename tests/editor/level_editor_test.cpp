@@ -23,6 +23,7 @@
 #include "runtime/world/sprite_factory.h"
 #include "runtime/world/sprite_manager.h"
 #include "support/fake_mouse.h"
+#include "support/game_world.h"
 #include "support/test_env.h"
 
 #if __has_include("editor/sprite_mode.h") && __has_include("editor/sprite_mode.cpp")
@@ -135,8 +136,7 @@ class LevelEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         Scene* scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         scene->setPalette(default_palette);
@@ -168,8 +168,7 @@ protected:
         Mouse::destroy();
         Mouse::setDevice(nullptr);
         Input::destroy();
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
     }
 
     // One editor tick with these keys pressed on it, then let go.

@@ -137,14 +137,7 @@ int runFakePropdesk(const std::string& mode)
     return ends.writeResult(result) ? 0 : 5;
 }
 
-// Runs before main when this program was started as the stand-in.
-struct FakePropdeskEntry {
-    FakePropdeskEntry()
-    {
-        if (const char* mode = std::getenv(MODE_VAR))
-            _exit(runFakePropdesk(mode));
-    }
-} fakePropdeskEntry;
+const StandInEntry fakePropdeskEntry(MODE_VAR, runFakePropdesk);
 
 class PacketClient : public ::testing::Test {
 protected:

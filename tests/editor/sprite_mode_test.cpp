@@ -25,22 +25,24 @@
 #include "runtime/world/moving_blocks.h"
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_manager.h"
+#include "support/editor_forms.h"
+#include "support/editor_mode_ticks.h"
 #include "support/fake_mouse.h"
+#include "support/game_world.h"
+#include "support/sprite_world.h"
 #include "support/test_env.h"
 
 namespace {
 
 // The sprite form as Propdesk answers it: the request is kept, and OK hands
 // back `answer` (a result never carries the title or typeSelectable).
-class FakeForms : public EditorForms {
+class FakeForms : public NoForms {
 public:
-    bool inputString(ipc::InputStringRecord&) override { return false; }
     bool showMessageBox(const std::string& text, const std::string&, std::int32_t) override
     {
         boxes.push_back(text);
         return boxOk;
     }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
     bool editSprite(ipc::SpriteRecord& record) override
     {
         requests.push_back(record);
@@ -55,9 +57,6 @@ public:
         record.typeSelectable = 0;
         return true;
     }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
 
     std::vector<ipc::SpriteRecord> requests;
     bool cancel = false;
@@ -71,20 +70,16 @@ public:
 int pixelX(int col) { return 20 + 20 * col + 7; }
 int pixelY(int row) { return 15 + 18 * row + 7; }
 
-class SpriteModeTest : public ::testing::Test {
+class SpriteModeTest : public SpriteWorldTest {
 protected:
     void SetUp() override
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-        scene = Scene::createHeadless();
+        letGoOfAllKeys();
+        SpriteWorldTest::SetUp();
+        scene = Scene::instance();
         ASSERT_NE(scene, nullptr);
         scene->setPalette(default_palette);
-        AreaGrid::create();
-        FlagManager::create();
-        Input::create();
-        hero = Hero::create();
-        SpriteManager::create();
+        hero = Hero::instance();
         Mouse::setDevice(&fakeMouse);
         Mouse::create()->install();
         setEditorForms(&forms);
@@ -99,14 +94,8 @@ protected:
         setEditorForms(nullptr);
         Mouse::destroy();
         Mouse::setDevice(nullptr);
-        SpriteManager::destroy();
-        Hero::destroy();
-        Input::destroy();
-        FlagManager::destroy();
-        AreaGrid::destroy();
-        Scene::destroy();
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        SpriteWorldTest::TearDown();
+        letGoOfAllKeys();
     }
 
     void placeHero(int col, int row)
@@ -136,35 +125,18 @@ protected:
         fakeMouse.x = pixelX(col);
         fakeMouse.y = pixelY(row);
     }
-    void tick()
-    {
-        Input::instance()->update();
-        Mouse::instance()->poll();
-        mode->update();
-    }
+    void tick() { tickMode(*mode); }
     // A key down for one tick, then up again.
-    void press(int k)
-    {
-        key[k] = 1;
-        tick();
-        key[k] = 0;
-        tick();
-    }
+    void press(int k) { pressKey(*mode, k); }
     void leftClick(int col, int row)
     {
         mouseAtCell(col, row);
-        fakeMouse.left = true;
-        tick();
-        fakeMouse.left = false;
-        tick();
+        clickButton(*mode, fakeMouse.left);
     }
     void rightClick(int col, int row)
     {
         mouseAtCell(col, row);
-        fakeMouse.right = true;
-        tick();
-        fakeMouse.right = false;
-        tick();
+        clickButton(*mode, fakeMouse.right);
     }
 
     FakeMouse fakeMouse;

@@ -24,6 +24,8 @@
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_manager.h"
 #include "runtime/world/struck_blocks.h"
+#include "support/packet_records.h"
+#include "support/sprite_world.h"
 #include "support/test_env.h"
 
 using ipc::SpriteRecord;
@@ -37,32 +39,8 @@ SpriteRecord defaults()
     return r;
 }
 
-bool sameBytes(const SpriteRecord& a, const SpriteRecord& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-class SpriteRecords : public ::testing::Test {
+class SpriteRecords : public SpriteWorldTest {
 protected:
-    void SetUp() override
-    {
-        Scene::createHeadless();
-        AreaGrid::create();
-        FlagManager::create();
-        Input::create();
-        Hero::create();
-        SpriteManager::create();
-    }
-    void TearDown() override
-    {
-        SpriteManager::destroy();
-        Hero::destroy();
-        Input::destroy();
-        FlagManager::destroy();
-        AreaGrid::destroy();
-        Scene::destroy();
-    }
-
     // Deletes a sprite the factory made, unless it is the hero.
     static void release(Sprite* s)
     {

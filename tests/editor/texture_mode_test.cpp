@@ -22,7 +22,10 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
+#include "support/editor_forms.h"
+#include "support/editor_mode_ticks.h"
 #include "support/fake_mouse.h"
+#include "support/game_world.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 
@@ -30,7 +33,7 @@ namespace {
 
 // Answers as Propdesk's forms would: OK with what `onTexture` / `answer`
 // make of the request, or Cancel.
-class FakeForms : public EditorForms {
+class FakeForms : public NoForms {
 public:
     bool inputString(ipc::InputStringRecord& record) override
     {
@@ -51,11 +54,6 @@ public:
         record.idEditable = 0;
         return true;
     }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return false; }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
 
     bool cancel = false;
     std::string answer;
@@ -68,7 +66,7 @@ class TextureModeTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        clearKeys();
+        letGoOfAllKeys();
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         scene->setPalette(default_palette);
@@ -102,13 +100,7 @@ public:
         Mouse::setDevice(nullptr);
         Input::destroy();
         Scene::destroy();
-        clearKeys();
-    }
-
-    static void clearKeys()
-    {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
     }
 
     // The editor's way into the mode.
@@ -118,20 +110,9 @@ public:
         mode->enter();
     }
 
-    void tick()
-    {
-        Input::instance()->update();
-        Mouse::instance()->poll();
-        mode->update();
-    }
+    void tick() { tickMode(*mode); }
     // A key down for one tick, then let go on the next.
-    void press(int k)
-    {
-        key[k] = 1;
-        tick();
-        key[k] = 0;
-        tick();
-    }
+    void press(int k) { pressKey(*mode, k); }
     void pressWith(int modifier, int k)
     {
         key[modifier] = 1;
@@ -146,10 +127,7 @@ public:
     void click(int x, int y, bool right = false)
     {
         moveTo(x, y);
-        (right ? mouse.right : mouse.left) = true;
-        tick();
-        (right ? mouse.right : mouse.left) = false;
-        tick();
+        clickButton(*mode, right ? mouse.right : mouse.left);
     }
 
     // A level texture of pieces of the named pictures, each at (dx, dy).

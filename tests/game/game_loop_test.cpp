@@ -229,8 +229,7 @@ class GameTickTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         pendingTicks.store(0);
         closeRequested.store(false);
         Input::create();
@@ -245,8 +244,7 @@ protected:
         Scene::destroy();
         FlagManager::destroy();
         Input::destroy();
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         pendingTicks.store(0);
     }
     // One cycle of `n` updates in which `action` runs; then the game's frame.
@@ -265,8 +263,7 @@ protected:
     }
     void releaseAll()
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         cycle(1);
     }
     ScratchDir dir;

@@ -4,6 +4,7 @@
 
 #include "runtime/game/input.h"
 #include "runtime/game/mouse.h"
+#include "support/game_world.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ protected:
     void SetUp() override
     {
         Input::destroy();
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         input = Input::create();
     }
     void TearDown() override { Input::destroy(); }

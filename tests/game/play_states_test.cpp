@@ -38,8 +38,7 @@ class PlayStatesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         pendingTicks.store(0);
         const fs::path area = fs::path(SOURCE_DIR) / "assets/data/test_01.lvl";
         for (const char* name : {"test_01.lvl", "210.lvl", "111.lvl"})
@@ -55,8 +54,7 @@ protected:
     {
         game.shutdown();
         SoundBackend::use(nullptr);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        letGoOfAllKeys();
         pendingTicks.store(0);
     }
 

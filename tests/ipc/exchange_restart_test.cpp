@@ -74,13 +74,7 @@ int runFake(const std::string& mode)
     return ends.writeResult(result) ? 0 : 5;
 }
 
-struct FakeEntry {
-    FakeEntry()
-    {
-        if (const char* mode = std::getenv(MODE_VAR))
-            _exit(runFake(mode));
-    }
-} fakeEntry;
+const StandInEntry fakeEntry(MODE_VAR, runFake);
 
 int msSince(Clock::time_point t)
 {

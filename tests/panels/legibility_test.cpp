@@ -233,10 +233,7 @@ protected:
     void SetUp() override
     {
         copyShippedData(dir);
-        scene = Scene::createHeadless();
-        Input::create();
-        FlagManager::create();
-        letGoOfAllKeys();
+        scene = startMenuWorld();
         blank = blankFont();
         ASSERT_NE(blank, nullptr);
         drawn = create_bitmap_ex(8, 640, 480);
@@ -250,13 +247,7 @@ protected:
             scene->font = nullptr;
         destroy_font(blank);
         DialoguePanel::destroy();
-        GameMapPanel::destroy();
-        PausePanel::destroy();
-        SaveSlotPanel::destroy();
-        FlagManager::destroy();
-        Input::destroy();
-        Scene::destroy();
-        letGoOfAllKeys();
+        endMenuWorld();
     }
     // The datafile, palette and font a screen of the game uses.
     void use(const char* datafile, const char* palette)
@@ -268,16 +259,7 @@ protected:
         ASSERT_NE(scene->font, nullptr) << "GAME_FONT in " << datafile;
         gameFont = scene->font;
     }
-    static void tick(Panel& panel, std::initializer_list<int> keys = {})
-    {
-        for (int k : keys)
-            key[k] = 1;
-        Input::instance()->update();
-        panel.update();
-        for (int k : keys)
-            key[k] = 0;
-        Input::instance()->update();
-    }
+    static void tick(Panel& panel, std::initializer_list<int> keys = {}) { tickPanel(panel, keys); }
     // Draws into `drawn` with the game font and into `plain` with the blank
     // one, each after `background` (the screen's backdrop) and `prepare`.
     void drawBoth(const std::function<void(BITMAP*)>& background, const std::function<void(BITMAP*)>& draw)

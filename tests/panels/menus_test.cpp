@@ -11,6 +11,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/world/flag_manager.h"
+#include "support/game_world.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 
@@ -27,38 +28,15 @@ class MenusTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        scene = Scene::createHeadless();
-        Input::create();
-        FlagManager::create();
-        clearKeys();
+        scene = startMenuWorld();
     }
     void TearDown() override
     {
         scene->attachDatafile(nullptr, "");
-        GameMapPanel::destroy();
-        PausePanel::destroy();
-        SaveSlotPanel::destroy();
-        FlagManager::destroy();
-        Input::destroy();
-        Scene::destroy();
-        clearKeys();
-    }
-    static void clearKeys()
-    {
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        endMenuWorld();
     }
     // One tick of a panel with the given keys pressed on it.
-    static void tick(Panel& panel, std::initializer_list<int> keys = {})
-    {
-        for (int k : keys)
-            key[k] = 1;
-        Input::instance()->update();
-        panel.update();
-        for (int k : keys)
-            key[k] = 0;
-        Input::instance()->update(); // let go, so the next press counts anew
-    }
+    static void tick(Panel& panel, std::initializer_list<int> keys = {}) { tickPanel(panel, keys); }
     void attach(MemoryDatafile& d) { scene->attachDatafile(d.data(), "mem.dat"); }
 
     ScratchDir dir;

@@ -6,8 +6,13 @@
 
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
+#include "runtime/panels/panel.h"
+#include "runtime/panels/pause_panel.h"
+#include "runtime/panels/save_slot_panel.h"
+#include "runtime/panels/world_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
+#include "runtime/world/flag_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -55,4 +60,35 @@ void tickGame(Game& game, std::initializer_list<int> keys)
         key[k] = 0;
     if (keys.size() != 0)
         Input::instance()->update();
+}
+
+Scene* startMenuWorld()
+{
+    Scene* scene = Scene::createHeadless();
+    Input::create();
+    FlagManager::create();
+    letGoOfAllKeys();
+    return scene;
+}
+
+void endMenuWorld()
+{
+    GameMapPanel::destroy();
+    PausePanel::destroy();
+    SaveSlotPanel::destroy();
+    FlagManager::destroy();
+    Input::destroy();
+    Scene::destroy();
+    letGoOfAllKeys();
+}
+
+void tickPanel(Panel& panel, std::initializer_list<int> keys)
+{
+    for (int k : keys)
+        key[k] = 1;
+    Input::instance()->update();
+    panel.update();
+    for (int k : keys)
+        key[k] = 0;
+    Input::instance()->update();
 }

@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 class Game;
+class Panel;
 class RecordingSoundBackend;
+class Scene;
 
 // Starts the game's process-wide objects as the game does, around a headless
 // Scene, in the current working directory (a ScratchDir). Game::shutdown ends
@@ -29,3 +31,14 @@ void letGoOfAllKeys();
 // One tick of the main loop's update with these keys pressed on it; they are
 // let go after it.
 void tickGame(Game& game, std::initializer_list<int> keys = {});
+
+// A headless Scene, the keyboard and the flags, as the menus need them, with
+// every key let go; the Scene.
+Scene* startMenuWorld();
+// Destroys the menus (world map, pause menu, save slots), then what
+// startMenuWorld made, and lets go of every key.
+void endMenuWorld();
+
+// One tick of a panel with these keys pressed on it; they are let go after
+// it, so that the next press counts anew.
+void tickPanel(Panel& panel, std::initializer_list<int> keys = {});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,17 @@ inline std::string selfPath()
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
+
+// Made before main: when the environment variable `modeVar` is set, this
+// program was started as the stand-in Propdesk, which runs `standIn` with the
+// variable's value and ends the process with what it returns.
+struct StandInEntry {
+    StandInEntry(const char* modeVar, int (*standIn)(const std::string& mode))
+    {
+        if (const char* mode = std::getenv(modeVar))
+            _exit(standIn(mode));
+    }
+};
 
 // The stand-in Propdesk's end of the exchange: the two views and their
 // mutexes under the names of the test.

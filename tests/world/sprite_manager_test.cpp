@@ -16,6 +16,7 @@
 #include "runtime/world/sprite_factory.h"
 #include "runtime/world/sprite_manager.h"
 #include "runtime/world/struck_blocks.h"
+#include "support/sprite_world.h"
 #include "support/test_env.h"
 
 namespace {
@@ -68,27 +69,8 @@ private:
     std::vector<std::string>* log_;
 };
 
-class SpriteManagerTest : public testing::Test {
+class SpriteManagerTest : public SpriteWorldTest {
 protected:
-    void SetUp() override
-    {
-        Scene::createHeadless();
-        AreaGrid::create();
-        FlagManager::create();
-        Input::create();
-        Hero::create();
-        SpriteManager::create();
-    }
-    void TearDown() override
-    {
-        SpriteManager::destroy();
-        Hero::destroy();
-        Input::destroy();
-        FlagManager::destroy();
-        AreaGrid::destroy();
-        Scene::destroy();
-    }
-
     static SpriteManager& manager() { return *SpriteManager::instance(); }
 
     static void load(const std::string& text)

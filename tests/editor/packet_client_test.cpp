@@ -104,10 +104,8 @@ int runFakePropdesk(const std::string& mode)
         for (std::size_t i = 1; i < args.size(); ++i)
             out << args[i] << "\n";
     }
-    const char* prefix = std::getenv(NAMES_VAR);
-    IpcObjectNames names = namesWithPrefix(prefix ? prefix : "");
     StandInEnds ends;
-    if (!ends.open(names))
+    if (!ends.openWithPrefixFrom(NAMES_VAR))
         return 3;
     IpcPacket request{};
     if (!ends.readRequest(request))

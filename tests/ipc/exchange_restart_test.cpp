@@ -51,10 +51,8 @@ const char NAMES_VAR[] = "PELL_RESTART_NAMES";
 int runFake(const std::string& mode)
 {
     alarm(20); // never outlives a test
-    const char* prefix = std::getenv(NAMES_VAR);
-    IpcObjectNames names = namesWithPrefix(prefix ? prefix : "");
     StandInEnds ends;
-    if (!ends.open(names))
+    if (!ends.openWithPrefixFrom(NAMES_VAR))
         return 3;
     IpcPacket request{};
     if (!ends.readRequest(request))

@@ -110,6 +110,13 @@ struct StandInEnds {
                requestView.createOrOpen(names.requestMapping, ipc::IPC_MAPPING_SIZE) &&
                resultMutex.createOrOpen(names.resultMutex) && requestMutex.createOrOpen(names.requestMutex);
     }
+    // The same under the names with the prefix the environment variable
+    // `prefixVar` holds (none when it is not set).
+    bool openWithPrefixFrom(const char* prefixVar)
+    {
+        const char* prefix = std::getenv(prefixVar);
+        return open(namesWithPrefix(prefix ? prefix : ""));
+    }
     // The game's request; false if none could be read or it carries no number.
     bool readRequest(ipc::IpcPacket& request)
     {

@@ -278,7 +278,7 @@ void DialoguePanel::draw(BITMAP* target) {
     const int ink = colour(21);
     visibleLines(lines_);
     if (cached && isMemory8(target) && isMemory8(textBitmap) &&
-        text_.show(textBitmap->w, textBitmap->h, f, TEXT_LEFT, shadow, ink, lines_) &&
+        text_.show(textBitmap->w, textBitmap->h, f, scene->datafileGeneration(), TEXT_LEFT, shadow, ink, lines_) &&
         text_.drawOn(target, TEXT_X, TEXT_Y)) {
         if (pageTyped && !outlinedRectOn8(target, 610, 90, 630, 110, ink, shadow)) {
             rectfill(target, 610, 90, 630, 110, ink);

@@ -37,7 +37,8 @@ void DialogueText::drawLine(const char* text, int x, int y) const
     textout_ex(bitmap_, font_, text, x, y, ink_, -1);
 }
 
-bool DialogueText::show(int w, int h, FONT* f, int x, int shadow, int ink, const std::vector<Line>& lines)
+bool DialogueText::show(int w, int h, FONT* f, uint32_t generation, int x, int shadow, int ink,
+                        const std::vector<Line>& lines)
 {
     if (!bitmap_ || bitmap_->w != w || bitmap_->h != h) {
         if (bitmap_)
@@ -48,7 +49,8 @@ bool DialogueText::show(int w, int h, FONT* f, int x, int shadow, int ink, const
             return false;
     }
     BITMAP* bmp = bitmap_;
-    const bool sameSetting = valid_ && font_ == f && x_ == x && shadow_ == shadow && ink_ == ink;
+    const bool sameSetting =
+        valid_ && font_ == f && generation_ == generation && x_ == x && shadow_ == shadow && ink_ == ink;
     if (sameSetting && drawn_.size() == lines.size()) {
         size_t same = 0;
         while (same < lines.size() && drawn_[same].y == lines[same].y && drawn_[same].text == lines[same].text)
@@ -74,6 +76,7 @@ bool DialogueText::show(int w, int h, FONT* f, int x, int shadow, int ink, const
 
     // Everything again.
     font_ = f;
+    generation_ = generation;
     x_ = x;
     shadow_ = shadow;
     ink_ = ink;

@@ -31,8 +31,11 @@ public:
     // Makes the bitmap (w x h, 8 bits) show each line's shadow in `shadow`
     // at (x + 1, y + 1), then its ink in `ink` at (x, y), the lines in order,
     // over index 0: what a clear and textout_ex of every line put on a bitmap
-    // of that size. False when the bitmap cannot be made.
-    bool show(int w, int h, FONT* f, int x, int shadow, int ink, const std::vector<Line>& lines);
+    // of that size. `generation` is the datafile's (a font taken from a new
+    // datafile may lie where the old one was). False when the bitmap cannot
+    // be made.
+    bool show(int w, int h, FONT* f, uint32_t generation, int x, int shadow, int ink,
+              const std::vector<Line>& lines);
     // The bitmap masked at (x, y) on target, as draw_sprite draws it. False,
     // drawing nothing, when target is not an 8-bit memory bitmap or show has
     // not made the bitmap.
@@ -61,6 +64,7 @@ private:
     bool valid_ = false;
     BITMAP* bitmap_ = nullptr; // owned
     FONT* font_ = nullptr;
+    uint32_t generation_ = 0;
     int x_ = 0, shadow_ = 0, ink_ = 0;
     std::vector<Drawn> drawn_;
     std::vector<Span> spans_; // per row of the bitmap: the columns that may hold text

@@ -528,6 +528,7 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
     std::set<int> modes;
     for (const Run& run : runs) {
         std::srand(5);
+        scene->setPalette(default_palette);
         loadScript(script);
         ASSERT_TRUE(panel->open());
         BoxFrames frames;
@@ -540,6 +541,12 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
             for (int k : keys) key[k] = 1;
             Input::instance()->update();
             panel->update();
+            if (n == 150) {
+                // Another palette: other colour-table entries for the text.
+                PALETTE shifted;
+                for (int i = 0; i < PAL_SIZE; ++i) shifted[i] = default_palette[(i + 37) % PAL_SIZE];
+                scene->setPalette(shifted);
+            }
             phases.insert(panel->phase);
             modes.insert(panel->pageMode);
             frames.compare(panel, std::string(run.what) + ", tick " + std::to_string(n));

@@ -171,6 +171,18 @@ std::string offeredDatafile(EditorModeId mode)
     return "game.dat";
 }
 
+// The colour a cell kind is shown in (a colour-table index), -1 for none.
+int cellColourIndex(int type)
+{
+    switch (static_cast<CellType>(type)) {
+    case CellType::NO_GO: return 3;
+    case CellType::HERO: return 4;
+    case CellType::BLOCK: return 10;
+    case CellType::DOOR: return 5;
+    default: return -1;
+    }
+}
+
 // Centred text in the built-in font on a transparent background.
 void centredText(BITMAP* target, const std::string& text, int x, int y, int colour)
 {
@@ -551,12 +563,29 @@ void LevelEditor::drawOverlays()
         return;
     BITMAP* back = scene->backBuffer;
 
+    if (scene->frameCaches()) {
+        makeOverlayKey();
+        overlayLayer_.draw(back, overlayKey_, [this](BITMAP* target) { paintOverlays(target); });
+    } else {
+        paintOverlays(back);
+    }
+
+    if (EditorMode* m = modeFor(mode))
+        m->draw(back);
+}
+
+void LevelEditor::paintOverlays(BITMAP* target) const
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+
     if (showGrid) {
         const int c = scene->colour(0);
         for (int x = 20; x <= 620; x += CELL_WIDTH)
-            vline(back, x, 15, 465, c);
+            vline(target, x, 15, 465, c);
         for (int y = 15; y <= 465; y += CELL_HEIGHT)
-            hline(back, 20, y, 620, c);
+            hline(target, 20, y, 620, c);
     }
 
     if (showSpriteBoxes) {
@@ -570,7 +599,7 @@ void LevelEditor::drawOverlays()
             const Sprite* s = entry.second;
             if (!s)
                 continue;
-            rectfill(back, 20 * s->startCol + 24, 18 * s->startRow + 19,
+            rectfill(target, 20 * s->startCol + 24, 18 * s->startRow + 19,
                      20 * (s->startCol + s->width) + 16, 18 * (s->startRow + s->height) + 11, c);
         }
     }
@@ -579,28 +608,70 @@ void LevelEditor::drawOverlays()
         if (AreaGrid* grid = AreaGrid::instance()) {
             for (int col = 0; col < GRID_COLUMNS; ++col) {
                 for (int row = 0; row < GRID_ROWS; ++row) {
-                    int index = -1;
-                    switch (static_cast<CellType>(grid->cellType(col, row))) {
-                    case CellType::NO_GO: index = 3; break;
-                    case CellType::HERO: index = 4; break;
-                    case CellType::BLOCK: index = 10; break;
-                    case CellType::DOOR: index = 5; break;
-                    default: break;
-                    }
+                    const int index = cellColourIndex(grid->cellType(col, row));
                     if (index >= 0)
-                        rectfill(back, 20 * col + 21, 18 * row + 16, 20 * col + 39, 18 * row + 32,
+                        rectfill(target, 20 * col + 21, 18 * row + 16, 20 * col + 39, 18 * row + 32,
                                  scene->colour(index));
                 }
             }
         }
-        centredText(back, "NO_GO", 500, 1, scene->colour(3));
-        centredText(back, "HERO", 540, 1, scene->colour(4));
-        centredText(back, "BLOCK", 580, 1, scene->colour(10));
-        centredText(back, "DOOR", 620, 1, scene->colour(5));
+        centredText(target, "NO_GO", 500, 1, scene->colour(3));
+        centredText(target, "HERO", 540, 1, scene->colour(4));
+        centredText(target, "BLOCK", 580, 1, scene->colour(10));
+        centredText(target, "DOOR", 620, 1, scene->colour(5));
     }
+}
 
-    if (EditorMode* m = modeFor(mode))
-        m->draw(back);
+void LevelEditor::makeOverlayKey()
+{
+    std::vector<int32_t>& key = overlayKey_;
+    key.clear();
+    const Scene* scene = Scene::instance();
+    key.push_back(showGrid);
+    key.push_back(showSpriteBoxes);
+    key.push_back(showCollision);
+    if (showGrid)
+        key.push_back(scene->colour(0));
+    if (showSpriteBoxes) {
+        key.push_back(scene->colour(7));
+        // The boxes follow from the listed sprites in their order (the id map
+        // of equal ids keeps the later) and the hero.
+        const SpriteManager* manager = SpriteManager::instance();
+        key.push_back(manager ? static_cast<int32_t>(manager->sprites.size()) : -1);
+        const auto add = [&key](const Sprite* s) {
+            key.push_back(s->id);
+            key.push_back(s->startCol);
+            key.push_back(s->startRow);
+            key.push_back(s->width);
+            key.push_back(s->height);
+        };
+        if (manager)
+            for (const Sprite* s : manager->sprites)
+                add(s);
+        const Hero* hero = Hero::instance();
+        key.push_back(hero != nullptr);
+        if (hero)
+            add(hero);
+    }
+    if (showCollision) {
+        for (int i : {3, 4, 10, 5})
+            key.push_back(scene->colour(i));
+        pushKey(key, font);
+        const AreaGrid* grid = AreaGrid::instance();
+        key.push_back(grid != nullptr);
+        if (grid) {
+            // What each cell shows (nothing, or one of the four kinds), four
+            // cells to a word in the cells' own order.
+            for (int i = 0; i < GRID_CELL_COUNT; i += 4) {
+                uint32_t word = 0;
+                for (int j = 0; j < 4 && i + j < GRID_CELL_COUNT; ++j) {
+                    const int index = cellColourIndex(static_cast<int>(grid->stored[i + j].type));
+                    word |= static_cast<uint32_t>(index + 1) << (8 * j);
+                }
+                key.push_back(static_cast<int32_t>(word));
+            }
+        }
+    }
 }
 
 void LevelEditor::drawWelcome()

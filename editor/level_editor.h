@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editor/editor_mode.h"
+#include "editor/kept_layer.h"
 
 // What the editor shows and which keys it takes.
 enum class EditorModeId : int32_t {
@@ -71,6 +73,8 @@ public:
     void update();
     // The editor's overlays on the Scene's back buffer.
     void draw();
+    // How many times the kept overlays have been drawn anew (for tests).
+    uint64_t overlayBuilds() const { return overlayLayer_.builds(); }
     // The highest draw layer the editor's frame shows (-1: all).
     int32_t drawLayerLimit() const;
     // Switches the mode and clears the message.
@@ -109,7 +113,17 @@ private:
     // not be loaded or the file did not read to its end.
     void reportLoadedArea(const char* caption);
     void drawOverlays();
+    // The grid, the sprite boxes, the cell kinds and their legend as the
+    // show flags ask, on target.
+    void paintOverlays(BITMAP* target) const;
+    // Everything paintOverlays reads, into overlayKey_.
+    void makeOverlayKey();
     void drawWelcome();
+
+    // The overlays below the mode's own drawing, kept while their inputs stay
+    // the same.
+    KeptLayer overlayLayer_;
+    std::vector<int32_t> overlayKey_;
 
     static LevelEditor* instance_;
 };

@@ -1,0 +1,182 @@
+#include "editor/kept_layer.h"
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+
+#include <cstring>
+
+#include "runtime/scene/masked_copy.h"
+#include "runtime/scene/scene.h"
+
+namespace {
+
+// Runs of the drawing's pixels at least this long are copied whole; the
+// pixels of shorter ones are set one by one.
+constexpr int SOLID_RUN = 16;
+
+} // namespace
+
+void pushKey(std::vector<int32_t>& key, const void* p) { pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))); }
+
+void pushKey64(std::vector<int32_t>& key, int64_t v)
+{
+    key.push_back(static_cast<int32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu));
+    key.push_back(static_cast<int32_t>(static_cast<uint64_t>(v) >> 32));
+}
+
+KeptLayer::~KeptLayer() { drop(); }
+
+void KeptLayer::drop()
+{
+    if (pixels_)
+        destroy_bitmap(pixels_);
+    if (mask_)
+        destroy_bitmap(mask_);
+    pixels_ = mask_ = nullptr;
+    valid_ = refused_ = false;
+    key_.clear();
+    segments_.clear();
+    data_.clear();
+    points_.clear();
+}
+
+bool KeptLayer::sameShape(const BITMAP* t) const
+{
+    return shape_[0] == t->w && shape_[1] == t->h && shape_[2] == t->clip && shape_[3] == t->cl &&
+           shape_[4] == t->ct && shape_[5] == t->cr && shape_[6] == t->cb;
+}
+
+void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint)
+{
+    if (!target)
+        return;
+    const Scene* scene = Scene::instance();
+    // Only the solid drawing mode leaves what lies under a drawing alone.
+    if (!scene || !scene->frameCaches() || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID) {
+        paint(target);
+        return;
+    }
+    if (!valid_ || !sameShape(target) || key != key_) {
+        key_ = key;
+        build(target, paint);
+    }
+    if (refused_)
+        paint(target);
+    else
+        apply(target);
+}
+
+void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
+{
+    ++builds_;
+    valid_ = true;
+    refused_ = false;
+    segments_.clear();
+    data_.clear();
+    points_.clear();
+    const int w = target->w, h = target->h;
+    shape_[0] = w;
+    shape_[1] = h;
+    shape_[2] = target->clip;
+    shape_[3] = target->cl;
+    shape_[4] = target->ct;
+    shape_[5] = target->cr;
+    shape_[6] = target->cb;
+    if (!pixels_ || pixels_->w != w || pixels_->h != h) {
+        if (pixels_)
+            destroy_bitmap(pixels_);
+        if (mask_)
+            destroy_bitmap(mask_);
+        pixels_ = create_bitmap_ex(8, w, h);
+        mask_ = create_bitmap_ex(8, w, h);
+    }
+    if (!pixels_ || !mask_) {
+        // No room to keep it: drawn on the target every frame.
+        if (pixels_)
+            destroy_bitmap(pixels_);
+        if (mask_)
+            destroy_bitmap(mask_);
+        pixels_ = mask_ = nullptr;
+        refused_ = true;
+        return;
+    }
+    // The drawing on 0 and on 255, with the target's clipping.
+    for (BITMAP* b : {pixels_, mask_}) {
+        const int fill = b == pixels_ ? 0 : 255;
+        for (int y = 0; y < h; ++y)
+            std::memset(b->line[y], fill, static_cast<size_t>(w));
+        b->clip = target->clip;
+        b->cl = target->cl;
+        b->ct = target->ct;
+        b->cr = target->cr;
+        b->cb = target->cb;
+        paint(b);
+    }
+    // The second becomes the mask.
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* a = pixels_->line[y];
+        uint8_t* b = mask_->line[y];
+        for (int x = 0; x < w; ++x) {
+            if (a[x] == b[x]) {
+                b[x] = 255;
+            } else if (a[x] == 0 && b[x] == 255) {
+                b[x] = 0;
+            } else {
+                // The drawing depends on what lies under it.
+                refused_ = true;
+                return;
+            }
+        }
+    }
+    findSegments();
+}
+
+void KeptLayer::findSegments()
+{
+    const int w = mask_->w;
+    for (int y = 0; y < mask_->h; ++y) {
+        const uint8_t* m = mask_->line[y];
+        const uint8_t* p = pixels_->line[y];
+        const size_t firstPoint = points_.size();
+        int x = 0;
+        while (x < w) {
+            if (!m[x]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < w && m[end])
+                ++end;
+            if (end - x >= SOLID_RUN) {
+                segments_.push_back({y, x, end - x, true, data_.size()});
+                data_.insert(data_.end(), p + x, p + end);
+            } else {
+                for (int i = x; i < end; ++i)
+                    points_.push_back(static_cast<uint32_t>(i) << 8 | p[i]);
+            }
+            x = end;
+        }
+        if (points_.size() > firstPoint)
+            segments_.push_back({y, 0, static_cast<int>(points_.size() - firstPoint), false, firstPoint});
+    }
+}
+
+void KeptLayer::apply(BITMAP* target) const
+{
+    int row = -1;
+    uint8_t* d = nullptr;
+    for (const Segment& s : segments_) {
+        if (s.y != row) {
+            row = s.y;
+            d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
+        }
+        if (s.solid) {
+            std::memcpy(d + s.x0, data_.data() + s.at, static_cast<size_t>(s.n));
+        } else {
+            const uint32_t* p = points_.data() + s.at;
+            for (int i = 0; i < s.n; ++i)
+                d[p[i] >> 8] = static_cast<uint8_t>(p[i]);
+        }
+    }
+    bmp_unwrite_line(target);
+}

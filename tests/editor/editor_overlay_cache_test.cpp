@@ -1,0 +1,394 @@
+// The editor's kept overlays change no pixel: through a whole editing session
+// (the overlays toggled, sprites placed, moved and deleted, cells changed,
+// another area loaded, the datafile, palette and font changed, the back
+// buffer's clipping changed, each mode with its cursor moving) every frame's
+// editor drawing is done twice over the same scenery, once with the frame
+// caches off and once with them on, and the two are compared pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "editor/editor_mode.h"
+#include "editor/level_editor.h"
+#include "editor/texture_mode.h"
+#include "ipc/ipc_packet.h"
+#include "runtime/game/game.h"
+#include "runtime/game/input.h"
+#include "runtime/game/mouse.h"
+#include "runtime/scene/scene.h"
+#include "runtime/sound/sound_backend.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/hero.h"
+#include "runtime/world/sprite.h"
+#include "runtime/world/sprite_manager.h"
+#include "support/fake_mouse.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RecordingSoundBackend& soundCard()
+{
+    static RecordingSoundBackend card;
+    return card;
+}
+
+// The editor's file prompt answers with the area to load; no other form.
+class AreaPrompt : public EditorForms {
+public:
+    bool inputString(ipc::InputStringRecord& record) override
+    {
+        ipc::writeText(record.text, name);
+        return true;
+    }
+    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return false; }
+    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
+    bool editSprite(ipc::SpriteRecord&) override { return false; }
+    bool editTexture(ipc::TextureRecord&) override { return false; }
+    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
+    bool editDialogue(ipc::DialogueRecord&) override { return false; }
+    std::string name;
+};
+
+// The editor's frame with its own drawing done twice over the same scenery:
+// without the caches, then with them (the frame that stays).
+class CompareSteps : public LoopSteps {
+public:
+    void drawFrame(Game&) override
+    {
+        Scene* scene = Scene::instance();
+        LevelEditor* editor = LevelEditor::instance();
+        BITMAP* back = scene->backBuffer;
+        if (!before) {
+            before = create_bitmap_ex(8, back->w, back->h);
+            without = create_bitmap_ex(8, back->w, back->h);
+        }
+        scene->draw(editor->drawLayerLimit());
+        copyAll(back, before);
+        // The texture mode counts down how long its picture list shows.
+        TextureMode* textures = TextureMode::instance();
+        const int32_t shown = textures ? textures->shownBitmapIndex : 0;
+        const int32_t countdown = textures ? textures->bitmapListCountdown : 0;
+        scene->setFrameCaches(false);
+        editor->draw();
+        copyAll(back, without);
+        copyAll(before, back);
+        if (textures) {
+            textures->shownBitmapIndex = shown;
+            textures->bitmapListCountdown = countdown;
+        }
+        scene->setFrameCaches(true);
+        editor->draw();
+        ++frames;
+        if (!same(back, without)) {
+            if (mismatches == 0)
+                firstMismatch = where + " frame " + std::to_string(frames);
+            ++mismatches;
+        }
+        // The drawing did something on most frames.
+        if (!same(back, before))
+            ++framesDrawn;
+    }
+    void waitForTick() override {}
+    ~CompareSteps() override
+    {
+        if (before)
+            destroy_bitmap(before);
+        if (without)
+            destroy_bitmap(without);
+    }
+
+    static void copyAll(BITMAP* from, BITMAP* to)
+    {
+        for (int y = 0; y < from->h; ++y)
+            std::memcpy(to->line[y], from->line[y], static_cast<size_t>(from->w));
+    }
+    static bool same(BITMAP* a, BITMAP* b)
+    {
+        for (int y = 0; y < a->h; ++y)
+            if (std::memcmp(a->line[y], b->line[y], static_cast<size_t>(a->w)) != 0)
+                return false;
+        return true;
+    }
+
+    BITMAP* before = nullptr;
+    BITMAP* without = nullptr;
+    int frames = 0;
+    int framesDrawn = 0;
+    int mismatches = 0;
+    std::string where;
+    std::string firstMismatch;
+};
+
+class EditorOverlayCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
+                              fs::copy_options::overwrite_existing);
+        fs::copy_file(treeDir() + "/cfg/game.1", dir.path() + "/cfg/game.1", fs::copy_options::overwrite_existing);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+        SoundBackend::use(&soundCard());
+        Mouse::setDevice(&mouse);
+        setEditorForms(&prompt);
+        Scene::createHeadless();
+        ASSERT_TRUE(game.init());
+        started = true;
+        editor = LevelEditor::instance();
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override
+    {
+        if (started)
+            game.shutdown();
+        setEditorForms(nullptr);
+        Mouse::setDevice(nullptr);
+        SoundBackend::use(nullptr);
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+    }
+
+    // One loop cycle with these keys held on it, the mouse where it is.
+    void cycle(std::initializer_list<int> keys = {})
+    {
+        for (int k : keys)
+            key[k] = 1;
+        pendingTicks.store(1);
+        game.runCycle(steps);
+        for (int k : keys)
+            key[k] = 0;
+    }
+
+    // A few cycles with the mouse moving from (x, y) by (dx, dy) on each.
+    void roam(int cycles, int x, int y, int dx, int dy)
+    {
+        for (int i = 0; i < cycles; ++i) {
+            mouse.x = x + i * dx;
+            mouse.y = y + i * dy;
+            cycle();
+        }
+    }
+
+    // A left click at the pixel: pressed on one cycle, let go on the next.
+    void click(int x, int y, std::initializer_list<int> keys = {})
+    {
+        mouse.x = x;
+        mouse.y = y;
+        mouse.left = true;
+        cycle(keys);
+        mouse.left = false;
+        cycle();
+    }
+
+    void rightClick(int x, int y)
+    {
+        mouse.x = x;
+        mouse.y = y;
+        mouse.right = true;
+        cycle();
+        mouse.right = false;
+        cycle();
+    }
+
+    // The pixel of the middle of a cell.
+    static int cellX(int col) { return 20 * col + 30; }
+    static int cellY(int row) { return 18 * row + 24; }
+
+    void enterEditorWith(const std::string& area)
+    {
+        game.setState(GameState::EDITOR_START);
+        cycle();
+        prompt.name = area;
+        ASSERT_TRUE(editor->loadArea()) << area;
+        game.setState(GameState::EDITOR);
+        cycle();
+        ASSERT_EQ(game.state, GameState::EDITOR);
+        ASSERT_EQ(editor->mode, EditorModeId::SPRITES);
+    }
+
+    void expectSameFrames(const char* what)
+    {
+        EXPECT_GT(steps.frames, 0) << what;
+        EXPECT_GT(steps.framesDrawn, steps.frames / 2) << what;
+        EXPECT_EQ(steps.mismatches, 0) << what << ": first difference in " << steps.firstMismatch;
+    }
+
+    ScratchDir dir;
+    FakeMouse mouse;
+    AreaPrompt prompt;
+    Game game;
+    LevelEditor* editor = nullptr;
+    bool started = false;
+    CompareSteps steps;
+};
+
+TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
+{
+    steps.where = "101.lvl";
+    enterEditorWith("101.lvl");
+    const uint64_t buildsAtStart = editor->overlayBuilds();
+
+    // Every combination of the three overlays, toggled with their keys.
+    const int toggles[] = {KEY_G, KEY_A, KEY_S, KEY_A, KEY_G, KEY_S, KEY_A, KEY_G, KEY_A};
+    for (int k : toggles) {
+        cycle({k});
+        roam(6, 100, 80, 13, 9);
+    }
+    ASSERT_TRUE(editor->showGrid);
+    ASSERT_TRUE(editor->showCollision);
+    ASSERT_TRUE(editor->showSpriteBoxes);
+    // Standing still, the overlays are kept: one drawing per change, not one
+    // per frame.
+    roam(30, 300, 200, 1, 1);
+    EXPECT_LT(editor->overlayBuilds() - buildsAtStart, 20u);
+
+    // Cells changed with right clicks (each cycles the kind) and directly.
+    steps.where = "cells";
+    for (int i = 0; i < 6; ++i)
+        rightClick(cellX(3 + i), cellY(20));
+    for (int i = 0; i < 5; ++i)
+        rightClick(cellX(12), cellY(12));
+    AreaGrid::instance()->setCellType(29, 24, static_cast<int>(CellType::DOOR));
+    AreaGrid::instance()->setCellType(0, 0, static_cast<int>(CellType::BLOCK));
+    AreaGrid::instance()->setCellType(14, 7, 77); // no kind of its own: nothing shown
+    roam(4, 0, 0, 40, 30);
+
+    // A sprite placed in add mode, then selected, dragged and deleted.
+    steps.where = "sprites";
+    SpriteManager* sprites = SpriteManager::instance();
+    const size_t count = sprites->sprites.size();
+    cycle({KEY_SPACE});
+    click(cellX(24), cellY(5));
+    roam(3, cellX(24), cellY(5), 2, 1);
+    cycle({KEY_ENTER});
+    EXPECT_EQ(sprites->sprites.size(), count + 1);
+    cycle({KEY_SPACE});
+    click(cellX(24), cellY(5));
+    mouse.left = true;
+    key[KEY_LSHIFT] = 1;
+    for (int i = 0; i < 8; ++i) {
+        mouse.x = cellX(24 - i);
+        mouse.y = cellY(5 + i);
+        cycle();
+    }
+    key[KEY_LSHIFT] = 0;
+    mouse.left = false;
+    cycle();
+    roam(3, 200, 300, -5, 3);
+    cycle({KEY_DEL});
+    EXPECT_EQ(sprites->sprites.size(), count);
+    // The hero's start and size changed under the editor.
+    if (Hero* hero = Hero::instance()) {
+        hero->startCol = 27;
+        hero->startRow = 22;
+        roam(2, 10, 10, 3, 3);
+        hero->width = 3;
+        roam(2, 10, 10, 3, 3);
+    }
+    if (!sprites->sprites.empty()) {
+        Sprite* first = sprites->sprites.front();
+        first->startRow += 1;
+        roam(2, 400, 100, 3, 3);
+        first->height = 1;
+        roam(2, 400, 100, 3, 3);
+    }
+
+    // The datafile, the palette (and with it the colours) and the font.
+    steps.where = "datafile";
+    Scene* scene = Scene::instance();
+    const std::string datafile = scene->datafileName;
+    // Another datafile, without and then with its palette; back to the area's.
+    scene->loadDatafile("title.dat");
+    roam(3, 50, 50, 7, 7);
+    scene->setPaletteByName("TITLE_PAL");
+    roam(3, 50, 50, 7, 7);
+    scene->loadDatafile(datafile);
+    scene->setPaletteByName(game.paletteName);
+    const int box = scene->colour(7);
+    roam(3, 50, 50, 7, 7);
+    scene->setPalette(default_palette);
+    EXPECT_NE(scene->colour(7), box);
+    roam(3, 90, 50, 7, 7);
+    scene->setPaletteByName(game.paletteName);
+    ASSERT_NE(scene->colour(3), scene->colour(7));
+    roam(2, 90, 50, 7, 7);
+    FONT* gameFont = scene->fontAt(scene->datafileIndexByName("GAME_FONT", DAT_FONT));
+    ASSERT_NE(gameFont, nullptr);
+    FONT* builtIn = font;
+    ASSERT_NE(gameFont, builtIn);
+    font = gameFont;
+    roam(3, 120, 60, 5, 5);
+    font = builtIn;
+    roam(2, 120, 60, 5, 5);
+
+    // The back buffer cut to a smaller rectangle, then whole again.
+    steps.where = "clipping";
+    BITMAP* back = scene->backBuffer;
+    set_clip_rect(back, 30, 40, 500, 400);
+    roam(3, 20, 20, 30, 30);
+    set_clip_rect(back, 0, 0, back->w - 1, back->h - 1);
+    roam(2, 20, 20, 30, 30);
+
+    // The texture and animated-texture modes, in view and add mode, with the
+    // cursor moving (their keys leave every overlay off), then overlays on.
+    const struct {
+        int key;
+        const char* name;
+    } modes[] = {{KEY_2, "textures"}, {KEY_3, "animated textures"}, {KEY_1, "sprites"}};
+    for (const auto& m : modes) {
+        steps.where = m.name;
+        cycle({m.key});
+        roam(8, 5, 5, 37, 23);
+        cycle({KEY_G});
+        cycle({KEY_A});
+        roam(8, 600, 400, -31, -17);
+        cycle({KEY_SPACE});
+        roam(8, 320, 20, -11, 29);
+        cycle({KEY_S});
+        roam(8, 100, 460, 29, -19);
+        cycle({KEY_SPACE});
+        roam(4, 10, 10, 9, 9);
+    }
+
+    // Another area, loaded with F2.
+    steps.where = "102.lvl";
+    prompt.name = "102.lvl";
+    cycle({KEY_F2});
+    EXPECT_EQ(editor->fileName, "102.lvl");
+    cycle({KEY_G});
+    roam(20, 0, 479, 31, -23);
+
+    expectSameFrames("session");
+}
+
+TEST_F(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
+{
+    std::vector<std::string> areas;
+    for (const auto& e : fs::directory_iterator("data"))
+        if (e.path().extension() == ".lvl")
+            areas.push_back(e.path().filename().string());
+    ASSERT_GE(areas.size(), 10u);
+    for (const std::string& area : areas) {
+        steps.where = area;
+        enterEditorWith(area);
+        editor->showGrid = true;
+        roam(5, 33, 44, 41, 37);
+        editor->showGrid = false;
+        roam(3, 33, 44, 41, 37);
+        editor->exit();
+    }
+    expectSameFrames("areas");
+}
+
+} // namespace

@@ -136,16 +136,18 @@ bool DialogueText::drawOn(BITMAP* target, int x, int y) const
         right = std::min(right, target->cr);
         bottom = std::min(bottom, target->cb);
     }
-    for (int r = 0; r < bmp->h; ++r) {
+    const long long r0 = std::max<long long>(0, static_cast<long long>(top) - y);
+    const long long r1 = std::min<long long>(bmp->h, static_cast<long long>(bottom) - y);
+    for (long long r = r0; r < r1; ++r) {
         const long long ty = static_cast<long long>(y) + r;
-        if (ty < top || ty >= bottom)
-            continue;
         const Span& s = spans_[r];
         const long long x0 = std::max<long long>(static_cast<long long>(x) + s.first, left);
         const long long x1 = std::min<long long>(static_cast<long long>(x) + s.end, right);
         if (x0 >= x1)
             continue;
-        copyNonZero(target->line[ty] + x0, bmp->line[r] + (x0 - x), static_cast<int>(x1 - x0));
+        // The row through Allegro's line access, which the back buffer's watcher notes.
+        auto* row = reinterpret_cast<uint8_t*>(bmp_write_line(target, static_cast<int>(ty)));
+        copyNonZero(row + x0, bmp->line[r] + (x0 - x), static_cast<int>(x1 - x0));
     }
     return true;
 }

@@ -58,6 +58,16 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
     TilePattern pattern;
     uint8_t* const* lines = target->line;
 
+    // The rows written below are claimed through Allegro's line access first.
+    int top = clip.bottom, bottom = clip.top;
+    for (const auto& tile : mosaic.tiles) {
+        if (!tile->shown)
+            continue;
+        top = std::min(top, std::min(tile->y - 1, tile->y + th + 2));
+        bottom = std::max(bottom, std::max(tile->y - 1, tile->y + th + 2) + 1);
+    }
+    claimRows(target, std::max(top, clip.top), std::min(bottom, clip.bottom));
+
     for (const auto& tile : mosaic.tiles) {
         const MosaicTile& t = *tile;
         if (!t.shown)

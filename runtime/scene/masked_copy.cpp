@@ -37,6 +37,18 @@ bool isMemory8(const BITMAP* bmp)
            bitmap_color_depth(const_cast<BITMAP*>(bmp)) == 8;
 }
 
+void claimRows(BITMAP* bmp, int y0, int y1)
+{
+    if (!bmp)
+        return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, bmp->h);
+    for (int y = y0; y < y1; ++y)
+        bmp_write_line(bmp, y);
+    if (y0 < y1)
+        bmp_unwrite_line(bmp);
+}
+
 bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
 {
     if (!isMemory8(dst) || !isMemory8(src))
@@ -60,8 +72,7 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
     // Through Allegro's line access, as its own drawing goes.
     for (long long row = y0; row < y1; ++row) {
         auto* d = reinterpret_cast<uint8_t*>(bmp_write_line(dst, static_cast<int>(row)));
-        const auto* s = reinterpret_cast<const uint8_t*>(bmp_read_line(const_cast<BITMAP*>(src), static_cast<int>(row - y)));
-        copyNonZero(d + x0, s + sx, n);
+        copyNonZero(d + x0, src->line[row - y] + sx, n);
     }
     bmp_unwrite_line(dst);
     return true;

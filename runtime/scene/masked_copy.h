@@ -16,6 +16,12 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
 // what the functions below draw on and from.
 bool isMemory8(const BITMAP* bmp);
 
+// Asks Allegro's line access of bmp for each row y0 <= y < y1 (within the
+// bitmap) as for drawing on it, before code writes those rows through
+// bmp->line directly: whoever watches the bitmap's lines (the Scene notes the
+// back buffer's lines drawn on) then knows of them.
+void claimRows(BITMAP* bmp, int y0, int y1);
+
 // src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
 // transparent, cut to dst's clipping rectangle (to dst's edges when clipping
 // is off). Returns false, drawing nothing, when either is not an 8-bit memory

@@ -21,8 +21,8 @@ int colourOf(int entry)
 // Every streak has the same shape, so the pixels that fastline sets for one
 // streak, taken from fastline itself once, serve every streak that lies wholly
 // inside the target's clip (a clipped line is left to fastline).
-constexpr int kHalfWidth = 15;
-constexpr int kHalfHeight = 35;
+constexpr int kHalfWidth = Rain::STREAK_HALF_WIDTH;
+constexpr int kHalfHeight = Rain::STREAK_HALF_HEIGHT;
 
 struct StreakShape {
     StreakShape()

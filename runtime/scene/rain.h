@@ -28,6 +28,15 @@ public:
     void update();
     // One streak per drop, the first count / 4 in blue grey, the rest in light blue.
     void draw(BITMAP* target) const;
+    // Calls f(y) for each line 0 <= y < height that drop i's streak can set.
+    template <typename F>
+    void forEachLine(int i, int height, F f) const
+    {
+        const int32_t top = drops[i].y - STREAK_HALF_HEIGHT, bottom = drops[i].y + STREAK_HALF_HEIGHT;
+        for (int32_t y = top < 0 ? 0 : top; y <= bottom && y < height; ++y)
+            f(static_cast<int>(y));
+    }
+    static constexpr int32_t STREAK_HALF_WIDTH = 15, STREAK_HALF_HEIGHT = 35;
 
     int32_t count = 0;
     RainDrop* drops = nullptr;

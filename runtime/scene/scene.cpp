@@ -98,8 +98,8 @@ bool isStill(const DrawSlot* slot, int maxLayer)
            (maxLayer == -1 || slot->texture->layer <= maxLayer);
 }
 
-// The back buffer whose clear is left to the frame (one at a time).
-Scene* sceneWithPendingClear = nullptr;
+// The Scene whose back buffer's line access stands in for its own.
+Scene* watchedScene = nullptr;
 
 using LineAccess = uintptr_t (*)(BITMAP*, int);
 
@@ -112,20 +112,6 @@ bool sharesPixels(const BITMAP* bmp, const BITMAP* back)
         return true;
     const uint8_t* p = bmp->line[0];
     return p >= back->line[0] && p < back->line[back->h - 1] + back->w;
-}
-
-// The back buffer's line access while its clear is pending. Allegro asks for
-// every line it draws on or reads, so the first drawing or reading of the
-// back buffer (by an update, say) finds it cleared, as it would have been at
-// once; the frame's own first drawing takes the pending clear over instead.
-uintptr_t clearOnFirstTouch(BITMAP* bmp, int line)
-{
-    if (sceneWithPendingClear && sharesPixels(bmp, sceneWithPendingClear->backBuffer))
-        sceneWithPendingClear->clearBackBuffer();
-    auto access = reinterpret_cast<LineAccess>(bmp->write_bank);
-    if (access == &clearOnFirstTouch)
-        return reinterpret_cast<uintptr_t>(bmp->line[line]);
-    return access(bmp, line);
 }
 
 // src drawn over dst with index 0 transparent, as the masked drawing that made
@@ -219,7 +205,8 @@ Scene::~Scene()
 {
     clearAll();
     dropSceneryCache();
-    dropPendingClear();
+    clearPending_ = false;
+    unwatchBackBuffer();
     if (backBuffer)
         destroy_bitmap(backBuffer);
     backBuffer = nullptr;
@@ -232,7 +219,8 @@ Scene::~Scene()
 
 void Scene::clearBackBuffer()
 {
-    dropPendingClear();
+    clearPending_ = false;
+    unwatchBackBuffer();
     if (backBuffer)
         clear_to_color(backBuffer, 0);
 }
@@ -245,23 +233,75 @@ void Scene::clearBeforeDrawing()
     }
     if (clearPending_)
         return;
-    if (sceneWithPendingClear && sceneWithPendingClear != this)
-        sceneWithPendingClear->clearBackBuffer();
-    savedWriteBank_ = backBuffer->write_bank;
-    savedReadBank_ = backBuffer->read_bank;
-    backBuffer->write_bank = reinterpret_cast<void*>(&clearOnFirstTouch);
-    backBuffer->read_bank = reinterpret_cast<void*>(&clearOnFirstTouch);
     clearPending_ = true;
-    sceneWithPendingClear = this;
+    watchBackBuffer(true);
 }
 
-void Scene::dropPendingClear()
+// Allegro asks for every line it draws on (and reads) through the bitmap's
+// line access. While the clear is pending, the first drawing or reading of
+// the back buffer (by an update, say) finds it cleared, as it would have been
+// at once. While the back buffer holds the cached scenery, each line drawn on
+// is noted, so the next frame copies only those lines of the scenery again.
+uintptr_t Scene::lineAccess(BITMAP* bmp, int line)
 {
-    if (!clearPending_)
+    Scene* scene = watchedScene;
+    if (scene && sharesPixels(bmp, scene->backBuffer)) {
+        if (scene->clearPending_)
+            scene->clearBackBuffer();
+        else
+            scene->noteLineDrawn(bmp, line);
+    }
+    auto access = reinterpret_cast<LineAccess>(bmp->write_bank);
+    if (access != &Scene::lineAccess)
+        return access(bmp, line);
+    if (scene && bmp == scene->backBuffer && scene->savedWriteBank_)
+        return reinterpret_cast<LineAccess>(scene->savedWriteBank_)(bmp, line);
+    return reinterpret_cast<uintptr_t>(bmp->line[line]);
+}
+
+void Scene::noteLineDrawn(const BITMAP* bmp, int line)
+{
+    if (!backHoldsScenery_)
         return;
-    clearPending_ = false;
-    if (sceneWithPendingClear == this)
-        sceneWithPendingClear = nullptr;
+    const BITMAP* bb = backBuffer;
+    long row = line;
+    if (bmp != bb) {
+        const long pitch = bb->h > 1 ? bb->line[1] - bb->line[0] : bb->w;
+        row = pitch > 0 ? (bmp->line[line] - bb->line[0]) / pitch : -1;
+    }
+    if (row >= 0 && row < static_cast<long>(linesDrawn_.size()))
+        linesDrawn_[row] = 1;
+}
+
+void Scene::watchBackBuffer(bool reads)
+{
+    if (!backBuffer)
+        return;
+    if (watchedScene && watchedScene != this) {
+        if (watchedScene->clearPending_)
+            watchedScene->clearBackBuffer();
+        else
+            watchedScene->unwatchBackBuffer();
+    }
+    if (!watching_) {
+        savedWriteBank_ = backBuffer->write_bank;
+        savedReadBank_ = backBuffer->read_bank;
+        watching_ = true;
+        watchedScene = this;
+    }
+    backBuffer->write_bank = reinterpret_cast<void*>(&Scene::lineAccess);
+    backBuffer->read_bank = reads ? reinterpret_cast<void*>(&Scene::lineAccess) : savedReadBank_;
+}
+
+void Scene::unwatchBackBuffer()
+{
+    // Lines drawn from now on go unnoted.
+    backHoldsScenery_ = false;
+    if (!watching_)
+        return;
+    watching_ = false;
+    if (watchedScene == this)
+        watchedScene = nullptr;
     if (backBuffer) {
         backBuffer->write_bank = savedWriteBank_;
         backBuffer->read_bank = savedReadBank_;
@@ -285,8 +325,13 @@ void Scene::draw(int maxLayer)
             break;
         slot->texture->draw(backBuffer, datafile);
     }
-    if (rainOn && rain)
+    if (rainOn && rain) {
         rain->draw(backBuffer);
+        // The rain sets its pixels on the lines directly.
+        if (backHoldsScenery_)
+            for (int i = 0; i < rain->count; ++i)
+                rain->forEachLine(i, backBuffer->h, [this](int y) { linesDrawn_[y] = 1; });
+    }
 }
 
 void Scene::show()
@@ -296,7 +341,12 @@ void Scene::show()
     output_->show(backBuffer, width, height);
 }
 
-void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
+void Scene::setFrameCaches(bool on)
+{
+    cacheOn_ = on;
+    if (!on && !clearPending_)
+        unwatchBackBuffer();
+}
 
 void Scene::dropSceneryCache()
 {
@@ -305,6 +355,7 @@ void Scene::dropSceneryCache()
     cache_ = nullptr;
     cachedSlots_ = 0;
     cacheSignature_.clear();
+    backHoldsScenery_ = false;
 }
 
 void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const
@@ -347,17 +398,40 @@ void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) 
 size_t Scene::drawCachedScenery(int maxLayer)
 {
     const size_t still = cachedSceneryReady(maxLayer);
+    const bool redrawn = cacheRedrawn_;
+    cacheRedrawn_ = false;
     if (still == 0) {
         if (clearPending_)
             clearBackBuffer();
+        else
+            unwatchBackBuffer();
         return 0;
     }
-    if (clearPending_) {
-        dropPendingClear();
-        copyOver(backBuffer, cache_);
-    } else {
+    if (!clearPending_) {
+        unwatchBackBuffer();
         composeOver(backBuffer, cache_);
+        return still;
     }
+    // What a clear and the scenery over it give: the scenery itself, of which
+    // only the lines drawn on since it was last copied need copying again.
+    clearPending_ = false;
+    const int h = std::min(backBuffer->h, cache_->h);
+    const int w = std::min(backBuffer->w, cache_->w);
+    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == static_cast<size_t>(h)) {
+        for (int y = 0; y < h; ++y)
+            if (linesDrawn_[y])
+                std::memcpy(backBuffer->line[y], cache_->line[y], w);
+        ++partialCopies_;
+        if (checkCopies_)
+            for (int y = 0; y < h; ++y)
+                if (std::memcmp(backBuffer->line[y], cache_->line[y], w) != 0)
+                    ++copyMismatches_;
+    } else {
+        copyOver(backBuffer, cache_);
+    }
+    linesDrawn_.assign(h, 0);
+    watchBackBuffer(false);
+    backHoldsScenery_ = true;
     return still;
 }
 
@@ -388,6 +462,7 @@ size_t Scene::cachedSceneryReady(int maxLayer)
         cachedSlots_ = still;
         scenerySignature(still, maxLayer, cacheSignature_);
         ++cacheBuilds_;
+        cacheRedrawn_ = true;
     }
     return still;
 }

@@ -52,6 +52,12 @@ public:
     // or a back buffer that is not an 8-bit memory bitmap, it clears at once.
     void clearBeforeDrawing();
     bool clearIsPending() const { return clearPending_; }
+    // For tests: after each frame that copied only the lines drawn on since
+    // the last, compare the whole back buffer with the cached scenery and
+    // count the lines that differ (a drawing that went unnoted).
+    void checkSceneryCopies(bool on) { checkCopies_ = on; }
+    uint64_t partialSceneryCopies() const { return partialCopies_; }
+    uint64_t sceneryCopyMismatches() const { return copyMismatches_; }
     // Draws the draw list in order, stopping after maxLayer (-1: every layer),
     // then the rain.
     void draw(int maxLayer);
@@ -158,8 +164,13 @@ private:
     // How many slots the cache holds, drawn again first if its inputs
     // changed; 0 when it cannot serve this frame.
     size_t cachedSceneryReady(int maxLayer);
-    // Gives the back buffer its own line access again, nothing cleared.
-    void dropPendingClear();
+    // The back buffer's line access, standing in for its own while a clear
+    // is pending (reads and writes) or while it holds the cached scenery
+    // (writes, each line noted).
+    static uintptr_t lineAccess(BITMAP* bmp, int line);
+    void noteLineDrawn(const BITMAP* bmp, int line);
+    void watchBackBuffer(bool reads);
+    void unwatchBackBuffer();
     // The fields of the first n slots that drawing depends on, into out.
     void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
     void dropSceneryCache();
@@ -171,9 +182,17 @@ private:
 
     bool cacheOn_ = true;
     bool clearPending_ = false;
-    // The back buffer's own line access, while a pending clear stands in.
+    // The back buffer's own line access, while lineAccess stands in.
+    bool watching_ = false;
     void* savedWriteBank_ = nullptr;
     void* savedReadBank_ = nullptr;
+    // The back buffer is the cached scenery but for the lines noted here.
+    bool backHoldsScenery_ = false;
+    std::vector<uint8_t> linesDrawn_;
+    bool cacheRedrawn_ = false;
+    bool checkCopies_ = false;
+    uint64_t partialCopies_ = 0;
+    uint64_t copyMismatches_ = 0;
     BITMAP* cache_ = nullptr;
     size_t cachedSlots_ = 0;
     std::vector<int64_t> cacheSignature_;

@@ -77,6 +77,11 @@ class CompareSteps : public LoopSteps {
 public:
     void drawFrame(Game& game) override
     {
+        if (!compare) {
+            LoopSteps::drawFrame(game);
+            ++frames;
+            return;
+        }
         Scene* scene = Scene::instance();
         BITMAP* back = scene->backBuffer;
         if (!before) {
@@ -116,6 +121,7 @@ public:
 
     BITMAP* before = nullptr;
     BITMAP* without = nullptr;
+    bool compare = true; // else each frame is drawn once, as the game does
     int frames = 0;
     int framesOverPendingClear = 0;
     int mismatches = 0;
@@ -197,6 +203,65 @@ protected:
         return names;
     }
 
+    // The editor on the area with its overlays on, switching modes, the
+    // mouse moving, while the scenery is moved, re-layered, flipped, added,
+    // removed and the datafile and palette change under it.
+    void editorSession(const std::string& area)
+    {
+        LevelEditor* editor = LevelEditor::instance();
+        ASSERT_NE(editor, nullptr);
+        const EditorModeId modes[] = {EditorModeId::SPRITES, EditorModeId::TEXTURES, EditorModeId::ANI_TEXTURES};
+        ASSERT_TRUE(enterEditorWith(area)) << area;
+        editor->showGrid = true;
+        editor->showSpriteBoxes = true;
+        editor->showCollision = true;
+        Scene* scene = Scene::instance();
+        for (int t = 0; t < 240; ++t) {
+            if (t % 60 == 0)
+                editor->setMode(modes[(t / 60) % 3]);
+            mouse.x = (t * 7) % 640;
+            mouse.y = (t * 5) % 480;
+            std::map<int32_t, Texture*> textures = scene->textureMap();
+            if (!textures.empty()) {
+                Texture* first = textures.begin()->second;
+                Texture* last = textures.rbegin()->second;
+                switch (t % 40) {
+                case 5: first->x += 3; break;                 // moved
+                case 10: last->layer += 2; break;             // re-layered
+                case 15: last->layer -= 2; break;
+                case 20:                                      // a piece flipped
+                    if (!first->pieces.empty())
+                        first->pieces.front()->flip = FlipMode::VH;
+                    break;
+                case 25: {                                    // added
+                    Texture* t2 = new Texture();
+                    t2->levelOwned = true;
+                    t2->x = 100;
+                    t2->y = 100;
+                    t2->layer = first->layer;
+                    TexturePiece* p = new TexturePiece();
+                    p->name = first->pieces.empty() ? std::string() : first->pieces.front()->name;
+                    t2->addPiece(p);
+                    scene->addTexture(new DrawSlot{t2});
+                    break;
+                }
+                case 30: scene->deleteTexture(last); break;   // removed
+                case 33: {                                    // the datafile changes
+                    const std::string name = scene->datafileName;
+                    scene->loadDatafile("title.dat");
+                    cycle();
+                    scene->loadDatafile(name);
+                    break;
+                }
+                case 36: scene->setPalette(default_palette); break;
+                default: break;
+                }
+            }
+            cycle({t % 3 == 0 ? KEY_RIGHT : KEY_DOWN});
+        }
+        editor->exit();
+    }
+
     bool enterEditorWith(const std::string& area)
     {
         LevelEditor* editor = LevelEditor::instance();
@@ -256,60 +321,9 @@ TEST_F(SceneryCacheTest, CreditsTitleSaveSlotsAndWorldMapDrawTheSameFrames)
 
 TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
 {
-    LevelEditor* editor = LevelEditor::instance();
-    ASSERT_NE(editor, nullptr);
-    const EditorModeId modes[] = {EditorModeId::SPRITES, EditorModeId::TEXTURES, EditorModeId::ANI_TEXTURES};
     for (const std::string& area : shippedAreas()) {
         steps.where = "editor " + area;
-        ASSERT_TRUE(enterEditorWith(area)) << area;
-        editor->showGrid = true;
-        editor->showSpriteBoxes = true;
-        editor->showCollision = true;
-        Scene* scene = Scene::instance();
-        for (int t = 0; t < 240; ++t) {
-            if (t % 60 == 0)
-                editor->setMode(modes[(t / 60) % 3]);
-            mouse.x = (t * 7) % 640;
-            mouse.y = (t * 5) % 480;
-            std::map<int32_t, Texture*> textures = scene->textureMap();
-            if (!textures.empty()) {
-                Texture* first = textures.begin()->second;
-                Texture* last = textures.rbegin()->second;
-                switch (t % 40) {
-                case 5: first->x += 3; break;                 // moved
-                case 10: last->layer += 2; break;             // re-layered
-                case 15: last->layer -= 2; break;
-                case 20:                                      // a piece flipped
-                    if (!first->pieces.empty())
-                        first->pieces.front()->flip = FlipMode::VH;
-                    break;
-                case 25: {                                    // added
-                    Texture* t2 = new Texture();
-                    t2->levelOwned = true;
-                    t2->x = 100;
-                    t2->y = 100;
-                    t2->layer = first->layer;
-                    TexturePiece* p = new TexturePiece();
-                    p->name = first->pieces.empty() ? std::string() : first->pieces.front()->name;
-                    t2->addPiece(p);
-                    scene->addTexture(new DrawSlot{t2});
-                    break;
-                }
-                case 30: scene->deleteTexture(last); break;   // removed
-                case 33: {                                    // the datafile changes
-                    const std::string name = scene->datafileName;
-                    scene->loadDatafile("title.dat");
-                    cycle();
-                    scene->loadDatafile(name);
-                    break;
-                }
-                case 36: scene->setPalette(default_palette); break;
-                default: break;
-                }
-            }
-            cycle({t % 3 == 0 ? KEY_RIGHT : KEY_DOWN});
-        }
-        editor->exit();
+        editorSession(area);
     }
     expectSameFrames();
 }
@@ -330,6 +344,27 @@ TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)
         steps.drawFrame(game);
     }
     expectSameFrames();
+}
+
+// The frames that copy only the lines drawn on since the last frame leave the
+// back buffer holding the cached scenery exactly: nothing drawn went unnoted,
+// in play (the dialogue box, the rain, the sprites) and in the editor.
+TEST_F(SceneryCacheTest, LinesCopiedAgainGiveTheWholeScenery)
+{
+    steps.compare = false;
+    Scene* scene = Scene::instance();
+    scene->checkSceneryCopies(true);
+    const uint64_t partial = scene->partialSceneryCopies();
+    for (const std::string& area : shippedAreas()) {
+        game.nextArea = area;
+        game.setState(GameState::LOAD_AREA);
+        play(320);
+    }
+    for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl")})
+        editorSession(area);
+    scene->checkSceneryCopies(false);
+    EXPECT_EQ(scene->sceneryCopyMismatches(), 0u);
+    EXPECT_GT(scene->partialSceneryCopies() - partial, static_cast<uint64_t>(steps.frames / 2));
 }
 
 } // namespace

@@ -8,11 +8,29 @@
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KEPT_LAYER_WIDE_STORES 1
+#endif
+
 namespace {
 
 // Runs of the drawing's pixels at least this long are copied whole; the
 // pixels of shorter ones are set one by one.
 constexpr int SOLID_RUN = 16;
+
+#ifdef KEPT_LAYER_WIDE_STORES
+// Where the processor has them, 64 bytes at a time with a store that writes
+// only the bytes its mask names (and touches no byte it leaves out).
+const bool wideStores = __builtin_cpu_supports("avx512bw");
+
+__attribute__((target("avx512f,avx512bw"))) void storeBlock(uint8_t* d, const uint8_t* values, uint64_t mask)
+{
+    _mm512_mask_storeu_epi8(d, static_cast<__mmask64>(mask), _mm512_loadu_si512(values));
+}
+#else
+const bool wideStores = false;
+#endif
 
 } // namespace
 
@@ -38,6 +56,7 @@ void KeptLayer::drop()
     segments_.clear();
     data_.clear();
     points_.clear();
+    blockMasks_.clear();
 }
 
 bool KeptLayer::sameShape(const BITMAP* t) const
@@ -74,6 +93,7 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
     segments_.clear();
     data_.clear();
     points_.clear();
+    blockMasks_.clear();
     const int w = target->w, h = target->h;
     shape_[0] = w;
     shape_[1] = h;
@@ -134,6 +154,29 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
 void KeptLayer::findSegments()
 {
     const int w = mask_->w;
+    if (wideStores) {
+        // Every 64 pixels of a row from its first drawn pixel on that hold a
+        // drawn one: their values and which of them are drawn.
+        for (int y = 0; y < mask_->h; ++y) {
+            const uint8_t* m = mask_->line[y];
+            const uint8_t* p = pixels_->line[y];
+            for (int x = 0; x < w; x += 64) {
+                uint64_t bits = 0;
+                for (int i = 0; i < 64 && x + i < w; ++i)
+                    if (m[x + i])
+                        bits |= uint64_t(1) << i;
+                if (!bits)
+                    continue;
+                segments_.push_back({y, x, 64, false, blockMasks_.size()});
+                blockMasks_.push_back(bits);
+                const size_t at = data_.size();
+                data_.resize(at + 64, 0);
+                const int n = x + 64 <= w ? 64 : w - x;
+                std::memcpy(data_.data() + at, p + x, static_cast<size_t>(n));
+            }
+        }
+        return;
+    }
     for (int y = 0; y < mask_->h; ++y) {
         const uint8_t* m = mask_->line[y];
         const uint8_t* p = pixels_->line[y];
@@ -165,6 +208,20 @@ void KeptLayer::apply(BITMAP* target) const
 {
     int row = -1;
     uint8_t* d = nullptr;
+#ifdef KEPT_LAYER_WIDE_STORES
+    if (wideStores) {
+        const uint8_t* values = data_.data();
+        for (const Segment& s : segments_) {
+            if (s.y != row) {
+                row = s.y;
+                d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
+            }
+            storeBlock(d + s.x0, values + 64 * s.at, blockMasks_[s.at]);
+        }
+        bmp_unwrite_line(target);
+        return;
+    }
+#endif
     for (const Segment& s : segments_) {
         if (s.y != row) {
             row = s.y;

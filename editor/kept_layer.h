@@ -49,7 +49,9 @@ public:
 private:
     // What row y takes from the drawing: a solid segment the n pixels from
     // x0, which stand in data_ from `at`; the other segment of the row the
-    // pixels of its short runs, n of them in points_ from `at`.
+    // pixels of its short runs, n of them in points_ from `at`. With wide
+    // stores every segment is the 64 pixels from x0, block `at` of data_
+    // (64 bytes each) and of blockMasks_.
     struct Segment {
         int y;
         int x0;
@@ -76,6 +78,8 @@ private:
     std::vector<uint8_t> data_;
     // A pixel as its column times 256 plus its value.
     std::vector<uint32_t> points_;
+    // Bit i: pixel i of the block is the drawing's.
+    std::vector<uint64_t> blockMasks_;
     uint64_t builds_ = 0;
 };
 

@@ -425,7 +425,7 @@ void SpriteMode::draw(BITMAP* bmp)
     rect(bmp, mx - 1, my - 1, mx + 1, my + 1, colourOf(8));
 
     const int c0 = colourOf(0);
-    textout_ex(bmp, font, addMode ? "SPRITE ADD MODE" : "SPRITE VIEW MODE", 1, 1, c0, -1);
+    const char* title = addMode ? "SPRITE ADD MODE" : "SPRITE VIEW MODE";
 
     std::string status = "ID: ???";
     const Sprite* shown = addMode ? nullptr : selectedSprite();
@@ -437,5 +437,16 @@ void SpriteMode::draw(BITMAP* bmp)
                       static_cast<int>(r.x), static_cast<int>(r.y), statusTypeName(r.type), ani.c_str());
         status = line;
     }
-    textout_ex(bmp, font, status.c_str(), 1, 470, c0, -1);
+    const auto texts = [&](BITMAP* target) {
+        textout_ex(target, font, title, 1, 1, c0, -1);
+        textout_ex(target, font, status.c_str(), 1, 470, c0, -1);
+    };
+    // The two lines are kept while they read the same.
+    textKey_.clear();
+    textKey_.push_back(c0);
+    pushKey(textKey_, font);
+    pushKey(textKey_, title);
+    for (char ch : status)
+        textKey_.push_back(static_cast<unsigned char>(ch));
+    textLayer_.draw(bmp, textKey_, texts);
 }

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "editor/editor_mode.h"
+#include "editor/kept_layer.h"
 #include "ipc/ipc_packet.h"
 
 class Sprite;
@@ -64,6 +66,10 @@ private:
     void clearSelection();
     // The selected sprite when `selectedId` is a key of the copy; else null.
     Sprite* selectedSprite() const;
+
+    // The mode's name and status line as last drawn.
+    KeptLayer textLayer_;
+    std::vector<int32_t> textKey_;
 
     static SpriteMode* instance_;
 };

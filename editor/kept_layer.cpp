@@ -19,20 +19,30 @@ namespace {
 // pixels of shorter ones are set one by one.
 constexpr int SOLID_RUN = 16;
 
+bool wideStoresAllowed = true;
+
 #ifdef KEPT_LAYER_WIDE_STORES
 // Where the processor has them, 64 bytes at a time with a store that writes
 // only the bytes its mask names (and touches no byte it leaves out).
-const bool wideStores = __builtin_cpu_supports("avx512bw");
+const bool wideStoresThere = __builtin_cpu_supports("avx512bw");
 
 __attribute__((target("avx512f,avx512bw"))) void storeBlock(uint8_t* d, const uint8_t* values, uint64_t mask)
 {
     _mm512_mask_storeu_epi8(d, static_cast<__mmask64>(mask), _mm512_loadu_si512(values));
 }
 #else
-const bool wideStores = false;
+const bool wideStoresThere = false;
 #endif
 
+bool wideStores() { return wideStoresThere && wideStoresAllowed; }
+
 } // namespace
+
+bool KeptLayer::allowWideStores(bool allowed)
+{
+    wideStoresAllowed = allowed;
+    return wideStoresThere;
+}
 
 void pushKey(std::vector<int32_t>& key, const void* p) { pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))); }
 
@@ -75,7 +85,7 @@ void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std:
         paint(target);
         return;
     }
-    if (!valid_ || !sameShape(target) || key != key_) {
+    if (!valid_ || !sameShape(target) || key != key_ || builtWide_ != wideStores()) {
         key_ = key;
         build(target, paint);
     }
@@ -88,6 +98,7 @@ void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std:
 void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
 {
     ++builds_;
+    builtWide_ = wideStores();
     valid_ = true;
     refused_ = false;
     segments_.clear();
@@ -154,7 +165,7 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
 void KeptLayer::findSegments()
 {
     const int w = mask_->w;
-    if (wideStores) {
+    if (builtWide_) {
         // Every 64 pixels of a row from its first drawn pixel on that hold a
         // drawn one: their values and which of them are drawn.
         for (int y = 0; y < mask_->h; ++y) {
@@ -209,7 +220,7 @@ void KeptLayer::apply(BITMAP* target) const
     int row = -1;
     uint8_t* d = nullptr;
 #ifdef KEPT_LAYER_WIDE_STORES
-    if (wideStores) {
+    if (builtWide_) {
         const uint8_t* values = data_.data();
         for (const Segment& s : segments_) {
             if (s.y != row) {

@@ -45,6 +45,9 @@ public:
     // True while a drawing is kept and copied (false: none, or one that read
     // the target).
     bool holding() const { return valid_ && !refused_; }
+    // Tests: whether the 64-byte stores may be used where the processor has
+    // them (on at start); returns whether it has them.
+    static bool allowWideStores(bool allowed);
 
 private:
     // What row y takes from the drawing: a solid segment the n pixels from
@@ -74,6 +77,7 @@ private:
     int shape_[7] = {};
     bool valid_ = false;
     bool refused_ = false;
+    bool builtWide_ = false;
     std::vector<Segment> segments_;
     std::vector<uint8_t> data_;
     // A pixel as its column times 256 plus its value.

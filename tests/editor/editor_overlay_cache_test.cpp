@@ -16,6 +16,7 @@
 #include <string>
 
 #include "editor/editor_mode.h"
+#include "editor/kept_layer.h"
 #include "editor/level_editor.h"
 #include "editor/texture_mode.h"
 #include "ipc/ipc_packet.h"
@@ -128,10 +129,13 @@ public:
     std::string firstMismatch;
 };
 
-class EditorOverlayCacheTest : public ::testing::Test {
+// With the kept layers' 64-byte stores (where the processor has them) and
+// without.
+class EditorOverlayCacheTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        KeptLayer::allowWideStores(GetParam());
         for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
             if (entry.is_regular_file())
                 fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
@@ -157,6 +161,7 @@ protected:
         SoundBackend::use(nullptr);
         for (int k = 0; k < KEY_MAX; ++k)
             key[k] = 0;
+        KeptLayer::allowWideStores(true);
     }
 
     // One loop cycle with these keys held on it, the mouse where it is.
@@ -233,7 +238,7 @@ protected:
     CompareSteps steps;
 };
 
-TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
+TEST_P(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
 {
     steps.where = "101.lvl";
     enterEditorWith("101.lvl");
@@ -372,7 +377,7 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     expectSameFrames("session");
 }
 
-TEST_F(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
+TEST_P(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
 {
     std::vector<std::string> areas;
     for (const auto& e : fs::directory_iterator("data"))
@@ -390,5 +395,8 @@ TEST_F(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
     }
     expectSameFrames("areas");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, EditorOverlayCacheTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
 
 } // namespace

@@ -111,10 +111,13 @@ const std::vector<Drawing>& drawings()
     return table;
 }
 
-class KeptLayerTest : public ::testing::Test {
+// Each test runs with the 64-byte stores (where the processor has them) and
+// with the copies and single pixels that stand in for them elsewhere.
+class KeptLayerTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        KeptLayer::allowWideStores(GetParam());
         ASSERT_NE(Scene::createHeadless(), nullptr);
         target = create_bitmap_ex(8, 640, 480);
         want = create_bitmap_ex(8, 640, 480);
@@ -125,6 +128,7 @@ protected:
         destroy_bitmap(target);
         destroy_bitmap(want);
         Scene::destroy();
+        KeptLayer::allowWideStores(true);
     }
 
     void setClip(BITMAP* b, const Clip& c)
@@ -149,7 +153,7 @@ protected:
     BITMAP* want = nullptr;
 };
 
-TEST_F(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
+TEST_P(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
 {
     int seed = 1;
     for (const Clip& c : clips) {
@@ -167,7 +171,7 @@ TEST_F(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
     }
 }
 
-TEST_F(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
+TEST_P(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
 {
     KeptLayer layer;
     int colour = 0;
@@ -193,7 +197,7 @@ TEST_F(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
     EXPECT_EQ(layer.builds(), 4u);
 }
 
-TEST_F(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
+TEST_P(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
 {
     KeptLayer layer;
     const auto paint = [](BITMAP* b) {
@@ -222,13 +226,27 @@ TEST_F(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
     destroy_bitmap(small);
     destroy_bitmap(smallWant);
 
+    // A width that is no multiple of 64, drawn to its last pixel.
+    BITMAP* odd = create_bitmap_ex(8, 101, 37);
+    BITMAP* oddWant = create_bitmap_ex(8, 101, 37);
+    for (int seed = 11; seed <= 12; ++seed) {
+        noise(odd, seed);
+        copyAll(odd, oddWant);
+        paint(oddWant);
+        layer.draw(odd, key, paint);
+        EXPECT_EQ(difference(odd, oddWant), "") << seed;
+    }
+    EXPECT_EQ(layer.builds(), 3u);
+    destroy_bitmap(odd);
+    destroy_bitmap(oddWant);
+
     layer.drop();
     EXPECT_FALSE(layer.holding());
     EXPECT_EQ(frame(layer, key, paint, 2), "");
-    EXPECT_EQ(layer.builds(), 3u);
+    EXPECT_EQ(layer.builds(), 4u);
 }
 
-TEST_F(KeptLayerTest, ADrawingThatReadsTheTargetIsDrawnEveryFrame)
+TEST_P(KeptLayerTest, ADrawingThatReadsTheTargetIsDrawnEveryFrame)
 {
     // A box in the colour after the one that lies at the corner.
     const auto reads = [](BITMAP* b) {
@@ -254,7 +272,7 @@ TEST_F(KeptLayerTest, ADrawingThatReadsTheTargetIsDrawnEveryFrame)
     EXPECT_EQ(other.builds(), 1u);
 }
 
-TEST_F(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
+TEST_P(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
 {
     KeptLayer layer;
     int calls = 0;
@@ -280,5 +298,8 @@ TEST_F(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
     destroy_bitmap(deep);
     destroy_bitmap(deepWant);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, KeptLayerTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
 
 } // namespace

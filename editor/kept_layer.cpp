@@ -26,10 +26,6 @@ bool wideStoresAllowed = true;
 // only the bytes its mask names (and touches no byte it leaves out).
 const bool wideStoresThere = __builtin_cpu_supports("avx512bw");
 
-__attribute__((target("avx512f,avx512bw"))) void storeBlock(uint8_t* d, const uint8_t* values, uint64_t mask)
-{
-    _mm512_mask_storeu_epi8(d, static_cast<__mmask64>(mask), _mm512_loadu_si512(values));
-}
 #else
 const bool wideStoresThere = false;
 #endif
@@ -221,15 +217,7 @@ void KeptLayer::apply(BITMAP* target) const
     uint8_t* d = nullptr;
 #ifdef KEPT_LAYER_WIDE_STORES
     if (builtWide_) {
-        const uint8_t* values = data_.data();
-        for (const Segment& s : segments_) {
-            if (s.y != row) {
-                row = s.y;
-                d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
-            }
-            storeBlock(d + s.x0, values + 64 * s.at, blockMasks_[s.at]);
-        }
-        bmp_unwrite_line(target);
+        applyWide(target);
         return;
     }
 #endif
@@ -248,3 +236,24 @@ void KeptLayer::apply(BITMAP* target) const
     }
     bmp_unwrite_line(target);
 }
+
+#ifdef KEPT_LAYER_WIDE_STORES
+__attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* target) const
+{
+    int row = -1;
+    uint8_t* d = nullptr;
+    const uint8_t* values = data_.data();
+    const uint64_t* masks = blockMasks_.data();
+    for (const Segment& s : segments_) {
+        if (s.y != row) {
+            row = s.y;
+            d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
+        }
+        _mm512_mask_storeu_epi8(d + s.x0, static_cast<__mmask64>(masks[s.at]),
+                                _mm512_loadu_si512(values + 64 * s.at));
+    }
+    bmp_unwrite_line(target);
+}
+#else
+void KeptLayer::applyWide(BITMAP* target) const { (void)target; }
+#endif

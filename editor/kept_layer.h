@@ -67,6 +67,8 @@ private:
     // After a build: the segments of the rows from the mask.
     void findSegments();
     void apply(BITMAP* target) const;
+    // apply with the 64-byte stores.
+    void applyWide(BITMAP* target) const;
     bool sameShape(const BITMAP* target) const;
 
     // During a build: the drawing's pixels (0 where it drew nothing) and its

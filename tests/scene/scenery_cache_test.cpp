@@ -25,35 +25,12 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/sound/sound_backend.h"
-#include "support/fake_mouse.h"
-#include "support/test_env.h"
+#include "support/editor_forms.h"
+#include "support/shipped_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-RecordingSoundBackend& soundCard()
-{
-    static RecordingSoundBackend card;
-    return card;
-}
-
-// The editor's file prompt answers with the area to load; no other form.
-class AreaPrompt : public EditorForms {
-public:
-    bool inputString(ipc::InputStringRecord& record) override
-    {
-        ipc::writeText(record.text, name);
-        return true;
-    }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return true; }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
-    std::string name;
-};
 
 bool sameBitmap(BITMAP* a, BITMAP* b, int& firstX, int& firstY)
 {
@@ -129,36 +106,10 @@ public:
     std::string firstMismatch;
 };
 
-class SceneryCacheTest : public ::testing::Test {
+// The shipped world started with the random generator seeded with 1, so runs repeat.
+class SceneryCacheTest : public ShippedWorldTest {
 protected:
-    void SetUp() override
-    {
-        for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
-                              fs::copy_options::overwrite_existing);
-        fs::copy_file(treeDir() + "/cfg/game.1", dir.path() + "/cfg/game.1",
-                      fs::copy_options::overwrite_existing);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-        SoundBackend::use(&soundCard());
-        Mouse::setDevice(&mouse);
-        setEditorForms(&prompt);
-        Scene::createHeadless();
-        ASSERT_TRUE(game.init());
-        started = true;
-        std::srand(1);
-    }
-    void TearDown() override
-    {
-        if (started)
-            game.shutdown();
-        setEditorForms(nullptr);
-        Mouse::setDevice(nullptr);
-        SoundBackend::use(nullptr);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-    }
+    void SetUp() override { ASSERT_TRUE(startWorld(prompt)); }
 
     // One loop cycle of one update with these keys held on it.
     void cycle(std::initializer_list<int> keys = {})
@@ -277,11 +228,7 @@ protected:
         return game.state == GameState::EDITOR;
     }
 
-    ScratchDir dir;
-    FakeMouse mouse;
     AreaPrompt prompt;
-    Game game;
-    bool started = false;
     CompareSteps steps;
 };
 

@@ -75,6 +75,8 @@ void Rain::init(int n)
         return;
     drops = new RainDrop[count];
     cut_.assign(count, CutStreak{});
+    set_.assign(count, SetStreak{});
+    ++version_;
     for (int i = 0; i < count; ++i) {
         drops[i].x = std::rand() % kAreaWidth;
         drops[i].y = std::rand() % kAreaHeight;
@@ -105,12 +107,17 @@ void Rain::draw(BITMAP* target) const
     Scene* scene = Scene::instance();
     const bool shortcut = (!scene || scene->frameCaches()) && is_memory_bitmap(target) &&
                           bitmap_color_depth(target) == 8 && streakShape().ready;
+    if (set_.size() != static_cast<size_t>(count))
+        set_.assign(count, SetStreak{});
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
         const int c = i < darkCount ? dark : light;
+        SetStreak& set = set_[i];
+        set = SetStreak{};
         if (shortcut && inside(target, d.x, d.y)) {
             for (const StreakShape::Offset& o : streakShape().offsets)
                 target->line[d.y + o.y][d.x + o.x] = static_cast<unsigned char>(c);
+            set = SetStreak{true, false, d.x, d.y, target->w};
             continue;
         }
         if (shortcut && target->clip) {
@@ -118,6 +125,7 @@ void Rain::draw(BITMAP* target) const
             if (cut.known) {
                 for (int32_t p : cut.pixels)
                     target->line[p / target->w][p % target->w] = static_cast<unsigned char>(c);
+                set = SetStreak{true, true, d.x, d.y, target->w};
                 continue;
             }
         }
@@ -170,4 +178,33 @@ const Rain::CutStreak& Rain::cutStreak(int drop, const BITMAP* target) const
     cut.cb = target->cb;
     cut.known = true;
     return cut;
+}
+
+bool Rain::setAt(int i, int32_t& x, int32_t& y, int& width) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= set_.size() || !set_[i].set)
+        return false;
+    x = set_[i].x;
+    y = set_[i].y;
+    width = set_[i].width;
+    return true;
+}
+
+bool Rain::forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const
+{
+    if (i < 0 || static_cast<size_t>(i) >= set_.size() || !set_[i].set)
+        return true;
+    const SetStreak& set = set_[i];
+    if (!set.cut) {
+        for (const StreakShape::Offset& o : streakShape().offsets)
+            f(static_cast<uint32_t>((set.y + o.y) * set.width + set.x + o.x));
+        return true;
+    }
+    // The cut pixels are kept while the drop stays where they were taken.
+    const CutStreak& cut = cut_[i];
+    if (!cut.known || cut.x != set.x || cut.y != set.y || cut.w != set.width)
+        return false;
+    for (int32_t p : cut.pixels)
+        f(static_cast<uint32_t>(p));
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 constexpr int RAIN_DROP_COUNT = 60;
@@ -28,14 +29,15 @@ public:
     void update();
     // One streak per drop, the first count / 4 in blue grey, the rest in light blue.
     void draw(BITMAP* target) const;
-    // Calls f(y) for each line 0 <= y < height that drop i's streak can set.
-    template <typename F>
-    void forEachLine(int i, int height, F f) const
-    {
-        const int32_t top = drops[i].y - STREAK_HALF_HEIGHT, bottom = drops[i].y + STREAK_HALF_HEIGHT;
-        for (int32_t y = top < 0 ? 0 : top; y <= bottom && y < height; ++y)
-            f(static_cast<int>(y));
-    }
+    // Where the last draw set drop i's pixels on the lines directly, on a
+    // target `width` wide: false when it set none that way (the drop was left
+    // to fastline, or not drawn).
+    bool setAt(int i, int32_t& x, int32_t& y, int& width) const;
+    // Calls f(y * width + x) for each of those pixels; false when they are
+    // no longer known (nothing was called).
+    bool forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const;
+    // Changes whenever init replaces the drops.
+    uint32_t version() const { return version_; }
     static constexpr int32_t STREAK_HALF_WIDTH = 15, STREAK_HALF_HEIGHT = 35;
 
     int32_t count = 0;
@@ -52,5 +54,12 @@ private:
     };
     const CutStreak& cutStreak(int drop, const BITMAP* target) const;
     mutable std::vector<CutStreak> cut_;
+    struct SetStreak {
+        bool set = false, cut = false;
+        int32_t x = 0, y = 0;
+        int width = 0;
+    };
+    mutable std::vector<SetStreak> set_;
+    uint32_t version_ = 0;
     mutable BITMAP* scratch_ = nullptr; // all index 0 between uses
 };

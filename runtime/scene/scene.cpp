@@ -114,6 +114,15 @@ bool sharesPixels(const BITMAP* bmp, const BITMAP* back)
     return p >= back->line[0] && p < back->line[back->h - 1] + back->w;
 }
 
+// The lines of bmp lie one after the other, each w bytes long.
+bool linesFollowEachOther(const BITMAP* bmp)
+{
+    for (int y = 1; y < bmp->h; ++y)
+        if (bmp->line[y] != bmp->line[0] + static_cast<ptrdiff_t>(y) * bmp->w)
+            return false;
+    return true;
+}
+
 // src drawn over dst with index 0 transparent, as the masked drawing that made
 // src would have drawn over dst.
 void composeOver(BITMAP* dst, BITMAP* src)
@@ -325,13 +334,13 @@ void Scene::draw(int maxLayer)
             break;
         slot->texture->draw(backBuffer, datafile);
     }
-    if (rainOn && rain) {
+    const bool rainDrawn = rainOn && rain;
+    if (rainDrawn)
         rain->draw(backBuffer);
-        // The rain sets its pixels on the lines directly.
-        if (backHoldsScenery_)
-            for (int i = 0; i < rain->count; ++i)
-                rain->forEachLine(i, backBuffer->h, [this](int y) { linesDrawn_[y] = 1; });
-    }
+    // The rain sets its pixels on the lines directly: the next frame knows
+    // them from where its drops stood.
+    rainOverScenery_ = rainDrawn && backHoldsScenery_ ? rain : nullptr;
+    rainVersion_ = rainDrawn ? rain->version() : 0;
 }
 
 void Scene::show()
@@ -417,22 +426,76 @@ size_t Scene::drawCachedScenery(int maxLayer)
     clearPending_ = false;
     const int h = std::min(backBuffer->h, cache_->h);
     const int w = std::min(backBuffer->w, cache_->w);
-    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == static_cast<size_t>(h)) {
+    std::vector<uint32_t> kept;
+    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == static_cast<size_t>(h) &&
+        copyRainAgain(checkCopies_ ? &kept : nullptr)) {
         for (int y = 0; y < h; ++y)
             if (linesDrawn_[y])
                 std::memcpy(backBuffer->line[y], cache_->line[y], w);
         ++partialCopies_;
         if (checkCopies_)
-            for (int y = 0; y < h; ++y)
-                if (std::memcmp(backBuffer->line[y], cache_->line[y], w) != 0)
-                    ++copyMismatches_;
+            countCopyMismatches(kept);
     } else {
         copyOver(backBuffer, cache_);
     }
     linesDrawn_.assign(h, 0);
+    rainOverScenery_ = nullptr;
+    // Single pixels are noted by their place in lines that follow each other.
+    if (!linesFollowEachOther(backBuffer) || !linesFollowEachOther(cache_) || backBuffer->w != cache_->w ||
+        backBuffer->h != cache_->h) {
+        unwatchBackBuffer();
+        return still;
+    }
     watchBackBuffer(false);
     backHoldsScenery_ = true;
     return still;
+}
+
+// The streaks the last frame's rain set over the scenery stay where this
+// frame's rain sets them again (the same drop at the same place, drawn over
+// whatever else this frame draws there); those of drops that have moved are
+// copied back from the scenery. False when that cannot be told (the rain was
+// replaced, switched off or drawn another way): the whole scenery is copied.
+bool Scene::copyRainAgain(std::vector<uint32_t>* kept)
+{
+    if (!rainOverScenery_)
+        return true;
+    if (rainOverScenery_ != rain || !rainOn || rain->version() != rainVersion_)
+        return false;
+    uint8_t* to = backBuffer->line[0];
+    const uint8_t* from = cache_->line[0];
+    for (int i = 0; i < rain->count; ++i) {
+        int32_t x = 0, y = 0;
+        int width = 0;
+        if (!rain->setAt(i, x, y, width))
+            continue;
+        if (width != backBuffer->w)
+            return false;
+        if (x == rain->drops[i].x && y == rain->drops[i].y) {
+            if (kept && !rain->forEachPixelSet(i, [kept](uint32_t p) { kept->push_back(p); }))
+                return false;
+            continue;
+        }
+        if (!rain->forEachPixelSet(i, [to, from](uint32_t p) { to[p] = from[p]; }))
+            return false;
+    }
+    return true;
+}
+
+// For tests: the back buffer against the scenery, but for the rain's pixels
+// left in place.
+void Scene::countCopyMismatches(const std::vector<uint32_t>& kept)
+{
+    const int w = backBuffer->w;
+    std::vector<uint8_t> row(w);
+    for (int y = 0; y < backBuffer->h; ++y) {
+        std::memcpy(row.data(), backBuffer->line[y], w);
+        for (uint32_t p : kept)
+            if (static_cast<int>(p / w) == y)
+                row[p % w] = cache_->line[y][p % w];
+        if (std::memcmp(row.data(), cache_->line[y], w) != 0)
+            ++copyMismatches_;
+    }
 }
 
 size_t Scene::cachedSceneryReady(int maxLayer)
@@ -777,6 +840,8 @@ void Scene::clearAll()
     }
     delete rain;
     rain = nullptr;
+    rainOverScenery_ = nullptr;
+    backHoldsScenery_ = false;
 }
 
 // ------------------------------------------------------------ area section

@@ -171,6 +171,8 @@ private:
     void noteLineDrawn(const BITMAP* bmp, int line);
     void watchBackBuffer(bool reads);
     void unwatchBackBuffer();
+    bool copyRainAgain(std::vector<uint32_t>* kept);
+    void countCopyMismatches(const std::vector<uint32_t>& kept);
     // The fields of the first n slots that drawing depends on, into out.
     void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
     void dropSceneryCache();
@@ -189,6 +191,9 @@ private:
     // The back buffer is the cached scenery but for the lines noted here.
     bool backHoldsScenery_ = false;
     std::vector<uint8_t> linesDrawn_;
+    // The rain the last frame drew over the scenery, and its drops' version.
+    const Rain* rainOverScenery_ = nullptr;
+    uint32_t rainVersion_ = 0;
     bool cacheRedrawn_ = false;
     bool checkCopies_ = false;
     uint64_t partialCopies_ = 0;

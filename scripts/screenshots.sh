@@ -96,9 +96,7 @@ keep area
 #      Propdesk's load prompt, the sprite mode.
 rw_close_window
 rw_wait_exit 10 || rw_fail "the game did not end on the close button"
-rw_launch
-RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
-    rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
+rw_enter_editor || rw_fail "F5 never led from the credits into the editor"
 RW_PRESS_WAIT=0 rw_press_until l 30 pd_wait_form "Load File" 4 || rw_fail "L showed no 'Load File' prompt"
 pd_form_keys "type:101.lvl" Return
 pd_wait_form_gone 10 || rw_fail "ENTER did not close the 'Load File' prompt"

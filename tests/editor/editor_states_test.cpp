@@ -283,11 +283,22 @@ TEST_F(EditorStatesTest, NewAreaWithTheOfferedDefaultsIsReadable)
     EXPECT_GT(distinctColours(), 10u);
     EXPECT_TRUE(forms.boxes.empty());
 
-    // With an area being edited, its own datafile is offered.
+    // With an area being edited, its own datafile is offered: an area on
+    // another datafile than the default.
+    std::ifstream in(dir.path() + "/data/101.lvl");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("DATAFILE= game.dat");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, "DATAFILE= title.dat");
+    std::ofstream(dir.path() + "/data/own.lvl") << text;
     tick(); // the main state's entry tick
+    forms.names.push_back("own.lvl");
+    tick({KEY_F2});
+    tick();
+    ASSERT_EQ(Scene::instance()->datafileName, "title.dat");
     tick({KEY_F1});
     ASSERT_EQ(forms.areaRequests.size(), 2u);
-    EXPECT_EQ(ipc::readText(forms.areaRequests[1].datafile), "game.dat");
+    EXPECT_EQ(ipc::readText(forms.areaRequests[1].datafile), "title.dat");
 }
 
 TEST_F(EditorStatesTest, ADatafileThatCannotBeLoadedKeepsTheEditorReadableAndIsReported)

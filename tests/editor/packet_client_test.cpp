@@ -402,6 +402,17 @@ TEST_F(PacketClient, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
     }
     client = std::make_unique<PropdeskClient>(names);
     ASSERT_TRUE(client->isReady());
+    {
+        // The stale answer is gone from the view the game starts with.
+        platform::SharedMemory view;
+        platform::NamedMutex mutex;
+        ASSERT_TRUE(view.createOrOpen(names.resultMapping, IPC_MAPPING_SIZE));
+        ASSERT_TRUE(mutex.createOrOpen(names.resultMutex));
+        IpcPacket seen{};
+        ASSERT_TRUE(readPacket(view, mutex, seen));
+        EXPECT_EQ(seen.sequence, 0);
+        EXPECT_EQ(seen.payload[0], 0);
+    }
 
     setMode("silent");
     SpriteRecord r = patterned<SpriteRecord>(8), before = r;

@@ -43,24 +43,17 @@ to_play()
     rw_wait_for 5 test -s "$RW_DIR/cfg/game_1.sav" || rw_fail "no save slot was chosen on the way"
 }
 
-# f5_to_editor: F5 on the credits, pressed until the window is the editor's.
-f5_to_editor()
-{
-    RW_PRESS_WAIT=0.3 rw_press_until F5 20 rw_title_is "Orba Editor" ||
-        rw_fail "window title is '$(rw_window_name)' after F5 on the credits"
-}
-
-# to_editor: a new game, and F5 on its credits: the editor's welcome screen.
+# to_editor: a new game, and F5 on its credits (a new game again when F5
+# missed them): the editor's welcome screen.
 to_editor()
 {
-    rw_launch
-    f5_to_editor
+    rw_enter_editor || rw_fail "F5 never led from the credits into the editor"
 }
 
-# to_editor_form: F5 on the credits, then L: the load prompt is open.
+# to_editor_form: to_editor, then L: the load prompt is open.
 to_editor_form()
 {
-    f5_to_editor
+    to_editor
     rw_key l
     pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
     pd_objects_present || rw_fail "the editor holds no exchange objects"
@@ -124,7 +117,6 @@ signal_cases()
 
     [ -n "$RW_XVFB_PID" ] || rw_start_xvfb
     rm -f "$RW_DIR/cfg/game_1.sav"
-    rw_launch
     to_editor_form
     [ -n "$(pd_propdesk_pids)" ] || rw_fail "no Propdesk behind the load prompt"
     term_and_check "editor with its load prompt open" "$display" form

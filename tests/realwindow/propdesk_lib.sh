@@ -109,9 +109,17 @@ pd_wait_form()
     done
     [ -n "$PD_WIN" ] || return 1
     [ -n "$(pd_propdesk_pids)" ] || { rw_log "window '$title' is not Propdesk's"; return 1; }
-    sleep 0.4
+    # Mapped first, then focused: keys typed before either would be lost.
+    local tries
+    for tries in $(seq 1 50); do
+        xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -qx "$PD_WIN" && break
+        sleep 0.1
+    done
     xdotool windowfocus --sync "$PD_WIN" >/dev/null 2>&1 || xdotool windowfocus "$PD_WIN" 2>/dev/null
-    sleep 0.2
+    for tries in $(seq 1 20); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$PD_WIN" ] && break
+        sleep 0.1
+    done
     return 0
 }
 

@@ -142,6 +142,19 @@ void tell(const std::string& text, const std::string& caption)
     editorForms()->showMessageBox(text, caption, 0);
 }
 
+// before + name + after, within what a message box holds: a long name is
+// shortened in its middle, so that the sentence (a question above all) is
+// never cut off.
+std::string aboutName(const std::string& before, const std::string& name, const std::string& after)
+{
+    constexpr size_t room = sizeof(ipc::MessageBoxRecord::text) - 1;
+    const size_t fixed = before.size() + after.size();
+    if (fixed + name.size() <= room || fixed + 5 > room)
+        return before + name + after;
+    const size_t keep = room - fixed - 3;
+    return before + name.substr(0, keep - keep / 2) + "..." + name.substr(name.size() - keep / 2) + after;
+}
+
 // A name from a form with the label it was typed under.
 struct NamedField {
     const char* label;
@@ -480,9 +493,9 @@ void LevelEditor::reportLoadedArea(const char* caption)
 {
     Scene* scene = Scene::instance();
     if (scene && !scene->datafile)
-        tell("The datafile " + scene->datafileName + " was not found.", caption);
+        tell(aboutName("The datafile ", scene->datafileName, " was not found."), caption);
     if (!incompleteFile.empty() && incompleteFile == fileName)
-        tell(fileName + " did not read to its end: what follows an unreadable word is lost.",
+        tell(aboutName("", fileName, " did not read to its end: what follows an unreadable word is lost."),
              caption);
 }
 
@@ -520,7 +533,7 @@ bool LevelEditor::saveArea()
         return false;
     // Saving over a file that was read only in part loses the rest of it.
     if (asked && !incompleteFile.empty() && fileName == incompleteFile &&
-        !editorForms()->showMessageBox(fileName + " did not read to its end. Save over it anyway?",
+        !editorForms()->showMessageBox(aboutName("", fileName, " did not read to its end. Save over it anyway?"),
                                        "Save File", 1))
         return false;
     bool ok = asked && saveCallback && saveCallback(fileName, saveContext);

@@ -413,6 +413,31 @@ TEST_F(EditorStatesTest, AnAreaThatStopsAtAnUnreadableWordIsReportedAndNotSavedO
     EXPECT_EQ(editor()->incompleteFile, "");
 }
 
+// A message box holds 99 characters: with a long file name the question is
+// still whole, the name shortened in its middle.
+TEST_F(EditorStatesTest, WithALongFileNameTheQuestionStaysWhole)
+{
+    std::string text = dir.read("data/101.lvl");
+    const size_t at = text.find("TEXTURECOUNT=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(text.find_first_of("0123456789", text.find('\n', at + 20)), 1, "y");
+    const std::string name = std::string(80, 'a') + "_the_end.lvl";
+    dir.write("data/" + name, text);
+
+    loadFromWelcome(name);
+    ASSERT_EQ(forms.boxes.size(), 1u);
+    forms.boxes.clear();
+    forms.boxOk = false;
+    forms.names.push_back(name);
+    tick({KEY_F3});
+    ASSERT_EQ(forms.boxes.size(), 1u);
+    const std::string asked = forms.boxes[0];
+    EXPECT_LE(asked.size(), sizeof(ipc::MessageBoxRecord::text) - 1);
+    EXPECT_EQ(asked.rfind("aaa", 0), 0u) << asked;
+    EXPECT_NE(asked.find("..."), std::string::npos) << asked;
+    EXPECT_NE(asked.find("a_the_end.lvl did not read to its end. Save over it anyway?"), std::string::npos) << asked;
+}
+
 // ---------------------------------------------------------------- test play
 
 TEST_F(EditorStatesTest, TestPlayStartsWithMusicAndDialogueAndReturnsToTheStart)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/allegro_system.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/dialogue_panel.h"
@@ -120,31 +121,6 @@ void BM_Tick(benchmark::State& state, bool typed, bool cache)
     }
     scene->setFrameCaches(true);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                times.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime());
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double bare = 0;
-        for (const auto& t : times)
-            if (t.first.rfind("BareClearAndCopy", 0) == 0)
-                bare = t.second;
-        if (bare <= 0)
-            return;
-        std::printf("\nRatio to the bare clear-and-copy (%.0f ns):\n", bare);
-        for (const auto& t : times)
-            std::printf("  %-40s %7.2fx\n", t.first.c_str(), t.second / bare);
-    }
-    std::vector<std::pair<std::string, double>> times;
-};
 
 } // namespace
 

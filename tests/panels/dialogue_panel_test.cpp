@@ -19,6 +19,7 @@
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
+#include "support/bitmap_compare.h"
 #include "support/test_env.h"
 
 namespace {
@@ -396,24 +397,6 @@ TEST_F(DialoguePanelTest, ParsingWhileOpenForgetsTheShownPage) {
 }
 
 // ---- the box drawn with the frame caches on: the same bytes as Allegro's
-
-// A noisy picture under the box, standing for the scenery.
-void fillNoise(BITMAP* bmp, unsigned seed) {
-    for (int y = 0; y < bmp->h; ++y)
-        for (int x = 0; x < bmp->w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            bmp->line[y][x] = static_cast<uint8_t>(seed >> 16);
-        }
-}
-
-std::string firstDifference(BITMAP* a, BITMAP* b) {
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (a->line[y][x] != b->line[y][x])
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
-                       std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
-    return "";
-}
 
 // The box drawn on a few targets each frame, first with the caches off, then
 // with them on over the same picture; every difference is counted.

@@ -14,6 +14,7 @@
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/scene.h"
+#include "support/bitmap_compare.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 
@@ -305,25 +306,6 @@ TEST_F(TileMosaicTest, HideAndResetStopAtOnce) {
 }
 
 // ---- drawing with the frame caches on: the same bytes as Allegro's
-
-// A noisy picture to draw over, so that a byte left alone or written twice shows.
-void fillNoise(BITMAP* bmp, unsigned seed) {
-    for (int y = 0; y < bmp->h; ++y)
-        for (int x = 0; x < bmp->w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            bmp->line[y][x] = static_cast<uint8_t>(seed >> 16);
-        }
-}
-
-// Where the two bitmaps first differ, or "" when they are the same.
-std::string firstDifference(BITMAP* a, BITMAP* b) {
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            if (a->line[y][x] != b->line[y][x])
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
-                       std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
-    return "";
-}
 
 // A target to draw on: a bitmap of its own or a sub-bitmap of a larger one,
 // with or without a clipping rectangle.

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <semaphore.h>
 
+#include "platform/timed_wait.h"
+
 namespace {
 
 std::atomic<int> pending{0};
@@ -47,14 +49,7 @@ int main()
         while (pending.load() > 0)
             pending.fetch_sub(1);
         while (pending.load() == 0 && !closed.load()) {
-            timespec until;
-            clock_gettime(CLOCK_REALTIME, &until);
-            until.tv_nsec += 10 * 1000 * 1000;
-            if (until.tv_nsec >= 1000 * 1000 * 1000) {
-                until.tv_nsec -= 1000 * 1000 * 1000;
-                ++until.tv_sec;
-            }
-            sem_timedwait(&posted, &until);
+            platform::waitForPostAtMost(posted, 10);
         }
     }
     remove_int(tick);

@@ -32,6 +32,8 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/world/area_grid.h"
+#include "tests/support/editor_forms.h"
+#include "tests/support/shipped_areas.h"
 
 namespace fs = std::filesystem;
 
@@ -49,15 +51,6 @@ bool enterTree()
     return !ec && fs::is_directory("data");
 }
 
-std::vector<std::string> areaNames()
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator("data"))
-        if (e.path().extension() == ".lvl")
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The screen the frame is copied to, as Scene::show copies the back buffer.
 BITMAP* screenCopy = nullptr;
@@ -81,22 +74,6 @@ struct TickSteps : LoopSteps {
     void waitForTick() override {}
 };
 
-// The editor's file prompt answers with the area to load; no other form.
-class AreaPrompt : public EditorForms {
-public:
-    bool inputString(ipc::InputStringRecord& record) override
-    {
-        ipc::writeText(record.text, name);
-        return true;
-    }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return true; }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
-    std::string name;
-};
 
 Game* game = nullptr;
 AreaPrompt prompt;
@@ -224,7 +201,7 @@ int main(int argc, char** argv)
     screenCopy = create_bitmap_ex(8, Scene::instance()->width, Scene::instance()->height);
 
     benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
-    for (const std::string& area : areaNames()) {
+    for (const std::string& area : areaFilesIn()) {
         for (bool cache : {true, false}) {
             const std::string how = cache ? "" : "/no_cache";
             benchmark::RegisterBenchmark(("PlayTick/" + area + how).c_str(), BM_PlayTick, area, false, cache);

@@ -9,6 +9,7 @@
 
 #include "platform/allegro_system.h"
 #include "platform/termination.h"
+#include "platform/timed_wait.h"
 #include "runtime/game/config.h"
 #include "runtime/game/input.h"
 #include "runtime/game/mouse.h"
@@ -87,14 +88,7 @@ void LoopSteps::waitForTick()
             rest(1);
             continue;
         }
-        timespec until;
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += 10 * 1000 * 1000;
-        if (until.tv_nsec >= 1000 * 1000 * 1000) {
-            until.tv_nsec -= 1000 * 1000 * 1000;
-            ++until.tv_sec;
-        }
-        sem_timedwait(&tickSignal.posted, &until);
+        platform::waitForPostAtMost(tickSignal.posted, 10);
     }
 }
 

@@ -31,6 +31,8 @@
 #include "runtime/world/sprite_manager.h"
 #include "support/fake_mouse.h"
 #include "support/test_env.h"
+#include "support/shipped_areas.h"
+#include "support/editor_forms.h"
 
 namespace fs = std::filesystem;
 
@@ -42,22 +44,6 @@ RecordingSoundBackend& soundCard()
     return card;
 }
 
-// The editor's file prompt answers with the area to load; no other form.
-class AreaPrompt : public EditorForms {
-public:
-    bool inputString(ipc::InputStringRecord& record) override
-    {
-        ipc::writeText(record.text, name);
-        return true;
-    }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return false; }
-    bool editAreaOptions(ipc::AreaOptionsRecord&) override { return false; }
-    bool editSprite(ipc::SpriteRecord&) override { return false; }
-    bool editTexture(ipc::TextureRecord&) override { return false; }
-    bool editFlagsAndTriggers(ipc::FlagsRecord&) override { return false; }
-    bool editDialogue(ipc::DialogueRecord&) override { return false; }
-    std::string name;
-};
 
 // The editor's frame with its own drawing done twice over the same scenery:
 // without the caches, then with them (the frame that stays).
@@ -145,6 +131,7 @@ protected:
             key[k] = 0;
         SoundBackend::use(&soundCard());
         Mouse::setDevice(&mouse);
+        prompt.boxAnswer = false; // every message box answered Cancel
         setEditorForms(&prompt);
         Scene::createHeadless();
         ASSERT_TRUE(game.init());
@@ -379,10 +366,7 @@ TEST_P(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
 
 TEST_P(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
 {
-    std::vector<std::string> areas;
-    for (const auto& e : fs::directory_iterator("data"))
-        if (e.path().extension() == ".lvl")
-            areas.push_back(e.path().filename().string());
+    const std::vector<std::string> areas = areaFilesIn();
     ASSERT_GE(areas.size(), 10u);
     for (const std::string& area : areas) {
         steps.where = area;

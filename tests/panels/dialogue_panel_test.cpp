@@ -21,6 +21,7 @@
 #include "runtime/scene/scene.h"
 #include "support/bitmap_compare.h"
 #include "support/test_env.h"
+#include "support/shipped_areas.h"
 
 namespace {
 
@@ -559,10 +560,7 @@ TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
     namespace fs = std::filesystem;
     const fs::path back = fs::current_path();
     fs::current_path(treeDir());
-    std::vector<std::string> areas;
-    for (const auto& e : fs::directory_iterator("data"))
-        if (e.path().extension() == ".lvl") areas.push_back(e.path().filename().string());
-    std::sort(areas.begin(), areas.end());
+    const std::vector<std::string> areas = areaFilesIn();
     ASSERT_GE(areas.size(), 10u);
     int dialogues = 0;
     for (const std::string& area : areas) {

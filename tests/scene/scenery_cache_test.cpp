@@ -27,6 +27,7 @@
 #include "runtime/sound/sound_backend.h"
 #include "support/editor_forms.h"
 #include "support/shipped_world.h"
+#include "support/shipped_areas.h"
 
 namespace fs = std::filesystem;
 
@@ -144,15 +145,7 @@ protected:
         EXPECT_EQ(steps.mismatches, 0) << "first difference: " << steps.firstMismatch;
     }
 
-    static std::vector<std::string> shippedAreas()
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator("data"))
-            if (e.path().extension() == ".lvl")
-                names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> shippedAreas() { return areaFilesIn(); }
 
     // The editor on the area with its overlays on, switching modes, the
     // mouse moving, while the scenery is moved, re-layered, flipped, added,

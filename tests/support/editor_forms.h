@@ -20,7 +20,7 @@ public:
 };
 
 // The editor's file prompt answers with the area to load, the message box
-// with OK; no other form.
+// with boxAnswer (OK unless set otherwise); no other form.
 class AreaPrompt : public NoForms {
 public:
     bool inputString(ipc::InputStringRecord& record) override
@@ -28,6 +28,7 @@ public:
         ipc::writeText(record.text, name);
         return true;
     }
-    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return true; }
+    bool showMessageBox(const std::string&, const std::string&, std::int32_t) override { return boxAnswer; }
     std::string name;
+    bool boxAnswer = true;
 };

@@ -19,11 +19,6 @@ constexpr int TEXT_LEFT = 110; // the lines' left edge on the text bitmap
 constexpr int TYPE_STEP = 3;
 constexpr int SCROLL_STEP = 2;
 
-bool pressed(int k) {
-    Input* in = Input::instance();
-    return in && in->held[k] == 1;
-}
-
 bool isDown(int k) {
     Input* in = Input::instance();
     return in && in->down[k];
@@ -156,7 +151,7 @@ void DialoguePanel::update() {
             default: break;
             }
         }
-        if (pressed(KEY_ESC)) {
+        if (Input::pressedNow(KEY_ESC)) {
             visible = false;
             mosaic->hide();
         }
@@ -175,7 +170,7 @@ void DialoguePanel::updateTyping() {
     if (lineIndex > lastLine) lineIndex = lastLine;
     const int32_t n = static_cast<int32_t>(currentPage->lines[lineIndex].size());
 
-    if (pressed(KEY_ENTER)) {
+    if (Input::pressedNow(KEY_ENTER)) {
         typeTicks = TYPE_STEP;
         charIndex = n;
         lineIndex = lastLine;
@@ -205,19 +200,19 @@ void DialoguePanel::updateTyping() {
 }
 
 void DialoguePanel::updateWaiting() {
-    if (pressed(KEY_SPACE) || pressed(KEY_ENTER)) {
+    if (Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER)) {
         if (pageIndex + 1 < static_cast<int32_t>(pages.size())) {
             showPage(pageIndex + 1);
         } else {
             setPhase(DISPERSING);
             mosaic->disperse();
         }
-    } else if (pressed(KEY_UP)) {
+    } else if (Input::pressedNow(KEY_UP)) {
         if (firstLine > 0) {
             firstLine -= 1;
             pageMode = SCROLLING_UP;
         }
-    } else if (pressed(KEY_DOWN)) {
+    } else if (Input::pressedNow(KEY_DOWN)) {
         if (firstLine <= lineIndex - 3) {
             firstLine += 1;
             pageMode = SCROLLING_DOWN;

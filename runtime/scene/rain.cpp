@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
 namespace {
@@ -105,10 +106,12 @@ void Rain::draw(BITMAP* target) const
     const int light = colourOf(kColourLight);
     const int darkCount = count / 4;
     Scene* scene = Scene::instance();
-    const bool shortcut = (!scene || scene->frameCaches()) && is_memory_bitmap(target) &&
-                          bitmap_color_depth(target) == 8 && streakShape().ready;
+    const bool shortcut = (!scene || scene->frameCaches()) && isMemory8(target) && streakShape().ready;
+    // Drops set from outside init get their kept streaks here.
     if (set_.size() != static_cast<size_t>(count))
         set_.assign(count, SetStreak{});
+    if (cut_.size() != static_cast<size_t>(count))
+        cut_.assign(count, CutStreak{});
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
         const int c = i < darkCount ? dark : light;
@@ -138,8 +141,6 @@ void Rain::draw(BITMAP* target) const
 // fastline itself, drawn once on a scratch bitmap of the target's size and clip.
 const Rain::CutStreak& Rain::cutStreak(int drop, const BITMAP* target) const
 {
-    if (cut_.size() != static_cast<size_t>(count))
-        cut_.assign(count, CutStreak{});
     CutStreak& cut = cut_[drop];
     const RainDrop& d = drops[drop];
     if (cut.known && cut.x == d.x && cut.y == d.y && cut.w == target->w && cut.h == target->h &&

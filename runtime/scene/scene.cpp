@@ -123,16 +123,6 @@ bool linesFollowEachOther(const BITMAP* bmp)
     return true;
 }
 
-// src drawn over dst with index 0 transparent, as the masked drawing that made
-// src would have drawn over dst.
-void composeOver(BITMAP* dst, BITMAP* src)
-{
-    const int w = std::min(dst->w, src->w);
-    const int h = std::min(dst->h, src->h);
-    for (int y = 0; y < h; ++y)
-        copyNonZero(dst->line[y], src->line[y], w);
-}
-
 // What clearing dst and then composing src over it gives: src itself.
 void copyOver(BITMAP* dst, BITMAP* src)
 {
@@ -418,7 +408,7 @@ size_t Scene::drawCachedScenery(int maxLayer)
     }
     if (!clearPending_) {
         unwatchBackBuffer();
-        composeOver(backBuffer, cache_);
+        drawMasked8(backBuffer, cache_, 0, 0); // the scenery over what the update drew
         return still;
     }
     // What a clear and the scenery over it give: the scenery itself, of which

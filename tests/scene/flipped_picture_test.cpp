@@ -337,8 +337,10 @@ TEST(FlippedPicture, KeepsItsCopyUntilAnyPartOfTheKeyChanges)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(first->line[y][x], src->line[y][4 - x]);
+    const uint8_t kept = first->line[0][0];
     paintPicture(src, 2);
-    EXPECT_EQ(f.get(src, FlipMode::H, &token, 1, 0)->line[0][0], first->line[0][0]) << "kept while the key holds";
+    ASSERT_NE(src->line[0][4], kept) << "the picture changed under the copy";
+    EXPECT_EQ(f.get(src, FlipMode::H, &token, 1, 0)->line[0][0], kept) << "kept while the key holds";
     struct Change { const char* what; FlipMode flip; const void* df; uint32_t gen; int32_t index; };
     int other = 0;
     const Change changes[] = {{"generation", FlipMode::H, &token, 2, 0},

@@ -46,8 +46,7 @@ int main()
     set_close_button_callback(onClose);
     set_window_title("Bare Allegro");
     while (!closed.load() && !key[KEY_ESC]) {
-        while (pending.load() > 0)
-            pending.fetch_sub(1);
+        pending.store(0);
         while (pending.load() == 0 && !closed.load()) {
             platform::waitForPostAtMost(posted, 10);
         }

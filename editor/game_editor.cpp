@@ -54,11 +54,7 @@ void emptyWorldForEditor(Game& game)
     }
     if (SoundManager* sound = SoundManager::instance()) {
         sound->stopMusic();
-        sound->musicName.clear();
-        sound->musicIndex = -1;
-        sound->musicReserved = 0;
-        sound->musicLoopStart = 0;
-        sound->musicVolumePercent = 100;
+        sound->clearMusic();
     }
     if (Scene* scene = Scene::instance())
         scene->rainOn = false;

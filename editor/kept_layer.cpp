@@ -50,13 +50,18 @@ void pushKey64(std::vector<int32_t>& key, int64_t v)
 
 KeptLayer::~KeptLayer() { drop(); }
 
-void KeptLayer::drop()
+void KeptLayer::freeScratch()
 {
     if (pixels_)
         destroy_bitmap(pixels_);
     if (mask_)
         destroy_bitmap(mask_);
     pixels_ = mask_ = nullptr;
+}
+
+void KeptLayer::drop()
+{
+    freeScratch();
     valid_ = refused_ = false;
     key_.clear();
     segments_.clear();
@@ -71,13 +76,18 @@ bool KeptLayer::sameShape(const BITMAP* t) const
            shape_[4] == t->ct && shape_[5] == t->cr && shape_[6] == t->cb;
 }
 
+bool KeptLayer::keeps(const BITMAP* target)
+{
+    const Scene* scene = Scene::instance();
+    // Only the solid drawing mode leaves what lies under a drawing alone.
+    return scene && scene->frameCaches() && isMemory8(target) && _drawing_mode == DRAW_MODE_SOLID;
+}
+
 void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint)
 {
     if (!target)
         return;
-    const Scene* scene = Scene::instance();
-    // Only the solid drawing mode leaves what lies under a drawing alone.
-    if (!scene || !scene->frameCaches() || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID) {
+    if (!keeps(target)) {
         paint(target);
         return;
     }
@@ -110,20 +120,13 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
     shape_[5] = target->cr;
     shape_[6] = target->cb;
     if (!pixels_ || pixels_->w != w || pixels_->h != h) {
-        if (pixels_)
-            destroy_bitmap(pixels_);
-        if (mask_)
-            destroy_bitmap(mask_);
+        freeScratch();
         pixels_ = create_bitmap_ex(8, w, h);
         mask_ = create_bitmap_ex(8, w, h);
     }
     if (!pixels_ || !mask_) {
         // No room to keep it: drawn on the target every frame.
-        if (pixels_)
-            destroy_bitmap(pixels_);
-        if (mask_)
-            destroy_bitmap(mask_);
-        pixels_ = mask_ = nullptr;
+        freeScratch();
         refused_ = true;
         return;
     }

@@ -36,6 +36,10 @@ public:
     // same thing for the same key and must not change anything else: it may
     // run twice in one frame or not at all.
     void draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint);
+    // Whether a drawing on target would be kept (the frame's caches on, an
+    // 8-bit memory bitmap, the solid drawing mode); when not, draw only
+    // paints, and the caller need not build a key.
+    static bool keeps(const BITMAP* target);
     // Forgets the kept drawing and frees its bitmaps.
     void drop();
 
@@ -50,6 +54,7 @@ public:
     static bool allowWideStores(bool allowed);
 
 private:
+    void freeScratch();
     // What row y takes from the drawing: a solid segment the n pixels from
     // x0, which stand in data_ from `at`; the other segment of the row the
     // pixels of its short runs, n of them in points_ from `at`. With wide

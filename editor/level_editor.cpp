@@ -576,7 +576,7 @@ void LevelEditor::drawOverlays()
         return;
     BITMAP* back = scene->backBuffer;
 
-    if (scene->frameCaches()) {
+    if (KeptLayer::keeps(back)) {
         makeOverlayKey();
         overlayLayer_.draw(back, overlayKey_, [this](BITMAP* target) { paintOverlays(target); });
     } else {

@@ -441,6 +441,10 @@ void SpriteMode::draw(BITMAP* bmp)
         textout_ex(target, font, title, 1, 1, c0, -1);
         textout_ex(target, font, status.c_str(), 1, 470, c0, -1);
     };
+    if (!KeptLayer::keeps(bmp)) {
+        texts(bmp);
+        return;
+    }
     // The two lines are kept while they read the same.
     textKey_.clear();
     textKey_.push_back(c0);

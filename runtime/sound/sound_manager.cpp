@@ -189,17 +189,22 @@ void SoundManager::drawDebug(BITMAP* target)
         t->drawDebug(target);
 }
 
+void SoundManager::clearMusic()
+{
+    musicName.clear();
+    musicIndex = -1;
+    musicReserved = 0;
+    musicLoopStart = 0;
+    musicVolumePercent = 100;
+}
+
 void SoundManager::load(std::istream& in)
 {
     std::string word;
     textio::readWord(in, word); // "SOUND_MIDI="
     textio::readWord(in, word);
     if (word == "NONE" || word.empty()) {
-        musicName.clear();
-        musicIndex = -1;
-        musicReserved = 0;
-        musicLoopStart = 0;
-        musicVolumePercent = 100;
+        clearMusic();
     } else {
         musicName = word;
         textio::readInt(in, musicVolumePercent);

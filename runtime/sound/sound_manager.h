@@ -60,6 +60,8 @@ public:
 
     // The area-file section.
     void load(std::istream& in);
+    // No music: what an area without SOUND_MIDI music reads (nothing stopped).
+    void clearMusic();
     // False, with nothing written, when a name in it could not be read back.
     bool save(std::ostream& out, int indent) const;
 

@@ -272,25 +272,18 @@ void DialoguePanel::draw(BITMAP* target) {
     const int shadow = colour(19);
     const int ink = colour(21);
     visibleLines(lines_);
-    if (cached && isMemory8(target) && isMemory8(textBitmap) &&
+    const bool textKept =
+        cached && isMemory8(target) && isMemory8(textBitmap) &&
         text_.show(textBitmap->w, textBitmap->h, f, scene->datafileGeneration(), TEXT_LEFT, shadow, ink, lines_) &&
-        text_.drawOn(target, TEXT_X, TEXT_Y)) {
-        if (pageTyped && !outlinedRectOn8(target, 610, 90, 630, 110, ink, shadow)) {
-            rectfill(target, 610, 90, 630, 110, ink);
-            rect(target, 610, 90, 630, 110, shadow);
-        }
-        return;
+        text_.drawOn(target, TEXT_X, TEXT_Y);
+    if (!textKept) {
+        clear_to_color(textBitmap, 0);
+        for (const DialogueText::Line& line : lines_)
+            drawShadowedText(textBitmap, f, std::string(line.text).c_str(), TEXT_LEFT, line.y, shadow, ink);
+        draw_sprite(target, textBitmap, TEXT_X, TEXT_Y);
     }
 
-    clear_to_color(textBitmap, 0);
-    for (const DialogueText::Line& line : lines_) {
-        const std::string text(line.text);
-        textout_ex(textBitmap, f, text.c_str(), TEXT_LEFT + 1, line.y + 1, shadow, -1);
-        textout_ex(textBitmap, f, text.c_str(), TEXT_LEFT, line.y, ink, -1);
-    }
-    draw_sprite(target, textBitmap, TEXT_X, TEXT_Y);
-
-    if (pageTyped) {
+    if (pageTyped && !(cached && outlinedRectOn8(target, 610, 90, 630, 110, ink, shadow))) {
         rectfill(target, 610, 90, 630, 110, ink);
         rect(target, 610, 90, 630, 110, shadow);
     }

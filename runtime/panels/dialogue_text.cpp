@@ -31,10 +31,15 @@ DialogueText::~DialogueText()
         destroy_bitmap(bitmap_);
 }
 
+void drawShadowedText(BITMAP* bmp, FONT* f, const char* text, int x, int y, int shadow, int ink)
+{
+    textout_ex(bmp, f, text, x + 1, y + 1, shadow, -1);
+    textout_ex(bmp, f, text, x, y, ink, -1);
+}
+
 void DialogueText::drawLine(const char* text, int x, int y) const
 {
-    textout_ex(bitmap_, font_, text, x + 1, y + 1, shadow_, -1);
-    textout_ex(bitmap_, font_, text, x, y, ink_, -1);
+    drawShadowedText(bitmap_, font_, text, x, y, shadow_, ink_);
 }
 
 bool DialogueText::show(int w, int h, FONT* f, uint32_t generation, int x, int shadow, int ink,

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+// text at (x, y) in ink over its shadow one pixel down and right, the way
+// the dialogue box writes its lines.
+void drawShadowedText(BITMAP* bmp, FONT* f, const char* text, int x, int y, int shadow, int ink);
+
 class DialogueText {
 public:
     struct Line {

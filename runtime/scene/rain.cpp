@@ -191,7 +191,8 @@ bool Rain::setAt(int i, int32_t& x, int32_t& y, int& width) const
     return true;
 }
 
-bool Rain::forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const
+template <typename F>
+bool Rain::visitPixelsSet(int i, F&& f) const
 {
     if (i < 0 || static_cast<size_t>(i) >= set_.size() || !set_[i].set)
         return true;
@@ -208,4 +209,11 @@ bool Rain::forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const
     for (int32_t p : cut.pixels)
         f(static_cast<uint32_t>(p));
     return true;
+}
+
+bool Rain::forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const { return visitPixelsSet(i, f); }
+
+bool Rain::copyPixelsSet(int i, uint8_t* to, const uint8_t* from) const
+{
+    return visitPixelsSet(i, [to, from](uint32_t p) { to[p] = from[p]; });
 }

@@ -36,6 +36,8 @@ public:
     // Calls f(y * width + x) for each of those pixels; false when they are
     // no longer known (nothing was called).
     bool forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const;
+    // The same, each of those pixels of `to` set from `from` at the same place.
+    bool copyPixelsSet(int i, uint8_t* to, const uint8_t* from) const;
     // Changes whenever init replaces the drops.
     uint32_t version() const { return version_; }
     static constexpr int32_t STREAK_HALF_WIDTH = 15, STREAK_HALF_HEIGHT = 35;
@@ -44,6 +46,8 @@ public:
     RainDrop* drops = nullptr;
 
 private:
+    template <typename F>
+    bool visitPixelsSet(int i, F&& f) const;
     // The pixels fastline set for a streak that its target's clip cuts, kept
     // while the drop stays at that place on a target of that size and clip.
     struct CutStreak {

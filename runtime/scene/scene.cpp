@@ -466,7 +466,7 @@ bool Scene::copyRainAgain(std::vector<uint32_t>* kept)
                 return false;
             continue;
         }
-        if (!rain->forEachPixelSet(i, [to, from](uint32_t p) { to[p] = from[p]; }))
+        if (!rain->copyPixelsSet(i, to, from))
             return false;
     }
     return true;

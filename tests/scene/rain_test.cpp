@@ -127,10 +127,14 @@ TEST_F(RainTest, StreaksCutByTheClipSetTheSamePixelsAsFastline)
                 scene->setFrameCaches(false);
                 rain.draw(without);
                 scene->setFrameCaches(true);
-                bool same = true;
-                for (int y = 0; y < t.h; ++y)
+                bool same = true, drawn = false;
+                for (int y = 0; y < t.h; ++y) {
                     same = same && std::memcmp(with->line[y], without->line[y], t.w) == 0;
+                    for (int x = 0; x < t.w && !drawn; ++x)
+                        drawn = with->line[y][x] != 0;
+                }
                 ASSERT_TRUE(same) << t.w << "x" << t.h << " clip " << t.cl << " round " << round;
+                ASSERT_TRUE(drawn) << "the rain drew nothing, round " << round;
             }
         }
         destroy_bitmap(with);

@@ -33,16 +33,12 @@
 #include "support/test_env.h"
 #include "support/shipped_areas.h"
 #include "support/editor_forms.h"
+#include "support/shipped_world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-RecordingSoundBackend& soundCard()
-{
-    static RecordingSoundBackend card;
-    return card;
-}
 
 
 // The editor's frame with its own drawing done twice over the same scenery:
@@ -117,37 +113,19 @@ public:
 
 // With the kept layers' 64-byte stores (where the processor has them) and
 // without.
-class EditorOverlayCacheTest : public ::testing::TestWithParam<bool> {
+class EditorOverlayCacheTest : public ShippedWorldTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         KeptLayer::allowWideStores(GetParam());
-        for (const auto& entry : fs::directory_iterator(treeDir() + "/data"))
-            if (entry.is_regular_file())
-                fs::copy_file(entry.path(), dir.path() + "/data/" + entry.path().filename().string(),
-                              fs::copy_options::overwrite_existing);
-        fs::copy_file(treeDir() + "/cfg/game.1", dir.path() + "/cfg/game.1", fs::copy_options::overwrite_existing);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
-        SoundBackend::use(&soundCard());
-        Mouse::setDevice(&mouse);
         prompt.boxAnswer = false; // every message box answered Cancel
-        setEditorForms(&prompt);
-        Scene::createHeadless();
-        ASSERT_TRUE(game.init());
-        started = true;
+        ASSERT_TRUE(startWorld(prompt));
         editor = LevelEditor::instance();
         ASSERT_NE(editor, nullptr);
     }
     void TearDown() override
     {
-        if (started)
-            game.shutdown();
-        setEditorForms(nullptr);
-        Mouse::setDevice(nullptr);
-        SoundBackend::use(nullptr);
-        for (int k = 0; k < KEY_MAX; ++k)
-            key[k] = 0;
+        ShippedWorldTest::TearDown();
         KeptLayer::allowWideStores(true);
     }
 
@@ -216,12 +194,8 @@ protected:
         EXPECT_EQ(steps.mismatches, 0) << what << ": first difference in " << steps.firstMismatch;
     }
 
-    ScratchDir dir;
-    FakeMouse mouse;
     AreaPrompt prompt;
-    Game game;
     LevelEditor* editor = nullptr;
-    bool started = false;
     CompareSteps steps;
 };
 

@@ -114,12 +114,16 @@ shot map_again
 cmp -s "$RW_DIR/pause.bmp" "$RW_DIR/map_again.bmp" && rw_fail "the pause menu did not lead to the map"
 
 # ESC on the map shows the end screen; ESC there ends the game.
+# The end screen ends the game by itself after 3 s: it is taken as soon as a
+# screenshot differs from the map, not after a fixed wait.
 rm -f "$RW_DIR/data/output.txt"
 rw_key Escape
-sleep 1.5
-alive "on the world map's ESC"
-shot end
-cmp -s "$RW_DIR/map_again.bmp" "$RW_DIR/end.bmp" && rw_fail "the end screen looks like the map"
+end_shown() { rw_screenshot "$RW_DIR/end.bmp" && ! cmp -s "$RW_DIR/map_again.bmp" "$RW_DIR/end.bmp"; }
+rw_wait_for 5 end_shown || rw_fail "no screenshot of the end screen that differs from the map"
+cp "$RW_DIR/end.bmp" "$SHOTS/screens_end.bmp"
+lit="$(rw_bmp_nonblack "$RW_DIR/end.bmp")"
+rw_log "end: $lit lit pixels"
+[ "$lit" -gt 1000 ] || rw_fail "the end screen is black ($lit lit pixels)"
 [ -e "$RW_DIR/data/output.txt" ] && rw_fail "an area was loaded instead of the end screen"
 rw_key Escape
 rw_wait_exit 10 || rw_fail "the end screen did not end the game"

@@ -1,7 +1,8 @@
 // Per-tick cost of every area of the runnable tree, beside the bare frame
 // (clear the back buffer, copy it) measured in the same run:
 // - the play tick (one loop cycle of one update with the game's frame and its
-//   copy to a screen-sized bitmap), with the dialogue box closed and open;
+//   show, which copies what changed to a screen-sized bitmap), with the
+//   dialogue box closed and open;
 // - the editor's frame (one cycle in the editor's main state with the area
 //   loaded, its overlays on);
 // each with the scenery cache on and off. At the end a table gives every
@@ -52,25 +53,21 @@ bool enterTree()
 }
 
 
-// The screen the frame is copied to, as Scene::show copies the back buffer.
+// The screen the frame is copied to: a memory bitmap that the game's own
+// screen output copies each frame to, as it copies to Allegro's screen.
 BITMAP* screenCopy = nullptr;
+constexpr int kScreenWidth = 640; // the game's window
+constexpr int kScreenHeight = 480;
 
+// The bare frame's copy: all of the back buffer.
 void copyToScreen()
 {
     Scene* scene = Scene::instance();
     blit(scene->backBuffer, screenCopy, 0, 0, 0, 0, scene->width, scene->height);
-    // The headless screen remembers its calls; keep that list from growing.
-    if (auto* rec = dynamic_cast<RecordingScreenOutput*>(scene->screenOutput()))
-        rec->calls.clear();
 }
 
-// One cycle of the loop: the update, the state's frame and the copy, no wait.
+// One cycle of the loop: the update, the state's frame and its show, no wait.
 struct TickSteps : LoopSteps {
-    void drawFrame(Game& game) override
-    {
-        LoopSteps::drawFrame(game);
-        copyToScreen();
-    }
     void waitForTick() override {}
 };
 
@@ -196,9 +193,9 @@ int main(int argc, char** argv)
     Game theGame;
     game = &theGame;
     setEditorForms(&prompt);
-    Scene::createHeadless();
+    screenCopy = create_bitmap_ex(8, kScreenWidth, kScreenHeight);
+    Scene::createHeadless(new AllegroScreenOutput(screenCopy));
     theGame.init();
-    screenCopy = create_bitmap_ex(8, Scene::instance()->width, Scene::instance()->height);
 
     benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
     for (const std::string& area : areaFilesIn()) {
@@ -216,6 +213,7 @@ int main(int argc, char** argv)
 
     theGame.shutdown();
     setEditorForms(nullptr);
+    Scene::destroy();
     destroy_bitmap(screenCopy);
     return 0;
 }

@@ -173,11 +173,13 @@ Scene* Scene::create()
     return instance_;
 }
 
-Scene* Scene::createHeadless()
+Scene* Scene::createHeadless(ScreenOutput* output)
 {
-    if (instance_)
+    if (instance_) {
+        delete output;
         return instance_;
-    instance_ = new Scene(new RecordingScreenOutput());
+    }
+    instance_ = new Scene(output ? output : new RecordingScreenOutput());
     return instance_;
 }
 
@@ -337,7 +339,48 @@ void Scene::show()
 {
     if (clearPending_)
         clearBackBuffer();
-    output_->show(backBuffer, width, height);
+    // Over the scenery, only the lines drawn on since it was copied differ
+    // from it. When the frame shown last was drawn over the same scenery, the
+    // lines drawn on in neither frame are the same on the screen. Rain that
+    // has moved changes most lines: the frame is copied without comparing.
+    const bool overScenery = backHoldsScenery_ && !rainOverScenery_ && height <= backBuffer->h &&
+                             linesDrawn_.size() == static_cast<size_t>(height);
+    const uint8_t* rows = nullptr;
+    if (rainMovedSinceShown()) {
+        rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
+        rows = rowsToShow_.data();
+    } else if (overScenery && shownScenery_ == backScenery_ && shownLines_.size() == linesDrawn_.size()) {
+        rowsToShow_.resize(shownLines_.size());
+        for (size_t y = 0; y < shownLines_.size(); ++y)
+            rowsToShow_[y] = (shownLines_[y] | linesDrawn_[y]) ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
+        rows = rowsToShow_.data();
+    }
+    output_->show(backBuffer, width, height, rows);
+    if (overScenery) {
+        shownLines_ = linesDrawn_;
+        shownScenery_ = backScenery_;
+    } else {
+        shownScenery_ = 0;
+    }
+}
+
+// Whether the rain this frame drew over the scenery stands elsewhere than in
+// the frame shown last; remembers where it stands.
+bool Scene::rainMovedSinceShown()
+{
+    const Rain* r = rainOverScenery_ == rain ? rain : nullptr;
+    if (!r || r->count <= 0 || !r->drops) {
+        shownRain_.clear();
+        return false;
+    }
+    bool moved = shownRain_.size() != static_cast<size_t>(r->count) * 2;
+    shownRain_.resize(static_cast<size_t>(r->count) * 2);
+    for (int i = 0; i < r->count; ++i) {
+        moved = moved || shownRain_[2 * i] != r->drops[i].x || shownRain_[2 * i + 1] != r->drops[i].y;
+        shownRain_[2 * i] = r->drops[i].x;
+        shownRain_[2 * i + 1] = r->drops[i].y;
+    }
+    return moved;
 }
 
 void Scene::setFrameCaches(bool on)
@@ -396,19 +439,21 @@ void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) 
 
 size_t Scene::drawCachedScenery(int maxLayer)
 {
-    const size_t still = cachedSceneryReady(maxLayer);
+    const long ready = cachedSceneryReady(maxLayer);
     const bool redrawn = cacheRedrawn_;
     cacheRedrawn_ = false;
-    if (still == 0) {
+    if (ready < 0) {
         if (clearPending_)
             clearBackBuffer();
         else
             unwatchBackBuffer();
         return 0;
     }
+    const size_t still = static_cast<size_t>(ready);
     if (!clearPending_) {
         unwatchBackBuffer();
-        drawMasked8(backBuffer, cache_, 0, 0); // the scenery over what the update drew
+        if (still > 0)
+            drawMasked8(backBuffer, cache_, 0, 0); // the scenery over what the update drew
         return still;
     }
     // What a clear and the scenery over it give: the scenery itself, of which
@@ -438,6 +483,7 @@ size_t Scene::drawCachedScenery(int maxLayer)
     }
     watchBackBuffer(false);
     backHoldsScenery_ = true;
+    backScenery_ = cacheBuilds_;
     return still;
 }
 
@@ -488,25 +534,24 @@ void Scene::countCopyMismatches(const std::vector<uint32_t>& kept)
     }
 }
 
-size_t Scene::cachedSceneryReady(int maxLayer)
+long Scene::cachedSceneryReady(int maxLayer)
 {
     if (!cacheOn_)
-        return 0;
+        return -1;
     BITMAP* bb = backBuffer;
     // Another clip would cut the scenery otherwise than the cache was cut.
     if (!bb->clip || bb->cl != 0 || bb->ct != 0 || bb->cr != bb->w || bb->cb != bb->h)
-        return 0;
+        return -1;
+    // With no still scenery the cache is the cleared frame.
     size_t still = 0;
     while (still < drawList.size() && isStill(drawList[still], maxLayer))
         ++still;
-    if (still == 0)
-        return 0;
     scenerySignature(still, maxLayer, signatureScratch_);
     if (!cache_ || still != cachedSlots_ || signatureScratch_ != cacheSignature_) {
         if (!cache_) {
             cache_ = create_bitmap_ex(8, bb->w, bb->h);
             if (!cache_)
-                return 0;
+                return -1;
         }
         clear_to_color(cache_, 0);
         for (size_t i = 0; i < still; ++i)
@@ -517,7 +562,7 @@ size_t Scene::cachedSceneryReady(int maxLayer)
         ++cacheBuilds_;
         cacheRedrawn_ = true;
     }
-    return still;
+    return static_cast<long>(still);
 }
 
 void Scene::update()

@@ -31,8 +31,8 @@ public:
     // "Error setting graphics mode\n%s\n" and returns null.
     static Scene* create();
     // A Scene around a memory back buffer with no graphics mode, for tests and
-    // tools; the screen is a RecordingScreenOutput.
-    static Scene* createHeadless();
+    // tools; the screen is `output` (taken over), or a RecordingScreenOutput.
+    static Scene* createHeadless(ScreenOutput* output = nullptr);
     static void destroy();
 
     explicit Scene(ScreenOutput* output); // takes ownership of output
@@ -161,9 +161,10 @@ private:
     // Copies the cached scenery into the back buffer when it fits the sorted
     // draw list; returns how many leading slots it stands for (0: none).
     size_t drawCachedScenery(int maxLayer);
-    // How many slots the cache holds, drawn again first if its inputs
-    // changed; 0 when it cannot serve this frame.
-    size_t cachedSceneryReady(int maxLayer);
+    // How many slots the cache holds (0: none, the cache is the cleared
+    // frame), drawn again first if its inputs changed; -1 when it cannot
+    // serve this frame.
+    long cachedSceneryReady(int maxLayer);
     // The back buffer's line access, standing in for its own while a clear
     // is pending (reads and writes) or while it holds the cached scenery
     // (writes, each line noted).
@@ -172,6 +173,7 @@ private:
     void watchBackBuffer(bool reads);
     void unwatchBackBuffer();
     bool copyRainAgain(std::vector<uint32_t>* kept);
+    bool rainMovedSinceShown();
     void countCopyMismatches(const std::vector<uint32_t>& kept);
     // The fields of the first n slots that drawing depends on, into out.
     void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
@@ -191,6 +193,14 @@ private:
     // The back buffer is the cached scenery but for the lines noted here.
     bool backHoldsScenery_ = false;
     std::vector<uint8_t> linesDrawn_;
+    // Which drawing of the cache the back buffer holds (its count of builds).
+    uint64_t backScenery_ = 0;
+    // The frame shown last: the drawing of the cache it was drawn over (0:
+    // none, or with the rain) and the lines drawn on over it.
+    uint64_t shownScenery_ = 0;
+    std::vector<uint8_t> shownLines_;
+    std::vector<int32_t> shownRain_; // x, y of each drop the frame shown last drew
+    std::vector<uint8_t> rowsToShow_;
     // The rain the last frame drew over the scenery, and its drops' version.
     const Rain* rainOverScenery_ = nullptr;
     uint32_t rainVersion_ = 0;

@@ -5,55 +5,130 @@
 
 ScreenOutput::~ScreenOutput() = default;
 
+namespace {
+
+// Changed rows closer than this share one band (one copy to the screen).
+constexpr int kBandGap = 8;
+// A band of fewer rows is cut to its changed columns; a taller one, more
+// often than not a whole moving scene, is copied at full width.
+constexpr int kTrimmedBand = 32;
+
+uint64_t wordAt(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The first column before `limit` where the rows differ; `limit` if none.
+int firstDifference(const uint8_t* a, const uint8_t* b, int limit)
+{
+    int x = 0;
+    for (; x + 8 <= limit; x += 8) {
+        const uint64_t d = wordAt(a + x) ^ wordAt(b + x);
+        if (d)
+            return x + __builtin_ctzll(d) / 8; // little-endian: the lowest byte is the first
+    }
+    for (; x < limit; ++x)
+        if (a[x] != b[x])
+            return x;
+    return limit;
+}
+
+// The last column after `floor` (below w) where the rows differ; `floor` if none.
+int lastDifference(const uint8_t* a, const uint8_t* b, int floor, int w)
+{
+    int x = w;
+    for (; x - 8 > floor; x -= 8) {
+        const uint64_t d = wordAt(a + x - 8) ^ wordAt(b + x - 8);
+        if (d)
+            return x - 1 - __builtin_clzll(d) / 8;
+    }
+    for (--x; x > floor; --x)
+        if (a[x] != b[x])
+            return x;
+    return floor;
+}
+
+} // namespace
+
+AllegroScreenOutput::AllegroScreenOutput(BITMAP* target) : target_(target) {}
+
 AllegroScreenOutput::~AllegroScreenOutput()
 {
-    if (shown_)
+    if (shown_ && shown_ != target_)
         destroy_bitmap(shown_);
 }
 
-void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
+void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* rows)
 {
-    if (!screen || !backBuffer)
+    BITMAP* to = target_ ? target_ : screen;
+    if (!to || !backBuffer)
         return;
-    w = std::min({w, backBuffer->w, SCREEN_W});
-    h = std::min({h, backBuffer->h, SCREEN_H});
+    w = std::min({w, backBuffer->w, to->w});
+    h = std::min({h, backBuffer->h, to->h});
     if (w <= 0 || h <= 0)
         return;
-    int top = 0, bottom = h - 1, left = 0, right = w - 1;
-    if (shown_ && shown_->w == w && shown_->h == h) {
-        top = 0;
-        while (top < h && std::memcmp(backBuffer->line[top], shown_->line[top], w) == 0)
-            ++top;
-        if (top == h)
-            return; // the screen already shows this frame
-        bottom = h - 1;
-        while (std::memcmp(backBuffer->line[bottom], shown_->line[bottom], w) == 0)
-            --bottom;
-        left = w;
-        right = -1;
-        for (int y = top; y <= bottom; ++y) {
-            const unsigned char* a = backBuffer->line[y];
-            const unsigned char* b = shown_->line[y];
-            int l = 0;
-            while (l < left && a[l] == b[l])
-                ++l;
-            left = std::min(left, l);
-            int r = w - 1;
-            while (r > right && a[r] == b[r])
-                --r;
-            right = std::max(right, r);
-        }
-    } else {
-        if (shown_)
+    if (!shown_ || w != shownW_ || h != shownH_) {
+        // Nothing known of what the screen holds: all of it.
+        if (shown_ && shown_ != target_)
             destroy_bitmap(shown_);
-        shown_ = create_bitmap_ex(8, w, h);
+        shown_ = target_ ? target_ : create_bitmap_ex(8, w, h);
+        shownW_ = w;
+        shownH_ = h;
+        copyBand(backBuffer, to, 0, 0, w - 1, h - 1);
+        return;
     }
+    const auto changed = [&](int y) {
+        const uint8_t state = rows ? rows[y] : static_cast<uint8_t>(ROW_MAYBE);
+        return state == ROW_CHANGED ||
+               (state == ROW_MAYBE && std::memcmp(backBuffer->line[y], shown_->line[y], w) != 0);
+    };
+    int y = 0;
+    while (y < h) {
+        if (!changed(y)) {
+            ++y;
+            continue;
+        }
+        const int top = y;
+        int bottom = y;
+        bool copiedOutright = rows && rows[y] == ROW_CHANGED;
+        for (++y; y < h && y - bottom <= kBandGap; ++y) {
+            if (changed(y)) {
+                bottom = y;
+                copiedOutright = copiedOutright || (rows && rows[y] == ROW_CHANGED);
+            }
+        }
+        int left = 0;
+        int right = w - 1;
+        if (!copiedOutright && bottom - top < kTrimmedBand) {
+            left = w;
+            right = -1;
+            for (int r = top; r <= bottom; ++r) {
+                const auto* a = static_cast<const uint8_t*>(backBuffer->line[r]);
+                const auto* b = static_cast<const uint8_t*>(shown_->line[r]);
+                left = firstDifference(a, b, left);
+                right = lastDifference(a, b, right, w);
+            }
+        }
+        copyBand(backBuffer, to, left, top, right, bottom);
+    }
+}
+
+// The band to the screen, and to the copy of it kept to compare with.
+void AllegroScreenOutput::copyBand(BITMAP* backBuffer, BITMAP* to, int left, int top, int right, int bottom)
+{
     const int bw = right - left + 1;
     const int bh = bottom - top + 1;
-    acquire_screen();
-    blit(backBuffer, screen, left, top, left, top, bw, bh);
-    release_screen();
-    if (shown_)
+    if (bw <= 0 || bh <= 0)
+        return;
+    rowsCopied_ += static_cast<uint64_t>(bh);
+    if (!target_)
+        acquire_screen();
+    blit(backBuffer, to, left, top, left, top, bw, bh);
+    if (!target_)
+        release_screen();
+    if (shown_ && shown_ != to)
         blit(backBuffer, shown_, left, top, left, top, bw, bh);
 }
 
@@ -71,7 +146,7 @@ void AllegroScreenOutput::fadeIn(const RGB* pal, int speed)
 
 void AllegroScreenOutput::fadeOut(int speed) { fade_out(speed); }
 
-void RecordingScreenOutput::show(BITMAP*, int, int)
+void RecordingScreenOutput::show(BITMAP*, int, int, const uint8_t*)
 {
     calls.push_back("show");
     ++shows;

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,16 @@
 class ScreenOutput {
 public:
     virtual ~ScreenOutput();
-    // Copies w by h pixels of the back buffer to (0, 0) of the screen.
-    virtual void show(BITMAP* backBuffer, int w, int h) = 0;
+    // What is known of a row against the frame shown last.
+    enum RowState : uint8_t {
+        ROW_SAME = 0,     // the same
+        ROW_MAYBE = 1,    // may have changed: compared
+        ROW_CHANGED = 2,  // has as a rule changed: copied without comparing
+    };
+    // Copies w by h pixels of the back buffer to (0, 0) of the screen. rows
+    // (one RowState per row) says what is known of each row; null: every row
+    // may have changed.
+    virtual void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) = 0;
     // Makes pal the screen's palette at once.
     virtual void setPalette(const RGB* pal) = 0;
     // Fades the screen from black to pal; speed 1 (slow) to 64 (instant).
@@ -23,26 +32,38 @@ public:
 };
 
 // The game's screen: Allegro's screen bitmap, set_palette, fade_in, fade_out.
-// Only what differs from the frame shown last is copied: the band of rows from
-// the first to the last changed row, from its first to its last changed
-// column; nothing when the frame is the same. Only show draws on the screen,
-// so the screen always holds the last frame shown.
+// Only what differs from the frame shown last is copied: each band of changed
+// rows (changed rows a few rows apart share a band), a short band from its
+// first to its last changed column; nothing when the frame is the same. Only show
+// draws on the screen, so the screen always holds the last frame shown; a copy
+// of it is kept to compare with. Given a target, a memory bitmap that stands
+// for the screen (benchmarks and tests), show copies to it the same way and
+// compares with the target itself.
 class AllegroScreenOutput : public ScreenOutput {
 public:
+    explicit AllegroScreenOutput(BITMAP* target = nullptr);
     ~AllegroScreenOutput() override;
-    void show(BITMAP* backBuffer, int w, int h) override;
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;
+    // How many rows have been copied to the screen so far (for tests).
+    uint64_t rowsCopied() const { return rowsCopied_; }
 
 private:
-    BITMAP* shown_ = nullptr; // the frame on the screen
+    void copyBand(BITMAP* backBuffer, BITMAP* to, int left, int top, int right, int bottom);
+
+    BITMAP* target_ = nullptr;
+    BITMAP* shown_ = nullptr; // the frame on the screen (the target itself when given)
+    int shownW_ = 0;
+    int shownH_ = 0;
+    uint64_t rowsCopied_ = 0;
 };
 
 // No display: remembers what would have reached the screen.
 class RecordingScreenOutput : public ScreenOutput {
 public:
-    void show(BITMAP* backBuffer, int w, int h) override;
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;

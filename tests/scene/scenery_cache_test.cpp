@@ -3,6 +3,8 @@
 // (while the scenery is moved, re-layered, added, deleted and the datafile and
 // palette change under it) is drawn twice from the same back buffer, once with
 // the cache and once without, and the two frames are compared pixel by pixel.
+// The screen, to which each frame copies only what it knows or finds changed,
+// holds every frame shown.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "runtime/game/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/scene.h"
+#include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
 #include "runtime/sound/sound_backend.h"
 #include "support/editor_forms.h"
@@ -305,6 +308,109 @@ TEST_F(SceneryCacheTest, LinesCopiedAgainGiveTheWholeScenery)
     scene->checkSceneryCopies(false);
     EXPECT_EQ(scene->sceneryCopyMismatches(), 0u);
     EXPECT_GT(scene->partialSceneryCopies() - partial, static_cast<uint64_t>(steps.frames / 2));
+}
+
+// A memory screen that the game's screen output copies to; after every show
+// it is compared with the back buffer.
+class CheckedScreen : public AllegroScreenOutput {
+public:
+    explicit CheckedScreen(BITMAP* target) : AllegroScreenOutput(target), target_(target) {}
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) override
+    {
+        AllegroScreenOutput::show(backBuffer, w, h, rows);
+        ++shows;
+        if (rows)
+            ++showsWithRowsKnown;
+        int x = 0, y = 0;
+        if (!sameBitmap(backBuffer, target_, x, y)) {
+            if (mismatches == 0)
+                firstMismatch = where + " show " + std::to_string(shows) + " at (" + std::to_string(x) + ", " +
+                                std::to_string(y) + ")";
+            ++mismatches;
+        }
+    }
+
+    std::string where;
+    int shows = 0;
+    int showsWithRowsKnown = 0;
+    int mismatches = 0;
+    std::string firstMismatch;
+
+private:
+    BITMAP* target_;
+};
+
+class ScreenCopyTest : public SceneryCacheTest {
+protected:
+    void SetUp() override
+    {
+        target = create_bitmap_ex(8, 640, 480);
+        ASSERT_NE(target, nullptr);
+        clear_to_color(target, 0);
+        screenOut = new CheckedScreen(target);
+        ASSERT_NE(Scene::createHeadless(screenOut), nullptr); // the game starts around this Scene
+        SceneryCacheTest::SetUp();
+        steps.compare = false;
+    }
+    void TearDown() override
+    {
+        SceneryCacheTest::TearDown();
+        Scene::destroy();
+        destroy_bitmap(target);
+    }
+
+    BITMAP* target = nullptr;
+    CheckedScreen* screenOut = nullptr;
+};
+
+// Play on every area (the dialogue box, the rain, the sprites, restarts), the
+// screens from the credits to the world map, and the editor while its scenery
+// changes: the screen always holds the frame shown, and much of it is known
+// to be the same without comparing.
+TEST_F(ScreenCopyTest, TheScreenHoldsEveryFrameShown)
+{
+    for (const std::string& area : shippedAreas()) {
+        screenOut->where = area;
+        game.nextArea = area;
+        game.setState(GameState::LOAD_AREA);
+        play(320);
+    }
+    const uint64_t playRows = screenOut->rowsCopied();
+    const int playShows = screenOut->shows;
+    screenOut->where = "screens";
+    game.setState(GameState::CREDITS);
+    for (int t = 0; t < 700; ++t)
+        cycle(t % 60 == 59 ? std::initializer_list<int>{KEY_ENTER}
+                           : t > 450 && t % 20 == 10 ? std::initializer_list<int>{KEY_RIGHT}
+                                                     : std::initializer_list<int>{});
+    for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl")}) {
+        screenOut->where = "editor " + area;
+        editorSession(area);
+    }
+    EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
+    EXPECT_GT(screenOut->showsWithRowsKnown, screenOut->shows / 2);
+    // Play copies well under whole frames.
+    EXPECT_LT(playRows, static_cast<uint64_t>(playShows) * 480 * 3 / 4);
+}
+
+// A frame the screen already shows is not copied again, with the rows known
+// (over the scenery) and without (the rain not moving, a screen of its own).
+TEST_F(ScreenCopyTest, AFrameAlreadyShownIsNotCopiedAgain)
+{
+    for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl")}) {
+        game.nextArea = area;
+        game.setState(GameState::LOAD_AREA);
+        play(40);
+        const uint64_t rows = screenOut->rowsCopied();
+        Scene::instance()->show();
+        EXPECT_EQ(screenOut->rowsCopied(), rows) << area;
+    }
+    game.setState(GameState::CREDITS);
+    cycle();
+    const uint64_t rows = screenOut->rowsCopied();
+    Scene::instance()->show();
+    EXPECT_EQ(screenOut->rowsCopied(), rows);
+    EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
 }
 
 } // namespace

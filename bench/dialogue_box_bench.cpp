@@ -9,12 +9,12 @@
 #include <allegro.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "platform/allegro_system.h"
+#include "runtime/core/game_random.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
@@ -45,7 +45,7 @@ void tick()
 void openBox(bool typed)
 {
     DialoguePanel* panel = DialoguePanel::instance();
-    std::srand(1);
+    seedGameRandom(1);
     panel->parse(SCRIPT);
     panel->disabled = false;
     panel->open();

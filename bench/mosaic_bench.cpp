@@ -5,8 +5,8 @@
 
 #include <allegro.h>
 
-#include <cstdlib>
 
+#include "runtime/core/game_random.h"
 #include "runtime/panels/tile_mosaic.h"
 
 namespace {
@@ -27,7 +27,7 @@ void completeBox(TileMosaic& m, int w, int h, int tile) {
 }
 
 void BM_DialogueBoxUpdate(benchmark::State& state) {
-    std::srand(1);
+    seedGameRandom(1);
     TileMosaic m;
     completeBox(m, 600, 100, 10);
     for (auto _ : state) {
@@ -39,7 +39,7 @@ BENCHMARK(BM_DialogueBoxUpdate);
 
 // A 7-pixel-tile mosaic the size of a title picture (about 90 x 60 pixels).
 void BM_LargeMosaicUpdate(benchmark::State& state) {
-    std::srand(1);
+    seedGameRandom(1);
     TileMosaic m;
     completeBox(m, 630, 420, 7);
     for (auto _ : state) {
@@ -51,7 +51,7 @@ BENCHMARK(BM_LargeMosaicUpdate);
 
 void BM_DialogueBoxDraw(benchmark::State& state) {
     startAllegro();
-    std::srand(1);
+    seedGameRandom(1);
     BITMAP* target = create_bitmap(640, 480);
     TileMosaic m;
     completeBox(m, 600, 100, 10);

@@ -10,6 +10,7 @@
 #include "platform/allegro_system.h"
 #include "platform/termination.h"
 #include "platform/timed_wait.h"
+#include "runtime/core/game_random.h"
 #include "runtime/game/config.h"
 #include "runtime/game/input.h"
 #include "runtime/game/mouse.h"
@@ -116,7 +117,7 @@ bool Game::init()
         // (in place of Allegro's own handlers, which exit from the handler).
         platform::installTerminationHandlers();
     }
-    srand(static_cast<unsigned>(time(nullptr)));
+    seedGameRandom(static_cast<unsigned>(time(nullptr)));
 
     quit = false;
     currentArea = "";

@@ -5,6 +5,7 @@
 
 #include "runtime/game/game.h"
 
+#include "runtime/core/game_random.h"
 #include "runtime/game/config.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/panel_manager.h"
@@ -18,7 +19,6 @@
 #include "runtime/game/editor_states.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -265,8 +265,8 @@ bool Game::updateTitle()
                 }
             } else if (++titleStepTicks > 400) {
                 titleWobble = 40;
-                int r1 = std::rand() % 200;
-                int r2 = std::rand() % 200;
+                int r1 = gameRandom() % 200;
+                int r2 = gameRandom() % 200;
                 titleMosaic->explode(4, 220 + r2, 140 + r1, -1);
                 titleMosaic->setWobbleAmount(titleWobble);
             }

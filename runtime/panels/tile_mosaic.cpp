@@ -1,5 +1,6 @@
 #include "runtime/panels/tile_mosaic.h"
 
+#include "runtime/core/game_random.h"
 #include "runtime/panels/mosaic_raster.h"
 #include "runtime/scene/scene.h"
 
@@ -48,7 +49,7 @@ void TileMosaic::resetSettings() {
 void TileMosaic::shuffle() {
     const int32_t n = tileCount();
     for (int32_t i = 0; i < n; ++i) {
-        int32_t j = std::rand() % n;
+        int32_t j = gameRandom() % n;
         std::swap(tiles[i], tiles[j]);
     }
 }
@@ -126,7 +127,7 @@ void TileMosaic::explode(int32_t strength, int32_t cx, int32_t cy, int32_t mode)
     // The strength is a divisor of random numbers: below 1 it would divide by zero.
     const int32_t s = strength > 0 ? strength : 1;
     const int32_t half = s / 2;
-    if (mode == -1) mode = std::rand() % 2;
+    if (mode == -1) mode = gameRandom() % 2;
 
     if (wobble) {
         for (auto& t : tiles) {
@@ -134,13 +135,13 @@ void TileMosaic::explode(int32_t strength, int32_t cx, int32_t cy, int32_t mode)
             const int32_t sy = t->y < cy ? -1 : 1;
             const int32_t d = (std::abs(t->x - cx) + std::abs(t->y - cy)) / 2;
             if (mode == 0) {
-                t->offsetX = 2 * ((std::rand() % (2 * s)) + d * sx - s);
-                t->offsetY = (std::rand() % (2 * s)) + d * sy - s;
+                t->offsetX = 2 * ((gameRandom() % (2 * s)) + d * sx - s);
+                t->offsetY = (gameRandom() % (2 * s)) + d * sy - s;
             } else if (mode == 1) {
-                int32_t m = (std::rand() % s) + 1;
-                t->offsetX = m * d * sx + (std::rand() % s) - half;
-                m = (std::rand() % s) + 1;
-                t->offsetY = m * d * sy + (std::rand() % s) - half;
+                int32_t m = (gameRandom() % s) + 1;
+                t->offsetX = m * d * sx + (gameRandom() % s) - half;
+                m = (gameRandom() % s) + 1;
+                t->offsetY = m * d * sy + (gameRandom() % s) - half;
             }
             t->vx = t->offsetX / 10 + 1;
             t->vy = t->offsetY / 10 + 1;
@@ -176,8 +177,8 @@ void TileMosaic::update() {
             const int32_t ex = t->homeX + t->offsetX - t->x;
             const int32_t ey = t->homeY + t->offsetY - t->y;
             if (wobble) {
-                t->offsetX = (std::rand() % 5) - 2;
-                t->offsetY = (std::rand() % 5) - 2;
+                t->offsetX = (gameRandom() % 5) - 2;
+                t->offsetY = (gameRandom() % 5) - 2;
             } else {
                 t->offsetX = t->offsetY = 0;
             }
@@ -189,8 +190,8 @@ void TileMosaic::update() {
     }
 
     if (tickCount % 10 == 1 && count > 0) {
-        int32_t a = std::rand() % count;
-        int32_t b = std::rand() % count;
+        int32_t a = gameRandom() % count;
+        int32_t b = gameRandom() % count;
         std::swap(tiles[a], tiles[b]);
     }
 

@@ -1,11 +1,11 @@
 #include "runtime/scene/animated_texture.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <ostream>
 
+#include "runtime/core/game_random.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
@@ -29,7 +29,7 @@ int32_t stepDelay(int32_t delay)
     if (delay >= 0)
         return delay;
     const long long span = -static_cast<long long>(delay);
-    return static_cast<int32_t>(std::rand() % span + 1);
+    return static_cast<int32_t>(gameRandom() % span + 1);
 }
 
 void writeIndent(std::ostream& out, int32_t times)
@@ -129,7 +129,7 @@ void AnimatedTexture::restart()
         for (const TextureFrame* f : frames)
             if (f->delay > 0)
                 total += f->delay;
-        long long left = total > 0 ? std::rand() % total : 0;
+        long long left = total > 0 ? gameRandom() % total : 0;
         frameIndex = 0;
         if (count > 0) {
             chosen = frames[0];

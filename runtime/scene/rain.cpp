@@ -1,9 +1,9 @@
 #include "runtime/scene/rain.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
+#include "runtime/core/game_random.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
@@ -79,8 +79,8 @@ void Rain::init(int n)
     set_.assign(count, SetStreak{});
     ++version_;
     for (int i = 0; i < count; ++i) {
-        drops[i].x = std::rand() % kAreaWidth;
-        drops[i].y = std::rand() % kAreaHeight;
+        drops[i].x = gameRandom() % kAreaWidth;
+        drops[i].y = gameRandom() % kAreaHeight;
         drops[i].life = (i % 8) + 1;
     }
 }
@@ -91,8 +91,8 @@ void Rain::update()
         RainDrop& d = drops[i];
         --d.life;
         if (d.life < 1) {
-            d.x = std::rand() % kAreaWidth;
-            d.y = std::rand() % kAreaHeight;
+            d.x = gameRandom() % kAreaWidth;
+            d.y = gameRandom() % kAreaHeight;
             d.life = 8;
         }
     }

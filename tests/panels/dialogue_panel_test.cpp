@@ -3,7 +3,6 @@
 #include <allegro.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/game_random.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
@@ -30,7 +30,7 @@ using Pages = std::vector<std::vector<std::string>>;
 class DialoguePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::srand(99);
+        seedGameRandom(99);
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         scene->setPalette(default_palette);
@@ -511,7 +511,7 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
     };
     std::set<int> modes;
     for (const Run& run : runs) {
-        std::srand(5);
+        seedGameRandom(5);
         scene->setPalette(default_palette);
         loadScript(script);
         ASSERT_TRUE(panel->open());
@@ -578,7 +578,7 @@ TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
         panel->load(section);
         if (panel->disabled || panel->pages.empty()) continue;
         ++dialogues;
-        std::srand(3);
+        seedGameRandom(3);
         ASSERT_TRUE(panel->open()) << area;
         BoxFrames frames;
         const uint64_t appends = panel->cachedText().appends();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/game_random.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/scene.h"
@@ -23,7 +24,7 @@ namespace {
 class TileMosaicTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::srand(1234);
+        seedGameRandom(1234);
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         target = create_bitmap(640, 480);
@@ -397,7 +398,7 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
         {"tiles of 1", 50, 40, 20, 10, 1},
     };
     for (const Case& c : cases) {
-        std::srand(7);
+        seedGameRandom(7);
         TileMosaic m;
         m.tileWidth = m.tileHeight = c.tile;
         m.setRect(c.x, c.y, c.w, c.h);
@@ -416,7 +417,7 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {
     // Allegro does not cut to the edges then: the tiles stay well inside.
     const Target off = {"clipping off", 640, 480, false, {0, 0, -1, -1}, true};
     MosaicDrawing d(off);
-    std::srand(9);
+    seedGameRandom(9);
     TileMosaic m;
     m.setRect(100, 100, 300, 100);
     m.start();

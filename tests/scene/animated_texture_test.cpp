@@ -2,12 +2,12 @@
 
 #include <allegro.h>
 
-#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/core/game_random.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
@@ -73,12 +73,12 @@ protected:
     std::vector<AnimatedTexture*> owned;
 };
 
-// A seed after which the first rand() % range gives value.
+// A seed after which the first gameRandom() % range gives value.
 unsigned seedGiving(int range, int value)
 {
     for (unsigned seed = 1;; ++seed) {
-        std::srand(seed);
-        if (std::rand() % range == value)
+        seedGameRandom(seed);
+        if (gameRandom() % range == value)
             return seed;
     }
 }
@@ -101,7 +101,7 @@ TEST_F(AnimatedTextureTest, RandomStartIsWeightedByTheFrameDelays)
         for (int d : c.delays)
             total += d > 0 ? d : 0;
         if (total > 0)
-            std::srand(seedGiving(total, c.value));
+            seedGameRandom(seedGiving(total, c.value));
         AnimatedTexture* a = read(record("0 0 0 -1 0 [ 0 0 ] TRIGGER= NONE", c.delays));
         EXPECT_EQ(a->frameIndex, c.frame) << "value " << c.value << " of " << total;
         EXPECT_EQ(shown(*a), c.frame) << "value " << c.value << " of " << total;
@@ -111,7 +111,7 @@ TEST_F(AnimatedTextureTest, RandomStartIsWeightedByTheFrameDelays)
 
 TEST_F(AnimatedTextureTest, NegativeDelayShowsOneToItsLimitDrawnAnewEachTime)
 {
-    std::srand(7);
+    seedGameRandom(7);
     AnimatedTexture* a = read(record("0 0 0 0 0 [ 0 0 ] TRIGGER= NONE", {-5, 1}));
     EXPECT_EQ(shown(*a), 0);
     EXPECT_EQ(run(*a, 1), std::vector<int>{1}) << "as a fixed start it advances at once";

@@ -2,8 +2,8 @@
 
 #include <allegro.h>
 
-#include <cstdlib>
 
+#include "runtime/core/game_random.h"
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/panel.h"
@@ -20,7 +20,7 @@ bool startHeadlessGame(Game& game)
 {
     Scene::createHeadless();
     bool ok = game.init();
-    std::srand(1);
+    seedGameRandom(1);
     return ok;
 }
 

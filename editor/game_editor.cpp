@@ -105,6 +105,8 @@ void drawEditor(Game& game)
     if (!scene)
         return;
     LevelEditor* editor = LevelEditor::instance();
+    if (editor)
+        editor->announceOverlays();
     scene->draw(editor ? editor->drawLayerLimit() : -1);
     if (editor)
         editor->draw();

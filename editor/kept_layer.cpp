@@ -64,6 +64,7 @@ void KeptLayer::drop()
     freeScratch();
     valid_ = refused_ = false;
     key_.clear();
+    rowsCovered_.clear();
     segments_.clear();
     data_.clear();
     points_.clear();
@@ -95,10 +96,27 @@ void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std:
         key_ = key;
         build(target, paint);
     }
-    if (refused_)
+    if (refused_) {
         paint(target);
-    else
-        apply(target);
+        return;
+    }
+    Scene* scene = Scene::instance();
+    if (!overTheFrame_ || !scene || target != scene->backBuffer) {
+        apply(target, nullptr);
+        return;
+    }
+    apply(target, scene->beginKeptLayer(this, builds_));
+    scene->endKeptLayer(this, builds_, rowsCovered_);
+}
+
+void KeptLayer::announce(BITMAP* target, const std::vector<int32_t>& key)
+{
+    Scene* scene = Scene::instance();
+    if (!overTheFrame_ || !target || !scene || target != scene->backBuffer || !keeps(target))
+        return;
+    // Only a drawing kept as it stands is the same as last frame's.
+    if (valid_ && !refused_ && sameShape(target) && key == key_ && builtWide_ == wideStores())
+        scene->announceKeptLayer(this, builds_);
 }
 
 void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
@@ -164,6 +182,10 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
 void KeptLayer::findSegments()
 {
     const int w = mask_->w;
+    rowsCovered_.assign(static_cast<size_t>(mask_->h), 0);
+    for (int y = 0; y < mask_->h; ++y)
+        for (int x = 0; x < w && !rowsCovered_[y]; ++x)
+            rowsCovered_[y] = mask_->line[y][x] != 0;
     if (builtWide_) {
         // Every 64 pixels of a row from its first drawn pixel on that hold a
         // drawn one: their values and which of them are drawn.
@@ -214,17 +236,19 @@ void KeptLayer::findSegments()
     }
 }
 
-void KeptLayer::apply(BITMAP* target) const
+void KeptLayer::apply(BITMAP* target, const uint8_t* needed) const
 {
     int row = -1;
     uint8_t* d = nullptr;
 #ifdef KEPT_LAYER_WIDE_STORES
     if (builtWide_) {
-        applyWide(target);
+        applyWide(target, needed);
         return;
     }
 #endif
     for (const Segment& s : segments_) {
+        if (needed && !needed[s.y])
+            continue;
         if (s.y != row) {
             row = s.y;
             d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
@@ -241,13 +265,15 @@ void KeptLayer::apply(BITMAP* target) const
 }
 
 #ifdef KEPT_LAYER_WIDE_STORES
-__attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* target) const
+__attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const
 {
     int row = -1;
     uint8_t* d = nullptr;
     const uint8_t* values = data_.data();
     const uint64_t* masks = blockMasks_.data();
     for (const Segment& s : segments_) {
+        if (needed && !needed[s.y])
+            continue;
         if (s.y != row) {
             row = s.y;
             d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
@@ -258,5 +284,9 @@ __attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* ta
     bmp_unwrite_line(target);
 }
 #else
-void KeptLayer::applyWide(BITMAP* target) const { (void)target; }
+void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const
+{
+    (void)target;
+    (void)needed;
+}
 #endif

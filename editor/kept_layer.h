@@ -27,7 +27,11 @@ struct BITMAP;
 
 class KeptLayer {
 public:
-    KeptLayer() = default;
+    // Over the frame: the layer goes over everything else drawn on the
+    // Scene's back buffer, and the Scene keeps it there between frames on the
+    // lines nothing else drew on (see Scene::announceKeptLayer); the owner
+    // announces it before the Scene draws the frame.
+    explicit KeptLayer(bool overTheFrame = false) : overTheFrame_(overTheFrame) {}
     ~KeptLayer();
     KeptLayer(const KeptLayer&) = delete;
     KeptLayer& operator=(const KeptLayer&) = delete;
@@ -40,6 +44,9 @@ public:
     // 8-bit memory bitmap, the solid drawing mode); when not, draw only
     // paints, and the caller need not build a key.
     static bool keeps(const BITMAP* target);
+    // Before the frame is drawn: tells the Scene that this frame's draw with
+    // this key puts the kept drawing there unchanged, if it will.
+    void announce(BITMAP* target, const std::vector<int32_t>& key);
     // Forgets the kept drawing and frees its bitmaps.
     void drop();
 
@@ -71,9 +78,10 @@ private:
     void build(BITMAP* target, const std::function<void(BITMAP*)>& paint);
     // After a build: the segments of the rows from the mask.
     void findSegments();
-    void apply(BITMAP* target) const;
+    // needed: row by row whether the row takes the drawing (null: all do).
+    void apply(BITMAP* target, const uint8_t* needed) const;
     // apply with the 64-byte stores.
-    void applyWide(BITMAP* target) const;
+    void applyWide(BITMAP* target, const uint8_t* needed) const;
     bool sameShape(const BITMAP* target) const;
 
     // During a build: the drawing's pixels (0 where it drew nothing) and its
@@ -82,6 +90,8 @@ private:
     BITMAP* mask_ = nullptr;
     std::vector<int32_t> key_;
     int shape_[7] = {};
+    bool overTheFrame_ = false;
+    std::vector<uint8_t> rowsCovered_; // rows holding a pixel of the drawing
     bool valid_ = false;
     bool refused_ = false;
     bool builtWide_ = false;

@@ -270,8 +270,13 @@ void Scene::noteLineDrawn(const BITMAP* bmp, int line)
         const long pitch = bb->h > 1 ? bb->line[1] - bb->line[0] : bb->w;
         row = pitch > 0 ? (bmp->line[line] - bb->line[0]) / pitch : -1;
     }
-    if (row >= 0 && row < static_cast<long>(linesDrawn_.size()))
+    if (row < 0 || row >= static_cast<long>(linesDrawn_.size()))
+        return;
+    // The kept layer's own lines hold the scenery with the layer over it.
+    if (!applyingLayer_)
         linesDrawn_[row] = 1;
+    if (static_cast<size_t>(row) < changedSinceShown_.size())
+        changedSinceShown_[row] = 1;
 }
 
 void Scene::watchBackBuffer(bool reads)
@@ -339,29 +344,83 @@ void Scene::show()
 {
     if (clearPending_)
         clearBackBuffer();
-    // Over the scenery, only the lines drawn on since it was copied differ
-    // from it. When the frame shown last was drawn over the same scenery, the
-    // lines drawn on in neither frame are the same on the screen. Rain that
-    // has moved changes most lines: the frame is copied without comparing.
+    if (layerKept_ && !layerApplied_)
+        dropKeptLayerRows();
+    // Over the scenery, the lines written since the frame shown last (drawn
+    // on, or copied again) are the only ones that can differ from it, if it
+    // was drawn over the same scenery. Rain that has moved changes most
+    // lines: the frame is copied without comparing.
     const bool overScenery = backHoldsScenery_ && !rainOverScenery_ && height <= backBuffer->h &&
-                             linesDrawn_.size() == static_cast<size_t>(height);
+                             changedSinceShown_.size() == static_cast<size_t>(height);
     const uint8_t* rows = nullptr;
     if (rainMovedSinceShown()) {
         rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
         rows = rowsToShow_.data();
-    } else if (overScenery && shownScenery_ == backScenery_ && shownLines_.size() == linesDrawn_.size()) {
-        rowsToShow_.resize(shownLines_.size());
-        for (size_t y = 0; y < shownLines_.size(); ++y)
-            rowsToShow_[y] = (shownLines_[y] | linesDrawn_[y]) ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
+    } else if (overScenery && shownScenery_ == backScenery_) {
+        rowsToShow_.resize(changedSinceShown_.size());
+        for (size_t y = 0; y < changedSinceShown_.size(); ++y)
+            rowsToShow_[y] = changedSinceShown_[y] ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
         rows = rowsToShow_.data();
     }
     output_->show(backBuffer, width, height, rows);
-    if (overScenery) {
-        shownLines_ = linesDrawn_;
-        shownScenery_ = backScenery_;
-    } else {
-        shownScenery_ = 0;
+    shownScenery_ = overScenery ? backScenery_ : 0;
+    std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 0);
+    layerKept_ = layerApplied_ = false;
+}
+
+// ------------------------------------------------- a layer kept over the frame
+
+void Scene::announceKeptLayer(const void* owner, uint64_t token)
+{
+    announcedLayer_ = owner;
+    announcedToken_ = token;
+}
+
+const uint8_t* Scene::beginKeptLayer(const void* owner, uint64_t token)
+{
+    applyingLayer_ = backHoldsScenery_;
+    if (!layerKept_)
+        return nullptr;
+    if (owner != layerOwner_ || token != layerToken_ || keptRows_.size() != linesDrawn_.size()) {
+        // Not the layer announced: the rows it stayed on go back to the scenery.
+        dropKeptLayerRows();
+        layerKept_ = false;
+        return nullptr;
     }
+    // The rows the layer stayed on with nothing drawn over it need nothing.
+    for (size_t y = 0; y < keptRows_.size(); ++y)
+        layerNeeded_[y] = !keptRows_[y] || linesDrawn_[y];
+    return layerNeeded_.data();
+}
+
+void Scene::endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered)
+{
+    applyingLayer_ = false;
+    if (!backHoldsScenery_ || rowsCovered.size() != linesDrawn_.size()) {
+        layerOwner_ = nullptr;
+        layerRows_.clear();
+        return;
+    }
+    layerApplied_ = true;
+    layerOwner_ = owner;
+    layerToken_ = token;
+    layerRows_ = rowsCovered;
+}
+
+// The layer was kept on rows at the start of the frame but not put there
+// again: the rows that nothing else drew on get their scenery back.
+void Scene::dropKeptLayerRows()
+{
+    if (!backHoldsScenery_ || !cache_)
+        return;
+    const int w = std::min(backBuffer->w, cache_->w);
+    for (size_t y = 0; y < keptRows_.size(); ++y)
+        if (keptRows_[y] && !linesDrawn_[y]) {
+            std::memcpy(backBuffer->line[y], cache_->line[y], w);
+            changedSinceShown_[y] = 1;
+        }
+    layerOwner_ = nullptr;
+    layerRows_.clear();
 }
 
 // Whether the rain this frame drew over the scenery stands elsewhere than in
@@ -462,17 +521,40 @@ size_t Scene::drawCachedScenery(int maxLayer)
     const int h = std::min(backBuffer->h, cache_->h);
     const int w = std::min(backBuffer->w, cache_->w);
     std::vector<uint32_t> kept;
-    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == static_cast<size_t>(h) &&
-        copyRainAgain(checkCopies_ ? &kept : nullptr)) {
-        for (int y = 0; y < h; ++y)
-            if (linesDrawn_[y])
+    const size_t rows = static_cast<size_t>(h);
+    // A layer kept over the frame that this frame puts there again, the same,
+    // stays on the lines nothing else drew on; not with rain, whose pixels
+    // are set under the layer unnoted.
+    const bool rainThere = rainOverScenery_ || (rainOn && rain);
+    const bool layerStays = announcedLayer_ && announcedLayer_ == layerOwner_ && announcedToken_ == layerToken_ &&
+                            layerRows_.size() == rows && !rainThere;
+    announcedLayer_ = nullptr;
+    keptRows_.assign(rows, 0);
+    layerKept_ = false;
+    if (changedSinceShown_.size() != rows)
+        changedSinceShown_.assign(rows, 1);
+    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows && copyRainAgain(checkCopies_ ? &kept : nullptr)) {
+        for (size_t y = 0; y < rows; ++y) {
+            const bool layerThere = !layerRows_.empty() && layerRows_[y];
+            if (layerStays && layerThere && !linesDrawn_[y]) {
+                keptRows_[y] = 1;
+                layerKept_ = true;
+            } else if (linesDrawn_[y] || layerThere) {
                 std::memcpy(backBuffer->line[y], cache_->line[y], w);
+                changedSinceShown_[y] = 1;
+            }
+        }
         ++partialCopies_;
         if (checkCopies_)
             countCopyMismatches(kept);
     } else {
         copyOver(backBuffer, cache_);
+        std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 1);
     }
+    // Until the layer is put there again, it is known only where it stayed.
+    layerRows_ = keptRows_;
+    layerApplied_ = false;
+    layerNeeded_.assign(rows, 1);
     linesDrawn_.assign(h, 0);
     rainOverScenery_ = nullptr;
     // Single pixels are noted by their place in lines that follow each other.
@@ -525,6 +607,9 @@ void Scene::countCopyMismatches(const std::vector<uint32_t>& kept)
     const int w = backBuffer->w;
     std::vector<uint8_t> row(w);
     for (int y = 0; y < backBuffer->h; ++y) {
+        // A layer kept over the frame stays on these.
+        if (static_cast<size_t>(y) < keptRows_.size() && keptRows_[y])
+            continue;
         std::memcpy(row.data(), backBuffer->line[y], w);
         for (uint32_t p : kept)
             if (static_cast<int>(p / w) == y)

@@ -81,6 +81,20 @@ public:
     bool frameCaches() const { return cacheOn_; }
     // How many times the cache has been drawn since start (for tests).
     uint64_t sceneryCacheBuilds() const { return cacheBuilds_; }
+
+    // ---- a layer kept over the frame
+    // A drawing put over everything drawn before it, the same pixels frame
+    // after frame while its token stays (the editor's overlays). Announced
+    // before the frame is drawn, by the one who puts it there later in the
+    // same frame with that token: the lines it covered that nothing drew on
+    // since still hold the scenery with the layer over it and are neither
+    // copied again nor given the layer again.
+    void announceKeptLayer(const void* owner, uint64_t token);
+    // Around putting the layer on the back buffer: begin gives, row by row,
+    // whether the row needs it (null: every row does); end says which rows
+    // the layer covers. Its writes are not noted as drawn.
+    const uint8_t* beginKeptLayer(const void* owner, uint64_t token);
+    void endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered);
     void restartAnimations();
     // The back buffer with the current palette to "cfg/screenshot.bmp".
     void saveScreenshot();
@@ -174,6 +188,7 @@ private:
     void unwatchBackBuffer();
     bool copyRainAgain(std::vector<uint32_t>* kept);
     bool rainMovedSinceShown();
+    void dropKeptLayerRows();
     void countCopyMismatches(const std::vector<uint32_t>& kept);
     // The fields of the first n slots that drawing depends on, into out.
     void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
@@ -195,10 +210,23 @@ private:
     std::vector<uint8_t> linesDrawn_;
     // Which drawing of the cache the back buffer holds (its count of builds).
     uint64_t backScenery_ = 0;
-    // The frame shown last: the drawing of the cache it was drawn over (0:
-    // none, or with the rain) and the lines drawn on over it.
+    // The drawing of the cache the frame shown last was drawn over (0: none,
+    // or with the rain), and the lines written since it was shown.
     uint64_t shownScenery_ = 0;
-    std::vector<uint8_t> shownLines_;
+    std::vector<uint8_t> changedSinceShown_;
+    // The layer kept over the frame: the one put there last and the lines it
+    // covers there (with nothing drawn over it since: the scenery and the
+    // layer), the one announced for this frame, the lines it stayed on.
+    const void* layerOwner_ = nullptr;
+    uint64_t layerToken_ = 0;
+    std::vector<uint8_t> layerRows_;
+    const void* announcedLayer_ = nullptr;
+    uint64_t announcedToken_ = 0;
+    std::vector<uint8_t> keptRows_;
+    std::vector<uint8_t> layerNeeded_;
+    bool layerKept_ = false;
+    bool layerApplied_ = false;
+    bool applyingLayer_ = false;
     std::vector<int32_t> shownRain_; // x, y of each drop the frame shown last drew
     std::vector<uint8_t> rowsToShow_;
     // The rain the last frame drew over the scenery, and its drops' version.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "ipc/ipc_packet.h"
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
+#include "runtime/core/game_random.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
@@ -321,6 +323,8 @@ public:
         ++shows;
         if (rows)
             ++showsWithRowsKnown;
+        if (recording)
+            frames.push_back(frameHash(target_));
         int x = 0, y = 0;
         if (!sameBitmap(backBuffer, target_, x, y)) {
             if (mismatches == 0)
@@ -330,7 +334,18 @@ public:
         }
     }
 
+    static uint64_t frameHash(const BITMAP* b)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int y = 0; y < b->h; ++y)
+            for (int x = 0; x < b->w; ++x)
+                h = (h ^ b->line[y][x]) * 1099511628211ull;
+        return h;
+    }
+
     std::string where;
+    bool recording = false;
+    std::vector<uint64_t> frames; // each frame shown while recording
     int shows = 0;
     int showsWithRowsKnown = 0;
     int mismatches = 0;
@@ -411,6 +426,50 @@ TEST_F(ScreenCopyTest, AFrameAlreadyShownIsNotCopiedAgain)
     Scene::instance()->show();
     EXPECT_EQ(screenOut->rowsCopied(), rows);
     EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
+}
+
+// The same session run twice from the same start, with the frame's caches on
+// (each frame built on what the last one left: lines copied again, the
+// editor's overlays kept over the frame, rows known the same) and off: the
+// frames shown are the same, one by one.
+class CachedAndUncachedRuns : public ScreenCopyTest {
+protected:
+    // The first `from` frames (what came before the session) are not compared.
+    void expectSameRuns(const std::string& what, const std::function<void()>& session, size_t from = 0)
+    {
+        std::vector<uint64_t> runs[2];
+        for (int cached = 1; cached >= 0; --cached) {
+            Scene::instance()->setFrameCaches(cached != 0);
+            seedGameRandom(1);
+            screenOut->frames.clear();
+            screenOut->recording = true;
+            session();
+            screenOut->recording = false;
+            runs[cached] = screenOut->frames;
+        }
+        Scene::instance()->setFrameCaches(true);
+        ASSERT_GT(runs[1].size(), 100u) << what;
+        ASSERT_EQ(runs[1].size(), runs[0].size()) << what;
+        const auto first = std::mismatch(runs[1].begin() + from, runs[1].end(), runs[0].begin() + from);
+        EXPECT_TRUE(first.first == runs[1].end())
+            << what << ": frame " << (first.first - runs[1].begin()) << " of " << runs[1].size() << " differs";
+    }
+};
+
+TEST_F(CachedAndUncachedRuns, EveryShippedAreaInPlay)
+{
+    for (const std::string& area : shippedAreas())
+        expectSameRuns(area, [&] {
+            game.nextArea = area;
+            game.setState(GameState::LOAD_AREA);
+            play(320);
+        });
+}
+
+TEST_F(CachedAndUncachedRuns, TheEditorWhileTheSceneryChanges)
+{
+    for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl"), std::string("test_01.lvl")})
+        expectSameRuns("editor " + area, [&] { editorSession(area); }, 2);
 }
 
 } // namespace

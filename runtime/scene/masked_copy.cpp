@@ -1,13 +1,55 @@
 #include "runtime/scene/masked_copy.h"
 
+#include "runtime/scene/scene.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MASKED_COPY_WIDE 1
+#endif
+
+namespace {
+
+#ifdef MASKED_COPY_WIDE
+// Where the processor has them: 64 bytes at a time, loading only the bytes
+// of the row and storing only the non-zero ones (a masked store touches no
+// byte it leaves out).
+const bool wideThere = __builtin_cpu_supports("avx512bw");
+
+__attribute__((target("avx512f,avx512bw"))) void copyNonZeroWide(uint8_t* dst, const uint8_t* src, int n)
+{
+    for (int i = 0; i < n; i += 64) {
+        const int len = n - i < 64 ? n - i : 64;
+        const __mmask64 row = len == 64 ? ~__mmask64(0) : (__mmask64(1) << len) - 1;
+        const __m512i s = _mm512_maskz_loadu_epi8(row, src + i);
+        _mm512_mask_storeu_epi8(dst + i, _mm512_test_epi8_mask(s, s), s);
+    }
+}
+#else
+const bool wideThere = false;
+void copyNonZeroWide(uint8_t*, const uint8_t*, int) {}
+#endif
+
+bool wideAllowed = true;
+
+} // namespace
+
+bool allowWideMaskedCopies(bool allowed)
+{
+    wideAllowed = allowed;
+    return wideThere;
+}
 
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
 {
+    if (wideThere && wideAllowed) {
+        copyNonZeroWide(dst, src, n);
+        return;
+    }
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -43,6 +85,8 @@ void claimRows(BITMAP* bmp, int y0, int y1)
         return;
     y0 = std::max(y0, 0);
     y1 = std::min(y1, bmp->h);
+    if (Scene::claimBackBufferRows(bmp, y0, y1))
+        return;
     for (int y = y0; y < y1; ++y)
         bmp_write_line(bmp, y);
     if (y0 < y1)
@@ -69,7 +113,13 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
         return true;
     const int n = static_cast<int>(x1 - x0);
     const int sx = static_cast<int>(x0 - x);
-    // Through Allegro's line access, as its own drawing goes.
+    // The rows asked for through Allegro's line access, as its own drawing
+    // goes, all at once where the Scene watches them.
+    if (Scene::claimBackBufferRows(dst, static_cast<int>(y0), static_cast<int>(y1))) {
+        for (long long row = y0; row < y1; ++row)
+            copyNonZero(dst->line[row] + x0, src->line[row - y] + sx, n);
+        return true;
+    }
     for (long long row = y0; row < y1; ++row) {
         auto* d = reinterpret_cast<uint8_t*>(bmp_write_line(dst, static_cast<int>(row)));
         copyNonZero(d + x0, src->line[row - y] + sx, n);

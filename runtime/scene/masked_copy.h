@@ -11,6 +11,9 @@
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
+// Tests: whether copyNonZero may use 64-byte masked stores where the
+// processor has them (on at start); returns whether it has them.
+bool allowWideMaskedCopies(bool allowed);
 
 // True when bmp is a memory bitmap of 8 bits (a sub-bitmap of one included):
 // what the functions below draw on and from.

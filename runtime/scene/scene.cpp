@@ -260,6 +260,31 @@ uintptr_t Scene::lineAccess(BITMAP* bmp, int line)
     return reinterpret_cast<uintptr_t>(bmp->line[line]);
 }
 
+bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1)
+{
+    Scene* scene = watchedScene;
+    if (!scene || bmp != scene->backBuffer || !scene->watching_ || y0 >= y1)
+        return false;
+    // What the line access would do for each row, at once.
+    if (scene->clearPending_) {
+        scene->clearBackBuffer();
+        return true;
+    }
+    if (!scene->backHoldsScenery_)
+        return true;
+    const size_t from = static_cast<size_t>(y0), to = static_cast<size_t>(y1);
+    if (!scene->applyingLayer_ && to <= scene->linesDrawn_.size())
+        std::memset(scene->linesDrawn_.data() + from, 1, to - from);
+    else if (!scene->applyingLayer_)
+        return false;
+    if (to <= scene->changedSinceShown_.size())
+        std::memset(scene->changedSinceShown_.data() + from, 1, to - from);
+    else
+        for (size_t y = from; y < to && y < scene->changedSinceShown_.size(); ++y)
+            scene->changedSinceShown_[y] = 1;
+    return true;
+}
+
 void Scene::noteLineDrawn(const BITMAP* bmp, int line)
 {
     if (!backHoldsScenery_)

@@ -82,6 +82,12 @@ public:
     // How many times the cache has been drawn since start (for tests).
     uint64_t sceneryCacheBuilds() const { return cacheBuilds_; }
 
+    // For code that writes rows of a memory bitmap directly (see claimRows):
+    // when bmp is the back buffer whose lines the Scene watches, does for
+    // the rows y0 <= y < y1 (within it) what its line access would do for
+    // each, and returns true; false when the rows must be asked for one by one.
+    static bool claimBackBufferRows(BITMAP* bmp, int y0, int y1);
+
     // ---- a layer kept over the frame
     // A drawing put over everything drawn before it, the same pixels frame
     // after frame while its token stays (the editor's overlays). Announced

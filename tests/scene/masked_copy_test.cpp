@@ -36,14 +36,24 @@ struct Place {
     int x, y;
 };
 
-TEST(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
+// Both ways of copying: 64 bytes at a time where the processor can, and 16.
+class MaskedCopy : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { allowWideMaskedCopies(GetParam()); }
+    void TearDown() override { allowWideMaskedCopies(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, MaskedCopy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
+
+TEST_P(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
 {
     std::srand(7);
     const Place places[] = {{10, 10},   {-5, 12},  {50, -7},  {70, 40},   {-30, -30}, {75, 55},
                             {-200, 0},  {0, 500},  {79, 59},  {-36, -20}, {INT_MAX - 10, 3},
                             {INT_MIN + 5, INT_MIN + 5}};
     for (int clearOneIn : {2, 3, 17, 1000}) {
-        for (int w : {1, 5, 15, 16, 17, 37}) {
+        for (int w : {1, 5, 15, 16, 17, 37, 64, 65, 79}) {
             BITMAP* pic = noise(w, 21, clearOneIn);
             for (const Place& p : places) {
                 for (int clipped = 0; clipped < 3; ++clipped) {
@@ -73,7 +83,7 @@ TEST(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
     }
 }
 
-TEST(MaskedCopy, DrawsOnASubBitmapWithinItsEdges)
+TEST_P(MaskedCopy, DrawsOnASubBitmapWithinItsEdges)
 {
     std::srand(11);
     BITMAP* pic = noise(30, 30, 3);
@@ -94,7 +104,7 @@ TEST(MaskedCopy, DrawsOnASubBitmapWithinItsEdges)
     destroy_bitmap(pic);
 }
 
-TEST(MaskedCopy, LeavesOtherDepthsToAllegro)
+TEST(MaskedDrawing, LeavesOtherDepthsToAllegro)
 {
     BITMAP* pic8 = create_bitmap_ex(8, 4, 4);
     BITMAP* pic16 = create_bitmap_ex(16, 4, 4);
@@ -109,11 +119,11 @@ TEST(MaskedCopy, LeavesOtherDepthsToAllegro)
     destroy_bitmap(target);
 }
 
-TEST(MaskedCopy, CopyNonZeroKeepsWhatIsUnderIndexZero)
+TEST_P(MaskedCopy, CopyNonZeroKeepsWhatIsUnderIndexZero)
 {
-    uint8_t dst[70], src[70], want[70];
-    for (int n : {0, 1, 15, 16, 17, 33, 70}) {
-        for (int i = 0; i < 70; ++i) {
+    uint8_t dst[140], src[140], want[140];
+    for (int n : {0, 1, 15, 16, 17, 33, 63, 64, 65, 70, 128, 129, 140}) {
+        for (int i = 0; i < 140; ++i) {
             dst[i] = static_cast<uint8_t>(200 + i % 50);
             src[i] = (i % 3 == 0 || (i > 20 && i < 40)) ? 0 : static_cast<uint8_t>(i + 1);
             want[i] = (i < n && src[i]) ? src[i] : dst[i];

@@ -1,18 +1,13 @@
 #include "runtime/core/game_random.h"
 
-namespace {
+namespace game_random_detail {
 
 // Constant-initialized: ready before any other static object may draw from it.
 GameRandom processRandom;
 
-} // namespace
-
-int gameRandom()
-{
-    return processRandom.next();
-}
+} // namespace game_random_detail
 
 void seedGameRandom(unsigned seed)
 {
-    processRandom.seed(seed);
+    game_random_detail::processRandom.seed(seed);
 }

@@ -64,5 +64,8 @@ private:
 };
 
 // The process-wide generator, which starts as seeded with 1.
-int gameRandom();
+namespace game_random_detail {
+extern GameRandom processRandom;
+}
+inline int gameRandom() { return game_random_detail::processRandom.next(); }
 void seedGameRandom(unsigned seed);

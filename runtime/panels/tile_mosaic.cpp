@@ -2,7 +2,13 @@
 
 #include "runtime/core/game_random.h"
 #include "runtime/panels/mosaic_raster.h"
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
+
+#include <allegro/internal/aintern.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cstdlib>
 #include <utility>
@@ -13,15 +19,13 @@ namespace {
 // e, then cut to the limit on the side just accelerated toward; at the target
 // drift one step back toward rest. A limit of 0 or less lets tiles swing freely.
 int32_t steer(int32_t v, int32_t e, int32_t limit) {
-    if (e > 0) {
-        v += 1;
-        if (limit > 0 && v > limit) v = limit;
-    } else if (e < 0) {
-        v -= 1;
-        if (limit > 0 && v < -limit) v = -limit;
-    } else if (limit > 0) {
-        if (v > 0) v -= 1;
-        else if (v < 0) v += 1;
+    // Without branches: the error's sign follows the random wobble.
+    const int32_t up = e > 0, down = e < 0;
+    const int32_t back = (!up && !down && limit > 0) ? (v > 0) - (v < 0) : 0;
+    v += up - down - back;
+    if (limit > 0) {
+        v = (up && v > limit) ? limit : v;
+        v = (down && v < -limit) ? -limit : v;
     }
     return v;
 }
@@ -200,10 +204,14 @@ void TileMosaic::update() {
     if (tickCount > 100000) tickCount = 0;
 }
 
+TileMosaic::~TileMosaic() {
+    if (kept_) destroy_bitmap(kept_);
+}
+
 void TileMosaic::draw(BITMAP* target) const {
     if (currentState == HIDDEN || !target) return;
     Scene* scene = Scene::instance();
-    if (scene && scene->frameCaches() && drawMosaicTiles8(*this, target)) return;
+    if (scene && scene->frameCaches() && (drawKept(target) || drawMosaicTiles8(*this, target))) return;
     const int pictureOutline = scene ? scene->colour(18) : 0;
     for (const auto& t : tiles) {
         if (!t->shown) continue;
@@ -215,4 +223,74 @@ void TileMosaic::draw(BITMAP* target) const {
         rectfill(target, x1, y1, x2, y2, fill);
         rect(target, x1, y1, x2, y2, outline);
     }
+}
+
+bool TileMosaic::drawKept(BITMAP* target) const {
+    Scene* scene = Scene::instance();
+    if (!scene || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID) return false;
+    // Every pixel a tile sets must differ from 0, the kept drawing's "none":
+    // picture tiles are outlined in this colour.
+    const int outline = scene->colour(18) & 0xFF;
+    const int w = target->w, h = target->h;
+    std::vector<int32_t>& key = keyScratch_;
+    key.resize(11 + 3 * tiles.size());
+    int32_t* k = key.data();
+    for (int32_t v : {w, h, target->clip, target->cl, target->ct, target->cr, target->cb, tileWidth, tileHeight,
+                      outline, static_cast<int32_t>(tiles.size())})
+        *k++ = v;
+    bool pictureTiles = false;
+    for (const auto& t : tiles) {
+        const MosaicTile& tile = *t;
+        k[0] = tile.x;
+        k[1] = tile.y;
+        k[2] = tile.shown ? tile.colour : -1;
+        pictureTiles |= tile.shown && tile.colour > 0;
+        k += 3;
+    }
+    if (pictureTiles && outline == 0) return false;
+    if (!kept_ || kept_->w != w || kept_->h != h) {
+        if (kept_) destroy_bitmap(kept_);
+        kept_ = create_bitmap_ex(8, w, h);
+        if (!kept_) return false;
+        clear_to_color(kept_, 0);
+        keptKey_.clear();
+        keptTop_ = keptBottom_ = 0;
+    }
+    if (key != keptKey_) {
+        int top = h, bottom = 0, left = w, right = 0;
+        for (const auto& t : tiles) {
+            if (!t->shown) continue;
+            const int y1 = t->y - 1, y2 = t->y + tileHeight + 2, x1 = t->x - 1, x2 = t->x + tileWidth + 2;
+            top = std::min(top, std::min(y1, y2));
+            bottom = std::max(bottom, std::max(y1, y2) + 1);
+            left = std::min(left, std::min(x1, x2));
+            right = std::max(right, std::max(x1, x2) + 1);
+        }
+        for (int y = keptTop_; y < keptBottom_; ++y) std::memset(kept_->line[y], 0, static_cast<size_t>(w));
+        kept_->clip = target->clip;
+        kept_->cl = target->cl;
+        kept_->ct = target->ct;
+        kept_->cr = target->cr;
+        kept_->cb = target->cb;
+        if (!drawMosaicTiles8(*this, kept_)) return false;
+        keptKey_.swap(key);
+        // What the drawing can have set: the tiles' rows and columns within the bitmap.
+        keptTop_ = std::max(top, 0);
+        keptBottom_ = std::min(bottom, h);
+        keptLeft_ = std::max(left, 0);
+        keptRight_ = std::min(right, w);
+        if (keptTop_ >= keptBottom_ || keptLeft_ >= keptRight_) keptTop_ = keptBottom_ = 0;
+    }
+    // Outside the clip the kept drawing holds nothing.
+    int y0 = keptTop_, y1 = keptBottom_, x0 = keptLeft_, x1 = keptRight_;
+    if (target->clip) {
+        y0 = std::max(y0, target->ct);
+        y1 = std::min(y1, target->cb);
+        x0 = std::max(x0, target->cl);
+        x1 = std::min(x1, target->cr);
+    }
+    if (y0 >= y1 || x0 >= x1) return true;
+    claimRows(target, y0, y1);
+    for (int y = y0; y < y1; ++y) copyNonZero(target->line[y] + x0, kept_->line[y] + x0, x1 - x0);
+    return true;
 }

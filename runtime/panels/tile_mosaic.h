@@ -35,7 +35,7 @@ public:
     static constexpr int RECT_OUTLINE = 159;
 
     TileMosaic() = default;
-    ~TileMosaic() = default;
+    ~TileMosaic();
     TileMosaic(const TileMosaic&) = delete;
     TileMosaic& operator=(const TileMosaic&) = delete;
 
@@ -59,8 +59,9 @@ public:
     void setDisperseSpeed(int32_t speed) { disperseSpeed = speed; }
     void update();
     // With the Scene's frame caches on, written straight into an 8-bit
-    // memory bitmap's rows (the same bytes); with them off, tile by tile with
-    // Allegro.
+    // memory bitmap's rows (the same bytes), and kept: while the tiles stand
+    // as they were drawn last on a target of that size and clip, the kept
+    // drawing is copied; with them off, tile by tile with Allegro.
     void draw(BITMAP* target) const;
     int32_t state() const { return currentState; }
 
@@ -83,4 +84,14 @@ public:
 private:
     void shuffle();
     void resetSettings();
+    // The kept drawing onto target; false when it cannot serve (the caller
+    // draws the tiles).
+    bool drawKept(BITMAP* target) const;
+
+    // The tiles drawn on a cleared bitmap of the target's size; the key they
+    // were drawn with (target's shape, tile size, outline colour, each tile's
+    // place and fill); the rows and columns holding them.
+    mutable BITMAP* kept_ = nullptr;
+    mutable std::vector<int32_t> keptKey_, keyScratch_;
+    mutable int keptTop_ = 0, keptBottom_ = 0, keptLeft_ = 0, keptRight_ = 0;
 };

@@ -340,17 +340,22 @@ public:
         destroy_bitmap(under);
         destroy_bitmap(allegroFrame);
     }
-    // Draws m both ways over the same picture; "" when the frames are the same.
+    // Draws m both ways over the same picture, the cached way twice (the
+    // second from what the first kept); "" when the frames are the same.
     std::string compare(const TileMosaic& m) {
         Scene* scene = Scene::instance();
         blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
         scene->setFrameCaches(false);
         m.draw(bmp);
         blit(bmp, allegroFrame, 0, 0, 0, 0, bmp->w, bmp->h);
-        blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
         scene->setFrameCaches(true);
-        m.draw(bmp);
-        return firstDifference(allegroFrame, bmp);
+        for (const char* way : {"drawn", "kept"}) {
+            blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
+            m.draw(bmp);
+            const std::string diff = firstDifference(allegroFrame, bmp);
+            if (!diff.empty()) return std::string(way) + ": " + diff;
+        }
+        return "";
     }
 
     const Target& target;
@@ -368,11 +373,15 @@ const Target TARGETS[] = {
     {"sub-bitmap with a clip", 500, 200, true, {5, 30, 480, 180}, false},
 };
 
-// Runs the mosaic's whole life, comparing every frame on every target.
+// Runs the mosaic's whole life, comparing every frame on every target (or on
+// the first alone: the kept drawing then serves one target frame after frame).
 void expectSameFramesOnEveryTarget(TileMosaic& m, const std::function<void(int)>& tick, int ticks,
-                                   const std::string& what) {
+                                   const std::string& what, bool firstTargetOnly = false) {
     std::vector<std::unique_ptr<MosaicDrawing>> drawings;
-    for (const Target& t : TARGETS) drawings.push_back(std::make_unique<MosaicDrawing>(t));
+    for (const Target& t : TARGETS) {
+        drawings.push_back(std::make_unique<MosaicDrawing>(t));
+        if (firstTargetOnly) break;
+    }
     int mismatches = 0;
     for (int n = 0; n < ticks; ++n) {
         tick(n);
@@ -398,18 +407,20 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
         {"tiles of 1", 50, 40, 20, 10, 1},
     };
     for (const Case& c : cases) {
-        seedGameRandom(7);
-        TileMosaic m;
-        m.tileWidth = m.tileHeight = c.tile;
-        m.setRect(c.x, c.y, c.w, c.h);
-        m.start();
-        expectSameFramesOnEveryTarget(m, [&](int n) {
-            if (n == 90) m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
-            if (n == 120) m.setWobble(false);
-            if (n == 150) m.disperse();
-            m.update();
-        }, 230, c.what);
-        EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
+        for (bool oneTarget : {false, true}) {
+            seedGameRandom(7);
+            TileMosaic m;
+            m.tileWidth = m.tileHeight = c.tile;
+            m.setRect(c.x, c.y, c.w, c.h);
+            m.start();
+            expectSameFramesOnEveryTarget(m, [&](int n) {
+                if (n == 90) m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
+                if (n == 120) m.setWobble(false);
+                if (n == 150) m.disperse();
+                m.update();
+            }, 230, c.what, oneTarget);
+            EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
+        }
     }
 }
 

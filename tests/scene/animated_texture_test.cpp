@@ -276,8 +276,9 @@ TEST_F(AnimatedTextureTest, WritingAfterPlayKeepsEachFrameItsOwnLayer)
     for (int t = 0; t < 20; ++t) {
         a->update();
         a->applyPosition();
-        if (a->currentFrame)
+        if (a->currentFrame) {
             EXPECT_EQ(a->currentFrame->texture->layer, 8);
+        }
     }
     std::ostringstream after;
     ASSERT_TRUE(a->save(after, 0));

@@ -161,14 +161,21 @@ const Rain::CutStreak& Rain::cutStreak(int drop, const BITMAP* target) const
     }
     set_clip_rect(scratch_, target->cl, target->ct, target->cr - 1, target->cb - 1);
     fastline(scratch_, d.x + kHalfWidth, d.y - kHalfHeight, d.x - kHalfWidth, d.y + kHalfHeight, 1);
+    // A line cut at the clip keeps to the whole line within a pixel: each row
+    // is looked at a few pixels either side of where the whole line crosses it.
     const int x0 = std::max(0, d.x - kHalfWidth), x1 = std::min(target->w - 1, d.x + kHalfWidth);
     const int y0 = std::max(0, d.y - kHalfHeight), y1 = std::min(target->h - 1, d.y + kHalfHeight);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            if (scratch_->line[y][x]) {
+    constexpr int kNear = 3;
+    for (int y = y0; y <= y1; ++y) {
+        const int down = y - (d.y - kHalfHeight);
+        const int across = d.x + kHalfWidth - (down * 2 * kHalfWidth + kHalfHeight) / (2 * kHalfHeight);
+        uint8_t* row = scratch_->line[y];
+        for (int x = std::max(x0, across - kNear), end = std::min(x1, across + kNear); x <= end; ++x)
+            if (row[x]) {
                 cut.pixels.push_back(y * target->w + x);
-                scratch_->line[y][x] = 0;
+                row[x] = 0;
             }
+    }
     cut.x = d.x;
     cut.y = d.y;
     cut.w = target->w;

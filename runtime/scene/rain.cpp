@@ -112,14 +112,24 @@ void Rain::draw(BITMAP* target) const
         set_.assign(count, SetStreak{});
     if (cut_.size() != static_cast<size_t>(count))
         cut_.assign(count, CutStreak{});
+    // On lines one pitch apart, each streak's pixels lie at fixed distances
+    // from its centre.
+    const int32_t* along = shortcut ? streakAlongLines(target) : nullptr;
+    const size_t pixels = streakShape().offsets.size();
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
         const int c = i < darkCount ? dark : light;
         SetStreak& set = set_[i];
         set = SetStreak{};
         if (shortcut && inside(target, d.x, d.y)) {
-            for (const StreakShape::Offset& o : streakShape().offsets)
-                target->line[d.y + o.y][d.x + o.x] = static_cast<unsigned char>(c);
+            if (along) {
+                uint8_t* centre = target->line[d.y] + d.x;
+                for (size_t k = 0; k < pixels; ++k)
+                    centre[along[k]] = static_cast<uint8_t>(c);
+            } else {
+                for (const StreakShape::Offset& o : streakShape().offsets)
+                    target->line[d.y + o.y][d.x + o.x] = static_cast<unsigned char>(c);
+            }
             set = SetStreak{true, false, d.x, d.y, target->w};
             continue;
         }
@@ -134,6 +144,23 @@ void Rain::draw(BITMAP* target) const
         }
         fastline(target, d.x + kHalfWidth, d.y - kHalfHeight, d.x - kHalfWidth, d.y + kHalfHeight, c);
     }
+}
+
+const int32_t* Rain::streakAlongLines(const BITMAP* target) const
+{
+    if (target->h < 2)
+        return nullptr;
+    const ptrdiff_t pitch = target->line[1] - target->line[0];
+    for (int y = 2; y < target->h; ++y)
+        if (target->line[y] - target->line[0] != pitch * y)
+            return nullptr;
+    if (pitch != alongPitch_ || along_.size() != streakShape().offsets.size()) {
+        along_.clear();
+        for (const StreakShape::Offset& o : streakShape().offsets)
+            along_.push_back(static_cast<int32_t>(o.y * pitch + o.x));
+        alongPitch_ = pitch;
+    }
+    return along_.data();
 }
 
 // fastline cuts a line at the clip by its own arithmetic, which sets other

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -57,6 +58,11 @@ private:
         std::vector<int32_t> pixels; // y * w + x of each pixel on the target
     };
     const CutStreak& cutStreak(int drop, const BITMAP* target) const;
+    // The streak's pixels as distances from its centre on target, whose lines
+    // lie one pitch apart; null when they do not.
+    const int32_t* streakAlongLines(const BITMAP* target) const;
+    mutable std::vector<int32_t> along_;
+    mutable ptrdiff_t alongPitch_ = 0;
     mutable std::vector<CutStreak> cut_;
     struct SetStreak {
         bool set = false, cut = false;

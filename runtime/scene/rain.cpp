@@ -98,7 +98,19 @@ void Rain::update()
     }
 }
 
-void Rain::draw(BITMAP* target) const
+bool Rain::standsAsSet(const BITMAP* target) const
+{
+    if (!target || set_.size() != static_cast<size_t>(count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const SetStreak& set = set_[i];
+        if (!set.set || set.x != drops[i].x || set.y != drops[i].y || set.width != target->w)
+            return false;
+    }
+    return true;
+}
+
+void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
 {
     if (!target)
         return;
@@ -116,13 +128,24 @@ void Rain::draw(BITMAP* target) const
     // from its centre.
     const int32_t* along = shortcut ? streakAlongLines(target) : nullptr;
     const size_t pixels = streakShape().offsets.size();
+    // Pixels on the rows left go to a byte of no account (no branch per pixel).
+    uint8_t sink = 0;
+    if (rowsLeft && !(shortcut && standsAsSet(target)))
+        rowsLeft = nullptr;
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
         const int c = i < darkCount ? dark : light;
         SetStreak& set = set_[i];
         set = SetStreak{};
         if (shortcut && inside(target, d.x, d.y)) {
-            if (along) {
+            if (rowsLeft) {
+                const auto& offsets = streakShape().offsets;
+                for (size_t k = 0; k < pixels; ++k) {
+                    const int y = d.y + offsets[k].y;
+                    uint8_t* p = rowsLeft[y] ? &sink : target->line[y] + d.x + offsets[k].x;
+                    *p = static_cast<uint8_t>(c);
+                }
+            } else if (along) {
                 uint8_t* centre = target->line[d.y] + d.x;
                 for (size_t k = 0; k < pixels; ++k)
                     centre[along[k]] = static_cast<uint8_t>(c);
@@ -136,8 +159,11 @@ void Rain::draw(BITMAP* target) const
         if (shortcut && target->clip) {
             const CutStreak& cut = cutStreak(i, target);
             if (cut.known) {
-                for (int32_t p : cut.pixels)
-                    target->line[p / target->w][p % target->w] = static_cast<unsigned char>(c);
+                for (int32_t p : cut.pixels) {
+                    const int y = p / target->w;
+                    uint8_t* to = rowsLeft && rowsLeft[y] ? &sink : target->line[y] + p % target->w;
+                    *to = static_cast<uint8_t>(c);
+                }
                 set = SetStreak{true, true, d.x, d.y, target->w};
                 continue;
             }

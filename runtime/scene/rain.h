@@ -28,8 +28,14 @@ public:
     void init(int n);
     // One tick: every drop ages; a drop whose life runs out jumps and lives 8 ticks.
     void update();
-    // One streak per drop, the first count / 4 in blue grey, the rest in light blue.
-    void draw(BITMAP* target) const;
+    // One streak per drop, the first count / 4 in blue grey, the rest in light
+    // blue. rowsLeft (one entry per row of target): rows on which nothing is
+    // set, as they still hold what the last draw set there with something
+    // over it; taken only while the rain stands as set (standsAsSet).
+    void draw(BITMAP* target, const uint8_t* rowsLeft = nullptr) const;
+    // Whether the last draw on a target of this width set every streak on its
+    // lines directly and every drop still stands there.
+    bool standsAsSet(const BITMAP* target) const;
     // Where the last draw set drop i's pixels on the lines directly, on a
     // target `width` wide: false when it set none that way (the drop was left
     // to fastline, or not drawn).

@@ -357,8 +357,17 @@ void Scene::draw(int maxLayer)
         slot->texture->draw(backBuffer, datafile);
     }
     const bool rainDrawn = rainOn && rain;
-    if (rainDrawn)
-        rain->draw(backBuffer);
+    if (rainDrawn) {
+        // Where the layer kept over the frame stayed, the rain is there under it.
+        const uint8_t* left = nullptr;
+        if (layerKept_ && keptRows_.size() == linesDrawn_.size()) {
+            rainLeft_.resize(keptRows_.size());
+            for (size_t y = 0; y < keptRows_.size(); ++y)
+                rainLeft_[y] = keptRows_[y] && !linesDrawn_[y];
+            left = rainLeft_.data();
+        }
+        rain->draw(backBuffer, left);
+    }
     // The rain sets its pixels on the lines directly: the next frame knows
     // them from where its drops stood.
     rainOverScenery_ = rainDrawn && backHoldsScenery_ ? rain : nullptr;
@@ -375,10 +384,11 @@ void Scene::show()
     // on, or copied again) are the only ones that can differ from it, if it
     // was drawn over the same scenery. Rain that has moved changes most
     // lines: the frame is copied without comparing.
-    const bool overScenery = backHoldsScenery_ && !rainOverScenery_ && height <= backBuffer->h &&
+    const bool rainMoved = rainMovedSinceShown();
+    const bool overScenery = backHoldsScenery_ && (!rainOverScenery_ || !rainMoved) && height <= backBuffer->h &&
                              changedSinceShown_.size() == static_cast<size_t>(height);
     const uint8_t* rows = nullptr;
-    if (rainMovedSinceShown()) {
+    if (rainMoved) {
         rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
         rows = rowsToShow_.data();
     } else if (overScenery && shownScenery_ == backScenery_) {
@@ -548,11 +558,13 @@ size_t Scene::drawCachedScenery(int maxLayer)
     std::vector<uint32_t> kept;
     const size_t rows = static_cast<size_t>(h);
     // A layer kept over the frame that this frame puts there again, the same,
-    // stays on the lines nothing else drew on; not with rain, whose pixels
-    // are set under the layer unnoted.
+    // stays on the lines nothing else drew on; with rain only while every
+    // streak stands where the last frame set it (the rain then leaves those
+    // lines alone, its pixels there under the layer).
     const bool rainThere = rainOverScenery_ || (rainOn && rain);
+    const bool rainStands = rainOn && rain && rainOverScenery_ == rain && rain->standsAsSet(backBuffer);
     const bool layerStays = announcedLayer_ && announcedLayer_ == layerOwner_ && announcedToken_ == layerToken_ &&
-                            layerRows_.size() == rows && !rainThere;
+                            layerRows_.size() == rows && (!rainThere || rainStands);
     announcedLayer_ = nullptr;
     keptRows_.assign(rows, 0);
     layerKept_ = false;

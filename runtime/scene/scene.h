@@ -230,6 +230,7 @@ private:
     uint64_t announcedToken_ = 0;
     std::vector<uint8_t> keptRows_;
     std::vector<uint8_t> layerNeeded_;
+    std::vector<uint8_t> rainLeft_; // rows the rain leaves alone under the kept layer
     bool layerKept_ = false;
     bool layerApplied_ = false;
     bool applyingLayer_ = false;

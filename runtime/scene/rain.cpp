@@ -1,6 +1,7 @@
 #include "runtime/scene/rain.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "runtime/core/game_random.h"
@@ -139,6 +140,12 @@ void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
         set = SetStreak{};
         if (shortcut && inside(target, d.x, d.y)) {
             if (rowsLeft) {
+                // A streak whose rows are all left is there as it is.
+                const uint8_t* first = rowsLeft + d.y - kHalfHeight;
+                if (!std::memchr(first, 0, 2 * kHalfHeight + 1)) {
+                    set = SetStreak{true, false, d.x, d.y, target->w};
+                    continue;
+                }
                 const auto& offsets = streakShape().offsets;
                 for (size_t k = 0; k < pixels; ++k) {
                     const int y = d.y + offsets[k].y;

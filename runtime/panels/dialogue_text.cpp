@@ -134,13 +134,8 @@ bool DialogueText::drawOn(BITMAP* target, int x, int y) const
     const BITMAP* bmp = bitmap_;
     if (!isMemory8(target) || !valid_ || !bmp)
         return false;
-    int left = 0, top = 0, right = target->w, bottom = target->h;
-    if (target->clip) {
-        left = std::max(left, target->cl);
-        top = std::max(top, target->ct);
-        right = std::min(right, target->cr);
-        bottom = std::min(bottom, target->cb);
-    }
+    const RasterClip clip = rasterClipOf(target);
+    const int left = clip.left, top = clip.top, right = clip.right, bottom = clip.bottom;
     const long long r0 = std::max<long long>(0, static_cast<long long>(top) - y);
     const long long r1 = std::min<long long>(bmp->h, static_cast<long long>(bottom) - y);
     for (long long r = r0; r < r1; ++r) {

@@ -282,13 +282,9 @@ bool TileMosaic::drawKept(BITMAP* target) const {
         if (keptTop_ >= keptBottom_ || keptLeft_ >= keptRight_) keptTop_ = keptBottom_ = 0;
     }
     // Outside the clip the kept drawing holds nothing.
-    int y0 = keptTop_, y1 = keptBottom_, x0 = keptLeft_, x1 = keptRight_;
-    if (target->clip) {
-        y0 = std::max(y0, target->ct);
-        y1 = std::min(y1, target->cb);
-        x0 = std::max(x0, target->cl);
-        x1 = std::min(x1, target->cr);
-    }
+    const RasterClip clip = rasterClipOf(target);
+    const int y0 = std::max(keptTop_, clip.top), y1 = std::min(keptBottom_, clip.bottom);
+    const int x0 = std::max(keptLeft_, clip.left), x1 = std::min(keptRight_, clip.right);
     if (y0 >= y1 || x0 >= x1) return true;
     claimRows(target, y0, y1);
     for (int y = y0; y < y1; ++y) copyNonZero(target->line[y] + x0, kept_->line[y] + x0, x1 - x0);

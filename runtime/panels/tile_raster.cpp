@@ -7,20 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-RasterClip rasterClipOf(const BITMAP* bmp)
-{
-    RasterClip c;
-    c.right = bmp->w;
-    c.bottom = bmp->h;
-    if (bmp->clip) {
-        c.left = std::max(c.left, bmp->cl);
-        c.top = std::max(c.top, bmp->ct);
-        c.right = std::min(c.right, bmp->cr);
-        c.bottom = std::min(c.bottom, bmp->cb);
-    }
-    return c;
-}
-
 namespace {
 
 inline void store4(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }

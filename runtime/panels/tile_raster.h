@@ -9,15 +9,9 @@
 
 #include <cstdint>
 
-// A clipping rectangle; right and bottom are exclusive, as Allegro keeps them.
-struct RasterClip {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool empty() const { return left >= right || top >= bottom; }
-};
+#include "runtime/scene/masked_copy.h"
 
-// What Allegro's primitives draw within on bmp: its clipping rectangle, or
-// its edges when clipping is off (memory beyond them is never written).
-RasterClip rasterClipOf(const BITMAP* bmp);
+// A clipping rectangle; right and bottom are exclusive, as Allegro keeps them.
 
 // rectfill(x1, y1, x2, y2, fill) then rect(x1, y1, x2, y2, outline) with
 // x1 <= x2 and y1 <= y2 on the 8-bit rows lines (pixel (x, y) is

@@ -73,6 +73,20 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
             dst[i] = src[i];
 }
 
+RasterClip rasterClipOf(const BITMAP* bmp)
+{
+    RasterClip c;
+    c.right = bmp->w;
+    c.bottom = bmp->h;
+    if (bmp->clip) {
+        c.left = std::max(c.left, bmp->cl);
+        c.top = std::max(c.top, bmp->ct);
+        c.right = std::min(c.right, bmp->cr);
+        c.bottom = std::min(c.bottom, bmp->cb);
+    }
+    return c;
+}
+
 bool isMemory8(const BITMAP* bmp)
 {
     return bmp && is_memory_bitmap(const_cast<BITMAP*>(bmp)) &&
@@ -97,18 +111,12 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
 {
     if (!isMemory8(dst) || !isMemory8(src))
         return false;
-    int left = 0, top = 0, right = dst->w, bottom = dst->h;
-    if (dst->clip) {
-        left = std::max(left, dst->cl);
-        top = std::max(top, dst->ct);
-        right = std::min(right, dst->cr);
-        bottom = std::min(bottom, dst->cb);
-    }
+    const RasterClip clip = rasterClipOf(dst);
     // In 64 bits: far-off places must not wrap into the picture.
-    const long long x0 = std::max<long long>(left, x);
-    const long long x1 = std::min<long long>(right, static_cast<long long>(x) + src->w);
-    const long long y0 = std::max<long long>(top, y);
-    const long long y1 = std::min<long long>(bottom, static_cast<long long>(y) + src->h);
+    const long long x0 = std::max<long long>(clip.left, x);
+    const long long x1 = std::min<long long>(clip.right, static_cast<long long>(x) + src->w);
+    const long long y0 = std::max<long long>(clip.top, y);
+    const long long y1 = std::min<long long>(clip.bottom, static_cast<long long>(y) + src->h);
     if (x0 >= x1 || y0 >= y1)
         return true;
     const int n = static_cast<int>(x1 - x0);

@@ -15,6 +15,15 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
 // processor has them (on at start); returns whether it has them.
 bool allowWideMaskedCopies(bool allowed);
 
+struct RasterClip {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+// What Allegro's primitives draw within on bmp: its clipping rectangle, or
+// its edges when clipping is off (memory beyond them is never written).
+RasterClip rasterClipOf(const BITMAP* bmp);
+
 // True when bmp is a memory bitmap of 8 bits (a sub-bitmap of one included):
 // what the functions below draw on and from.
 bool isMemory8(const BITMAP* bmp);

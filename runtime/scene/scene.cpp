@@ -423,6 +423,7 @@ const uint8_t* Scene::beginKeptLayer(const void* owner, uint64_t token)
         return nullptr;
     }
     // The rows the layer stayed on with nothing drawn over it need nothing.
+    layerNeeded_.resize(keptRows_.size());
     for (size_t y = 0; y < keptRows_.size(); ++y)
         layerNeeded_[y] = !keptRows_[y] || linesDrawn_[y];
     return layerNeeded_.data();
@@ -591,7 +592,6 @@ size_t Scene::drawCachedScenery(int maxLayer)
     // Until the layer is put there again, it is known only where it stayed.
     layerRows_ = keptRows_;
     layerApplied_ = false;
-    layerNeeded_.assign(rows, 1);
     linesDrawn_.assign(h, 0);
     rainOverScenery_ = nullptr;
     // Single pixels are noted by their place in lines that follow each other.

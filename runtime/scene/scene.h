@@ -217,7 +217,7 @@ private:
     // Which drawing of the cache the back buffer holds (its count of builds).
     uint64_t backScenery_ = 0;
     // The drawing of the cache the frame shown last was drawn over (0: none,
-    // or with the rain), and the lines written since it was shown.
+    // or with rain that had moved), and the lines written since it was shown.
     uint64_t shownScenery_ = 0;
     std::vector<uint8_t> changedSinceShown_;
     // The layer kept over the frame: the one put there last and the lines it

@@ -107,7 +107,8 @@ void drawEditor(Game& game)
     LevelEditor* editor = LevelEditor::instance();
     if (editor)
         editor->announceOverlays();
-    scene->draw(editor ? editor->drawLayerLimit() : -1);
+    // The editor moves nothing between its frames but what the designer edits.
+    scene->draw(editor ? editor->drawLayerLimit() : -1, true);
     if (editor)
         editor->draw();
     scene->show();

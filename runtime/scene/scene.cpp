@@ -83,6 +83,14 @@ bool drawsBefore(const DrawSlot* a, const DrawSlot* b)
     return ta->x < tb->x;
 }
 
+uint64_t signatureHash(const std::vector<int64_t>& signature)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int64_t v : signature)
+        h = (h ^ static_cast<uint64_t>(v)) * 0x100000001b3ull;
+    return h;
+}
+
 void writeIndent(std::ostream& out, int times)
 {
     for (int i = 0; i < times; ++i)
@@ -90,11 +98,11 @@ void writeIndent(std::ostream& out, int times)
 }
 
 // A slot whose texture the cached scenery may stand for: the area's own
-// scenery (only the editor changes it, and the cache sees every change),
-// within the layer limit.
-bool isStill(const DrawSlot* slot, int maxLayer)
+// scenery (only the editor changes it, and the cache sees every change), or
+// any slot in a frame where nothing moves; within the layer limit.
+bool isStill(const DrawSlot* slot, int maxLayer, bool nothingMoves)
 {
-    return slot && slot->texture && slot->texture->levelOwned &&
+    return slot && slot->texture && (nothingMoves || slot->texture->levelOwned) &&
            (maxLayer == -1 || slot->texture->layer <= maxLayer);
 }
 
@@ -339,8 +347,9 @@ void Scene::unwatchBackBuffer()
     }
 }
 
-void Scene::draw(int maxLayer)
+void Scene::draw(int maxLayer, bool nothingMoves)
 {
+    nothingMoves_ = nothingMoves;
     for (AnimatedTexture* a : animatedTextures)
         a->applyPosition();
     // A stable sort leaves a sorted list as it is.
@@ -656,6 +665,14 @@ void Scene::countCopyMismatches(const std::vector<uint32_t>& kept)
     }
 }
 
+size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
+{
+    size_t still = 0;
+    while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves))
+        ++still;
+    return still;
+}
+
 long Scene::cachedSceneryReady(int maxLayer)
 {
     if (!cacheOn_)
@@ -665,10 +682,22 @@ long Scene::cachedSceneryReady(int maxLayer)
     if (!bb->clip || bb->cl != 0 || bb->ct != 0 || bb->cr != bb->w || bb->cb != bb->h)
         return -1;
     // With no still scenery the cache is the cleared frame.
-    size_t still = 0;
-    while (still < drawList.size() && isStill(drawList[still], maxLayer))
-        ++still;
+    size_t still = stillSlots(maxLayer, nothingMoves_);
     scenerySignature(still, maxLayer, signatureScratch_);
+    if (nothingMoves_) {
+        // Every slot goes into the cache only once it has stood unchanged
+        // for a frame: while the designer drags a sprite, the area's own
+        // scenery alone is kept, as in play, not drawn again every frame.
+        const uint64_t h = signatureHash(signatureScratch_);
+        const bool stood = h == stillHash_;
+        stillHash_ = h;
+        if (!stood && !(cache_ && still == cachedSlots_ && signatureScratch_ == cacheSignature_)) {
+            still = stillSlots(maxLayer, false);
+            scenerySignature(still, maxLayer, signatureScratch_);
+        }
+    } else {
+        stillHash_ = 0;
+    }
     if (!cache_ || still != cachedSlots_ || signatureScratch_ != cacheSignature_) {
         if (!cache_) {
             cache_ = create_bitmap_ex(8, bb->w, bb->h);

@@ -59,8 +59,11 @@ public:
     uint64_t partialSceneryCopies() const { return partialCopies_; }
     uint64_t sceneryCopyMismatches() const { return copyMismatches_; }
     // Draws the draw list in order, stopping after maxLayer (-1: every layer),
-    // then the rain.
-    void draw(int maxLayer);
+    // then the rain. nothingMoves: as a rule no slot changes from one frame to
+    // the next (the editor, where sprites stand still), so every slot, not
+    // only the area's own scenery, may be kept in the cached scenery; the
+    // cache's check still draws it again whenever one did change.
+    void draw(int maxLayer, bool nothingMoves = false);
     void show();
     // One tick of the scenery: animated textures, then the rain.
     void update();
@@ -185,6 +188,8 @@ private:
     // frame), drawn again first if its inputs changed; -1 when it cannot
     // serve this frame.
     long cachedSceneryReady(int maxLayer);
+    // How many leading slots of the sorted draw list the cache may stand for.
+    size_t stillSlots(int maxLayer, bool nothingMoves) const;
     // The back buffer's line access, standing in for its own while a clear
     // is pending (reads and writes) or while it holds the cached scenery
     // (writes, each line noted).
@@ -206,6 +211,8 @@ private:
     uint32_t generation_ = 0;
 
     bool cacheOn_ = true;
+    bool nothingMoves_ = false; // the frame being drawn (see draw)
+    uint64_t stillHash_ = 0;    // every slot's fields in the last such frame, hashed
     bool clearPending_ = false;
     // The back buffer's own line access, while lineAccess stands in.
     bool watching_ = false;

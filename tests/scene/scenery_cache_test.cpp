@@ -30,6 +30,8 @@
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
 #include "runtime/sound/sound_backend.h"
+#include "runtime/world/sprite.h"
+#include "runtime/world/sprite_manager.h"
 #include "support/editor_forms.h"
 #include "support/shipped_world.h"
 #include "support/shipped_areas.h"
@@ -154,7 +156,8 @@ protected:
 
     // The editor on the area with its overlays on, switching modes, the
     // mouse moving, while the scenery is moved, re-layered, flipped, added,
-    // removed and the datafile and palette change under it.
+    // removed and the datafile and palette change under it, and sprites are
+    // dragged and turned.
     void editorSession(const std::string& area)
     {
         LevelEditor* editor = LevelEditor::instance();
@@ -205,6 +208,17 @@ protected:
                 case 36: scene->setPalette(default_palette); break;
                 default: break;
                 }
+            }
+            // A sprite dragged over a few frames, then turned: the sprites
+            // stand still in the editor but for what the designer does.
+            SpriteManager* sprites = SpriteManager::instance();
+            if (sprites && !sprites->sprites.empty()) {
+                Sprite* s = sprites->sprites[(t / 40) % sprites->sprites.size()];
+                if (t % 40 >= 1 && t % 40 <= 4)
+                    s->x += fix(5);
+                else if (t % 40 == 12)
+                    s->direction = s->direction == Direction::LEFT ? Direction::RIGHT : Direction::LEFT;
+                s->syncAnimation();
             }
             cycle({t % 3 == 0 ? KEY_RIGHT : KEY_DOWN});
         }
@@ -271,6 +285,36 @@ TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
         editorSession(area);
     }
     expectSameFrames();
+}
+
+// In the editor the sprites go into the cached scenery once they stand: a
+// sprite dragged frame after frame leaves the cache to the area's scenery
+// (not drawn again every frame), and once it stops the cache is drawn once
+// and then serves every frame.
+TEST_F(SceneryCacheTest, ASpriteDraggedInTheEditorDoesNotRedrawTheCacheEachFrame)
+{
+    steps.compare = false;
+    ASSERT_TRUE(enterEditorWith("101.lvl"));
+    SpriteManager* sprites = SpriteManager::instance();
+    ASSERT_TRUE(sprites && !sprites->sprites.empty());
+    Sprite* s = sprites->sprites.front();
+    Scene* scene = Scene::instance();
+    cycle();
+    cycle();
+    const uint64_t standing = scene->sceneryCacheBuilds();
+    cycle();
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing) << "a frame where nothing moved drew the cache again";
+    for (int t = 0; t < 20; ++t) {
+        s->x += fix(3);
+        s->syncAnimation();
+        cycle();
+    }
+    EXPECT_LE(scene->sceneryCacheBuilds(), standing + 2) << "the drag drew the cache again frame after frame";
+    const uint64_t dragged = scene->sceneryCacheBuilds();
+    for (int t = 0; t < 10; ++t)
+        cycle();
+    EXPECT_EQ(scene->sceneryCacheBuilds(), dragged + 1) << "the sprite at rest went into the cache once";
+    LevelEditor::instance()->exit();
 }
 
 TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)

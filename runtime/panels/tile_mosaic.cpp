@@ -232,22 +232,39 @@ bool TileMosaic::drawKept(BITMAP* target) const {
     // picture tiles are outlined in this colour.
     const int outline = scene->colour(18) & 0xFF;
     const int w = target->w, h = target->h;
-    std::vector<int32_t>& key = keyScratch_;
-    key.resize(11 + 3 * tiles.size());
-    int32_t* k = key.data();
-    for (int32_t v : {w, h, target->clip, target->cl, target->ct, target->cr, target->cb, tileWidth, tileHeight,
-                      outline, static_cast<int32_t>(tiles.size())})
-        *k++ = v;
-    bool pictureTiles = false;
-    for (const auto& t : tiles) {
-        const MosaicTile& tile = *t;
-        k[0] = tile.x;
-        k[1] = tile.y;
-        k[2] = tile.shown ? tile.colour : -1;
-        pictureTiles |= tile.shown && tile.colour > 0;
-        k += 3;
+    const int32_t head[] = {w, h, target->clip, target->cl, target->ct, target->cr, target->cb, tileWidth, tileHeight,
+                            outline, static_cast<int32_t>(tiles.size())};
+    constexpr size_t kHead = sizeof head / sizeof head[0];
+    // Two frames in three the tiles stand as drawn: the key is compared in
+    // place and built only when they moved.
+    bool standing = kept_ && keptKey_.size() == kHead + 3 * tiles.size() &&
+                    std::equal(head, head + kHead, keptKey_.begin());
+    if (standing) {
+        const int32_t* k = keptKey_.data() + kHead;
+        for (const auto& t : tiles) {
+            const MosaicTile& tile = *t;
+            if (k[0] != tile.x || k[1] != tile.y || k[2] != (tile.shown ? tile.colour : -1)) {
+                standing = false;
+                break;
+            }
+            k += 3;
+        }
     }
-    if (pictureTiles && outline == 0) return false;
+    std::vector<int32_t>& key = keyScratch_;
+    if (!standing) {
+        key.resize(kHead + 3 * tiles.size());
+        int32_t* k = std::copy(head, head + kHead, key.data());
+        bool pictureTiles = false;
+        for (const auto& t : tiles) {
+            const MosaicTile& tile = *t;
+            k[0] = tile.x;
+            k[1] = tile.y;
+            k[2] = tile.shown ? tile.colour : -1;
+            pictureTiles |= tile.shown && tile.colour > 0;
+            k += 3;
+        }
+        if (pictureTiles && outline == 0) return false;
+    }
     if (!kept_ || kept_->w != w || kept_->h != h) {
         if (kept_) destroy_bitmap(kept_);
         kept_ = create_bitmap_ex(8, w, h);
@@ -256,7 +273,7 @@ bool TileMosaic::drawKept(BITMAP* target) const {
         keptKey_.clear();
         keptTop_ = keptBottom_ = 0;
     }
-    if (key != keptKey_) {
+    if (!standing) {
         int top = h, bottom = 0, left = w, right = 0;
         for (const auto& t : tiles) {
             if (!t->shown) continue;
@@ -272,6 +289,7 @@ bool TileMosaic::drawKept(BITMAP* target) const {
         kept_->ct = target->ct;
         kept_->cr = target->cr;
         kept_->cb = target->cb;
+        keptKey_.clear(); // until the drawing is whole
         if (!drawMosaicTiles8(*this, kept_)) return false;
         keptKey_.swap(key);
         // What the drawing can have set: the tiles' rows and columns within the bitmap.

@@ -301,6 +301,8 @@ void LevelEditor::update()
 {
     if (!active)
         return;
+    if (PropdeskClient* client = PropdeskClient::instance())
+        client->reapEnded();
 
     switch (mode) {
     case EditorModeId::WELCOME:

@@ -72,6 +72,11 @@ public:
     // True when both views and both mutexes were set up.
     bool isReady() const;
 
+    // Reaps the Propdesk processes that ended after their answer (they end by
+    // themselves right after it); never waits. The editor calls it every
+    // tick, so none is left a zombie until the next form.
+    void reapEnded();
+
     // The number clock: milliseconds since the start of 2026, modulo about
     // 23 days. A run's first number is above the clock at its start, and a
     // number is used only once the clock has reached it, so request numbers
@@ -92,8 +97,6 @@ private:
     // One whole exchange: send, launch, poll. True with `packet` holding the
     // answer when an answer with the request's number arrived and says OK.
     bool exchange(ipc::IpcPacket& packet, const char* option);
-    // Reaps earlier Propdesk processes that have ended since.
-    void reapEnded();
 
     ipc::IpcObjectNames names_;
     std::string program_;

@@ -14,6 +14,7 @@
 #include "support/packet_records.h"
 #include "support/test_env.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -237,6 +238,25 @@ TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
                 ASSERT_EQ(request.payload[i], 0) << i;
         }
     }
+}
+
+// Propdesk ends by itself after its answer: the client reaps it when asked
+// (the editor asks every tick), without waiting for the next form.
+TEST_F(PacketClient, APropdeskThatAnsweredIsReapedBeforeTheNextForm)
+{
+    SpriteRecord record{};
+    ASSERT_TRUE(client->editSprite(record));
+    bool childLeft = true;
+    for (int waited = 0; waited < 5000 && childLeft; ++waited) {
+        client->reapEnded();
+        // Looks without reaping: no child at all, ended or running, is left.
+        siginfo_t info{};
+        errno = 0;
+        childLeft = !(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD);
+        if (childLeft)
+            usleep(1000);
+    }
+    EXPECT_FALSE(childLeft) << "the answered Propdesk was not reaped";
 }
 
 TEST_F(PacketClient, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBack)

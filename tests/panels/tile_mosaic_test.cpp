@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -482,7 +483,8 @@ TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges) {
     BITMAP* a = create_bitmap_ex(8, 40, 30);
     BITMAP* b = create_bitmap_ex(8, 40, 30);
     const int sizes[][2] = {{0, 0}, {1, 0}, {0, 3}, {1, 1}, {5, 2}, {13, 13}, {-4, 6}, {7, -3}};
-    int checked = 0;
+    // How the rectangles lay against the clip: wholly inside, cut, wholly outside.
+    int inside = 0, cut = 0, outside = 0;
     for (const auto& size : sizes)
         for (int y = 2; y < 24; y += 3)
             for (int x = 3; x < 32; x += 2) {
@@ -494,9 +496,15 @@ TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges) {
                 rect(a, x, y, x + size[0], y + size[1], 159);
                 ASSERT_TRUE(outlinedRectOn8(b, x, y, x + size[0], y + size[1], 82, 159));
                 ASSERT_EQ(firstDifference(a, b), "") << x << "," << y << " size " << size[0] << "x" << size[1];
-                ++checked;
+                const int l = std::min(x, x + size[0]), r = std::max(x, x + size[0]);
+                const int t = std::min(y, y + size[1]), btm = std::max(y, y + size[1]);
+                if (l >= 12 && r <= 21 && t >= 9 && btm <= 16) ++inside;
+                else if (r < 12 || l > 21 || btm < 9 || t > 16) ++outside;
+                else ++cut;
             }
-    EXPECT_GT(checked, 900);
+    EXPECT_GT(inside, 20);
+    EXPECT_GT(cut, 100);
+    EXPECT_GT(outside, 100);
     // Not an 8-bit memory bitmap: left to Allegro.
     BITMAP* deep = create_bitmap_ex(16, 10, 10);
     EXPECT_FALSE(outlinedRectOn8(deep, 0, 0, 5, 5, 1, 2));

@@ -162,11 +162,13 @@ grep -qE "^ *@@@@ +$ANI_X $ANI_Y 5 -1 torch\.txa *\$" <<<"$ani_section" ||
 grep -q '^SOUND_MIDI= NONE' "$saved" || rw_fail "the new area kept music of an earlier one"
 [ "$(sed -n '/^AREA_GRID=/,/^FLAGS=/p' "$saved" | tr -s ' \t' '\n\n' | grep -cx D)" = 4 ] || rw_fail "the four door cells are not in the saved grid"
 
-# ---- Test play and back.
+# ---- Test play and back. D+F10 is answered only by the play loop (the
+# editor takes F12 for its screenshot), F12 only by the editor again.
 rw_key F5
-sleep 1
-pd_game_shot 05-test-play 2>/dev/null || true
+rw_screenshot "$PD_SHOTS/05-test-play.bmp" || rw_fail "F5 started no test play (D+F10 took no screenshot)"
+[ "$(lit "$PD_SHOTS/05-test-play.bmp")" -gt 1000 ] || rw_fail "the test play is black"
 rw_key F5
+pd_game_shot 05-back-in-editor || rw_fail "F5 in the test play did not return to the editor"
 alive "after test play"
 
 # ---- The area loaded again.

@@ -33,7 +33,7 @@ rw_wait_exit 10 || rw_fail "ESC on the welcome screen did not end the game"
 # (The game starts it as data/Propdesk in the tree: look for that command line
 # among the processes working in the copied tree.)
 for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$RW_DIR" ] || continue
+    [ "$p/cwd" -ef "$RW_DIR" ] 2>/dev/null || continue
     tr '\0' ' ' < "$p/cmdline" 2>/dev/null | grep -q '^data/Propdesk' && rw_fail "Propdesk is running"
 done
 rw_pass "editor"

@@ -47,13 +47,13 @@ pd_shots_dir()
 }
 
 # Processes started from the copied tree (the game's Propdesk children,
-# zombies left out).
+# zombies left out). The working folder is compared by the test's own -ef
+# (no process started per entry of /proc: this runs in polling loops).
 pd_tree_processes()
 {
-    local p cwd stat
+    local p stat
     for p in /proc/[0-9]*; do
-        cwd="$(readlink "$p/cwd" 2>/dev/null)" || continue
-        [ "$cwd" = "$RW_DIR" ] || continue
+        [ "$p/cwd" -ef "$RW_DIR" ] 2>/dev/null || continue
         stat="$(awk '{print $3}' "$p/stat" 2>/dev/null)"
         [ "$stat" = Z ] && continue
         echo "${p#/proc/} $(tr '\0' ' ' < "$p/cmdline" 2>/dev/null)"
@@ -156,7 +156,7 @@ pd_refocus_game()
 }
 
 # pd_game_shot NAME: F12 (the editor's own screenshot) into the shots folder
-# as NAME.bmp and NAME.png; PD_LAST_SHOT is the BMP.
+# as NAME.bmp (and NAME.png with RW_PNG=1); PD_LAST_SHOT is the BMP.
 pd_game_shot()
 {
     local shot="$RW_DIR/cfg/screenshot.bmp"
@@ -164,7 +164,9 @@ pd_game_shot()
     RW_PRESS_WAIT=2 rw_press_until F12 20 rw_bmp_complete "$shot" || return 1
     PD_LAST_SHOT="$PD_SHOTS/$1.bmp"
     cp "$shot" "$PD_LAST_SHOT" || return 1
-    convert "$PD_LAST_SHOT" "$PD_SHOTS/$1.png" 2>/dev/null
+    # A PNG beside it only on request (RW_PNG=1): a converter per picture
+    # weighs on a machine running every real-window test at once.
+    [ -z "${RW_PNG:-}" ] || convert "$PD_LAST_SHOT" "$PD_SHOTS/$1.png" 2>/dev/null
     return 0
 }
 

@@ -11,12 +11,20 @@ namespace {
 // array cannot tell this once clear() has written it: the X11 driver's
 // auto-repeat sets a cleared key again while it is still held.
 std::atomic<bool> physicallyDown[INPUT_KEY_COUNT];
+// Each key pressed since the last update: on a busy machine a short press
+// can go down and up again between two ticks, which the key array alone
+// would never show.
+std::atomic<bool> pressedSinceUpdate[INPUT_KEY_COUNT];
 
 void keyEvent(int scancode)
 {
     int k = scancode & 0x7F;
-    if (k < INPUT_KEY_COUNT)
-        physicallyDown[k].store((scancode & 0x80) == 0);
+    if (k >= INPUT_KEY_COUNT)
+        return;
+    const bool pressed = (scancode & 0x80) == 0;
+    physicallyDown[k].store(pressed);
+    if (pressed)
+        pressedSinceUpdate[k].store(true);
 }
 END_OF_FUNCTION(keyEvent)
 
@@ -47,10 +55,12 @@ Input::Input() : trackingEvents_(keyboard_driver != nullptr)
         released_[k] = false;
         key[k] = 0;
         physicallyDown[k].store(false);
+        pressedSinceUpdate[k].store(false);
     }
     if (trackingEvents_) {
         LOCK_FUNCTION(keyEvent);
         LOCK_VARIABLE(physicallyDown);
+        LOCK_VARIABLE(pressedSinceUpdate);
         keyboard_lowlevel_callback = keyEvent;
     }
 }
@@ -64,7 +74,8 @@ Input::~Input()
 void Input::update()
 {
     for (int k = 0; k < INPUT_KEY_COUNT; ++k) {
-        bool isDown = key[k] != 0;
+        // A press already let go again is down for this one tick.
+        bool isDown = pressedSinceUpdate[k].exchange(false) || key[k] != 0;
         if (released_[k]) {
             // Down since before clear(): not a new press until it is let go.
             bool stillDown = trackingEvents_ ? physicallyDown[k].load() : isDown;
@@ -83,9 +94,12 @@ void Input::update()
     }
 }
 
+void Input::keyboardEvent(int scancode) { keyEvent(scancode); }
+
 void Input::clear()
 {
     for (int k = 0; k < INPUT_KEY_COUNT; ++k) {
+        pressedSinceUpdate[k].store(false);
         if (key[k] != 0 || held[k] != 0)
             released_[k] = true;
         key[k] = 0;

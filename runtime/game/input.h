@@ -15,8 +15,13 @@ public:
     static Input* create();
     static void destroy();
 
-    // Copies Allegro's key array; called once per tick before the state handler.
+    // Copies Allegro's key array; called once per tick before the state
+    // handler. A key pressed since the last update is down on this tick even
+    // when it has already been let go.
     void update();
+    // What the keyboard driver reports for each key event (Allegro's
+    // low-level callback: the scancode, bit 7 set on release).
+    static void keyboardEvent(int scancode);
     // Releases every key, in Allegro's array as well. A key that is still
     // physically down stays released until it has really been let go (the X11
     // driver's auto-repeat would otherwise report it down again).

@@ -110,6 +110,34 @@ TEST_F(InputTest, KeysUpAtClearAreNotHeldBack)
     EXPECT_TRUE(input->wasPressed(KEY_ESC));
 }
 
+// On a busy machine a short press can go down and up between two ticks: the
+// driver's events keep it for the next tick, once; a clear drops it.
+TEST_F(InputTest, AKeyPressedAndLetGoBetweenTwoTicksIsSeenOnce)
+{
+    Input::keyboardEvent(KEY_SPACE);
+    Input::keyboardEvent(KEY_SPACE | 0x80);
+    ASSERT_EQ(key[KEY_SPACE], 0);
+    tick();
+    EXPECT_TRUE(input->wasPressed(KEY_SPACE));
+    tick();
+    EXPECT_FALSE(input->down[KEY_SPACE]);
+    EXPECT_EQ(input->held[KEY_SPACE], 0);
+
+    // Held through the ticks, the press is counted once like any other.
+    Input::keyboardEvent(KEY_LEFT);
+    key[KEY_LEFT] = 1;
+    tick(3);
+    EXPECT_EQ(input->held[KEY_LEFT], 3);
+    key[KEY_LEFT] = 0;
+    Input::keyboardEvent(KEY_LEFT | 0x80);
+
+    Input::keyboardEvent(KEY_ENTER);
+    Input::keyboardEvent(KEY_ENTER | 0x80);
+    input->clear();
+    tick();
+    EXPECT_FALSE(input->wasPressed(KEY_ENTER)) << "a press before a clear came back after it";
+}
+
 TEST_F(InputTest, KeyCodesOutsideTheArrayAreNeverPressed)
 {
     EXPECT_FALSE(input->wasPressed(-1));

@@ -7,6 +7,8 @@
  *                                            not black show in the rectangle (8-bit only)
  *   bmp_tool diff A B                        prints how many bytes of pixel data differ
  *                                            (plus the difference in length)
+ *   bmp_tool diff A B X0 Y0 X1 Y1            prints how many pixels of the rectangle differ
+ *                                            (a pixel outside either file counts as one)
  * A damaged file never makes it read out of bounds: what lies outside the file
  * counts as missing. Exit status 2 on a usage error or an unreadable file. */
 #include <stdio.h>
@@ -110,6 +112,21 @@ static int pixel_lit(const Buf* b, const Info* in, long x, long y, int* index)
     return -1;
 }
 
+/* The pixel's bytes (one for 8 bits, three for 24) in each file; 0 when
+ * either lies outside its file. */
+static int same_pixel(const Buf* a, const Info* ia, const Buf* b, const Info* ib, long x, long y)
+{
+    int bytes = ia->bits == 8 ? 1 : 3, i;
+    long ra = ia->bottomUp ? ia->h - 1 - y : y, rb = ib->bottomUp ? ib->h - 1 - y : y;
+    long pa = ia->off + ra * ia->stride + bytes * x, pb = ib->off + rb * ib->stride + bytes * x;
+    if (x >= ib->w || y >= ib->h || pa < 0 || pb < 0 || pa + bytes > a->n || pb + bytes > b->n)
+        return 0;
+    for (i = 0; i < bytes; ++i)
+        if (a->d[pa + i] != b->d[pb + i])
+            return 0;
+    return 1;
+}
+
 static int rect(int argc, char** argv, int first, const Info* in, long r[4])
 {
     r[0] = 0;
@@ -140,6 +157,16 @@ int main(int argc, char** argv)
         long i, na, nb, oa, ob;
         if (argc < 4 || !load(argv[2], &a) || !load(argv[3], &b2))
             return 2;
+        if (argc >= 8) {
+            if (!info(&a, &in) || !info(&b2, &ib) || in.bits != ib.bits)
+                return 2;
+            rect(argc, argv, 4, &in, r);
+            for (y = r[1]; y <= r[3]; ++y)
+                for (x = r[0]; x <= r[2]; ++x)
+                    count += !same_pixel(&a, &in, &b2, &ib, x, y);
+            printf("%ld\n", count);
+            return 0;
+        }
         oa = info(&a, &in) ? in.off : 0;
         ob = info(&b2, &ib) ? ib.off : 0;
         if (oa < 0 || oa > a.n) oa = a.n;

@@ -23,7 +23,9 @@ half()
 }
 
 half intro.dat
-rw_start_game
+# The error screen ends by itself after about 8 s: its first screenshot is
+# also the sign that the game reads keys.
+rw_launch
 band="0 0"
 for i in $(seq 1 40); do
     rw_screenshot "$RW_DIR/error.bmp" || rw_fail "no screenshot on the error screen"
@@ -50,7 +52,6 @@ for i in $(seq 1 40); do
     sleep 0.1
 done
 [ "$lit" -gt 1000 ] || rw_fail "the credits stayed black with a cut patch set ($lit)"
-rw_key Escape
-rw_wait_exit 10 || rw_fail "ESC on the credits did not end the game"
+rw_press_until_exit Escape 10 || rw_fail "ESC on the credits did not end the game"
 [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
 rw_pass "damaged datafile"

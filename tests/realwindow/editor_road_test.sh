@@ -203,14 +203,5 @@ RW_PRESS_WAIT=2 rw_press_until Return 90 test -s "$RW_DIR/data/output.txt" ||
 rw_wait_file cfg/game_1.sav 5 || rw_fail "slot 1 was not chosen"
 sleep 1
 alive "in the saved area"
-rw_hold_key d 0  # the doors open
-sleep 0.3
-xdotool keydown Right
-for i in $(seq 1 150); do
-    area_101_finished && break
-    kill -0 "$RW_GAME_PID" 2>/dev/null || break
-    sleep 0.1
-done
-xdotool keyup Right
-area_101_finished || rw_fail "the hero did not finish the saved area at its door: $(cat "$RW_DIR/cfg/game_1.sav" 2>/dev/null)"
+rw_walk_onto_doors Right 30 area_101_finished || rw_fail "the hero did not finish the saved area at its door: $(cat "$RW_DIR/cfg/game_1.sav" 2>/dev/null)"
 rw_pass "the designer's road through the editor"

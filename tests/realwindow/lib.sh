@@ -34,12 +34,15 @@
 #   rw_wait_for S CMD...
 #                       waits up to S seconds for CMD to succeed
 #   rw_title_is NAME    the game's window is named exactly NAME
-#   rw_wait_window NAME S, rw_wait_file PATH S, rw_wait_exit S (sets RW_EXIT)
+#   rw_wait_window NAME S, rw_wait_file PATH S, rw_wait_exit S (sets RW_EXIT),
+#   rw_press_until_exit KEY S (the key again each second until the game ends),
+#   rw_walk_onto_doors KEY S CMD... (D+0, then KEY held until CMD succeeds)
 # Keys: rw_key KEY [HOLD], rw_hold_key HOLD KEY (D+F10: rw_hold_key d F10).
 # Pictures: rw_screenshot OUT (D+F10, repeated until a complete BMP appears),
 #   rw_bmp_size FILE ("W H BITS"), rw_bmp_nonblack FILE [X0 Y0 X1 Y1] (pixels
 #   not black, rows from the top), rw_bmp_colours FILE X0 Y0 X1 Y1 (palette
-#   indices not black), rw_bmp_diff A B (bytes of pixel data that differ),
+#   indices not black), rw_bmp_diff A B [X0 Y0 X1 Y1] (bytes of pixel data, or
+#   pixels of the rectangle, that differ),
 #   rw_bmp_complete FILE (the whole file has been written).
 # Others: rw_close_window (WM_DELETE_WINDOW), rw_window_name, rw_log,
 #   rw_fail MESSAGE / rw_pass [NAME] for the verdict.
@@ -71,6 +74,14 @@ rw_log() { echo "[$(date +%T.%N | cut -c1-12)] $*" >&2; }
 rw_fail()
 {
     echo "FAIL: $*" >&2
+    if [ -n "${RW_GAME_PID:-}" ]; then
+        if kill -0 "$RW_GAME_PID" 2>/dev/null; then
+            echo "(the game is still running: $(rw_window_name 2>/dev/null))" >&2
+        else
+            wait "$RW_GAME_PID" 2>/dev/null
+            echo "(the game has ended, status $?)" >&2
+        fi
+    fi
     if [ -n "$RW_DIR" ] && [ -f "$RW_DIR/game.log" ]; then
         echo "---- game output" >&2
         tail -n 40 "$RW_DIR/game.log" >&2
@@ -270,12 +281,11 @@ rw_wait_window()
 rw_window_name() { xdotool getwindowname "$RW_WINDOW" 2>/dev/null; }
 
 # rw_key KEY [SECONDS]: presses and releases a key, holding it long enough for
-# the game's 10 ms ticks to see it (default 0.1 s).
+# the game's 10 ms ticks to see it (default 0.1 s). One xdotool does both,
+# so that on a busy machine the hold is not stretched by starting another.
 rw_key()
 {
-    xdotool keydown "$1"
-    sleep "${2:-0.1}"
-    xdotool keyup "$1"
+    xdotool keydown "$1" sleep "${2:-0.1}" keyup "$1"
     sleep 0.05
 }
 
@@ -343,8 +353,9 @@ rw_bmp_nonblack() { rw_bmp_tool lit "$@"; }
 # black show in the rectangle (8-bit pictures).
 rw_bmp_colours() { rw_bmp_tool colours "$@"; }
 
-# rw_bmp_diff A B: how many bytes of pixel data differ between two BMPs.
-rw_bmp_diff() { rw_bmp_tool diff "$1" "$2"; }
+# rw_bmp_diff A B [X0 Y0 X1 Y1]: how many bytes of pixel data differ between
+# two BMPs, or how many pixels of the rectangle (rows from the top).
+rw_bmp_diff() { rw_bmp_tool diff "$@"; }
 
 # rw_close_window: the window manager's close button (WM_DELETE_WINDOW).
 rw_close_window()
@@ -370,6 +381,46 @@ rw_wait_exit()
         sleep 0.1
     done
     return 1
+}
+
+# rw_press_until_exit KEY SECONDS: presses KEY, again every second while the
+# game runs (a key pressed while the game fades the screen is not seen),
+# until the game ends; sets RW_EXIT as rw_wait_exit does. False when it still
+# runs after SECONDS.
+rw_press_until_exit()
+{
+    local k="$1" end=$((SECONDS + ${2:-10}))
+    while [ "$SECONDS" -lt "$end" ]; do
+        kill -0 "$RW_GAME_PID" 2>/dev/null || break
+        rw_key "$k"
+        rw_wait_exit 1 && return 0
+    done
+    rw_wait_exit 1
+}
+
+# rw_walk_onto_doors KEY SECONDS CMD...: D+0 (the debug key that opens the
+# doors), then KEY held until CMD succeeds (the area is finished); false when
+# it has not after SECONDS. The debug key is read once per frame, so on a busy
+# machine a press can go unseen: while the area is not finished, D+0 is
+# pressed again every 8 s (by then a hero behind open doors would be through).
+rw_walk_onto_doors()
+{
+    local k="$1" end=$((SECONDS + $2)) again
+    shift 2
+    rw_hold_key d 0
+    sleep 0.3
+    xdotool keydown "$k"
+    again=$((SECONDS + 8))
+    while [ "$SECONDS" -lt "$end" ] && ! "$@"; do
+        kill -0 "$RW_GAME_PID" 2>/dev/null || break
+        if [ "$SECONDS" -ge "$again" ]; then
+            rw_hold_key d 0
+            again=$((SECONDS + 8))
+        fi
+        sleep 0.1
+    done
+    xdotool keyup "$k"
+    "$@"
 }
 
 # rw_wait_file PATH SECONDS: waits until PATH (relative to the copied tree)

@@ -31,15 +31,21 @@ rw_key Escape    # closes the dialogue box
 sleep 1
 kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended in the area"
 
-# F1 restarts the area: after a few steps the picture is the first one again.
+# F1 restarts the area: after a step or two the picture is the first one
+# again. Short presses, one at a time until the hero has moved, so that he
+# never reaches the door (five cells away) however busy the machine.
 rw_screenshot "$RW_DIR/start.bmp" || rw_fail "no screenshot at the start"
-rw_key Right 0.3
-sleep 0.5
-rw_screenshot "$RW_DIR/moved.bmp" || rw_fail "no screenshot after the steps"
+moved=0
+for try in 1 2 3 4; do
+    rw_key Right 0.15
+    sleep 0.5
+    rw_screenshot "$RW_DIR/moved.bmp" || rw_fail "no screenshot after the steps"
+    moved="$(rw_bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/moved.bmp")"
+    [ "$moved" -gt 100 ] && break
+done
 rw_key F1
 sleep 1.5
 rw_screenshot "$RW_DIR/restarted.bmp" || rw_fail "no screenshot after F1"
-moved="$(rw_bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/moved.bmp")"
 restarted="$(rw_bmp_diff "$RW_DIR/start.bmp" "$RW_DIR/restarted.bmp")"
 rw_log "pixels changed: $moved after the steps, $restarted after the restart"
 [ "$moved" -gt 100 ] || rw_fail "the hero did not move ($moved pixels changed)"

@@ -7,7 +7,7 @@
 # one another, and the shots are kept in the build folder (realwindow-shots).
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
-SHOTS="$(dirname "$1")/realwindow-shots"
+SHOTS="${RW_SHOTS:-$(dirname "$1")/realwindow-shots}"
 mkdir -p "$SHOTS"
 
 # shot NAME: takes a screenshot into NAME.bmp and keeps a copy; fails when it
@@ -75,16 +75,8 @@ sleep 0.5
 alive "in area 101"
 
 # D+0 opens the doors; the hero walks right onto them.
-rw_hold_key d 0
-sleep 0.3
-shot doors
-xdotool keydown Right
-for i in $(seq 1 300); do
-    grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null && break
-    sleep 0.1
-done
-xdotool keyup Right
-grep -q '^T' "$RW_DIR/cfg/game_1.sav" || rw_fail "slot 1 does not record area 101 as finished"
+area_101_finished() { grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null; }
+rw_walk_onto_doors Right 40 area_101_finished || rw_fail "slot 1 does not record area 101 as finished"
 
 # The next area is loaded (and written back in its turn).
 next="$(sed -n 's/^NEXT_FILE= //p' "$RW_DIR/data/101.lvl" | tr -d '\r')"

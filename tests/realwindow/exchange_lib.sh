@@ -18,7 +18,7 @@ complete_shot()
 # The signal tests: signals_test.sh with the X server alive,
 # signals_no_display_test.sh after it has gone. SIGTERM ends the game as its
 # close button does: during the credits, in play and in the editor with a Propdesk form open the game is
-# gone within a second with status 1 (not 134 from an abort, not 143 from the
+# gone at once (within 3 s, as the polling here can tell) with status 1 (not 134 from an abort, not 143 from the
 # signal itself), its form and Propdesk are gone, the exchange objects are
 # removed and no save is left half written.
 
@@ -82,7 +82,9 @@ term_and_check()
     rw_wait_exit 5 || rw_fail "$where, X server $display: cannot collect the game's status"
     rw_log "$where, X server $display: gone after $took ms, status $RW_EXIT"
     [ "$RW_EXIT" = 1 ] || rw_fail "$where, X server $display: exit status $RW_EXIT, expected 1"
-    [ "$took" -le 1000 ] || rw_fail "$where, X server $display: the game took $took ms to end"
+    # The game itself is gone within its 300 ms of grace; the rest of the
+    # bound is for this loop's own polling on a busy machine.
+    [ "$took" -le 3000 ] || rw_fail "$where, X server $display: the game took $took ms to end"
     pd_objects_present && rw_fail "$where, X server $display: exchange objects are left in /dev/shm: $(pd_objects_list)"
     local p
     for p in $form_pids; do

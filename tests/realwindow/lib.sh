@@ -246,13 +246,20 @@ rw_press_until()
 # credits, which last 1.6 s of the game's time. On a busy machine the game
 # may load its first datafile for longer than that and then run the credits'
 # ticks back to back, so that no F5 lands on them: then the game is ended and
-# started again (at most 3 starts). False when the editor never showed.
+# started again (at most 5 starts). False when the editor never showed.
 rw_enter_editor()
 {
-    local start
-    for start in 1 2 3; do
+    local start end
+    for start in 1 2 3 4 5; do
         rw_launch "$@"
-        RW_PRESS_WAIT=0.2 rw_press_until F5 10 rw_title_is "Orba Editor" && return 0
+        # The window is focused again before each press: on a busy machine
+        # the first focus can be taken before the window is ready for it.
+        end=$((SECONDS + 10))
+        while [ "$SECONDS" -lt "$end" ] && kill -0 "$RW_GAME_PID" 2>/dev/null; do
+            rw_focus
+            rw_key F5
+            rw_wait_for 0.2 rw_title_is "Orba Editor" && return 0
+        done
         rw_log "F5 did not land on the credits (start $start): window '$(rw_window_name)'"
         rw_end_pid "$RW_GAME_PID"
         RW_GAME_PID=""

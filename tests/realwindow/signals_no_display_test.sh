@@ -1,6 +1,6 @@
 # The X server ends during the credits, in play and in the editor with a
-# Propdesk form open, and SIGTERM follows at once: the game is gone within a
-# second with status 1, its Propdesk with it, the exchange objects removed, no
+# Propdesk form open, and SIGTERM follows at once: the game is gone at once
+# (within 3 s) with status 1, its Propdesk with it, the exchange objects removed, no
 # save half written (see exchange_lib.sh). The lost display alone ends the
 # game, so whichever of the two comes first ends it here; signals_test sends
 # the signal with the X server alive.

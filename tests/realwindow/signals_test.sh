@@ -1,5 +1,6 @@
 # SIGTERM during the credits, in play and in the editor with a Propdesk form
-# open, with the X server alive: the game is gone within a second with status 1,
+# open, with the X server alive: the game is gone at once (within 3 s, as this
+# script can tell on a busy machine) with status 1,
 # its Propdesk with it, the exchange objects removed, no save half written
 # (see exchange_lib.sh).
 #

@@ -164,6 +164,7 @@ grep -q '^SOUND_MIDI= NONE' "$saved" || rw_fail "the new area kept music of an e
 
 # ---- Test play and back. D+F10 is answered only by the play loop (the
 # editor takes F12 for its screenshot), F12 only by the editor again.
+rw_focus
 rw_key F5
 rw_screenshot "$PD_SHOTS/05-test-play.bmp" || rw_fail "F5 started no test play (D+F10 took no screenshot)"
 [ "$(lit "$PD_SHOTS/05-test-play.bmp")" -gt 1000 ] || rw_fail "the test play is black"

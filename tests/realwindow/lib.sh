@@ -249,17 +249,19 @@ rw_press_until()
 # started again (at most 5 starts). False when the editor never showed.
 rw_enter_editor()
 {
-    local start end
+    local start presser landed
     for start in 1 2 3 4 5; do
         rw_launch "$@"
-        # The window is focused again before each press: on a busy machine
-        # the first focus can be taken before the window is ready for it.
-        end=$((SECONDS + 10))
-        while [ "$SECONDS" -lt "$end" ] && kill -0 "$RW_GAME_PID" 2>/dev/null; do
-            rw_focus
-            rw_key F5
-            rw_wait_for 0.2 rw_title_is "Orba Editor" && return 0
-        done
+        # One xdotool presses F5 every 0.15 s, without the cost of starting a
+        # program per press on a busy machine. Presses that come after the
+        # editor has started fall on its welcome screen, which has no F5.
+        xdotool key --repeat 70 --repeat-delay 150 F5 &
+        presser=$!
+        rw_wait_for 11 rw_title_is "Orba Editor"
+        landed=$?
+        kill "$presser" 2>/dev/null
+        wait "$presser" 2>/dev/null
+        [ "$landed" = 0 ] && return 0
         rw_log "F5 did not land on the credits (start $start): window '$(rw_window_name)'"
         rw_end_pid "$RW_GAME_PID"
         RW_GAME_PID=""

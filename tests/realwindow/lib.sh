@@ -39,6 +39,7 @@
 #   rw_walk_onto_doors KEY S CMD... (D+0, then KEY held until CMD succeeds)
 # Keys: rw_key KEY [HOLD], rw_hold_key HOLD KEY (D+F10: rw_hold_key d F10).
 # Pictures: rw_screenshot OUT (D+F10, repeated until a complete BMP appears),
+#   rw_screenshot_when OUT S CMD... (D+F10 every 0.1 s until CMD OUT succeeds),
 #   rw_bmp_size FILE ("W H BITS"), rw_bmp_nonblack FILE [X0 Y0 X1 Y1] (pixels
 #   not black, rows from the top), rw_bmp_colours FILE X0 Y0 X1 Y1 (palette
 #   indices not black), rw_bmp_diff A B [X0 Y0 X1 Y1] (bytes of pixel data, or
@@ -339,6 +340,31 @@ rw_screenshot()
         kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
     done
     return 1
+}
+
+# rw_screenshot_when OUT SECONDS CMD...: for a screen that lasts a few
+# seconds only: one xdotool presses D+F10 every 0.1 s (no program started per
+# try) while the screenshots are looked at; OUT is the first complete one for
+# which CMD OUT succeeds. False when none did within SECONDS.
+rw_screenshot_when()
+{
+    local out="$1" seconds="$2" shot="$RW_DIR/cfg/screenshot.bmp" presser end ok=1
+    shift 2
+    rm -f "$shot"
+    xdotool key --repeat $((seconds * 10)) --repeat-delay 100 --delay 30 d+F10 &
+    presser=$!
+    end=$((SECONDS + seconds))
+    while [ "$SECONDS" -le "$end" ]; do
+        if rw_bmp_complete "$shot" && cp "$shot" "$out" 2>/dev/null && rw_bmp_complete "$out" && "$@" "$out"; then
+            ok=0
+            break
+        fi
+        kill -0 "$RW_GAME_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill "$presser" 2>/dev/null
+    wait "$presser" 2>/dev/null
+    return "$ok"
 }
 
 # rw_bmp_tool ARGS: the small BMP reader, compiled on first use.

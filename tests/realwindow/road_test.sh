@@ -107,10 +107,11 @@ sleep 2.5
 alive "after CHANGE LEVEL"
 road_shot 09_world_map_again
 
-rw_key Escape    # the end screen
-sleep 0.5
-alive "before the end screen showed"
-road_shot 10_end_screen
+rw_key Escape    # the end screen, which ends the game by itself after 3 s
+differs_from_map() { ! cmp -s "$RW_DIR/road_09_world_map_again.bmp" "$1"; }
+rw_screenshot_when "$RW_DIR/road_10_end_screen.bmp" 5 differs_from_map || rw_fail "no screenshot of the end screen"
+cp "$RW_DIR/road_10_end_screen.bmp" "$SHOTS/"
+rw_log "step '10_end_screen': $(rw_bmp_nonblack "$RW_DIR/road_10_end_screen.bmp") lit pixels"
 rw_wait_exit 10 || rw_fail "the game did not end after the end screen"
 [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
 area_101_finished || rw_fail "slot 1 lost area 101"

@@ -110,8 +110,8 @@ cmp -s "$RW_DIR/pause.bmp" "$RW_DIR/map_again.bmp" && rw_fail "the pause menu di
 # screenshot differs from the map, not after a fixed wait.
 rm -f "$RW_DIR/data/output.txt"
 rw_key Escape
-end_shown() { rw_screenshot "$RW_DIR/end.bmp" && ! cmp -s "$RW_DIR/map_again.bmp" "$RW_DIR/end.bmp"; }
-rw_wait_for 5 end_shown || rw_fail "no screenshot of the end screen that differs from the map"
+differs_from_map() { ! cmp -s "$RW_DIR/map_again.bmp" "$1"; }
+rw_screenshot_when "$RW_DIR/end.bmp" 5 differs_from_map || rw_fail "no screenshot of the end screen that differs from the map"
 cp "$RW_DIR/end.bmp" "$SHOTS/screens_end.bmp"
 lit="$(rw_bmp_nonblack "$RW_DIR/end.bmp")"
 rw_log "end: $lit lit pixels"

@@ -8,9 +8,8 @@
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {

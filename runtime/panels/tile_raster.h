@@ -11,8 +11,6 @@
 
 #include "runtime/scene/masked_copy.h"
 
-// A clipping rectangle; right and bottom are exclusive, as Allegro keeps them.
-
 // rectfill(x1, y1, x2, y2, fill) then rect(x1, y1, x2, y2, outline) with
 // x1 <= x2 and y1 <= y2 on the 8-bit rows lines (pixel (x, y) is
 // lines[y][x]), cut to clip, which must lie inside them. The rows of a bitmap

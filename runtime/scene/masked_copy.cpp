@@ -87,6 +87,17 @@ RasterClip rasterClipOf(const BITMAP* bmp)
     return c;
 }
 
+ptrdiff_t linePitch(const BITMAP* bmp)
+{
+    if (bmp->h < 2)
+        return bmp->w;
+    const ptrdiff_t pitch = bmp->line[1] - bmp->line[0];
+    for (int y = 2; y < bmp->h; ++y)
+        if (bmp->line[y] - bmp->line[0] != pitch * y)
+            return 0;
+    return pitch;
+}
+
 bool isMemory8(const BITMAP* bmp)
 {
     return bmp && is_memory_bitmap(const_cast<BITMAP*>(bmp)) &&

@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
@@ -15,6 +16,7 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
 // processor has them (on at start); returns whether it has them.
 bool allowWideMaskedCopies(bool allowed);
 
+// A clipping rectangle; right and bottom are exclusive, as Allegro keeps them.
 struct RasterClip {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool empty() const { return left >= right || top >= bottom; }
@@ -23,6 +25,10 @@ struct RasterClip {
 // What Allegro's primitives draw within on bmp: its clipping rectangle, or
 // its edges when clipping is off (memory beyond them is never written).
 RasterClip rasterClipOf(const BITMAP* bmp);
+
+// The distance from each line of bmp to the next when they all lie that far
+// apart (bmp->w for fewer than two lines); 0 when they do not.
+ptrdiff_t linePitch(const BITMAP* bmp);
 
 // True when bmp is a memory bitmap of 8 bits (a sub-bitmap of one included):
 // what the functions below draw on and from.

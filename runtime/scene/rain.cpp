@@ -181,12 +181,9 @@ void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
 
 const int32_t* Rain::streakAlongLines(const BITMAP* target) const
 {
-    if (target->h < 2)
+    const ptrdiff_t pitch = linePitch(target);
+    if (pitch == 0)
         return nullptr;
-    const ptrdiff_t pitch = target->line[1] - target->line[0];
-    for (int y = 2; y < target->h; ++y)
-        if (target->line[y] - target->line[0] != pitch * y)
-            return nullptr;
     if (pitch != alongPitch_ || along_.size() != streakShape().offsets.size()) {
         along_.clear();
         for (const StreakShape::Offset& o : streakShape().offsets)

@@ -123,13 +123,7 @@ bool sharesPixels(const BITMAP* bmp, const BITMAP* back)
 }
 
 // The lines of bmp lie one after the other, each w bytes long.
-bool linesFollowEachOther(const BITMAP* bmp)
-{
-    for (int y = 1; y < bmp->h; ++y)
-        if (bmp->line[y] != bmp->line[0] + static_cast<ptrdiff_t>(y) * bmp->w)
-            return false;
-    return true;
-}
+bool linesFollowEachOther(const BITMAP* bmp) { return linePitch(bmp) == bmp->w; }
 
 // What clearing dst and then composing src over it gives: src itself.
 void copyOver(BITMAP* dst, BITMAP* src)
@@ -285,11 +279,9 @@ bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1)
         std::memset(scene->linesDrawn_.data() + from, 1, to - from);
     else if (!scene->applyingLayer_)
         return false;
-    if (to <= scene->changedSinceShown_.size())
-        std::memset(scene->changedSinceShown_.data() + from, 1, to - from);
-    else
-        for (size_t y = from; y < to && y < scene->changedSinceShown_.size(); ++y)
-            scene->changedSinceShown_[y] = 1;
+    const size_t shownTo = std::min(to, scene->changedSinceShown_.size());
+    if (from < shownTo)
+        std::memset(scene->changedSinceShown_.data() + from, 1, shownTo - from);
     return true;
 }
 
@@ -349,7 +341,6 @@ void Scene::unwatchBackBuffer()
 
 void Scene::draw(int maxLayer, bool nothingMoves)
 {
-    nothingMoves_ = nothingMoves;
     for (AnimatedTexture* a : animatedTextures)
         a->applyPosition();
     // A stable sort leaves a sorted list as it is.
@@ -357,7 +348,7 @@ void Scene::draw(int maxLayer, bool nothingMoves)
         std::stable_sort(drawList.begin(), drawList.end(), drawsBefore);
     if (!backBuffer)
         return;
-    for (size_t i = drawCachedScenery(maxLayer); i < drawList.size(); ++i) {
+    for (size_t i = drawCachedScenery(maxLayer, nothingMoves); i < drawList.size(); ++i) {
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
@@ -541,9 +532,9 @@ void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) 
     }
 }
 
-size_t Scene::drawCachedScenery(int maxLayer)
+size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
 {
-    const long ready = cachedSceneryReady(maxLayer);
+    const long ready = cachedSceneryReady(maxLayer, nothingMoves);
     const bool redrawn = cacheRedrawn_;
     cacheRedrawn_ = false;
     if (ready < 0) {
@@ -673,7 +664,12 @@ size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
     return still;
 }
 
-long Scene::cachedSceneryReady(int maxLayer)
+bool Scene::cacheHolds(size_t still) const
+{
+    return cache_ && still == cachedSlots_ && signatureScratch_ == cacheSignature_;
+}
+
+long Scene::cachedSceneryReady(int maxLayer, bool nothingMoves)
 {
     if (!cacheOn_)
         return -1;
@@ -682,23 +678,23 @@ long Scene::cachedSceneryReady(int maxLayer)
     if (!bb->clip || bb->cl != 0 || bb->ct != 0 || bb->cr != bb->w || bb->cb != bb->h)
         return -1;
     // With no still scenery the cache is the cleared frame.
-    size_t still = stillSlots(maxLayer, nothingMoves_);
+    size_t still = stillSlots(maxLayer, nothingMoves);
     scenerySignature(still, maxLayer, signatureScratch_);
-    if (nothingMoves_) {
+    if (nothingMoves) {
         // Every slot goes into the cache only once it has stood unchanged
         // for a frame: while the designer drags a sprite, the area's own
         // scenery alone is kept, as in play, not drawn again every frame.
         const uint64_t h = signatureHash(signatureScratch_);
         const bool stood = h == stillHash_;
         stillHash_ = h;
-        if (!stood && !(cache_ && still == cachedSlots_ && signatureScratch_ == cacheSignature_)) {
+        if (!stood && !cacheHolds(still)) {
             still = stillSlots(maxLayer, false);
             scenerySignature(still, maxLayer, signatureScratch_);
         }
     } else {
         stillHash_ = 0;
     }
-    if (!cache_ || still != cachedSlots_ || signatureScratch_ != cacheSignature_) {
+    if (!cacheHolds(still)) {
         if (!cache_) {
             cache_ = create_bitmap_ex(8, bb->w, bb->h);
             if (!cache_)

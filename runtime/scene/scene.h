@@ -183,11 +183,13 @@ private:
     bool datafileHolds(const void* object) const;
     // Copies the cached scenery into the back buffer when it fits the sorted
     // draw list; returns how many leading slots it stands for (0: none).
-    size_t drawCachedScenery(int maxLayer);
+    size_t drawCachedScenery(int maxLayer, bool nothingMoves);
     // How many slots the cache holds (0: none, the cache is the cleared
     // frame), drawn again first if its inputs changed; -1 when it cannot
     // serve this frame.
-    long cachedSceneryReady(int maxLayer);
+    long cachedSceneryReady(int maxLayer, bool nothingMoves);
+    // The cache stands for the first `still` slots as signatureScratch_ has them.
+    bool cacheHolds(size_t still) const;
     // How many leading slots of the sorted draw list the cache may stand for.
     size_t stillSlots(int maxLayer, bool nothingMoves) const;
     // The back buffer's line access, standing in for its own while a clear
@@ -211,8 +213,7 @@ private:
     uint32_t generation_ = 0;
 
     bool cacheOn_ = true;
-    bool nothingMoves_ = false; // the frame being drawn (see draw)
-    uint64_t stillHash_ = 0;    // every slot's fields in the last such frame, hashed
+    uint64_t stillHash_ = 0; // every slot's fields in the last frame where nothing moves, hashed
     bool clearPending_ = false;
     // The back buffer's own line access, while lineAccess stands in.
     bool watching_ = false;

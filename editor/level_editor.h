@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/editor_mode.h"
-#include "editor/kept_layer.h"
+#include "runtime/scene/kept_layer.h"
 
 // What the editor shows and which keys it takes.
 enum class EditorModeId : int32_t {

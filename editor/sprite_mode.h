@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/editor_mode.h"
-#include "editor/kept_layer.h"
+#include "runtime/scene/kept_layer.h"
 #include "ipc/ipc_packet.h"
 
 class Sprite;

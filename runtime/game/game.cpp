@@ -270,8 +270,10 @@ void Game::draw()
 {
     Scene* scene = Scene::instance();
     if (scene) {
-        scene->draw(-1);
         BITMAP* back = scene->backBuffer;
+        if (PanelManager* panels = PanelManager::instance())
+            panels->announceAll(back);
+        scene->draw(-1);
         if (PanelManager* panels = PanelManager::instance())
             panels->drawAll(back);
         if (showGridOverlay)

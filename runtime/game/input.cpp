@@ -74,8 +74,11 @@ Input::~Input()
 void Input::update()
 {
     for (int k = 0; k < INPUT_KEY_COUNT; ++k) {
-        // A press already let go again is down for this one tick.
-        bool isDown = pressedSinceUpdate[k].exchange(false) || key[k] != 0;
+        // A press already let go again is down for this one tick. Only a
+        // latched press is taken with an exchange: a locked operation on
+        // every key of every tick costs more than the rest of the update.
+        bool isDown = (pressedSinceUpdate[k].load(std::memory_order_relaxed) && pressedSinceUpdate[k].exchange(false)) ||
+                      key[k] != 0;
         if (released_[k]) {
             // Down since before clear(): not a new press until it is let go.
             bool stillDown = trackingEvents_ ? physicallyDown[k].load() : isDown;

@@ -4,8 +4,11 @@
 #include "runtime/game/input.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
+#include "runtime/scene/kept_layer.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
+
+#include <allegro/internal/aintern.h>
 
 #include <algorithm>
 #include <iterator>
@@ -17,6 +20,8 @@ constexpr const char* PORTRAIT_NAME = "HERO_PROFILE_01";
 constexpr int PORTRAIT_X = 47, PORTRAIT_Y = 32;
 constexpr int TEXT_LEFT = 110; // the lines' left edge on the text bitmap
 constexpr int TYPE_STEP = 3;
+// The square that shows a page typed to its end.
+constexpr int MARKER_LEFT = 610, MARKER_TOP = 90, MARKER_RIGHT = 630, MARKER_BOTTOM = 110;
 constexpr int SCROLL_STEP = 2;
 
 bool isDown(int k) {
@@ -253,11 +258,81 @@ void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const {
     }
 }
 
+// Over the Scene's back buffer the box is a layer kept over the frame: while
+// nothing it shows changes (two ticks in three the tiles stand), the rows it
+// stayed on with nothing drawn over them hold it already, and the Scene
+// neither copies their scenery again nor shows them again. The key holds
+// everything the box's drawing reads; false when it is drawn the plain way.
+bool DialoguePanel::layerKey(BITMAP* target, std::vector<int32_t>& key) {
+    Scene* scene = Scene::instance();
+    if (disabled || !visible || !target || !scene || target != scene->backBuffer || !scene->frameCaches() ||
+        !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID)
+        return false;
+    const int64_t tiles = mosaic->state() == TileMosaic::HIDDEN ? 0 : mosaic->keep(target);
+    if (tiles < 0) return false;
+    const bool portraitShown = phase == ASSEMBLING || phase == SHOWING;
+    BITMAP* pic = portraitShown ? portrait.get() : nullptr;
+    const bool textShown = phase == SHOWING && currentPage && textBitmap;
+    FONT* f = textFont();
+    key.clear();
+    pushKey64(key, tiles);
+    pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(pic)));
+    pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(f)));
+    key.insert(key.end(), {target->w, target->h, static_cast<int32_t>(scene->datafileGeneration()), textShown,
+                           pageTyped, colour(19), colour(21)});
+    if (textShown) {
+        visibleLines(lines_);
+        for (const DialogueText::Line& line : lines_) {
+            key.push_back(line.y);
+            key.push_back(static_cast<int32_t>(line.text.size()));
+            key.insert(key.end(), line.text.begin(), line.text.end());
+        }
+    }
+    return true;
+}
+
+void DialoguePanel::announce(BITMAP* target) {
+    keyReady_ = layerKey(target, frameKey_);
+    if (keyReady_ && frameKey_ == drawnKey_) Scene::instance()->announceKeptLayer(this, layerToken_);
+}
+
 void DialoguePanel::draw(BITMAP* target) {
     if (disabled || !visible || !target) return;
+    const bool layered = keyReady_ || layerKey(target, frameKey_);
+    keyReady_ = false;
+    if (!layered) {
+        drawParts(target, nullptr);
+        return;
+    }
+    if (frameKey_ != drawnKey_) {
+        drawnKey_ = frameKey_;
+        ++layerToken_;
+    }
+    Scene* scene = Scene::instance();
+    drawParts(target, scene->beginKeptLayer(this, layerToken_));
+    // Every row the box can hold a pixel on.
+    layerRows_.assign(static_cast<size_t>(target->h), 0);
+    const auto cover = [&](int top, int bottom) {
+        top = std::max(top, 0);
+        bottom = std::min(bottom, target->h);
+        if (top < bottom) std::fill(layerRows_.begin() + top, layerRows_.begin() + bottom, 1);
+    };
+    int top = 0, bottom = 0;
+    if (mosaic->state() != TileMosaic::HIDDEN && mosaic->keptRows(top, bottom)) cover(top, bottom);
+    if (phase == ASSEMBLING || phase == SHOWING)
+        if (BITMAP* pic = portrait.get()) cover(PORTRAIT_Y, PORTRAIT_Y + pic->h);
+    if (phase == SHOWING && currentPage && textBitmap) {
+        cover(TEXT_Y, TEXT_Y + textBitmap->h);
+        if (pageTyped) cover(MARKER_TOP, MARKER_BOTTOM + 1);
+    }
+    scene->endKeptLayer(this, layerToken_, layerRows_);
+}
+
+// needed: row by row whether the mosaic goes on the row (null: every row).
+void DialoguePanel::drawParts(BITMAP* target, const uint8_t* needed) {
     Scene* scene = Scene::instance();
     const bool cached = scene && scene->frameCaches();
-    mosaic->draw(target);
+    if (!needed || !mosaic->drawKept(target, needed)) mosaic->draw(target);
 
     if (phase == ASSEMBLING || phase == SHOWING) {
         if (BITMAP* pic = portrait.get())
@@ -283,9 +358,9 @@ void DialoguePanel::draw(BITMAP* target) {
         draw_sprite(target, textBitmap, TEXT_X, TEXT_Y);
     }
 
-    if (pageTyped && !(cached && outlinedRectOn8(target, 610, 90, 630, 110, ink, shadow))) {
-        rectfill(target, 610, 90, 630, 110, ink);
-        rect(target, 610, 90, 630, 110, shadow);
+    if (pageTyped && !(cached && outlinedRectOn8(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, ink, shadow))) {
+        rectfill(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, ink);
+        rect(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, shadow);
     }
 }
 

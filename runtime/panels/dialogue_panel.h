@@ -52,6 +52,9 @@ public:
     bool open() override;
     bool close() override;
     void draw(BITMAP* target) override;
+    // Before the Scene draws the frame: tells it that the box this frame
+    // draws on target is the one it drew last, if it is (see draw).
+    void announce(BITMAP* target) override;
     void load(std::istream& in) override;
     void save(std::ostream& out, int32_t indent) override;
 
@@ -87,9 +90,17 @@ private:
     void showPage(int32_t index);
     // The lines the text bitmap shows this frame, in drawing order.
     void visibleLines(std::vector<DialogueText::Line>& out) const;
+    bool layerKey(BITMAP* target, std::vector<int32_t>& key);
+    void drawParts(BITMAP* target, const uint8_t* needed);
 
     DialogueText text_;
     std::vector<DialogueText::Line> lines_;
+    // The box as a layer kept over the frame: this frame's key (made ready by
+    // announce), the key it was last drawn with, its token.
+    std::vector<int32_t> frameKey_, drawnKey_;
+    bool keyReady_ = false;
+    uint64_t layerToken_ = 0;
+    std::vector<uint8_t> layerRows_;
 
     static DialoguePanel* instance_;
 };

@@ -210,7 +210,8 @@ TileMosaic::~TileMosaic() {
 void TileMosaic::draw(BITMAP* target) const {
     if (currentState == HIDDEN || !target) return;
     Scene* scene = Scene::instance();
-    if (scene && scene->frameCaches() && (drawKept(target) || drawMosaicTiles8(*this, target))) return;
+    if (scene && scene->frameCaches() && ((keep(target) > 0 && drawKept(target, nullptr)) || drawMosaicTiles8(*this, target)))
+        return;
     const int pictureOutline = scene ? scene->colour(18) : 0;
     for (const auto& t : tiles) {
         if (!t->shown) continue;
@@ -224,9 +225,10 @@ void TileMosaic::draw(BITMAP* target) const {
     }
 }
 
-bool TileMosaic::drawKept(BITMAP* target) const {
+int64_t TileMosaic::keep(BITMAP* target) const {
+    keptFor_ = nullptr;
     Scene* scene = Scene::instance();
-    if (!scene || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID) return false;
+    if (!scene || !scene->frameCaches() || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID) return -1;
     // Every pixel a tile sets must differ from 0, the kept drawing's "none":
     // picture tiles are outlined in this colour.
     const int outline = scene->colour(18) & 0xFF;
@@ -262,12 +264,12 @@ bool TileMosaic::drawKept(BITMAP* target) const {
             pictureTiles |= tile.shown && tile.colour > 0;
             k += 3;
         }
-        if (pictureTiles && outline == 0) return false;
+        if (pictureTiles && outline == 0) return -1;
     }
     if (!kept_ || kept_->w != w || kept_->h != h) {
         if (kept_) destroy_bitmap(kept_);
         kept_ = create_bitmap_ex(8, w, h);
-        if (!kept_) return false;
+        if (!kept_) return -1;
         clear_to_color(kept_, 0);
         keptKey_.clear();
         keptTop_ = keptBottom_ = 0;
@@ -289,8 +291,9 @@ bool TileMosaic::drawKept(BITMAP* target) const {
         kept_->cr = target->cr;
         kept_->cb = target->cb;
         keptKey_.clear(); // until the drawing is whole
-        if (!drawMosaicTiles8(*this, kept_)) return false;
+        if (!drawMosaicTiles8(*this, kept_)) return -1;
         keptKey_.swap(key);
+        ++keptBuilds_;
         // What the drawing can have set: the tiles' rows and columns within the bitmap.
         keptTop_ = std::max(top, 0);
         keptBottom_ = std::min(bottom, h);
@@ -298,12 +301,33 @@ bool TileMosaic::drawKept(BITMAP* target) const {
         keptRight_ = std::min(right, w);
         if (keptTop_ >= keptBottom_ || keptLeft_ >= keptRight_) keptTop_ = keptBottom_ = 0;
     }
+    keptFor_ = target;
+    return static_cast<int64_t>(keptBuilds_);
+}
+
+bool TileMosaic::keptRows(int& top, int& bottom) const {
+    if (!keptFor_) return false;
+    top = keptTop_;
+    bottom = keptBottom_;
+    return true;
+}
+
+bool TileMosaic::drawKept(BITMAP* target, const uint8_t* needed) const {
+    if (!target || target != keptFor_) return false;
     // Outside the clip the kept drawing holds nothing.
     const RasterClip clip = rasterClipOf(target);
     const int y0 = std::max(keptTop_, clip.top), y1 = std::min(keptBottom_, clip.bottom);
     const int x0 = std::max(keptLeft_, clip.left), x1 = std::min(keptRight_, clip.right);
     if (y0 >= y1 || x0 >= x1) return true;
-    claimRows(target, y0, y1);
-    for (int y = y0; y < y1; ++y) copyNonZero(target->line[y] + x0, kept_->line[y] + x0, x1 - x0);
+    for (int y = y0; y < y1;) {
+        if (needed && !needed[y]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < y1 && (!needed || needed[end])) ++end;
+        claimRows(target, y, end);
+        for (; y < end; ++y) copyNonZero(target->line[y] + x0, kept_->line[y] + x0, x1 - x0);
+    }
     return true;
 }

@@ -67,6 +67,16 @@ public:
 
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }
 
+    // The kept drawing (see draw) made to stand for the tiles as they are on
+    // target: a number that changes whenever it is drawn again; -1 when it
+    // cannot serve (the frame caches off, another kind of target). The
+    // drawing holds nothing outside the rows keptRows gives.
+    int64_t keep(BITMAP* target) const;
+    bool keptRows(int& top, int& bottom) const;
+    // Right after keep(target) gave a number: the kept drawing onto the rows
+    // of target that `needed` names (null: all), nothing checked again.
+    bool drawKept(BITMAP* target, const uint8_t* needed) const;
+
     int32_t originX = 0, originY = 0;
     int32_t width = 0, height = 0;   // rectangle size (0 for a picture mosaic)
     int32_t columns = 0, rows = 0;   // tiles across and down (0 for a picture)
@@ -84,9 +94,6 @@ public:
 private:
     void shuffle();
     void resetSettings();
-    // The kept drawing onto target; false when it cannot serve (the caller
-    // draws the tiles).
-    bool drawKept(BITMAP* target) const;
 
     // The tiles drawn on a cleared bitmap of the target's size; the key they
     // were drawn with (target's shape, tile size, outline colour, each tile's
@@ -94,4 +101,6 @@ private:
     mutable BITMAP* kept_ = nullptr;
     mutable std::vector<int32_t> keptKey_, keyScratch_;
     mutable int keptTop_ = 0, keptBottom_ = 0, keptLeft_ = 0, keptRight_ = 0;
+    mutable uint64_t keptBuilds_ = 0;
+    mutable const BITMAP* keptFor_ = nullptr; // the target keep last made it stand for
 };

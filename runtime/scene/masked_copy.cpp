@@ -91,11 +91,31 @@ ptrdiff_t linePitch(const BITMAP* bmp)
 {
     if (bmp->h < 2)
         return bmp->w;
-    const ptrdiff_t pitch = bmp->line[1] - bmp->line[0];
+    // It is asked for the back buffer and the cached scenery every frame:
+    // the answer for the last few bitmaps is kept with what it was found on.
+    struct Known {
+        const BITMAP* bmp;
+        uint8_t* const* lines;
+        const uint8_t *first, *second, *last;
+        int h;
+        ptrdiff_t pitch;
+    };
+    static thread_local Known known[4] = {};
+    static thread_local unsigned next = 0;
+    uint8_t* const* lines = bmp->line;
+    for (const Known& k : known)
+        if (k.bmp == bmp && k.lines == lines && k.h == bmp->h && k.first == lines[0] && k.second == lines[1] &&
+            k.last == lines[bmp->h - 1])
+            return k.pitch;
+    const ptrdiff_t pitch = lines[1] - lines[0];
+    ptrdiff_t found = pitch;
     for (int y = 2; y < bmp->h; ++y)
-        if (bmp->line[y] - bmp->line[0] != pitch * y)
-            return 0;
-    return pitch;
+        if (lines[y] - lines[0] != pitch * y) {
+            found = 0;
+            break;
+        }
+    known[next++ % 4] = {bmp, lines, lines[0], lines[1], lines[bmp->h - 1], bmp->h, found};
+    return found;
 }
 
 bool isMemory8(const BITMAP* bmp)

@@ -280,8 +280,8 @@ bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1)
     else if (!scene->applyingLayer_)
         return false;
     const size_t shownTo = std::min(to, scene->changedSinceShown_.size());
-    if (from < shownTo)
-        std::memset(scene->changedSinceShown_.data() + from, 1, shownTo - from);
+    for (size_t y = from; y < shownTo; ++y)
+        scene->changedSinceShown_[y] |= scene->layerChanges(y);
     return true;
 }
 
@@ -301,7 +301,14 @@ void Scene::noteLineDrawn(const BITMAP* bmp, int line)
     if (!applyingLayer_)
         linesDrawn_[row] = 1;
     if (static_cast<size_t>(row) < changedSinceShown_.size())
-        changedSinceShown_[row] = 1;
+        changedSinceShown_[row] |= layerChanges(static_cast<size_t>(row));
+}
+
+// The kept layer put again on a row that holds it already, and nothing else
+// drawn there, gives the same pixels: the row does not change.
+uint8_t Scene::layerChanges(size_t row) const
+{
+    return !applyingLayer_ || !layerNeeded_ || row >= keptRows_.size() || layerNeeded_[row];
 }
 
 void Scene::watchBackBuffer(bool reads)
@@ -382,22 +389,25 @@ void Scene::show()
         dropKeptLayerRows();
     // Over the scenery, the lines written since the frame shown last (drawn
     // on, or copied again) are the only ones that can differ from it, if it
-    // was drawn over the same scenery. Rain that has moved changes most
-    // lines: the frame is copied without comparing.
-    const bool rainMoved = rainMovedSinceShown();
-    const bool overScenery = backHoldsScenery_ && (!rainOverScenery_ || !rainMoved) && height <= backBuffer->h &&
+    // was drawn over the same scenery; of the rain, only the streaks of the
+    // drops that moved since, where they stood and where they stand. Rain
+    // whose last places are not known is copied whole, without comparing.
+    const RainMoves moves = rainMovesSinceShown();
+    const bool overScenery = backHoldsScenery_ && moves != RAIN_UNKNOWN && height <= backBuffer->h &&
                              changedSinceShown_.size() == static_cast<size_t>(height);
     const uint8_t* rows = nullptr;
-    if (rainMoved) {
-        rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
-        rows = rowsToShow_.data();
-    } else if (overScenery && shownScenery_ == backScenery_) {
+    const std::vector<ScreenOutput::Box>* boxes = nullptr;
+    if (overScenery && shownScenery_ == backScenery_) {
         rowsToShow_.resize(changedSinceShown_.size());
         for (size_t y = 0; y < changedSinceShown_.size(); ++y)
             rowsToShow_[y] = changedSinceShown_[y] ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
         rows = rowsToShow_.data();
+        boxes = moves == RAIN_MOVED ? &rainBoxes_ : nullptr;
+    } else if (moves != RAIN_STILL) {
+        rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
+        rows = rowsToShow_.data();
     }
-    output_->show(backBuffer, width, height, rows);
+    output_->show(backBuffer, width, height, rows, boxes);
     shownScenery_ = overScenery ? backScenery_ : 0;
     std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 0);
     layerKept_ = layerApplied_ = false;
@@ -414,6 +424,7 @@ void Scene::announceKeptLayer(const void* owner, uint64_t token)
 const uint8_t* Scene::beginKeptLayer(const void* owner, uint64_t token)
 {
     applyingLayer_ = backHoldsScenery_;
+    layerNeeded_ = nullptr;
     if (!layerKept_)
         return nullptr;
     if (owner != layerOwner_ || token != layerToken_ || keptRows_.size() != linesDrawn_.size()) {
@@ -423,15 +434,17 @@ const uint8_t* Scene::beginKeptLayer(const void* owner, uint64_t token)
         return nullptr;
     }
     // The rows the layer stayed on with nothing drawn over it need nothing.
-    layerNeeded_.resize(keptRows_.size());
+    neededRows_.resize(keptRows_.size());
     for (size_t y = 0; y < keptRows_.size(); ++y)
-        layerNeeded_[y] = !keptRows_[y] || linesDrawn_[y];
-    return layerNeeded_.data();
+        neededRows_[y] = !keptRows_[y] || linesDrawn_[y];
+    layerNeeded_ = neededRows_.data();
+    return layerNeeded_;
 }
 
 void Scene::endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered)
 {
     applyingLayer_ = false;
+    layerNeeded_ = nullptr;
     if (!backHoldsScenery_ || rowsCovered.size() != linesDrawn_.size()) {
         layerOwner_ = nullptr;
         layerRows_.clear();
@@ -459,23 +472,37 @@ void Scene::dropKeptLayerRows()
     layerRows_.clear();
 }
 
-// Whether the rain this frame drew over the scenery stands elsewhere than in
-// the frame shown last; remembers where it stands.
-bool Scene::rainMovedSinceShown()
+// Where the rain this frame drew over the scenery stands against the frame
+// shown last; remembers where it stands. Each drop that moved gives a box
+// where its streak stood and one where it stands.
+Scene::RainMoves Scene::rainMovesSinceShown()
 {
+    rainBoxes_.clear();
     const Rain* r = rainOverScenery_ == rain ? rain : nullptr;
     if (!r || r->count <= 0 || !r->drops) {
         shownRain_.clear();
-        return false;
+        return RAIN_STILL;
     }
-    bool moved = shownRain_.size() != static_cast<size_t>(r->count) * 2;
-    shownRain_.resize(static_cast<size_t>(r->count) * 2);
+    const size_t n = static_cast<size_t>(r->count) * 2;
+    const bool known = shownRain_.size() == n;
+    shownRain_.resize(n);
+    const auto streakBox = [](int32_t x, int32_t y) {
+        return ScreenOutput::Box{x - Rain::STREAK_HALF_WIDTH, y - Rain::STREAK_HALF_HEIGHT,
+                                 x + Rain::STREAK_HALF_WIDTH + 1, y + Rain::STREAK_HALF_HEIGHT + 1};
+    };
     for (int i = 0; i < r->count; ++i) {
-        moved = moved || shownRain_[2 * i] != r->drops[i].x || shownRain_[2 * i + 1] != r->drops[i].y;
-        shownRain_[2 * i] = r->drops[i].x;
-        shownRain_[2 * i + 1] = r->drops[i].y;
+        int32_t& x = shownRain_[2 * i];
+        int32_t& y = shownRain_[2 * i + 1];
+        if (known && (x != r->drops[i].x || y != r->drops[i].y)) {
+            rainBoxes_.push_back(streakBox(x, y));
+            rainBoxes_.push_back(streakBox(r->drops[i].x, r->drops[i].y));
+        }
+        x = r->drops[i].x;
+        y = r->drops[i].y;
     }
-    return moved;
+    if (!known)
+        return RAIN_UNKNOWN;
+    return rainBoxes_.empty() ? RAIN_STILL : RAIN_MOVED;
 }
 
 void Scene::setFrameCaches(bool on)
@@ -577,6 +604,7 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
             if (layerStays && layerThere && !linesDrawn_[y]) {
                 keptRows_[y] = 1;
                 layerKept_ = true;
+                ++layerRowsKept_;
             } else if (linesDrawn_[y] || layerThere) {
                 std::memcpy(backBuffer->line[y], cache_->line[y], w);
                 changedSinceShown_[y] = 1;

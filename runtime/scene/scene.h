@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/scene/draw_slot.h"
+#include "runtime/scene/screen_output.h"
 
 class Texture;
 class AnimatedTexture;
@@ -101,9 +102,14 @@ public:
     void announceKeptLayer(const void* owner, uint64_t token);
     // Around putting the layer on the back buffer: begin gives, row by row,
     // whether the row needs it (null: every row does); end says which rows
-    // the layer covers. Its writes are not noted as drawn.
+    // the layer covers. Its writes are not noted as drawn, and on the rows
+    // that do not need it, where the same layer put again gives the same
+    // pixels, not as changed either.
     const uint8_t* beginKeptLayer(const void* owner, uint64_t token);
     void endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered);
+    // How many rows, over every frame since start, held the kept layer
+    // from the frame before (for tests).
+    uint64_t layerRowsKept() const { return layerRowsKept_; }
     void restartAnimations();
     // The back buffer with the current palette to "cfg/screenshot.bmp".
     void saveScreenshot();
@@ -197,10 +203,12 @@ private:
     // (writes, each line noted).
     static uintptr_t lineAccess(BITMAP* bmp, int line);
     void noteLineDrawn(const BITMAP* bmp, int line);
+    uint8_t layerChanges(size_t row) const;
     void watchBackBuffer(bool reads);
     void unwatchBackBuffer();
     bool copyRainAgain(std::vector<uint32_t>* kept);
-    bool rainMovedSinceShown();
+    enum RainMoves { RAIN_STILL, RAIN_MOVED, RAIN_UNKNOWN };
+    RainMoves rainMovesSinceShown();
     void dropKeptLayerRows();
     void countCopyMismatches(const std::vector<uint32_t>& kept);
     // The fields of the first n slots that drawing depends on, into out.
@@ -237,12 +245,16 @@ private:
     const void* announcedLayer_ = nullptr;
     uint64_t announcedToken_ = 0;
     std::vector<uint8_t> keptRows_;
-    std::vector<uint8_t> layerNeeded_;
+    std::vector<uint8_t> neededRows_;
+    // While the layer is put on: the rows it goes on (null: every row).
+    const uint8_t* layerNeeded_ = nullptr;
     std::vector<uint8_t> rainLeft_; // rows the rain leaves alone under the kept layer
     bool layerKept_ = false;
+    uint64_t layerRowsKept_ = 0;
     bool layerApplied_ = false;
     bool applyingLayer_ = false;
     std::vector<int32_t> shownRain_; // x, y of each drop the frame shown last drew
+    std::vector<ScreenOutput::Box> rainBoxes_; // the streaks that moved since
     std::vector<uint8_t> rowsToShow_;
     // The rain the last frame drew over the scenery, and its drops' version.
     const Rain* rainOverScenery_ = nullptr;

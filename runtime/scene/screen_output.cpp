@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/scene/masked_copy.h"
+
 ScreenOutput::~ScreenOutput() = default;
 
 namespace {
@@ -50,6 +52,20 @@ int lastDifference(const uint8_t* a, const uint8_t* b, int floor, int w)
     return floor;
 }
 
+// A box's row: as a rule a few dozen bytes, copied with two overlapping moves.
+void copyRun(uint8_t* to, const uint8_t* from, int n)
+{
+    if (n >= 16 && n <= 32) {
+        uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    }
+}
+
 } // namespace
 
 AllegroScreenOutput::AllegroScreenOutput(BITMAP* target) : target_(target) {}
@@ -60,7 +76,7 @@ AllegroScreenOutput::~AllegroScreenOutput()
         destroy_bitmap(shown_);
 }
 
-void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* rows)
+void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes)
 {
     BITMAP* to = target_ ? target_ : screen;
     if (!to || !backBuffer)
@@ -113,6 +129,37 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* 
         }
         copyBand(backBuffer, to, left, top, right, bottom);
     }
+    if (boxes)
+        copyBoxes(backBuffer, to, w, h, *boxes);
+}
+
+void AllegroScreenOutput::copyBoxes(BITMAP* backBuffer, BITMAP* to, int w, int h, const std::vector<Box>& boxes)
+{
+    // Memory bitmaps take the rows directly; the real screen one blit per box.
+    const bool rowsDirect = isMemory8(backBuffer);
+    const auto copy = [&](BITMAP* into, int left, int top, int n, int bottom) {
+        if (rowsDirect && isMemory8(into)) {
+            for (int y = top; y < bottom; ++y)
+                copyRun(into->line[y] + left, backBuffer->line[y] + left, n);
+        } else {
+            blit(backBuffer, into, left, top, left, top, n, bottom - top);
+        }
+    };
+    if (!target_ && !boxes.empty())
+        acquire_screen();
+    for (const Box& b : boxes) {
+        const int left = std::max(b.left, 0), top = std::max(b.top, 0);
+        const int right = std::min(b.right, w), bottom = std::min(b.bottom, h);
+        const int n = right - left;
+        if (n <= 0 || top >= bottom)
+            continue;
+        boxPixels_ += static_cast<uint64_t>(n) * static_cast<uint64_t>(bottom - top);
+        copy(to, left, top, n, bottom);
+        if (shown_ && shown_ != to)
+            copy(shown_, left, top, n, bottom);
+    }
+    if (!target_ && !boxes.empty())
+        release_screen();
 }
 
 // The band to the screen, and to the copy of it kept to compare with.
@@ -146,7 +193,7 @@ void AllegroScreenOutput::fadeIn(const RGB* pal, int speed)
 
 void AllegroScreenOutput::fadeOut(int speed) { fade_out(speed); }
 
-void RecordingScreenOutput::show(BITMAP*, int, int, const uint8_t*)
+void RecordingScreenOutput::show(BITMAP*, int, int, const uint8_t*, const std::vector<Box>*)
 {
     calls.push_back("show");
     ++shows;

@@ -19,10 +19,16 @@ public:
         ROW_MAYBE = 1,    // may have changed: compared
         ROW_CHANGED = 2,  // has as a rule changed: copied without comparing
     };
+    // A rectangle that has changed whatever its rows say (right and bottom
+    // exclusive): the small moving things over a frame otherwise the same.
+    struct Box {
+        int left, top, right, bottom;
+    };
     // Copies w by h pixels of the back buffer to (0, 0) of the screen. rows
     // (one RowState per row) says what is known of each row; null: every row
-    // may have changed.
-    virtual void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) = 0;
+    // may have changed. boxes (null: none) are copied too, whatever the rows
+    // under them say.
+    virtual void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) = 0;
     // Makes pal the screen's palette at once.
     virtual void setPalette(const RGB* pal) = 0;
     // Fades the screen from black to pal; speed 1 (slow) to 64 (instant).
@@ -43,27 +49,31 @@ class AllegroScreenOutput : public ScreenOutput {
 public:
     explicit AllegroScreenOutput(BITMAP* target = nullptr);
     ~AllegroScreenOutput() override;
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) override;
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;
     // How many rows have been copied to the screen so far (for tests).
     uint64_t rowsCopied() const { return rowsCopied_; }
+    // How many pixels of boxes have been copied so far (for tests).
+    uint64_t boxPixelsCopied() const { return boxPixels_; }
 
 private:
     void copyBand(BITMAP* backBuffer, BITMAP* to, int left, int top, int right, int bottom);
+    void copyBoxes(BITMAP* backBuffer, BITMAP* to, int w, int h, const std::vector<Box>& boxes);
 
     BITMAP* target_ = nullptr;
     BITMAP* shown_ = nullptr; // the frame on the screen (the target itself when given)
     int shownW_ = 0;
     int shownH_ = 0;
     uint64_t rowsCopied_ = 0;
+    uint64_t boxPixels_ = 0;
 };
 
 // No display: remembers what would have reached the screen.
 class RecordingScreenOutput : public ScreenOutput {
 public:
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) override;
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "editor/editor_mode.h"
-#include "editor/kept_layer.h"
+#include "runtime/scene/kept_layer.h"
 #include "editor/level_editor.h"
 #include "editor/texture_mode.h"
 #include "ipc/ipc_packet.h"

@@ -26,6 +26,7 @@
 #include "runtime/game/input.h"
 #include "runtime/core/game_random.h"
 #include "runtime/game/mouse.h"
+#include "runtime/panels/dialogue_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
@@ -361,9 +362,9 @@ TEST_F(SceneryCacheTest, LinesCopiedAgainGiveTheWholeScenery)
 class CheckedScreen : public AllegroScreenOutput {
 public:
     explicit CheckedScreen(BITMAP* target) : AllegroScreenOutput(target), target_(target) {}
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows) override
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) override
     {
-        AllegroScreenOutput::show(backBuffer, w, h, rows);
+        AllegroScreenOutput::show(backBuffer, w, h, rows, boxes);
         ++shows;
         if (rows)
             ++showsWithRowsKnown;
@@ -450,6 +451,48 @@ TEST_F(ScreenCopyTest, TheScreenHoldsEveryFrameShown)
     EXPECT_GT(screenOut->showsWithRowsKnown, screenOut->shows / 2);
     // Play copies well under whole frames.
     EXPECT_LT(playRows, static_cast<uint64_t>(playShows) * 480 * 3 / 4);
+}
+
+// Rain that moves changes a few pixels on most rows: only the streaks of the
+// drops that moved are copied, where they stood and where they stand.
+TEST_F(ScreenCopyTest, MovingRainIsCopiedStreakByStreak)
+{
+    for (const std::string& area : {std::string("202.lvl"), std::string("204.lvl")}) {
+        screenOut->where = area;
+        game.nextArea = area;
+        game.setState(GameState::LOAD_AREA);
+        play(250); // the dialogue box read and closed
+        const uint64_t rows = screenOut->rowsCopied(), pixels = screenOut->boxPixelsCopied();
+        const int shows = screenOut->shows;
+        for (int t = 0; t < 100; ++t)
+            cycle({t < 50 ? KEY_LEFT : KEY_RIGHT});
+        const uint64_t perShow = (screenOut->rowsCopied() - rows) / static_cast<uint64_t>(screenOut->shows - shows);
+        // The area's own sprites keep some bands of rows moving.
+        EXPECT_LT(perShow, 480u / 2) << area;
+        EXPECT_GT(screenOut->boxPixelsCopied(), pixels) << area;
+    }
+    EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
+}
+
+// The dialogue box, its page typed, stays on the frame while its tiles stand
+// (two ticks in three): its rows are neither copied again nor shown again.
+TEST_F(ScreenCopyTest, TheDialogueBoxStaysOnTheFrameWhileItsTilesStand)
+{
+    game.nextArea = "101.lvl";
+    game.setState(GameState::LOAD_AREA);
+    DialoguePanel* box = DialoguePanel::instance();
+    ASSERT_TRUE(box);
+    for (int t = 0; t < 2000 && !box->pageTyped; ++t)
+        cycle();
+    ASSERT_TRUE(box->visible && box->pageTyped);
+    Scene* scene = Scene::instance();
+    const uint64_t kept = scene->layerRowsKept(), rows = screenOut->rowsCopied();
+    for (int t = 0; t < 30; ++t)
+        cycle();
+    // Each tick in three moves the tiles: about 100 rows of the box copied.
+    EXPECT_GT(scene->layerRowsKept() - kept, 15u * 90);
+    EXPECT_LT(screenOut->rowsCopied() - rows, 10u * 130);
+    EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
 }
 
 // A frame the screen already shows is not copied again, with the rows known

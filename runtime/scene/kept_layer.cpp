@@ -1,4 +1,4 @@
-#include "editor/kept_layer.h"
+#include "runtime/scene/kept_layer.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/kept_layer.h"
+#include "runtime/scene/kept_layer.h"
 #include "runtime/scene/scene.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Per-tick cost of every area of the runnable tree, beside the bare frame
-// (clear the back buffer, copy it) measured in the same run:
+// (clear the back buffer, copy it) measured in the same run, just before the
+// area's figures:
 // - the play tick (one loop cycle of one update with the game's frame and its
 //   show, which copies what changed to a screen-sized bitmap), with the
 //   dialogue box closed and open;
 // - the editor's frame (one cycle in the editor's main state with the area
 //   loaded, its overlays on);
 // each with the scenery cache on and off. At the end a table gives every
-// figure as a ratio to the bare frame.
+// figure as a ratio to the bare frame measured before it.
 
 #include <benchmark/benchmark.h>
 
@@ -197,8 +198,9 @@ int main(int argc, char** argv)
     Scene::createHeadless(new AllegroScreenOutput(screenCopy));
     theGame.init();
 
-    benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
+    // A bare frame before each area's figures, which are taken against it.
     for (const std::string& area : areaFilesIn()) {
+        benchmark::RegisterBenchmark(("BareClearAndCopy/" + area).c_str(), BM_BareClearAndCopy);
         for (bool cache : {true, false}) {
             const std::string how = cache ? "" : "/no_cache";
             benchmark::RegisterBenchmark(("PlayTick/" + area + how).c_str(), BM_PlayTick, area, false, cache);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The console output of a frame benchmark, then every figure as a ratio to
-// the bare clear-and-copy of the back buffer measured in the same run.
+// the bare clear-and-copy of the back buffer measured in the same run, just
+// before it.
 
 #include <benchmark/benchmark.h>
 
@@ -19,18 +20,29 @@ public:
             if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
                 times.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime());
     }
+    // Each figure against the bare frame measured last before it (the first
+    // one for those before any): a benchmark that registers a bare frame
+    // beside each group keeps its ratios apart from the machine's changes of
+    // pace over a long run.
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         double bare = 0;
         for (const auto& t : times)
-            if (t.first.rfind("BareClearAndCopy", 0) == 0)
+            if (isBare(t.first) && bare <= 0)
                 bare = t.second;
         if (bare <= 0)
             return;
-        std::printf("\nRatio to the bare clear-and-copy (%.0f ns):\n", bare);
-        for (const auto& t : times)
+        std::printf("\nRatio to the bare clear-and-copy measured last before it:\n");
+        for (const auto& t : times) {
+            if (isBare(t.first)) {
+                bare = t.second;
+                std::printf("  %-48s %7.0f ns\n", t.first.c_str(), bare);
+                continue;
+            }
             std::printf("  %-48s %7.2fx\n", t.first.c_str(), t.second / bare);
+        }
     }
+    static bool isBare(const std::string& name) { return name.rfind("BareClearAndCopy", 0) == 0; }
     std::vector<std::pair<std::string, double>> times;
 };

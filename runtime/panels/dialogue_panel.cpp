@@ -301,7 +301,7 @@ void DialoguePanel::draw(BITMAP* target) {
     const bool layered = keyReady_ || layerKey(target, frameKey_);
     keyReady_ = false;
     if (!layered) {
-        drawParts(target, nullptr);
+        drawParts(target, false, nullptr);
         return;
     }
     if (frameKey_ != drawnKey_) {
@@ -309,7 +309,7 @@ void DialoguePanel::draw(BITMAP* target) {
         ++layerToken_;
     }
     Scene* scene = Scene::instance();
-    drawParts(target, scene->beginKeptLayer(this, layerToken_));
+    drawParts(target, true, scene->beginKeptLayer(this, layerToken_));
     // Every row the box can hold a pixel on.
     layerRows_.assign(static_cast<size_t>(target->h), 0);
     const auto cover = [&](int top, int bottom) {
@@ -328,11 +328,13 @@ void DialoguePanel::draw(BITMAP* target) {
     scene->endKeptLayer(this, layerToken_, layerRows_);
 }
 
-// needed: row by row whether the mosaic goes on the row (null: every row).
-void DialoguePanel::drawParts(BITMAP* target, const uint8_t* needed) {
+// layered: as a layer kept over the frame, with needed, row by row, whether
+// the mosaic goes on the row (null: every row).
+void DialoguePanel::drawParts(BITMAP* target, bool layered, const uint8_t* needed) {
     Scene* scene = Scene::instance();
     const bool cached = scene && scene->frameCaches();
-    if (!needed || !mosaic->drawKept(target, needed)) mosaic->draw(target);
+    // Over the frame, the mosaic's drawing was made ready with the key.
+    if (!layered || mosaic->state() == TileMosaic::HIDDEN || !mosaic->drawKept(target, needed)) mosaic->draw(target);
 
     if (phase == ASSEMBLING || phase == SHOWING) {
         if (BITMAP* pic = portrait.get())

@@ -91,7 +91,7 @@ private:
     // The lines the text bitmap shows this frame, in drawing order.
     void visibleLines(std::vector<DialogueText::Line>& out) const;
     bool layerKey(BITMAP* target, std::vector<int32_t>& key);
-    void drawParts(BITMAP* target, const uint8_t* needed);
+    void drawParts(BITMAP* target, bool layered, const uint8_t* needed);
 
     DialogueText text_;
     std::vector<DialogueText::Line> lines_;

@@ -241,15 +241,16 @@ int64_t TileMosaic::keep(BITMAP* target) const {
     bool standing = kept_ && keptKey_.size() == kHead + 3 * tiles.size() &&
                     std::equal(head, head + kHead, keptKey_.begin());
     if (standing) {
+        // Every tile looked at, without a way out on the first that moved:
+        // as a rule none has.
         const int32_t* k = keptKey_.data() + kHead;
+        int32_t moved = 0;
         for (const auto& t : tiles) {
             const MosaicTile& tile = *t;
-            if (k[0] != tile.x || k[1] != tile.y || k[2] != (tile.shown ? tile.colour : -1)) {
-                standing = false;
-                break;
-            }
+            moved |= (k[0] ^ tile.x) | (k[1] ^ tile.y) | (k[2] ^ (tile.shown ? tile.colour : -1));
             k += 3;
         }
+        standing = moved == 0;
     }
     std::vector<int32_t>& key = keyScratch_;
     if (!standing) {

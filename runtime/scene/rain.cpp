@@ -165,6 +165,15 @@ void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
         }
         if (shortcut && target->clip) {
             const CutStreak& cut = cutStreak(i, target);
+            if (cut.known && !rowsLeft && along && alongPitch_ == target->w) {
+                // Lines that follow each other: a pixel's place is its offset
+                // from the first line's start.
+                uint8_t* first = target->line[0];
+                for (int32_t p : cut.pixels)
+                    first[p] = static_cast<uint8_t>(c);
+                set = SetStreak{true, true, d.x, d.y, target->w};
+                continue;
+            }
             if (cut.known) {
                 for (int32_t p : cut.pixels) {
                     const int y = p / target->w;

@@ -101,6 +101,10 @@ TEST_F(RainTest, StreaksCutByTheClipSetTheSamePixelsAsFastline)
     for (const Target& t : targets) {
         BITMAP* with = create_bitmap_ex(8, t.w, t.h);
         BITMAP* without = create_bitmap_ex(8, t.w, t.h);
+        // Cleared whole before the clip is set: clear_to_color keeps to the
+        // clip, and what lies outside it is compared too.
+        clear_to_color(with, 0);
+        clear_to_color(without, 0);
         set_clip_rect(with, t.cl, t.ct, t.cr - 1, t.cb - 1);
         set_clip_rect(without, t.cl, t.ct, t.cr - 1, t.cb - 1);
         for (int round = 0; round < 30; ++round) {

@@ -5,6 +5,8 @@
  *                                            (in the rectangle, rows counted from the top)
  *   bmp_tool colours FILE X0 Y0 X1 Y1        prints how many palette indices that are
  *                                            not black show in the rectangle (8-bit only)
+ *   bmp_tool index FILE I X0 Y0 X1 Y1        prints how many pixels of the rectangle hold
+ *                                            palette index I (8-bit only)
  *   bmp_tool diff A B                        prints how many bytes of pixel data differ
  *                                            (plus the difference in length)
  *   bmp_tool diff A B X0 Y0 X1 Y1            prints how many pixels of the rectangle differ
@@ -194,6 +196,20 @@ int main(int argc, char** argv)
             for (y = r[1]; y <= r[3]; ++y)
                 for (x = r[0]; x <= r[2]; ++x)
                     count += pixel_lit(&a, &in, x, y, NULL) == 1;
+        }
+        printf("%ld\n", count);
+        return 0;
+    }
+    if (strcmp(argv[1], "index") == 0) {
+        if (info(&a, &in) && in.bits == 8 && argc >= 8) {
+            const int want = atoi(argv[3]);
+            rect(argc, argv, 4, &in, r);
+            for (y = r[1]; y <= r[3]; ++y)
+                for (x = r[0]; x <= r[2]; ++x) {
+                    int p = -1;
+                    if (pixel_lit(&a, &in, x, y, &p) >= 0 && p == want)
+                        ++count;
+                }
         }
         printf("%ld\n", count);
         return 0;

@@ -163,13 +163,26 @@ grep -q '^SOUND_MIDI= NONE' "$saved" || rw_fail "the new area kept music of an e
 [ "$(sed -n '/^AREA_GRID=/,/^FLAGS=/p' "$saved" | tr -s ' \t' '\n\n' | grep -cx D)" = 4 ] || rw_fail "the four door cells are not in the saved grid"
 
 # ---- Test play and back. D+F10 is answered only by the play loop (the
-# editor takes F12 for its screenshot), F12 only by the editor again.
-rw_focus
-rw_key F5
-rw_screenshot "$PD_SHOTS/05-test-play.bmp" || rw_fail "F5 started no test play (D+F10 took no screenshot)"
+# editor takes F12 for its screenshot), F12 only by the editor again. F5
+# goes from one to the other; on a busy machine a press can fall while the
+# editor still takes in the answer of the form just closed, so it is pressed
+# again until the other side answers (a press seen whose answer came late
+# is made up for by the next two).
+toggle_until() {
+    local press
+    for press in 1 2 3 4 5; do
+        rw_focus
+        rw_key F5
+        "$@" && return 0
+        alive "while F5 was pressed"
+    done
+    return 1
+}
+in_test_play() { RW_SHOT_TRIES=3 rw_screenshot "$PD_SHOTS/05-test-play.bmp"; }
+in_editor() { PD_SHOT_SECONDS=6 pd_game_shot 05-back-in-editor; }
+toggle_until in_test_play || rw_fail "F5 started no test play (D+F10 took no screenshot)"
 [ "$(lit "$PD_SHOTS/05-test-play.bmp")" -gt 1000 ] || rw_fail "the test play is black"
-rw_key F5
-pd_game_shot 05-back-in-editor || rw_fail "F5 in the test play did not return to the editor"
+toggle_until in_editor || rw_fail "F5 in the test play did not return to the editor"
 alive "after test play"
 
 # ---- The area loaded again.

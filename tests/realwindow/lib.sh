@@ -325,7 +325,7 @@ rw_bmp_complete()
 rw_screenshot()
 {
     local out="$1" shot="$RW_DIR/cfg/screenshot.bmp" try i
-    for try in $(seq 1 15); do
+    for try in $(seq 1 "${RW_SHOT_TRIES:-15}"); do
         rm -f "$shot"
         rw_hold_key d F10
         for i in $(seq 1 20); do
@@ -387,6 +387,40 @@ rw_bmp_nonblack() { rw_bmp_tool lit "$@"; }
 # rw_bmp_colours FILE X0 Y0 X1 Y1: how many palette indices that are not
 # black show in the rectangle (8-bit pictures).
 rw_bmp_colours() { rw_bmp_tool colours "$@"; }
+
+# rw_bmp_index FILE I X0 Y0 X1 Y1: how many pixels of the rectangle hold
+# palette index I (8-bit pictures).
+rw_bmp_index() { rw_bmp_tool index "$@"; }
+
+# rw_close_dialogue_box: ESC on an area's dialogue box once it has come
+# together, pressed again while the box stays whole; true once its tiles
+# are gone. The box is told by its tiles' fill (palette index 82, about 36000
+# pixels of its rectangle when whole, none once closed). A press on a closed
+# box would pause the game: the box is looked at before every press.
+rw_box_tiles() { rw_screenshot "$RW_DIR/.box.bmp" && rw_bmp_index "$RW_DIR/.box.bmp" 82 20 20 620 120; }
+rw_close_dialogue_box()
+{
+    local press n end
+    end=$((SECONDS + 15))
+    until n="$(rw_box_tiles)" && [ "$n" -ge 30000 ]; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.2
+    done
+    for press in 1 2 3; do
+        rw_key Escape
+        # Dispersing takes a second or so; a box still whole after 2 s did
+        # not take the press.
+        end=$((SECONDS + 2))
+        while n="$(rw_box_tiles)"; do
+            [ "$n" -lt 1000 ] && return 0
+            [ "$n" -ge 30000 ] && [ "$SECONDS" -ge "$end" ] && break
+            [ "$SECONDS" -lt $((end + 8)) ] || return 1
+            sleep 0.2
+        done
+        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
+    done
+    return 1
+}
 
 # rw_bmp_diff A B [X0 Y0 X1 Y1]: how many bytes of pixel data differ between
 # two BMPs, or how many pixels of the rectangle (rows from the top).

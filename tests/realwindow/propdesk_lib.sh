@@ -161,7 +161,7 @@ pd_game_shot()
 {
     local shot="$RW_DIR/cfg/screenshot.bmp"
     rm -f "$shot"
-    RW_PRESS_WAIT=2 rw_press_until F12 20 rw_bmp_complete "$shot" || return 1
+    RW_PRESS_WAIT=2 rw_press_until F12 "${PD_SHOT_SECONDS:-20}" rw_bmp_complete "$shot" || return 1
     PD_LAST_SHOT="$PD_SHOTS/$1.bmp"
     cp "$shot" "$PD_LAST_SHOT" || return 1
     # A PNG beside it only on request (RW_PNG=1): a converter per picture

@@ -70,8 +70,7 @@ head -n2 "$RW_DIR/data/output.txt" | grep -q '^NEXT_FILE= 102.lvl' ||
     rw_fail "the write-back is not area 101"
 sleep 1
 shot area
-rw_key Escape    # closes the area's dialogue box
-sleep 0.5
+rw_close_dialogue_box || rw_fail "ESC did not close area 101's dialogue box"
 alive "in area 101"
 
 # D+0 opens the doors; the hero walks right onto them.
@@ -89,8 +88,7 @@ head -n2 "$RW_DIR/data/output.txt" | grep -q '^NEXT_FILE= 102.lvl' && rw_fail "t
 sleep 1
 alive "after area 101"
 if grep -q '^DIALOGUE= YES' "$RW_DIR/data/output.txt"; then
-    rw_key Escape    # its dialogue box
-    sleep 0.5
+    rw_close_dialogue_box || rw_fail "ESC did not close the next area's dialogue box"
 fi
 
 # ESC pauses; DOWN, DOWN, ENTER chooses CHANGE LEVEL: the world map again.

@@ -327,7 +327,7 @@ bool TileMosaic::drawKept(BITMAP* target, const uint8_t* needed) const {
         }
         int end = y + 1;
         while (end < y1 && (!needed || needed[end])) ++end;
-        claimRows(target, y, end);
+        claimRows(target, y, end, x0, x1);
         for (; y < end; ++y) copyNonZero(target->line[y] + x0, kept_->line[y] + x0, x1 - x0);
     }
     return true;

@@ -124,13 +124,13 @@ bool isMemory8(const BITMAP* bmp)
            bitmap_color_depth(const_cast<BITMAP*>(bmp)) == 8;
 }
 
-void claimRows(BITMAP* bmp, int y0, int y1)
+void claimRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
 {
     if (!bmp)
         return;
     y0 = std::max(y0, 0);
     y1 = std::min(y1, bmp->h);
-    if (Scene::claimBackBufferRows(bmp, y0, y1))
+    if (Scene::claimBackBufferRows(bmp, y0, y1, x0, x1))
         return;
     for (int y = y0; y < y1; ++y)
         bmp_write_line(bmp, y);
@@ -154,7 +154,8 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
     const int sx = static_cast<int>(x0 - x);
     // The rows asked for through Allegro's line access, as its own drawing
     // goes, all at once where the Scene watches them.
-    if (Scene::claimBackBufferRows(dst, static_cast<int>(y0), static_cast<int>(y1))) {
+    if (Scene::claimBackBufferRows(dst, static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0),
+                                   static_cast<int>(x1))) {
         for (long long row = y0; row < y1; ++row)
             copyNonZero(dst->line[row] + x0, src->line[row - y] + sx, n);
         return true;

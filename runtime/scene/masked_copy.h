@@ -37,8 +37,9 @@ bool isMemory8(const BITMAP* bmp);
 // Asks Allegro's line access of bmp for each row y0 <= y < y1 (within the
 // bitmap) as for drawing on it, before code writes those rows through
 // bmp->line directly: whoever watches the bitmap's lines (the Scene notes the
-// back buffer's lines drawn on) then knows of them.
-void claimRows(BITMAP* bmp, int y0, int y1);
+// back buffer's lines drawn on) then knows of them. Given the columns
+// x0 <= x < x1 that the writes keep to, the Scene notes only those.
+void claimRows(BITMAP* bmp, int y0, int y1, int x0 = 0, int x1 = 1 << 30);
 
 // src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
 // transparent, cut to dst's clipping rectangle (to dst's edges when clipping

@@ -262,7 +262,7 @@ uintptr_t Scene::lineAccess(BITMAP* bmp, int line)
     return reinterpret_cast<uintptr_t>(bmp->line[line]);
 }
 
-bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1)
+bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
 {
     Scene* scene = watchedScene;
     if (!scene || bmp != scene->backBuffer || !scene->watching_ || y0 >= y1)
@@ -275,14 +275,43 @@ bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1)
     if (!scene->backHoldsScenery_)
         return true;
     const size_t from = static_cast<size_t>(y0), to = static_cast<size_t>(y1);
-    if (!scene->applyingLayer_ && to <= scene->linesDrawn_.size())
-        std::memset(scene->linesDrawn_.data() + from, 1, to - from);
-    else if (!scene->applyingLayer_)
+    if (!scene->applyingLayer_ && to > scene->linesDrawn_.size())
         return false;
+    const int left = std::max(x0, 0), right = std::min(x1, bmp->w);
+    if (!scene->applyingLayer_)
+        for (size_t y = from; y < to; ++y)
+            scene->noteDrawn(y, left, right);
     const size_t shownTo = std::min(to, scene->changedSinceShown_.size());
     for (size_t y = from; y < shownTo; ++y)
-        scene->changedSinceShown_[y] |= scene->layerChanges(y);
+        if (scene->layerChanges(y))
+            scene->noteChanged(y, left, right);
     return true;
+}
+
+// The columns from left up to right of the row were drawn on, or changed
+// since the frame shown last.
+void Scene::noteDrawn(size_t row, int left, int right)
+{
+    linesDrawn_[row] = 1;
+    widen(drawnSpans_[row], left, right);
+}
+
+void Scene::noteChanged(size_t row, int left, int right)
+{
+    changedSinceShown_[row] = 1;
+    widen(changedSpans_[row], left, right);
+}
+
+void Scene::widen(ScreenOutput::Span& span, int left, int right)
+{
+    if (left >= right)
+        return;
+    if (span.left >= span.right) {
+        span = {static_cast<int16_t>(left), static_cast<int16_t>(right)};
+        return;
+    }
+    span.left = static_cast<int16_t>(std::min<int>(span.left, left));
+    span.right = static_cast<int16_t>(std::max<int>(span.right, right));
 }
 
 void Scene::noteLineDrawn(const BITMAP* bmp, int line)
@@ -298,10 +327,11 @@ void Scene::noteLineDrawn(const BITMAP* bmp, int line)
     if (row < 0 || row >= static_cast<long>(linesDrawn_.size()))
         return;
     // The kept layer's own lines hold the scenery with the layer over it.
+    // Allegro's line access does not tell the columns: the whole row.
     if (!applyingLayer_)
-        linesDrawn_[row] = 1;
-    if (static_cast<size_t>(row) < changedSinceShown_.size())
-        changedSinceShown_[row] |= layerChanges(static_cast<size_t>(row));
+        noteDrawn(static_cast<size_t>(row), 0, bb->w);
+    if (static_cast<size_t>(row) < changedSinceShown_.size() && layerChanges(static_cast<size_t>(row)))
+        noteChanged(static_cast<size_t>(row), 0, bb->w);
 }
 
 // The kept layer put again on a row that holds it already, and nothing else
@@ -396,20 +426,23 @@ void Scene::show()
     const bool overScenery = backHoldsScenery_ && moves != RAIN_UNKNOWN && height <= backBuffer->h &&
                              changedSinceShown_.size() == static_cast<size_t>(height);
     const uint8_t* rows = nullptr;
+    const ScreenOutput::Span* spans = nullptr;
     const std::vector<ScreenOutput::Box>* boxes = nullptr;
     if (overScenery && shownScenery_ == backScenery_) {
         rowsToShow_.resize(changedSinceShown_.size());
         for (size_t y = 0; y < changedSinceShown_.size(); ++y)
             rowsToShow_[y] = changedSinceShown_[y] ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
         rows = rowsToShow_.data();
+        spans = changedSpans_.size() == changedSinceShown_.size() ? changedSpans_.data() : nullptr;
         boxes = moves == RAIN_MOVED ? &rainBoxes_ : nullptr;
     } else if (moves != RAIN_STILL) {
         rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
         rows = rowsToShow_.data();
     }
-    output_->show(backBuffer, width, height, rows, boxes);
+    output_->show(backBuffer, width, height, rows, spans, boxes);
     shownScenery_ = overScenery ? backScenery_ : 0;
     std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 0);
+    std::fill(changedSpans_.begin(), changedSpans_.end(), ScreenOutput::Span{});
     layerKept_ = layerApplied_ = false;
 }
 
@@ -466,7 +499,7 @@ void Scene::dropKeptLayerRows()
     for (size_t y = 0; y < keptRows_.size(); ++y)
         if (keptRows_[y] && !linesDrawn_[y]) {
             std::memcpy(backBuffer->line[y], cache_->line[y], w);
-            changedSinceShown_[y] = 1;
+            noteChanged(y, 0, w);
         }
     layerOwner_ = nullptr;
     layerRows_.clear();
@@ -596,8 +629,10 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     announcedLayer_ = nullptr;
     keptRows_.assign(rows, 0);
     layerKept_ = false;
-    if (changedSinceShown_.size() != rows)
+    if (changedSinceShown_.size() != rows || changedSpans_.size() != rows) {
         changedSinceShown_.assign(rows, 1);
+        changedSpans_.assign(rows, ScreenOutput::Span{0, static_cast<int16_t>(w)});
+    }
     if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows && copyRainAgain(checkCopies_ ? &kept : nullptr)) {
         for (size_t y = 0; y < rows; ++y) {
             const bool layerThere = !layerRows_.empty() && layerRows_[y];
@@ -605,9 +640,16 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
                 keptRows_[y] = 1;
                 layerKept_ = true;
                 ++layerRowsKept_;
-            } else if (linesDrawn_[y] || layerThere) {
+            } else if (layerThere) {
                 std::memcpy(backBuffer->line[y], cache_->line[y], w);
-                changedSinceShown_[y] = 1;
+                noteChanged(y, 0, w);
+            } else if (linesDrawn_[y]) {
+                // Only the columns drawn on differ from the scenery.
+                const int left = std::max<int>(drawnSpans_[y].left, 0);
+                const int right = std::min<int>(drawnSpans_[y].right, w);
+                if (left < right)
+                    std::memcpy(backBuffer->line[y] + left, cache_->line[y] + left, right - left);
+                noteChanged(y, left, right);
             }
         }
         ++partialCopies_;
@@ -616,11 +658,16 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     } else {
         copyOver(backBuffer, cache_);
         std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 1);
+        std::fill(changedSpans_.begin(), changedSpans_.end(), ScreenOutput::Span{0, static_cast<int16_t>(w)});
     }
     // Until the layer is put there again, it is known only where it stayed.
     layerRows_ = keptRows_;
     layerApplied_ = false;
     linesDrawn_.assign(h, 0);
+    if (drawnSpans_.size() == rows)
+        std::fill(drawnSpans_.begin(), drawnSpans_.end(), ScreenOutput::Span{});
+    else
+        drawnSpans_.assign(rows, ScreenOutput::Span{});
     rainOverScenery_ = nullptr;
     // Single pixels are noted by their place in lines that follow each other.
     if (!linesFollowEachOther(backBuffer) || !linesFollowEachOther(cache_) || backBuffer->w != cache_->w ||

@@ -90,7 +90,9 @@ public:
     // when bmp is the back buffer whose lines the Scene watches, does for
     // the rows y0 <= y < y1 (within it) what its line access would do for
     // each, and returns true; false when the rows must be asked for one by one.
-    static bool claimBackBufferRows(BITMAP* bmp, int y0, int y1);
+    // Given the columns x0 <= x < x1 that the rows are written in, only those
+    // are copied again from the scenery and looked at by the show.
+    static bool claimBackBufferRows(BITMAP* bmp, int y0, int y1, int x0 = 0, int x1 = 1 << 30);
 
     // ---- a layer kept over the frame
     // A drawing put over everything drawn before it, the same pixels frame
@@ -204,6 +206,9 @@ private:
     static uintptr_t lineAccess(BITMAP* bmp, int line);
     void noteLineDrawn(const BITMAP* bmp, int line);
     uint8_t layerChanges(size_t row) const;
+    void noteDrawn(size_t row, int left, int right);
+    void noteChanged(size_t row, int left, int right);
+    static void widen(ScreenOutput::Span& span, int left, int right);
     void watchBackBuffer(bool reads);
     void unwatchBackBuffer();
     bool copyRainAgain(std::vector<uint32_t>* kept);
@@ -230,12 +235,14 @@ private:
     // The back buffer is the cached scenery but for the lines noted here.
     bool backHoldsScenery_ = false;
     std::vector<uint8_t> linesDrawn_;
+    std::vector<ScreenOutput::Span> drawnSpans_; // the columns of each line drawn on
     // Which drawing of the cache the back buffer holds (its count of builds).
     uint64_t backScenery_ = 0;
     // The drawing of the cache the frame shown last was drawn over (0: none,
     // or with rain that had moved), and the lines written since it was shown.
     uint64_t shownScenery_ = 0;
     std::vector<uint8_t> changedSinceShown_;
+    std::vector<ScreenOutput::Span> changedSpans_; // and their columns
     // The layer kept over the frame: the one put there last and the lines it
     // covers there (with nothing drawn over it since: the scenery and the
     // layer), the one announced for this frame, the lines it stayed on.

@@ -76,7 +76,8 @@ AllegroScreenOutput::~AllegroScreenOutput()
         destroy_bitmap(shown_);
 }
 
-void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes)
+void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
+                               const std::vector<Box>* boxes)
 {
     BITMAP* to = target_ ? target_ : screen;
     if (!to || !backBuffer)
@@ -95,10 +96,26 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* 
         copyBand(backBuffer, to, 0, 0, w - 1, h - 1);
         return;
     }
+    const auto state = [&](int y) { return rows ? rows[y] : static_cast<uint8_t>(ROW_MAYBE); };
+    // The columns row y can differ in: its span, when it is only maybe changed.
+    const auto columns = [&](int y, int& left, int& right) {
+        left = 0;
+        right = w;
+        if (spans && state(y) == ROW_MAYBE) {
+            left = std::max<int>(spans[y].left, 0);
+            right = std::min<int>(spans[y].right, w);
+        }
+    };
     const auto changed = [&](int y) {
-        const uint8_t state = rows ? rows[y] : static_cast<uint8_t>(ROW_MAYBE);
-        return state == ROW_CHANGED ||
-               (state == ROW_MAYBE && std::memcmp(backBuffer->line[y], shown_->line[y], w) != 0);
+        const uint8_t st = state(y);
+        if (st == ROW_CHANGED)
+            return true;
+        if (st != ROW_MAYBE)
+            return false;
+        int left, right;
+        columns(y, left, right);
+        return left < right &&
+               std::memcmp(backBuffer->line[y] + left, shown_->line[y] + left, static_cast<size_t>(right - left)) != 0;
     };
     int y = 0;
     while (y < h) {
@@ -108,23 +125,31 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* 
         }
         const int top = y;
         int bottom = y;
-        bool copiedOutright = rows && rows[y] == ROW_CHANGED;
+        bool copiedOutright = state(y) == ROW_CHANGED;
+        // The columns the band's changed rows can differ in.
+        int spanLeft, spanRight;
+        columns(y, spanLeft, spanRight);
         for (++y; y < h && y - bottom <= kBandGap; ++y) {
             if (changed(y)) {
                 bottom = y;
-                copiedOutright = copiedOutright || (rows && rows[y] == ROW_CHANGED);
+                copiedOutright = copiedOutright || state(y) == ROW_CHANGED;
+                int left, right;
+                columns(y, left, right);
+                spanLeft = std::min(spanLeft, left);
+                spanRight = std::max(spanRight, right);
             }
         }
-        int left = 0;
-        int right = w - 1;
+        int left = copiedOutright ? 0 : spanLeft;
+        int right = copiedOutright ? w - 1 : spanRight - 1;
         if (!copiedOutright && bottom - top < kTrimmedBand) {
-            left = w;
-            right = -1;
+            left = spanRight;
+            right = spanLeft - 1;
             for (int r = top; r <= bottom; ++r) {
-                const auto* a = static_cast<const uint8_t*>(backBuffer->line[r]);
-                const auto* b = static_cast<const uint8_t*>(shown_->line[r]);
-                left = firstDifference(a, b, left);
-                right = lastDifference(a, b, right, w);
+                const auto* a = static_cast<const uint8_t*>(backBuffer->line[r]) + spanLeft;
+                const auto* b = static_cast<const uint8_t*>(shown_->line[r]) + spanLeft;
+                const int n = spanRight - spanLeft;
+                left = spanLeft + firstDifference(a, b, left - spanLeft);
+                right = spanLeft + lastDifference(a, b, right - spanLeft, n);
             }
         }
         copyBand(backBuffer, to, left, top, right, bottom);
@@ -193,7 +218,7 @@ void AllegroScreenOutput::fadeIn(const RGB* pal, int speed)
 
 void AllegroScreenOutput::fadeOut(int speed) { fade_out(speed); }
 
-void RecordingScreenOutput::show(BITMAP*, int, int, const uint8_t*, const std::vector<Box>*)
+void RecordingScreenOutput::show(BITMAP*, int, int, const uint8_t*, const Span*, const std::vector<Box>*)
 {
     calls.push_back("show");
     ++shows;

@@ -19,6 +19,10 @@ public:
         ROW_MAYBE = 1,    // may have changed: compared
         ROW_CHANGED = 2,  // has as a rule changed: copied without comparing
     };
+    // The columns left <= x < right of a row (none when left >= right).
+    struct Span {
+        int16_t left = 0, right = 0;
+    };
     // A rectangle that has changed whatever its rows say (right and bottom
     // exclusive): the small moving things over a frame otherwise the same.
     struct Box {
@@ -26,9 +30,11 @@ public:
     };
     // Copies w by h pixels of the back buffer to (0, 0) of the screen. rows
     // (one RowState per row) says what is known of each row; null: every row
-    // may have changed. boxes (null: none) are copied too, whatever the rows
-    // under them say.
-    virtual void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) = 0;
+    // may have changed. spans (one per row; null: whole rows) gives the
+    // columns a ROW_MAYBE row can differ in. boxes (null: none) are copied
+    // too, whatever the rows under them say.
+    virtual void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
+                      const std::vector<Box>* boxes) = 0;
     // Makes pal the screen's palette at once.
     virtual void setPalette(const RGB* pal) = 0;
     // Fades the screen from black to pal; speed 1 (slow) to 64 (instant).
@@ -49,7 +55,8 @@ class AllegroScreenOutput : public ScreenOutput {
 public:
     explicit AllegroScreenOutput(BITMAP* target = nullptr);
     ~AllegroScreenOutput() override;
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) override;
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
+              const std::vector<Box>* boxes) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;
@@ -73,7 +80,8 @@ private:
 // No display: remembers what would have reached the screen.
 class RecordingScreenOutput : public ScreenOutput {
 public:
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) override;
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
+              const std::vector<Box>* boxes) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;

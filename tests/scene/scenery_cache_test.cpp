@@ -362,9 +362,10 @@ TEST_F(SceneryCacheTest, LinesCopiedAgainGiveTheWholeScenery)
 class CheckedScreen : public AllegroScreenOutput {
 public:
     explicit CheckedScreen(BITMAP* target) : AllegroScreenOutput(target), target_(target) {}
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const std::vector<Box>* boxes) override
+    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
+              const std::vector<Box>* boxes) override
     {
-        AllegroScreenOutput::show(backBuffer, w, h, rows, boxes);
+        AllegroScreenOutput::show(backBuffer, w, h, rows, spans, boxes);
         ++shows;
         if (rows)
             ++showsWithRowsKnown;

@@ -37,7 +37,7 @@ sleep 2
 rw_key Return    # world 1 -> area 101
 rw_wait_file data/output.txt 10 || rw_fail "area 101 was not loaded"
 sleep 2
-rw_key Escape    # the dialogue box closes
+rw_close_dialogue_box || rw_fail "ESC did not close the dialogue box"
 sleep 2
 kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended"
 game_cpu="$(measure "$RW_GAME_PID")"

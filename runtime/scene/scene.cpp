@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <istream>
 #include <ostream>
 #include <set>
@@ -42,6 +46,34 @@ const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3] = {
 };
 
 namespace {
+
+using RowColumns = Scene::RowColumns;
+constexpr RowColumns kNoColumns{INT16_MAX, INT16_MAX};
+
+RowColumns columnsOf(int left, int right)
+{
+    return {static_cast<int16_t>(left), static_cast<int16_t>(-right)};
+}
+
+// The columns of n rows widened to take in left <= x < right: kept as left
+// and minus right, both are widened by a min, several rows at a time (it
+// runs for every row written).
+void widenRows(RowColumns* c, size_t n, int left, int right)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const uint32_t both = static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(-right)) << 16);
+    const __m128i w = _mm_set1_epi32(static_cast<int>(both));
+    for (; i + 4 <= n; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(c + i);
+        _mm_storeu_si128(p, _mm_min_epi16(_mm_loadu_si128(p), w));
+    }
+#endif
+    for (; i < n; ++i) {
+        c[i].left = static_cast<int16_t>(std::min<int>(c[i].left, left));
+        c[i].negRight = static_cast<int16_t>(std::min<int>(c[i].negRight, -right));
+    }
+}
 
 Scene* instance_ = nullptr;
 constexpr int kScreenWidth = 640;
@@ -278,10 +310,20 @@ bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
     if (!scene->applyingLayer_ && to > scene->linesDrawn_.size())
         return false;
     const int left = std::max(x0, 0), right = std::min(x1, bmp->w);
-    if (!scene->applyingLayer_)
-        for (size_t y = from; y < to; ++y)
-            scene->noteDrawn(y, left, right);
+    if (left >= right)
+        return true;
+    if (!scene->applyingLayer_) {
+        std::memset(scene->linesDrawn_.data() + from, 1, to - from);
+        widenRows(scene->drawnColumns_.data() + from, to - from, left, right);
+    }
     const size_t shownTo = std::min(to, scene->changedSinceShown_.size());
+    if (from >= shownTo)
+        return true;
+    if (!scene->applyingLayer_ || !scene->layerNeeded_) {
+        std::memset(scene->changedSinceShown_.data() + from, 1, shownTo - from);
+        widenRows(scene->changedColumns_.data() + from, shownTo - from, left, right);
+        return true;
+    }
     for (size_t y = from; y < shownTo; ++y)
         if (scene->layerChanges(y))
             scene->noteChanged(y, left, right);
@@ -293,25 +335,13 @@ bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
 void Scene::noteDrawn(size_t row, int left, int right)
 {
     linesDrawn_[row] = 1;
-    widen(drawnSpans_[row], left, right);
+    widenRows(&drawnColumns_[row], 1, left, right);
 }
 
 void Scene::noteChanged(size_t row, int left, int right)
 {
     changedSinceShown_[row] = 1;
-    widen(changedSpans_[row], left, right);
-}
-
-void Scene::widen(ScreenOutput::Span& span, int left, int right)
-{
-    if (left >= right)
-        return;
-    if (span.left >= span.right) {
-        span = {static_cast<int16_t>(left), static_cast<int16_t>(right)};
-        return;
-    }
-    span.left = static_cast<int16_t>(std::min<int>(span.left, left));
-    span.right = static_cast<int16_t>(std::max<int>(span.right, right));
+    widenRows(&changedColumns_[row], 1, left, right);
 }
 
 void Scene::noteLineDrawn(const BITMAP* bmp, int line)
@@ -433,7 +463,10 @@ void Scene::show()
         for (size_t y = 0; y < changedSinceShown_.size(); ++y)
             rowsToShow_[y] = changedSinceShown_[y] ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
         rows = rowsToShow_.data();
-        spans = changedSpans_.size() == changedSinceShown_.size() ? changedSpans_.data() : nullptr;
+        spansToShow_.resize(changedColumns_.size());
+        for (size_t y = 0; y < changedColumns_.size(); ++y)
+            spansToShow_[y] = {changedColumns_[y].left, static_cast<int16_t>(-changedColumns_[y].negRight)};
+        spans = spansToShow_.size() == changedSinceShown_.size() ? spansToShow_.data() : nullptr;
         boxes = moves == RAIN_MOVED ? &rainBoxes_ : nullptr;
     } else if (moves != RAIN_STILL) {
         rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
@@ -442,7 +475,7 @@ void Scene::show()
     output_->show(backBuffer, width, height, rows, spans, boxes);
     shownScenery_ = overScenery ? backScenery_ : 0;
     std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 0);
-    std::fill(changedSpans_.begin(), changedSpans_.end(), ScreenOutput::Span{});
+    std::fill(changedColumns_.begin(), changedColumns_.end(), kNoColumns);
     layerKept_ = layerApplied_ = false;
 }
 
@@ -629,9 +662,9 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     announcedLayer_ = nullptr;
     keptRows_.assign(rows, 0);
     layerKept_ = false;
-    if (changedSinceShown_.size() != rows || changedSpans_.size() != rows) {
+    if (changedSinceShown_.size() != rows || changedColumns_.size() != rows) {
         changedSinceShown_.assign(rows, 1);
-        changedSpans_.assign(rows, ScreenOutput::Span{0, static_cast<int16_t>(w)});
+        changedColumns_.assign(rows, columnsOf(0, w));
     }
     if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows && copyRainAgain(checkCopies_ ? &kept : nullptr)) {
         for (size_t y = 0; y < rows; ++y) {
@@ -645,8 +678,8 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
                 noteChanged(y, 0, w);
             } else if (linesDrawn_[y]) {
                 // Only the columns drawn on differ from the scenery.
-                const int left = std::max<int>(drawnSpans_[y].left, 0);
-                const int right = std::min<int>(drawnSpans_[y].right, w);
+                const int left = std::max<int>(drawnColumns_[y].left, 0);
+                const int right = std::min<int>(-drawnColumns_[y].negRight, w);
                 if (left < right)
                     std::memcpy(backBuffer->line[y] + left, cache_->line[y] + left, right - left);
                 noteChanged(y, left, right);
@@ -658,16 +691,16 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     } else {
         copyOver(backBuffer, cache_);
         std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 1);
-        std::fill(changedSpans_.begin(), changedSpans_.end(), ScreenOutput::Span{0, static_cast<int16_t>(w)});
+        std::fill(changedColumns_.begin(), changedColumns_.end(), columnsOf(0, w));
     }
     // Until the layer is put there again, it is known only where it stayed.
     layerRows_ = keptRows_;
     layerApplied_ = false;
     linesDrawn_.assign(h, 0);
-    if (drawnSpans_.size() == rows)
-        std::fill(drawnSpans_.begin(), drawnSpans_.end(), ScreenOutput::Span{});
+    if (drawnColumns_.size() == rows)
+        std::fill(drawnColumns_.begin(), drawnColumns_.end(), kNoColumns);
     else
-        drawnSpans_.assign(rows, ScreenOutput::Span{});
+        drawnColumns_.assign(rows, kNoColumns);
     rainOverScenery_ = nullptr;
     // Single pixels are noted by their place in lines that follow each other.
     if (!linesFollowEachOther(backBuffer) || !linesFollowEachOther(cache_) || backBuffer->w != cache_->w ||

@@ -15,7 +15,6 @@
 class Texture;
 class AnimatedTexture;
 class Rain;
-class ScreenOutput;
 
 constexpr int REFERENCE_COLOUR_COUNT = 22;
 // The 22 fixed colours (red, green, blue on Allegro's 0..63 scale) that every
@@ -27,6 +26,12 @@ extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
 // textures, rain).
 class Scene {
 public:
+    // The columns left <= x < right of a row, kept as left and minus right
+    // (none: both the largest value).
+    struct RowColumns {
+        int16_t left, negRight;
+    };
+
     static Scene* instance();
     // Sets colour depth 8 and a 640x480 window; on failure shows
     // "Error setting graphics mode\n%s\n" and returns null.
@@ -208,7 +213,6 @@ private:
     uint8_t layerChanges(size_t row) const;
     void noteDrawn(size_t row, int left, int right);
     void noteChanged(size_t row, int left, int right);
-    static void widen(ScreenOutput::Span& span, int left, int right);
     void watchBackBuffer(bool reads);
     void unwatchBackBuffer();
     bool copyRainAgain(std::vector<uint32_t>* kept);
@@ -235,14 +239,16 @@ private:
     // The back buffer is the cached scenery but for the lines noted here.
     bool backHoldsScenery_ = false;
     std::vector<uint8_t> linesDrawn_;
-    std::vector<ScreenOutput::Span> drawnSpans_; // the columns of each line drawn on
+    std::vector<RowColumns> drawnColumns_; // the columns of each line drawn on
     // Which drawing of the cache the back buffer holds (its count of builds).
     uint64_t backScenery_ = 0;
     // The drawing of the cache the frame shown last was drawn over (0: none,
-    // or with rain that had moved), and the lines written since it was shown.
+    // or with rain whose places were not known), and the lines written since
+    // it was shown.
     uint64_t shownScenery_ = 0;
     std::vector<uint8_t> changedSinceShown_;
-    std::vector<ScreenOutput::Span> changedSpans_; // and their columns
+    std::vector<RowColumns> changedColumns_; // and their columns
+    std::vector<ScreenOutput::Span> spansToShow_;
     // The layer kept over the frame: the one put there last and the lines it
     // covers there (with nothing drawn over it since: the scenery and the
     // layer), the one announced for this frame, the lines it stayed on.

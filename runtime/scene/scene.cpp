@@ -47,32 +47,36 @@ const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3] = {
 
 namespace {
 
-using RowColumns = Scene::RowColumns;
-constexpr RowColumns kNoColumns{INT16_MAX, INT16_MAX};
+using Span = ScreenOutput::Span;
+// No columns: the widest span turned inside out, so that widening is a
+// min of the left ends and a max of the right ones.
+constexpr Span kNoColumns{INT16_MAX, INT16_MIN};
 
-RowColumns columnsOf(int left, int right)
+// One row's columns widened to take in left <= x < right.
+inline void widen(Span& s, int left, int right)
 {
-    return {static_cast<int16_t>(left), static_cast<int16_t>(-right)};
+    s.left = static_cast<int16_t>(std::min<int>(s.left, left));
+    s.right = static_cast<int16_t>(std::max<int>(s.right, right));
 }
 
-// The columns of n rows widened to take in left <= x < right: kept as left
-// and minus right, both are widened by a min, several rows at a time (it
-// runs for every row written).
-void widenRows(RowColumns* c, size_t n, int left, int right)
+// The same for n rows, several at a time (it runs for every row written).
+void widenRows(Span* c, size_t n, int left, int right)
 {
     size_t i = 0;
 #if defined(__SSE2__)
-    const uint32_t both = static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(-right)) << 16);
+    const uint32_t both = static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(right)) << 16);
     const __m128i w = _mm_set1_epi32(static_cast<int>(both));
+    const __m128i lefts = _mm_set1_epi32(0xFFFF);
     for (; i + 4 <= n; i += 4) {
         auto* p = reinterpret_cast<__m128i*>(c + i);
-        _mm_storeu_si128(p, _mm_min_epi16(_mm_loadu_si128(p), w));
+        const __m128i v = _mm_loadu_si128(p);
+        const __m128i lo = _mm_and_si128(_mm_min_epi16(v, w), lefts);
+        const __m128i hi = _mm_andnot_si128(lefts, _mm_max_epi16(v, w));
+        _mm_storeu_si128(p, _mm_or_si128(lo, hi));
     }
 #endif
-    for (; i < n; ++i) {
-        c[i].left = static_cast<int16_t>(std::min<int>(c[i].left, left));
-        c[i].negRight = static_cast<int16_t>(std::min<int>(c[i].negRight, -right));
-    }
+    for (; i < n; ++i)
+        widen(c[i], left, right);
 }
 
 Scene* instance_ = nullptr;
@@ -335,13 +339,13 @@ bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
 void Scene::noteDrawn(size_t row, int left, int right)
 {
     linesDrawn_[row] = 1;
-    widenRows(&drawnColumns_[row], 1, left, right);
+    widen(drawnColumns_[row], left, right);
 }
 
 void Scene::noteChanged(size_t row, int left, int right)
 {
     changedSinceShown_[row] = 1;
-    widenRows(&changedColumns_[row], 1, left, right);
+    widen(changedColumns_[row], left, right);
 }
 
 void Scene::noteLineDrawn(const BITMAP* bmp, int line)
@@ -463,10 +467,7 @@ void Scene::show()
         for (size_t y = 0; y < changedSinceShown_.size(); ++y)
             rowsToShow_[y] = changedSinceShown_[y] ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
         rows = rowsToShow_.data();
-        spansToShow_.resize(changedColumns_.size());
-        for (size_t y = 0; y < changedColumns_.size(); ++y)
-            spansToShow_[y] = {changedColumns_[y].left, static_cast<int16_t>(-changedColumns_[y].negRight)};
-        spans = spansToShow_.size() == changedSinceShown_.size() ? spansToShow_.data() : nullptr;
+        spans = changedColumns_.size() == changedSinceShown_.size() ? changedColumns_.data() : nullptr;
         boxes = moves == RAIN_MOVED ? &rainBoxes_ : nullptr;
     } else if (moves != RAIN_STILL) {
         rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
@@ -664,7 +665,7 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     layerKept_ = false;
     if (changedSinceShown_.size() != rows || changedColumns_.size() != rows) {
         changedSinceShown_.assign(rows, 1);
-        changedColumns_.assign(rows, columnsOf(0, w));
+        changedColumns_.assign(rows, Span{0, static_cast<int16_t>(w)});
     }
     if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows && copyRainAgain(checkCopies_ ? &kept : nullptr)) {
         for (size_t y = 0; y < rows; ++y) {
@@ -679,7 +680,7 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
             } else if (linesDrawn_[y]) {
                 // Only the columns drawn on differ from the scenery.
                 const int left = std::max<int>(drawnColumns_[y].left, 0);
-                const int right = std::min<int>(-drawnColumns_[y].negRight, w);
+                const int right = std::min<int>(drawnColumns_[y].right, w);
                 if (left < right)
                     std::memcpy(backBuffer->line[y] + left, cache_->line[y] + left, right - left);
                 noteChanged(y, left, right);
@@ -691,7 +692,7 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     } else {
         copyOver(backBuffer, cache_);
         std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 1);
-        std::fill(changedColumns_.begin(), changedColumns_.end(), columnsOf(0, w));
+        std::fill(changedColumns_.begin(), changedColumns_.end(), Span{0, static_cast<int16_t>(w)});
     }
     // Until the layer is put there again, it is known only where it stayed.
     layerRows_ = keptRows_;

@@ -26,11 +26,6 @@ extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
 // textures, rain).
 class Scene {
 public:
-    // The columns left <= x < right of a row, kept as left and minus right
-    // (none: both the largest value).
-    struct RowColumns {
-        int16_t left, negRight;
-    };
 
     static Scene* instance();
     // Sets colour depth 8 and a 640x480 window; on failure shows
@@ -239,7 +234,7 @@ private:
     // The back buffer is the cached scenery but for the lines noted here.
     bool backHoldsScenery_ = false;
     std::vector<uint8_t> linesDrawn_;
-    std::vector<RowColumns> drawnColumns_; // the columns of each line drawn on
+    std::vector<ScreenOutput::Span> drawnColumns_; // the columns of each line drawn on
     // Which drawing of the cache the back buffer holds (its count of builds).
     uint64_t backScenery_ = 0;
     // The drawing of the cache the frame shown last was drawn over (0: none,
@@ -247,8 +242,7 @@ private:
     // it was shown.
     uint64_t shownScenery_ = 0;
     std::vector<uint8_t> changedSinceShown_;
-    std::vector<RowColumns> changedColumns_; // and their columns
-    std::vector<ScreenOutput::Span> spansToShow_;
+    std::vector<ScreenOutput::Span> changedColumns_; // and their columns
     // The layer kept over the frame: the one put there last and the lines it
     // covers there (with nothing drawn over it since: the scenery and the
     // layer), the one announced for this frame, the lines it stayed on.

@@ -270,17 +270,15 @@ bool DialoguePanel::layerKey(BITMAP* target, std::vector<int32_t>& key) {
         return false;
     const int64_t tiles = mosaic->state() == TileMosaic::HIDDEN ? 0 : mosaic->keep(target);
     if (tiles < 0) return false;
-    const bool portraitShown = phase == ASSEMBLING || phase == SHOWING;
-    BITMAP* pic = portraitShown ? portrait.get() : nullptr;
-    const bool textShown = phase == SHOWING && currentPage && textBitmap;
+    BITMAP* pic = portraitShown() ? portrait.get() : nullptr;
     FONT* f = textFont();
     key.clear();
     pushKey64(key, tiles);
     pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(pic)));
     pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(f)));
-    key.insert(key.end(), {target->w, target->h, static_cast<int32_t>(scene->datafileGeneration()), textShown,
+    key.insert(key.end(), {target->w, target->h, static_cast<int32_t>(scene->datafileGeneration()), textShown(),
                            pageTyped, colour(19), colour(21)});
-    if (textShown) {
+    if (textShown()) {
         visibleLines(lines_);
         for (const DialogueText::Line& line : lines_) {
             key.push_back(line.y);
@@ -319,9 +317,9 @@ void DialoguePanel::draw(BITMAP* target) {
     };
     int top = 0, bottom = 0;
     if (mosaic->state() != TileMosaic::HIDDEN && mosaic->keptRows(top, bottom)) cover(top, bottom);
-    if (phase == ASSEMBLING || phase == SHOWING)
+    if (portraitShown())
         if (BITMAP* pic = portrait.get()) cover(PORTRAIT_Y, PORTRAIT_Y + pic->h);
-    if (phase == SHOWING && currentPage && textBitmap) {
+    if (textShown()) {
         cover(TEXT_Y, TEXT_Y + textBitmap->h);
         if (pageTyped) cover(MARKER_TOP, MARKER_BOTTOM + 1);
     }
@@ -336,12 +334,12 @@ void DialoguePanel::drawParts(BITMAP* target, bool layered, const uint8_t* neede
     // Over the frame, the mosaic's drawing was made ready with the key.
     if (!layered || mosaic->state() == TileMosaic::HIDDEN || !mosaic->drawKept(target, needed)) mosaic->draw(target);
 
-    if (phase == ASSEMBLING || phase == SHOWING) {
+    if (portraitShown()) {
         if (BITMAP* pic = portrait.get())
             if (!cached || !drawMasked8(target, pic, PORTRAIT_X, PORTRAIT_Y))
                 draw_sprite(target, pic, PORTRAIT_X, PORTRAIT_Y);
     }
-    if (phase != SHOWING || !currentPage || !textBitmap) return;
+    if (!textShown()) return;
 
     FONT* f = textFont();
     // Pale yellow on an almost black shadow: it reads at a glance over the

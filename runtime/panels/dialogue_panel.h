@@ -90,6 +90,9 @@ private:
     void showPage(int32_t index);
     // The lines the text bitmap shows this frame, in drawing order.
     void visibleLines(std::vector<DialogueText::Line>& out) const;
+    // What the box shows besides its mosaic in this phase.
+    bool portraitShown() const { return phase == ASSEMBLING || phase == SHOWING; }
+    bool textShown() const { return phase == SHOWING && currentPage && textBitmap; }
     bool layerKey(BITMAP* target, std::vector<int32_t>& key);
     void drawParts(BITMAP* target, bool layered, const uint8_t* needed);
 

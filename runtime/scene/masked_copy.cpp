@@ -95,7 +95,6 @@ ptrdiff_t linePitch(const BITMAP* bmp)
     // the answer for the last few bitmaps is kept with what it was found on.
     struct Known {
         const BITMAP* bmp;
-        uint8_t* const* lines;
         const uint8_t *first, *second, *last;
         int h;
         ptrdiff_t pitch;
@@ -104,7 +103,7 @@ ptrdiff_t linePitch(const BITMAP* bmp)
     static thread_local unsigned next = 0;
     uint8_t* const* lines = bmp->line;
     for (const Known& k : known)
-        if (k.bmp == bmp && k.lines == lines && k.h == bmp->h && k.first == lines[0] && k.second == lines[1] &&
+        if (k.bmp == bmp && k.h == bmp->h && k.first == lines[0] && k.second == lines[1] &&
             k.last == lines[bmp->h - 1])
             return k.pitch;
     const ptrdiff_t pitch = lines[1] - lines[0];
@@ -114,7 +113,7 @@ ptrdiff_t linePitch(const BITMAP* bmp)
             found = 0;
             break;
         }
-    known[next++ % 4] = {bmp, lines, lines[0], lines[1], lines[bmp->h - 1], bmp->h, found};
+    known[next++ % 4] = {bmp, lines[0], lines[1], lines[bmp->h - 1], bmp->h, found};
     return found;
 }
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <istream>
 #include <ostream>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
@@ -370,7 +370,7 @@ void Scene::noteLineDrawn(const BITMAP* bmp, int line)
 
 // The kept layer put again on a row that holds it already, and nothing else
 // drawn there, gives the same pixels: the row does not change.
-uint8_t Scene::layerChanges(size_t row) const
+bool Scene::layerChanges(size_t row) const
 {
     return !applyingLayer_ || !layerNeeded_ || row >= keptRows_.size() || layerNeeded_[row];
 }

@@ -26,7 +26,6 @@ extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
 // textures, rain).
 class Scene {
 public:
-
     static Scene* instance();
     // Sets colour depth 8 and a 640x480 window; on failure shows
     // "Error setting graphics mode\n%s\n" and returns null.
@@ -205,7 +204,7 @@ private:
     // (writes, each line noted).
     static uintptr_t lineAccess(BITMAP* bmp, int line);
     void noteLineDrawn(const BITMAP* bmp, int line);
-    uint8_t layerChanges(size_t row) const;
+    bool layerChanges(size_t row) const;
     void noteDrawn(size_t row, int left, int right);
     void noteChanged(size_t row, int left, int right);
     void watchBackBuffer(bool reads);

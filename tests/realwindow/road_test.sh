@@ -54,8 +54,7 @@ head -n2 "$RW_DIR/data/output.txt" | tr '\n' '|' |
     rw_fail "data/output.txt does not hold area 101: $(head -n2 "$RW_DIR/data/output.txt")"
 sleep 1.5        # the dialogue box assembles
 road_shot 05_area_101_dialogue
-rw_key Escape    # closes the dialogue box
-sleep 1.5
+rw_close_dialogue_box || rw_fail "ESC did not close area 101's dialogue box"
 alive "in area 101"
 road_shot 05_area_101_box_closed
 [ "$(rw_bmp_diff "$RW_DIR/road_05_area_101_dialogue.bmp" "$RW_DIR/road_05_area_101_box_closed.bmp" 0 0 639 100)" -gt 5000 ] ||
@@ -95,8 +94,7 @@ done
 grep -q '^NEXT_FILE= 103.lvl' "$RW_DIR/data/output.txt" || rw_fail "area 102 did not follow area 101"
 sleep 2
 road_shot 07_area_102
-rw_key Escape    # closes 102's dialogue box
-sleep 1.5
+rw_close_dialogue_box || rw_fail "ESC did not close area 102's dialogue box"
 rw_key Escape    # the pause menu
 sleep 1
 road_shot 08_pause

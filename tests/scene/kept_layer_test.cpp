@@ -205,22 +205,22 @@ TEST_P(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
         textout_ex(b, font, "corner", 250, 170, 12, -1);
     };
     const std::vector<int32_t> key = {7};
+    // The layer drawn on `on`, noised first, against paint on a copy of it.
+    const auto drawnAsPainted = [&](BITMAP* on, BITMAP* want, int seed) {
+        noise(on, seed);
+        copyAll(on, want);
+        paint(want);
+        layer.draw(on, key, paint);
+        return difference(on, want);
+    };
     EXPECT_EQ(frame(layer, key, paint, 1), "");
     BITMAP* small = create_bitmap_ex(8, 320, 200);
     BITMAP* smallWant = create_bitmap_ex(8, 320, 200);
-    noise(small, 9);
-    copyAll(small, smallWant);
-    paint(smallWant);
-    layer.draw(small, key, paint);
-    EXPECT_EQ(difference(small, smallWant), "");
+    EXPECT_EQ(drawnAsPainted(small, smallWant, 9), "");
     EXPECT_EQ(layer.builds(), 2u);
     // A sub-bitmap of the big target, the same size as the small one.
     BITMAP* sub = create_sub_bitmap(target, 100, 100, 320, 200);
-    noise(sub, 10);
-    copyAll(sub, smallWant);
-    paint(smallWant);
-    layer.draw(sub, key, paint);
-    EXPECT_EQ(difference(sub, smallWant), "");
+    EXPECT_EQ(drawnAsPainted(sub, smallWant, 10), "");
     EXPECT_EQ(layer.builds(), 2u);
     destroy_bitmap(sub);
     destroy_bitmap(small);
@@ -229,13 +229,8 @@ TEST_P(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
     // A width that is no multiple of 64, drawn to its last pixel.
     BITMAP* odd = create_bitmap_ex(8, 101, 37);
     BITMAP* oddWant = create_bitmap_ex(8, 101, 37);
-    for (int seed = 11; seed <= 12; ++seed) {
-        noise(odd, seed);
-        copyAll(odd, oddWant);
-        paint(oddWant);
-        layer.draw(odd, key, paint);
-        EXPECT_EQ(difference(odd, oddWant), "") << seed;
-    }
+    for (int seed = 11; seed <= 12; ++seed)
+        EXPECT_EQ(drawnAsPainted(odd, oddWant, seed), "") << seed;
     EXPECT_EQ(layer.builds(), 3u);
     destroy_bitmap(odd);
     destroy_bitmap(oddWant);

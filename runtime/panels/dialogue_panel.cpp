@@ -11,6 +11,7 @@
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -90,6 +91,8 @@ DialoguePanel::~DialoguePanel() {
     deletePages();
     delete mosaic;
     mosaic = nullptr;
+    if (flat_) destroy_bitmap(flat_);
+    flat_ = nullptr;
 }
 
 void DialoguePanel::deletePages() {
@@ -305,9 +308,19 @@ void DialoguePanel::draw(BITMAP* target) {
     if (frameKey_ != drawnKey_) {
         drawnKey_ = frameKey_;
         ++layerToken_;
+        flatReady_ = false;
     }
     Scene* scene = Scene::instance();
-    drawParts(target, true, scene->beginKeptLayer(this, layerToken_));
+    const uint8_t* needed = scene->beginKeptLayer(this, layerToken_);
+    if (!flatReady_) flatReady_ = makeFlat(target);
+    if (flatReady_)
+        copyKeptRows(target, flat_, flatTop_, flatBottom_, 0, target->w, needed);
+    else
+        drawParts(target, true, needed);
+    scene->endKeptLayer(this, layerToken_, layerRows_, flatReady_ ? flat_ : nullptr);
+}
+
+bool DialoguePanel::makeFlat(BITMAP* target) {
     // Every row the box can hold a pixel on.
     layerRows_.assign(static_cast<size_t>(target->h), 0);
     const auto cover = [&](int top, int bottom) {
@@ -323,17 +336,54 @@ void DialoguePanel::draw(BITMAP* target) {
         cover(TEXT_Y, TEXT_Y + textBitmap->h);
         if (pageTyped) cover(MARKER_TOP, MARKER_BOTTOM + 1);
     }
-    scene->endKeptLayer(this, layerToken_, layerRows_);
+    // On flat_ a pixel of colour 0 would read as none: the marker's colours can be 0.
+    if (textShown() && pageTyped && ((colour(19) & 0xFF) == 0 || (colour(21) & 0xFF) == 0)) return false;
+    if (!flat_ || flat_->w != target->w || flat_->h != target->h) {
+        if (flat_) destroy_bitmap(flat_);
+        flat_ = create_bitmap_ex(8, target->w, target->h);
+        if (!flat_) return false;
+        clear_to_color(flat_, 0);
+        flatTop_ = flatBottom_ = 0;
+    }
+    const auto first = std::find(layerRows_.begin(), layerRows_.end(), 1);
+    const auto last = std::find(layerRows_.rbegin(), layerRows_.rend(), 1);
+    int newTop = static_cast<int>(first - layerRows_.begin());
+    int newBottom = static_cast<int>(layerRows_.rend() - last);
+    if (newTop >= newBottom) newTop = newBottom = 0;
+    // The mosaic's kept drawing (0 where it sets nothing) as it stands, then
+    // the rest over it; the rows used before cleared.
+    const BITMAP* tiles = mosaic->state() == TileMosaic::HIDDEN ? nullptr : mosaic->keptDrawing();
+    if (!tiles || !mosaic->keptRows(top, bottom)) top = bottom = 0;
+    if (tiles && (tiles->w != flat_->w || tiles->h != flat_->h)) return false;
+    const size_t w = static_cast<size_t>(flat_->w);
+    for (int y = std::min(flatTop_, newTop), end = std::max(flatBottom_, newBottom); y < end; ++y) {
+        if (y >= top && y < bottom)
+            std::memcpy(flat_->line[y], tiles->line[y], w);
+        else
+            std::memset(flat_->line[y], 0, w);
+    }
+    flatTop_ = newTop;
+    flatBottom_ = newBottom;
+    flat_->clip = target->clip;
+    flat_->cl = target->cl;
+    flat_->ct = target->ct;
+    flat_->cr = target->cr;
+    flat_->cb = target->cb;
+    drawOverMosaic(flat_);
+    return true;
 }
 
 // layered: as a layer kept over the frame, with needed, row by row, whether
 // the mosaic goes on the row (null: every row).
 void DialoguePanel::drawParts(BITMAP* target, bool layered, const uint8_t* needed) {
-    Scene* scene = Scene::instance();
-    const bool cached = scene && scene->frameCaches();
     // Over the frame, the mosaic's drawing was made ready with the key.
     if (!layered || mosaic->state() == TileMosaic::HIDDEN || !mosaic->drawKept(target, needed)) mosaic->draw(target);
+    drawOverMosaic(target);
+}
 
+void DialoguePanel::drawOverMosaic(BITMAP* target) {
+    Scene* scene = Scene::instance();
+    const bool cached = scene && scene->frameCaches();
     if (portraitShown()) {
         if (BITMAP* pic = portrait.get())
             if (!cached || !drawMasked8(target, pic, PORTRAIT_X, PORTRAIT_Y))

@@ -95,6 +95,11 @@ private:
     bool textShown() const { return phase == SHOWING && currentPage && textBitmap; }
     bool layerKey(BITMAP* target, std::vector<int32_t>& key);
     void drawParts(BITMAP* target, bool layered, const uint8_t* needed);
+    // What goes over the mosaic: the portrait, the text, the end-of-page mark.
+    void drawOverMosaic(BITMAP* target);
+    // The whole box drawn on flat_ for the layer's token; false when it
+    // cannot stand for it.
+    bool makeFlat(BITMAP* target);
 
     DialogueText text_;
     std::vector<DialogueText::Line> lines_;
@@ -104,6 +109,12 @@ private:
     bool keyReady_ = false;
     uint64_t layerToken_ = 0;
     std::vector<uint8_t> layerRows_;
+    // The box as the token last drawn stands for, on a bitmap of the back
+    // buffer's size, 0 where it sets nothing: put on the frame row by row, it
+    // also shows the rain where to keep off. Its rows in use.
+    BITMAP* flat_ = nullptr;
+    bool flatReady_ = false;
+    int flatTop_ = 0, flatBottom_ = 0;
 
     static DialoguePanel* instance_;
 };

@@ -315,20 +315,6 @@ bool TileMosaic::keptRows(int& top, int& bottom) const {
 
 bool TileMosaic::drawKept(BITMAP* target, const uint8_t* needed) const {
     if (!target || target != keptFor_) return false;
-    // Outside the clip the kept drawing holds nothing.
-    const RasterClip clip = rasterClipOf(target);
-    const int y0 = std::max(keptTop_, clip.top), y1 = std::min(keptBottom_, clip.bottom);
-    const int x0 = std::max(keptLeft_, clip.left), x1 = std::min(keptRight_, clip.right);
-    if (y0 >= y1 || x0 >= x1) return true;
-    for (int y = y0; y < y1;) {
-        if (needed && !needed[y]) {
-            ++y;
-            continue;
-        }
-        int end = y + 1;
-        while (end < y1 && (!needed || needed[end])) ++end;
-        claimRows(target, y, end, x0, x1);
-        for (; y < end; ++y) copyNonZero(target->line[y] + x0, kept_->line[y] + x0, x1 - x0);
-    }
+    copyKeptRows(target, kept_, keptTop_, keptBottom_, keptLeft_, keptRight_, needed);
     return true;
 }

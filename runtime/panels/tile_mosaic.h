@@ -73,6 +73,9 @@ public:
     // drawing holds nothing outside the rows keptRows gives.
     int64_t keep(BITMAP* target) const;
     bool keptRows(int& top, int& bottom) const;
+    // Right after keep(target) gave a number: the kept drawing, 0 where no
+    // tile sets a pixel (null: none).
+    const BITMAP* keptDrawing() const { return keptFor_ ? kept_ : nullptr; }
     // Right after keep(target) gave a number: the kept drawing onto the rows
     // of target that `needed` names (null: all), nothing checked again.
     bool drawKept(BITMAP* target, const uint8_t* needed) const;

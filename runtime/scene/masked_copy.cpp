@@ -137,6 +137,28 @@ void claimRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
         bmp_unwrite_line(bmp);
 }
 
+void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right,
+                  const uint8_t* needed)
+{
+    const RasterClip clip = rasterClipOf(target);
+    const int y0 = std::max(top, clip.top), y1 = std::min(bottom, clip.bottom);
+    const int x0 = std::max(left, clip.left), x1 = std::min(right, clip.right);
+    if (y0 >= y1 || x0 >= x1)
+        return;
+    for (int y = y0; y < y1;) {
+        if (needed && !needed[y]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < y1 && (!needed || needed[end]))
+            ++end;
+        claimRows(target, y, end, x0, x1);
+        for (; y < end; ++y)
+            copyNonZero(target->line[y] + x0, kept->line[y] + x0, x1 - x0);
+    }
+}
+
 bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
 {
     if (!isMemory8(dst) || !isMemory8(src))

@@ -41,6 +41,13 @@ bool isMemory8(const BITMAP* bmp);
 // x0 <= x < x1 that the writes keep to, the Scene notes only those.
 void claimRows(BITMAP* bmp, int y0, int y1, int x0 = 0, int x1 = 1 << 30);
 
+// A drawing kept on a bitmap of target's shape (0 where it sets nothing) put
+// on target as copyNonZero puts it, in the rows top <= y < bottom and the
+// columns left <= x < right that hold it, cut to target's clip; only the rows
+// that `needed` names (null: all). The rows are claimed first.
+void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right,
+                  const uint8_t* needed);
+
 // src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
 // transparent, cut to dst's clipping rectangle (to dst's edges when clipping
 // is off). Returns false, drawing nothing, when either is not an 8-bit memory

@@ -111,7 +111,7 @@ bool Rain::standsAsSet(const BITMAP* target) const
     return true;
 }
 
-void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
+void Rain::draw(BITMAP* target, const uint8_t* rowsLeft, const BITMAP* cover) const
 {
     if (!target)
         return;
@@ -129,28 +129,54 @@ void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
     // from its centre.
     const int32_t* along = shortcut ? streakAlongLines(target) : nullptr;
     const size_t pixels = streakShape().offsets.size();
-    // Pixels on the rows left go to a byte of no account (no branch per pixel).
+    // Pixels left alone go to a byte of no account (no branch per pixel).
     uint8_t sink = 0;
-    if (rowsLeft && !(shortcut && standsAsSet(target)))
-        rowsLeft = nullptr;
+    if (cover && (cover->w != target->w || cover->h != target->h))
+        cover = nullptr;
+    // On the rows left: nothing while the rain stands as set; else, given
+    // the cover, what the cover leaves free.
+    const bool stands = rowsLeft && shortcut && standsAsSet(target);
+    const uint8_t* left = stands || cover ? rowsLeft : nullptr;
+    constexpr int span = 2 * kHalfHeight + 1;
+    // The cover's pixels at the streaks' distances, when its lines lie as the target's.
+    const bool coverAlong = cover && along && linePitch(cover) == alongPitch_;
+    const auto offLeft = [&](int y, int x) { return left[y] && (stands || cover->line[y][x]); };
+    // How many rows are left above each row: a streak's count at once.
+    if (left) {
+        leftAbove_.resize(static_cast<size_t>(target->h) + 1);
+        leftAbove_[0] = 0;
+        for (int y = 0; y < target->h; ++y)
+            leftAbove_[y + 1] = leftAbove_[y] + (left[y] != 0);
+    }
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
         const int c = i < darkCount ? dark : light;
         SetStreak& set = set_[i];
         set = SetStreak{};
         if (shortcut && inside(target, d.x, d.y)) {
-            if (rowsLeft) {
-                // A streak whose rows are all left is there as it is.
-                const uint8_t* first = rowsLeft + d.y - kHalfHeight;
-                if (!std::memchr(first, 0, 2 * kHalfHeight + 1)) {
+            const int rowsLeftHere = left ? leftAbove_[d.y + kHalfHeight + 1] - leftAbove_[d.y - kHalfHeight] : 0;
+            if (rowsLeftHere > 0) {
+                // A standing streak whose rows are all left is there as it is.
+                if (stands && rowsLeftHere == span) {
                     set = SetStreak{true, false, d.x, d.y, target->w};
                     continue;
                 }
                 const auto& offsets = streakShape().offsets;
-                for (size_t k = 0; k < pixels; ++k) {
-                    const int y = d.y + offsets[k].y;
-                    uint8_t* p = rowsLeft[y] ? &sink : target->line[y] + d.x + offsets[k].x;
-                    *p = static_cast<uint8_t>(c);
+                if (!stands && coverAlong) {
+                    // A pixel the cover holds keeps its value, on any row:
+                    // the layer goes over the rows not left. No branch per pixel.
+                    uint8_t* centre = target->line[d.y] + d.x;
+                    const uint8_t* under = cover->line[d.y] + d.x;
+                    for (size_t k = 0; k < pixels; ++k) {
+                        uint8_t& p = centre[along[k]];
+                        p = under[along[k]] ? p : static_cast<uint8_t>(c);
+                    }
+                } else {
+                    for (const StreakShape::Offset& o : offsets) {
+                        const int y = d.y + o.y, x = d.x + o.x;
+                        uint8_t* p = offLeft(y, x) ? &sink : target->line[y] + x;
+                        *p = static_cast<uint8_t>(c);
+                    }
                 }
             } else if (along) {
                 uint8_t* centre = target->line[d.y] + d.x;
@@ -165,19 +191,25 @@ void Rain::draw(BITMAP* target, const uint8_t* rowsLeft) const
         }
         if (shortcut && target->clip) {
             const CutStreak& cut = cutStreak(i, target);
-            if (cut.known && !rowsLeft && along && alongPitch_ == target->w) {
+            if (cut.known && (!left || (!stands && coverAlong)) && along && alongPitch_ == target->w) {
                 // Lines that follow each other: a pixel's place is its offset
                 // from the first line's start.
                 uint8_t* first = target->line[0];
-                for (int32_t p : cut.pixels)
-                    first[p] = static_cast<uint8_t>(c);
+                if (left) {
+                    const uint8_t* under = cover->line[0];
+                    for (int32_t p : cut.pixels)
+                        first[p] = under[p] ? first[p] : static_cast<uint8_t>(c);
+                } else {
+                    for (int32_t p : cut.pixels)
+                        first[p] = static_cast<uint8_t>(c);
+                }
                 set = SetStreak{true, true, d.x, d.y, target->w};
                 continue;
             }
             if (cut.known) {
                 for (int32_t p : cut.pixels) {
-                    const int y = p / target->w;
-                    uint8_t* to = rowsLeft && rowsLeft[y] ? &sink : target->line[y] + p % target->w;
+                    const int y = p / target->w, x = p % target->w;
+                    uint8_t* to = left && offLeft(y, x) ? &sink : target->line[y] + x;
                     *to = static_cast<uint8_t>(c);
                 }
                 set = SetStreak{true, true, d.x, d.y, target->w};
@@ -286,7 +318,9 @@ bool Rain::visitPixelsSet(int i, F&& f) const
 
 bool Rain::forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const { return visitPixelsSet(i, f); }
 
-bool Rain::copyPixelsSet(int i, uint8_t* to, const uint8_t* from) const
+bool Rain::copyPixelsSet(int i, uint8_t* to, const uint8_t* from, const uint8_t* cover) const
 {
+    if (cover)
+        return visitPixelsSet(i, [to, from, cover](uint32_t p) { to[p] = cover[p] ? to[p] : from[p]; });
     return visitPixelsSet(i, [to, from](uint32_t p) { to[p] = from[p]; });
 }

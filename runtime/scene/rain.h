@@ -29,10 +29,13 @@ public:
     // One tick: every drop ages; a drop whose life runs out jumps and lives 8 ticks.
     void update();
     // One streak per drop, the first count / 4 in blue grey, the rest in light
-    // blue. rowsLeft (one entry per row of target): rows on which nothing is
-    // set, as they still hold what the last draw set there with something
-    // over it; taken only while the rain stands as set (standsAsSet).
-    void draw(BITMAP* target, const uint8_t* rowsLeft = nullptr) const;
+    // blue. rowsLeft (one entry per row of target, not 0 for a row left):
+    // rows with something over the rain. While the rain stands as set
+    // (standsAsSet) nothing is set on them, as they still hold what the last
+    // draw set there; else, given cover (the target's size), the pixels of
+    // theirs not 0 in cover are left as they are, the layer's; without a
+    // cover they are not left.
+    void draw(BITMAP* target, const uint8_t* rowsLeft = nullptr, const BITMAP* cover = nullptr) const;
     // Whether the last draw on a target of this width set every streak on its
     // lines directly and every drop still stands there.
     bool standsAsSet(const BITMAP* target) const;
@@ -43,8 +46,9 @@ public:
     // Calls f(y * width + x) for each of those pixels; false when they are
     // no longer known (nothing was called).
     bool forEachPixelSet(int i, const std::function<void(uint32_t)>& f) const;
-    // The same, each of those pixels of `to` set from `from` at the same place.
-    bool copyPixelsSet(int i, uint8_t* to, const uint8_t* from) const;
+    // The same, each of those pixels of `to` set from `from` at the same
+    // place, but for those where cover (laid out as `to`, when given) is not 0.
+    bool copyPixelsSet(int i, uint8_t* to, const uint8_t* from, const uint8_t* cover = nullptr) const;
     // Changes whenever init replaces the drops.
     uint32_t version() const { return version_; }
     static constexpr int32_t STREAK_HALF_WIDTH = 15, STREAK_HALF_HEIGHT = 35;
@@ -76,6 +80,7 @@ private:
         int width = 0;
     };
     mutable std::vector<SetStreak> set_;
+    mutable std::vector<int32_t> leftAbove_; // during draw: the rows left above each row
     uint32_t version_ = 0;
     mutable BITMAP* scratch_ = nullptr; // all index 0 between uses
 };

@@ -437,7 +437,7 @@ void Scene::draw(int maxLayer, bool nothingMoves)
                 rainLeft_[y] = keptRows_[y] && !linesDrawn_[y];
             left = rainLeft_.data();
         }
-        rain->draw(backBuffer, left);
+        rain->draw(backBuffer, left, layerKept_ ? rainCover_ : nullptr);
     }
     // The rain sets its pixels on the lines directly: the next frame knows
     // them from where its drops stood.
@@ -508,12 +508,14 @@ const uint8_t* Scene::beginKeptLayer(const void* owner, uint64_t token)
     return layerNeeded_;
 }
 
-void Scene::endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered)
+void Scene::endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered,
+                         const BITMAP* cover)
 {
     applyingLayer_ = false;
     layerNeeded_ = nullptr;
     if (!backHoldsScenery_ || rowsCovered.size() != linesDrawn_.size()) {
         layerOwner_ = nullptr;
+        layerCover_ = nullptr;
         layerRows_.clear();
         return;
     }
@@ -521,6 +523,8 @@ void Scene::endKeptLayer(const void* owner, uint64_t token, const std::vector<ui
     layerOwner_ = owner;
     layerToken_ = token;
     layerRows_ = rowsCovered;
+    const bool fits = cover && cover->w == backBuffer->w && cover->h == backBuffer->h && linesFollowEachOther(cover);
+    layerCover_ = fits ? cover : nullptr;
 }
 
 // The layer was kept on rows at the start of the frame but not put there
@@ -536,6 +540,7 @@ void Scene::dropKeptLayerRows()
             noteChanged(y, 0, w);
         }
     layerOwner_ = nullptr;
+    layerCover_ = nullptr;
     layerRows_.clear();
 }
 
@@ -628,6 +633,7 @@ void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) 
 
 size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
 {
+    rainCover_ = nullptr;
     const long ready = cachedSceneryReady(maxLayer, nothingMoves);
     const bool redrawn = cacheRedrawn_;
     cacheRedrawn_ = false;
@@ -656,10 +662,15 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
     // stays on the lines nothing else drew on; with rain only while every
     // streak stands where the last frame set it (the rain then leaves those
     // lines alone, its pixels there under the layer).
+    // With a cover the rain keeps off the layer's pixels: moving rain leaves
+    // the layer where it stays.
     const bool rainThere = rainOverScenery_ || (rainOn && rain);
     const bool rainStands = rainOn && rain && rainOverScenery_ == rain && rain->standsAsSet(backBuffer);
-    const bool layerStays = announcedLayer_ && announcedLayer_ == layerOwner_ && announcedToken_ == layerToken_ &&
-                            layerRows_.size() == rows && (!rainThere || rainStands);
+    const bool announced = announcedLayer_ && announcedLayer_ == layerOwner_ && announcedToken_ == layerToken_ &&
+                           layerRows_.size() == rows;
+    const bool covered = announced && rainThere && !rainStands && layerCover_;
+    const bool layerStays = announced && (!rainThere || rainStands || covered);
+    rainCover_ = covered ? layerCover_ : nullptr;
     announcedLayer_ = nullptr;
     keptRows_.assign(rows, 0);
     layerKept_ = false;
@@ -667,7 +678,9 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
         changedSinceShown_.assign(rows, 1);
         changedColumns_.assign(rows, Span{0, static_cast<int16_t>(w)});
     }
-    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows && copyRainAgain(checkCopies_ ? &kept : nullptr)) {
+    const uint8_t* cover = rainCover_ ? rainCover_->line[0] : nullptr;
+    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows &&
+        copyRainAgain(checkCopies_ ? &kept : nullptr, cover)) {
         for (size_t y = 0; y < rows; ++y) {
             const bool layerThere = !layerRows_.empty() && layerRows_[y];
             if (layerStays && layerThere && !linesDrawn_[y]) {
@@ -720,7 +733,7 @@ size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
 // whatever else this frame draws there); those of drops that have moved are
 // copied back from the scenery. False when that cannot be told (the rain was
 // replaced, switched off or drawn another way): the whole scenery is copied.
-bool Scene::copyRainAgain(std::vector<uint32_t>* kept)
+bool Scene::copyRainAgain(std::vector<uint32_t>* kept, const uint8_t* cover)
 {
     if (!rainOverScenery_)
         return true;
@@ -740,7 +753,7 @@ bool Scene::copyRainAgain(std::vector<uint32_t>* kept)
                 return false;
             continue;
         }
-        if (!rain->copyPixelsSet(i, to, from))
+        if (!rain->copyPixelsSet(i, to, from, cover))
             return false;
     }
     return true;

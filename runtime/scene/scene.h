@@ -105,9 +105,14 @@ public:
     // whether the row needs it (null: every row does); end says which rows
     // the layer covers. Its writes are not noted as drawn, and on the rows
     // that do not need it, where the same layer put again gives the same
-    // pixels, not as changed either.
+    // pixels, not as changed either. cover, when given, is a bitmap of the
+    // back buffer's size, its lines one after another, whose pixels are not 0
+    // exactly where the layer sets one, left as it is while the token stays:
+    // the layer then stays on its lines while the rain moves under it, the
+    // rain keeping off the layer's pixels there.
     const uint8_t* beginKeptLayer(const void* owner, uint64_t token);
-    void endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered);
+    void endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered,
+                      const BITMAP* cover = nullptr);
     // How many rows, over every frame since start, held the kept layer
     // from the frame before (for tests).
     uint64_t layerRowsKept() const { return layerRowsKept_; }
@@ -209,7 +214,8 @@ private:
     void noteChanged(size_t row, int left, int right);
     void watchBackBuffer(bool reads);
     void unwatchBackBuffer();
-    bool copyRainAgain(std::vector<uint32_t>* kept);
+    // cover: where the rain keeps off (see endKeptLayer), or null.
+    bool copyRainAgain(std::vector<uint32_t>* kept, const uint8_t* cover);
     enum RainMoves { RAIN_STILL, RAIN_MOVED, RAIN_UNKNOWN };
     RainMoves rainMovesSinceShown();
     void dropKeptLayerRows();
@@ -248,6 +254,9 @@ private:
     const void* layerOwner_ = nullptr;
     uint64_t layerToken_ = 0;
     std::vector<uint8_t> layerRows_;
+    const BITMAP* layerCover_ = nullptr;
+    // The cover the rain keeps off this frame, the layer staying over moving rain.
+    const BITMAP* rainCover_ = nullptr;
     const void* announcedLayer_ = nullptr;
     uint64_t announcedToken_ = 0;
     std::vector<uint8_t> keptRows_;

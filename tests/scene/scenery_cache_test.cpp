@@ -476,24 +476,34 @@ TEST_F(ScreenCopyTest, MovingRainIsCopiedStreakByStreak)
 }
 
 // The dialogue box, its page typed, stays on the frame while its tiles stand
-// (two ticks in three): its rows are neither copied again nor shown again.
+// (two ticks in three): its rows are neither copied again nor shown again,
+// with the rain moving under it too (202).
 TEST_F(ScreenCopyTest, TheDialogueBoxStaysOnTheFrameWhileItsTilesStand)
 {
-    game.nextArea = "101.lvl";
-    game.setState(GameState::LOAD_AREA);
-    DialoguePanel* box = DialoguePanel::instance();
-    ASSERT_TRUE(box);
-    for (int t = 0; t < 2000 && !box->pageTyped; ++t)
-        cycle();
-    ASSERT_TRUE(box->visible && box->pageTyped);
-    Scene* scene = Scene::instance();
-    const uint64_t kept = scene->layerRowsKept(), rows = screenOut->rowsCopied();
-    for (int t = 0; t < 30; ++t)
-        cycle();
-    // Each tick in three moves the tiles: about 100 rows of the box copied.
-    EXPECT_GT(scene->layerRowsKept() - kept, 15u * 90);
-    EXPECT_LT(screenOut->rowsCopied() - rows, 10u * 130);
-    EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
+    // 202's sprites, moving, take about 100 rows a show of their own.
+    const struct {
+        const char* area;
+        uint64_t rowsAtMost;
+    } cases[] = {{"101.lvl", 10 * 130}, {"202.lvl", 30 * 130}};
+    for (const auto& [area, rowsAtMost] : cases) {
+        game.nextArea = area;
+        game.setState(GameState::LOAD_AREA);
+        DialoguePanel* box = DialoguePanel::instance();
+        ASSERT_TRUE(box);
+        cycle(); // the area loaded, its box open
+        for (int t = 0; t < 2000 && !box->pageTyped; ++t)
+            cycle();
+        ASSERT_TRUE(box->visible && box->pageTyped) << area;
+        Scene* scene = Scene::instance();
+        const uint64_t kept = scene->layerRowsKept(), rows = screenOut->rowsCopied();
+        for (int t = 0; t < 30; ++t)
+            cycle();
+        // Each tick in three moves the tiles: about 100 rows of the box copied
+        // (and with rain, a few boxes of each streak that moved).
+        EXPECT_GT(scene->layerRowsKept() - kept, 15u * 90) << area;
+        EXPECT_LT(screenOut->rowsCopied() - rows, rowsAtMost) << area;
+        EXPECT_EQ(screenOut->mismatches, 0) << area << ": first difference: " << screenOut->firstMismatch;
+    }
 }
 
 // A frame the screen already shows is not copied again, with the rows known

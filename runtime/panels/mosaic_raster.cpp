@@ -8,6 +8,7 @@
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,19 @@ struct TilePattern {
 
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
 {
+    const int th = mosaic.tileHeight;
+    int top = INT_MAX, bottom = INT_MIN;
+    for (const auto& tile : mosaic.tiles) {
+        if (!tile->shown)
+            continue;
+        top = std::min(top, std::min(tile->y - 1, tile->y + th + 2));
+        bottom = std::max(bottom, std::max(tile->y - 1, tile->y + th + 2) + 1);
+    }
+    return drawMosaicTiles8(mosaic, target, top, bottom);
+}
+
+bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bottom)
+{
     Scene* scene = Scene::instance();
     if (!scene || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID)
         return false;
@@ -59,13 +73,6 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
     uint8_t* const* lines = target->line;
 
     // The rows written below are claimed through Allegro's line access first.
-    int top = clip.bottom, bottom = clip.top;
-    for (const auto& tile : mosaic.tiles) {
-        if (!tile->shown)
-            continue;
-        top = std::min(top, std::min(tile->y - 1, tile->y + th + 2));
-        bottom = std::max(bottom, std::max(tile->y - 1, tile->y + th + 2) + 1);
-    }
     claimRows(target, std::max(top, clip.top), std::min(bottom, clip.bottom));
 
     for (const auto& tile : mosaic.tiles) {

@@ -253,6 +253,9 @@ int64_t TileMosaic::keep(BITMAP* target) const {
         standing = moved == 0;
     }
     std::vector<int32_t>& key = keyScratch_;
+    // With the key, the rows and columns the shown tiles set (the corners
+    // taken in either order, as Allegro takes them).
+    int top = h, bottom = 0, left = w, right = 0;
     if (!standing) {
         key.resize(kHead + 3 * tiles.size());
         int32_t* k = std::copy(head, head + kHead, key.data());
@@ -262,8 +265,14 @@ int64_t TileMosaic::keep(BITMAP* target) const {
             k[0] = tile.x;
             k[1] = tile.y;
             k[2] = tile.shown ? tile.colour : -1;
-            pictureTiles |= tile.shown && tile.colour > 0;
             k += 3;
+            if (!tile.shown) continue;
+            pictureTiles |= tile.colour > 0;
+            const int y1 = tile.y - 1, y2 = tile.y + tileHeight + 2, x1 = tile.x - 1, x2 = tile.x + tileWidth + 2;
+            top = std::min(top, std::min(y1, y2));
+            bottom = std::max(bottom, std::max(y1, y2) + 1);
+            left = std::min(left, std::min(x1, x2));
+            right = std::max(right, std::max(x1, x2) + 1);
         }
         if (pictureTiles && outline == 0) return -1;
     }
@@ -276,15 +285,6 @@ int64_t TileMosaic::keep(BITMAP* target) const {
         keptTop_ = keptBottom_ = 0;
     }
     if (!standing) {
-        int top = h, bottom = 0, left = w, right = 0;
-        for (const auto& t : tiles) {
-            if (!t->shown) continue;
-            const int y1 = t->y - 1, y2 = t->y + tileHeight + 2, x1 = t->x - 1, x2 = t->x + tileWidth + 2;
-            top = std::min(top, std::min(y1, y2));
-            bottom = std::max(bottom, std::max(y1, y2) + 1);
-            left = std::min(left, std::min(x1, x2));
-            right = std::max(right, std::max(x1, x2) + 1);
-        }
         for (int y = keptTop_; y < keptBottom_; ++y) std::memset(kept_->line[y], 0, static_cast<size_t>(w));
         kept_->clip = target->clip;
         kept_->cl = target->cl;
@@ -292,7 +292,7 @@ int64_t TileMosaic::keep(BITMAP* target) const {
         kept_->cr = target->cr;
         kept_->cb = target->cb;
         keptKey_.clear(); // until the drawing is whole
-        if (!drawMosaicTiles8(*this, kept_)) return -1;
+        if (!drawMosaicTiles8(*this, kept_, top, bottom)) return -1;
         keptKey_.swap(key);
         ++keptBuilds_;
         // What the drawing can have set: the tiles' rows and columns within the bitmap.

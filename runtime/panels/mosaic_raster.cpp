@@ -71,6 +71,7 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bot
     const bool narrow = n > 8 && n <= 16 && th >= 0; // the rows drawn with two stores
     TilePattern pattern;
     uint8_t* const* lines = target->line;
+    const ptrdiff_t pitch = linePitch(target);
 
     // The rows written below are claimed through Allegro's line access first.
     claimRows(target, std::max(top, clip.top), std::min(bottom, clip.bottom));
@@ -95,10 +96,19 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bot
         uint8_t* p = lines[y1] + x1;
         store8(p, pattern.edge);
         store8(p + n - 8, pattern.edge);
-        for (int y = y1 + 1; y < y2; ++y) {
-            p = lines[y] + x1;
-            store8(p, pattern.head);
-            store8(p + n - 8, pattern.tail);
+        if (pitch != 0) {
+            // Lines one pitch apart: each row from the one before.
+            for (int y = y1 + 1; y < y2; ++y) {
+                p += pitch;
+                store8(p, pattern.head);
+                store8(p + n - 8, pattern.tail);
+            }
+        } else {
+            for (int y = y1 + 1; y < y2; ++y) {
+                p = lines[y] + x1;
+                store8(p, pattern.head);
+                store8(p + n - 8, pattern.tail);
+            }
         }
         p = lines[y2] + x1;
         store8(p, pattern.edge);

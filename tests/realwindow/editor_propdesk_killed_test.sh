@@ -59,7 +59,7 @@ pd_form_keys Return
 pd_wait_form_gone 10 || rw_fail "ENTER did not close the flags-and-triggers form"
 pd_refocus_game
 kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended after the form"
-complete_shot 04-after-form || rw_fail "the game does not answer F12 after the form"
+pd_game_shot 04-after-form || rw_fail "the game does not answer F12 after the form"
 # The editing mode's cell-kind legend (four words in four colours, top right).
 [ "$(rw_bmp_colours "$PD_LAST_SHOT" 470 0 639 9)" -ge 4 ] || rw_fail "no editing mode after the form"
 

@@ -92,7 +92,7 @@ pd_form_keys ctrl+a "type:101.lvl" Return
 pd_wait_form_gone 10 || rw_fail "ENTER did not close the next game's prompt"
 pd_refocus_game
 pd_wait_title "Orba Editor - 101.lvl" 5 || rw_fail "after its own answer the title is '$(rw_window_name)'"
-complete_shot 03-loaded || rw_fail "no screenshot after the load"
+pd_game_shot 03-loaded || rw_fail "no screenshot after the load"
 
 pd_quit_editor
 pd_no_stray_propdesk || rw_fail "a Propdesk process outlived the game"

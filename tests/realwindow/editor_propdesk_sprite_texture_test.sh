@@ -41,7 +41,7 @@ pd_wait_form_gone 10 || rw_fail "ENTER did not close the sprite form"
 pd_refocus_game
 rw_key Return
 sleep 0.3
-complete_shot 03-sprite-placed || rw_fail "no screenshot after placing the sprite"
+pd_game_shot 03-sprite-placed || rw_fail "no screenshot after placing the sprite"
 
 # ---- The texture form: Add, then OK.
 rw_key 2

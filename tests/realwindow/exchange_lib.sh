@@ -2,19 +2,6 @@
 # killed, a left-over Propdesk, a termination signal); sourced after lib.sh
 # and propdesk_lib.sh.
 
-# complete_shot NAME: F12 (the editor's own screenshot), waited for until the
-# whole file is written, copied into the shots folder as NAME.bmp; sets
-# PD_LAST_SHOT.
-complete_shot()
-{
-    local shot="$RW_DIR/cfg/screenshot.bmp"
-    rm -f "$shot"
-    rw_key F12
-    rw_wait_for 10 rw_bmp_complete "$shot" || return 1
-    PD_LAST_SHOT="$PD_SHOTS/$1.bmp"
-    cp "$shot" "$PD_LAST_SHOT"
-}
-
 # The signal tests: signals_test.sh with the X server alive,
 # signals_no_display_test.sh after it has gone. SIGTERM ends the game as its
 # close button does: during the credits, in play and in the editor with a Propdesk form open the game is

@@ -469,26 +469,24 @@ rw_press_until_exit()
 
 # rw_walk_onto_doors KEY SECONDS CMD...: D+0 (the debug key that opens the
 # doors), then KEY held until CMD succeeds (the area is finished); false when
-# it has not after SECONDS. The debug key is read once per frame, so on a busy
-# machine a press can go unseen: while the area is not finished, D+0 is
-# pressed again every 8 s (by then a hero behind open doors would be through).
+# it has not after SECONDS. The game reads 0 with D only while D is down: D
+# stays down for the whole walk, so that a busy game still sees the one press
+# of 0, whenever it next reads its keys (pressed again, it would close the
+# doors).
 rw_walk_onto_doors()
 {
-    local k="$1" end=$((SECONDS + $2)) again
+    local k="$1" end=$((SECONDS + $2))
     shift 2
-    rw_hold_key d 0
-    sleep 0.3
+    xdotool keydown d
+    sleep 0.1
+    rw_key 0
     xdotool keydown "$k"
-    again=$((SECONDS + 8))
     while [ "$SECONDS" -lt "$end" ] && ! "$@"; do
         kill -0 "$RW_GAME_PID" 2>/dev/null || break
-        if [ "$SECONDS" -ge "$again" ]; then
-            rw_hold_key d 0
-            again=$((SECONDS + 8))
-        fi
         sleep 0.1
     done
     xdotool keyup "$k"
+    xdotool keyup d
     "$@"
 }
 

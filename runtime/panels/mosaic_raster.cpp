@@ -12,18 +12,24 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
-// The three 8-byte rows of a tile of one fill and outline: the outline
-// alone (top and bottom row), and a middle row's first and last 8 bytes.
+// The rows of a tile of one fill and outline, n pixels wide (9 to 16): the
+// outline alone (top and bottom row); a middle row as its first and last 8
+// bytes, and whole.
 struct TilePattern {
     uint8_t fill = 0, outline = 0;
     bool set = false;
     uint64_t edge = 0, head = 0, tail = 0;
+    uint8_t middle[16] = {};
 
-    void use(uint8_t f, uint8_t o)
+    void use(uint8_t f, uint8_t o, int n)
     {
         if (set && f == fill && o == outline)
             return;
@@ -35,13 +41,105 @@ struct TilePattern {
         bytes[7] = o;
         std::memcpy(&tail, bytes, 8);
         edge = 0x0101010101010101ull * o;
+        std::memset(middle, f, sizeof middle);
+        middle[0] = middle[n - 1] = o;
         fill = f;
         outline = o;
         set = true;
     }
 };
 
+// A tile wholly inside the clip, from its top-left pixel p down `middle`
+// rows and the bottom one, each a pitch below the one before: two 8-byte
+// stores a row.
+struct TwoStoresARow {
+    void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n, const TilePattern& pattern) const
+    {
+        store8(p, pattern.edge);
+        store8(p + n - 8, pattern.edge);
+        for (int r = 0; r < middle; ++r) {
+            p += pitch;
+            store8(p, pattern.head);
+            store8(p + n - 8, pattern.tail);
+        }
+        p += pitch;
+        store8(p, pattern.edge);
+        store8(p + n - 8, pattern.edge);
+    }
+};
+
+// Every tile in array order: shown tiles inside the clip by `rows` when the
+// lines lie one pitch apart, the others cut to the clip.
+template <typename Rows>
+inline __attribute__((always_inline)) void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
+                                                     uint8_t pictureOutline, Rows rows)
+{
+    const int tw = mosaic.tileWidth, th = mosaic.tileHeight;
+    const int n = tw + 4; // a tile's drawn width: one pixel left, three right
+    const bool narrow = n > 8 && n <= 16 && th >= 0; // the rows drawn as `rows` draws them
+    TilePattern pattern;
+    uint8_t* const* lines = target->line;
+    const ptrdiff_t pitch = linePitch(target);
+    for (const auto& tile : mosaic.tiles) {
+        const MosaicTile& t = *tile;
+        if (!t.shown)
+            continue;
+        const bool picture = t.colour > 0;
+        const uint8_t fill = static_cast<uint8_t>(picture ? t.colour : TileMosaic::RECT_FILL);
+        const uint8_t outline = picture ? pictureOutline : static_cast<uint8_t>(TileMosaic::RECT_OUTLINE);
+        const int x1 = t.x - 1, y1 = t.y - 1;
+        const int x2 = t.x + tw + 2, y2 = t.y + th + 2;
+        if (!narrow || pitch == 0 || x1 < clip.left || x2 >= clip.right || y1 < clip.top || y2 >= clip.bottom) {
+            // Cut by the clip (or of a size no tile has, or on lines apart):
+            // Allegro takes the corners in either order.
+            outlinedRect8(lines, clip, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), fill,
+                          outline);
+            continue;
+        }
+        pattern.use(fill, outline, n);
+        rows(lines[y1] + x1, pitch, y2 - y1 - 1, n, pattern);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Where the processor has them: one masked 16-byte store a row.
+const bool wideThere = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+
+struct OneStoreARow {
+    __attribute__((target("avx512f,avx512bw,avx512vl"))) void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n,
+                                                                        const TilePattern& pattern) const
+    {
+        const __mmask16 row = static_cast<__mmask16>((1u << n) - 1);
+        const __m128i edge = _mm_set1_epi8(static_cast<char>(pattern.outline));
+        const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern.middle));
+        _mm_mask_storeu_epi8(p, row, edge);
+        for (int r = 0; r < middle; ++r) {
+            p += pitch;
+            _mm_mask_storeu_epi8(p, row, mid);
+        }
+        _mm_mask_storeu_epi8(p + pitch, row, edge);
+    }
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void drawTilesWide(const TileMosaic& mosaic, BITMAP* target,
+                                                                        const RasterClip& clip, uint8_t pictureOutline)
+{
+    drawTiles(mosaic, target, clip, pictureOutline, OneStoreARow{});
+}
+#else
+const bool wideThere = false;
+void drawTilesWide(const TileMosaic&, BITMAP*, const RasterClip&, uint8_t) {}
+#endif
+
+bool wideAllowed = true;
+
 } // namespace
+
+bool allowWideMosaicRows(bool allowed)
+{
+    wideAllowed = allowed;
+    return wideThere;
+}
 
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
 {
@@ -66,53 +164,11 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bot
         return true;
     // Allegro writes the low byte of a colour into an 8-bit bitmap.
     const uint8_t pictureOutline = static_cast<uint8_t>(scene->colour(18));
-    const int tw = mosaic.tileWidth, th = mosaic.tileHeight;
-    const int n = tw + 4; // a tile's drawn width: one pixel left, three right
-    const bool narrow = n > 8 && n <= 16 && th >= 0; // the rows drawn with two stores
-    TilePattern pattern;
-    uint8_t* const* lines = target->line;
-    const ptrdiff_t pitch = linePitch(target);
-
     // The rows written below are claimed through Allegro's line access first.
     claimRows(target, std::max(top, clip.top), std::min(bottom, clip.bottom));
-
-    for (const auto& tile : mosaic.tiles) {
-        const MosaicTile& t = *tile;
-        if (!t.shown)
-            continue;
-        const bool picture = t.colour > 0;
-        const uint8_t fill = static_cast<uint8_t>(picture ? t.colour : TileMosaic::RECT_FILL);
-        const uint8_t outline = picture ? pictureOutline : static_cast<uint8_t>(TileMosaic::RECT_OUTLINE);
-        const int x1 = t.x - 1, y1 = t.y - 1;
-        const int x2 = t.x + tw + 2, y2 = t.y + th + 2;
-        if (!narrow || x1 < clip.left || x2 >= clip.right || y1 < clip.top || y2 >= clip.bottom) {
-            // Cut by the clip (or of a size no tile has): Allegro takes the
-            // corners in either order.
-            outlinedRect8(target->line, clip, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2),
-                          fill, outline);
-            continue;
-        }
-        pattern.use(fill, outline);
-        uint8_t* p = lines[y1] + x1;
-        store8(p, pattern.edge);
-        store8(p + n - 8, pattern.edge);
-        if (pitch != 0) {
-            // Lines one pitch apart: each row from the one before.
-            for (int y = y1 + 1; y < y2; ++y) {
-                p += pitch;
-                store8(p, pattern.head);
-                store8(p + n - 8, pattern.tail);
-            }
-        } else {
-            for (int y = y1 + 1; y < y2; ++y) {
-                p = lines[y] + x1;
-                store8(p, pattern.head);
-                store8(p + n - 8, pattern.tail);
-            }
-        }
-        p = lines[y2] + x1;
-        store8(p, pattern.edge);
-        store8(p + n - 8, pattern.edge);
-    }
+    if (wideThere && wideAllowed)
+        drawTilesWide(mosaic, target, clip, pictureOutline);
+    else
+        drawTiles(mosaic, target, clip, pictureOutline, TwoStoresARow{});
     return true;
 }

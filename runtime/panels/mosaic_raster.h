@@ -5,7 +5,7 @@
 // array order a rectfill, then a rect over the same corners, each cut to the
 // clipping rectangle), without Allegro's calls per line. Most tiles are 9 to
 // 16 pixels wide with the outline, and lie inside the clip: each of their
-// rows is two 8-byte stores.
+// rows is two 8-byte stores, or one masked store.
 
 #include <allegro.h>
 
@@ -18,3 +18,6 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target);
 // The same, the rows the shown tiles set (top <= y < bottom, before the clip)
 // known already.
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bottom);
+// Tests: whether the tiles' rows may be drawn with masked 16-byte stores where
+// the processor has them (on at start); returns whether it has them.
+bool allowWideMosaicRows(bool allowed);

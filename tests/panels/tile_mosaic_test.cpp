@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/core/game_random.h"
+#include "runtime/panels/mosaic_raster.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/scene.h"
@@ -407,7 +408,10 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
         {"tiles of 13 (wider than 16)", 30, 10, 130, 65, 13},
         {"tiles of 1", 50, 40, 20, 10, 1},
     };
+    // Each tile's rows with two stores, and with one masked store where the processor has it.
+    for (bool wide : {true, false})
     for (const Case& c : cases) {
+        allowWideMosaicRows(wide);
         for (bool oneTarget : {false, true}) {
             seedGameRandom(7);
             TileMosaic m;
@@ -419,10 +423,11 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
                 if (n == 120) m.setWobble(false);
                 if (n == 150) m.disperse();
                 m.update();
-            }, 230, c.what, oneTarget);
+            }, 230, std::string(c.what) + (wide ? "" : ", two stores a row"), oneTarget);
             EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
         }
     }
+    allowWideMosaicRows(true);
 }
 
 TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {

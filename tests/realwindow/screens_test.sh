@@ -75,7 +75,10 @@ alive "in area 101"
 
 # D+0 opens the doors; the hero walks right onto them.
 area_101_finished() { grep -q '^T' "$RW_DIR/cfg/game_1.sav" 2>/dev/null; }
-rw_walk_onto_doors Right 40 area_101_finished || rw_fail "slot 1 does not record area 101 as finished"
+if ! rw_walk_onto_doors Right 40 area_101_finished; then
+    shot walk-failed
+    rw_fail "slot 1 does not record area 101 as finished"
+fi
 
 # The next area is loaded (and written back in its turn).
 next="$(sed -n 's/^NEXT_FILE= //p' "$RW_DIR/data/101.lvl" | tr -d '\r')"

@@ -36,7 +36,9 @@
 #   rw_title_is NAME    the game's window is named exactly NAME
 #   rw_wait_window NAME S, rw_wait_file PATH S, rw_wait_exit S (sets RW_EXIT),
 #   rw_press_until_exit KEY S (the key again each second until the game ends),
-#   rw_walk_onto_doors KEY S CMD... (D+0, then KEY held until CMD succeeds)
+#   rw_flags_overlay 1|0 (D+F12 until the flags overlay shows, or is gone),
+#   rw_open_doors (D+0 until the overlay shows flag 0 set),
+#   rw_walk_onto_doors KEY S CMD... (the doors opened, then KEY held until CMD succeeds)
 # Keys: rw_key KEY [HOLD], rw_hold_key HOLD KEY (D+F10: rw_hold_key d F10).
 # Pictures: rw_screenshot OUT (D+F10, repeated until a complete BMP appears),
 #   rw_screenshot_when OUT S CMD... (D+F10 every 0.1 s until CMD OUT succeeds),
@@ -467,26 +469,58 @@ rw_press_until_exit()
     rw_wait_exit 1
 }
 
-# rw_walk_onto_doors KEY SECONDS CMD...: D+0 (the debug key that opens the
-# doors), then KEY held until CMD succeeds (the area is finished); false when
-# it has not after SECONDS. The game reads 0 with D only while D is down: D
-# stays down for the whole walk, so that a busy game still sees the one press
-# of 0, whenever it next reads its keys (pressed again, it would close the
-# doors).
+# The debug keys are read once per frame, so on a busy machine a press can
+# fall on a tick that is not its cycle's last and go unseen; one that is seen
+# is seen before a screenshot asked for after it. Each is pressed again until
+# a screenshot shows its effect (pressed again after that, it would undo it).
+#
+# rw_flags_overlay 1|0: D+F12 until the flags overlay shows (its sound line,
+# palette index 255, bottom left), or is gone.
+rw_flags_overlay()
+{
+    local want="$1" shot="$RW_DIR/.flags.bmp" try on
+    for try in 1 2 3 4 5 6; do
+        rw_screenshot "$shot" || return 1
+        on=0
+        [ "$(rw_bmp_index "$shot" 255 1 461 150 468)" -gt 0 ] && on=1
+        [ "$on" = "$want" ] && return 0
+        rw_hold_key d F12
+        sleep 0.3
+    done
+    return 1
+}
+
+# rw_open_doors: D+0 (the debug key that sets flag 0, which opens the doors)
+# until the flags overlay shows flag 0 set (its digit top left); the overlay
+# is hidden again afterwards.
+rw_open_doors()
+{
+    local shot="$RW_DIR/.flags.bmp" try
+    rw_flags_overlay 1 || return 1
+    for try in 1 2 3 4 5 6; do
+        [ "$(rw_bmp_index "$shot" 255 0 1 7 8)" -gt 0 ] && break
+        rw_hold_key d 0
+        sleep 0.3
+        rw_screenshot "$shot" || return 1
+    done
+    [ "$(rw_bmp_index "$shot" 255 0 1 7 8)" -gt 0 ] || return 1
+    rw_flags_overlay 0
+}
+
+# rw_walk_onto_doors KEY SECONDS CMD...: the doors opened (rw_open_doors),
+# then KEY held until CMD succeeds (the area is finished); false when it has
+# not after SECONDS.
 rw_walk_onto_doors()
 {
     local k="$1" end=$((SECONDS + $2))
     shift 2
-    xdotool keydown d
-    sleep 0.1
-    rw_key 0
+    rw_open_doors || return 1
     xdotool keydown "$k"
     while [ "$SECONDS" -lt "$end" ] && ! "$@"; do
         kill -0 "$RW_GAME_PID" 2>/dev/null || break
         sleep 0.1
     done
     xdotool keyup "$k"
-    xdotool keyup d
     "$@"
 }
 

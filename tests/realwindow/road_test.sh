@@ -60,18 +60,12 @@ road_shot 05_area_101_box_closed
 [ "$(rw_bmp_diff "$RW_DIR/road_05_area_101_dialogue.bmp" "$RW_DIR/road_05_area_101_box_closed.bmp" 0 0 639 100)" -gt 5000 ] ||
     rw_fail "ESC did not close the dialogue box"
 
-# The debug key opens the doors (columns 26 and 27 of rows 11 and 12). It is
-# read once per frame, so on a busy machine a press can fall on a tick that
-# is not its cycle's last and go unseen: it is pressed again until the door
-# is drawn open (a second press that is seen would close it again).
-door_changed() { rw_bmp_diff "$RW_DIR/road_05_area_101_box_closed.bmp" "$RW_DIR/road_06_area_101_doors_open.bmp" 540 213 579 248; }
-for try in 1 2 3 4 5; do
-    rw_hold_key d 0
-    sleep 0.3
-    road_shot 06_area_101_doors_open
-    [ "$(door_changed)" -gt 100 ] && break
-done
-[ "$(door_changed)" -gt 100 ] || rw_fail "D+0 did not open the doors"
+# The debug key opens the doors (columns 26 and 27 of rows 11 and 12), which
+# are then drawn open.
+rw_open_doors || rw_fail "D+0 did not set flag 0"
+road_shot 06_area_101_doors_open
+[ "$(rw_bmp_diff "$RW_DIR/road_05_area_101_box_closed.bmp" "$RW_DIR/road_06_area_101_doors_open.bmp" 540 213 579 248)" -gt 100 ] ||
+    rw_fail "the doors are not drawn open"
 
 # Area 101: the hero starts at column 14, row 12; the door takes columns 26
 # and 27 of rows 11 and 12, and row 12 is open floor from column 1 to 28 with

@@ -46,7 +46,8 @@ RW_GAME_PID=""
 
 "$bare" >"$RW_DIR/bare.log" 2>&1 &
 bare_pid=$!
-rw_wait_for 10 xdotool search --name "^Bare Allegro$" || rw_fail "the bare program shows no window"
+bare_window() { xdotool search --name "^Bare Allegro$" >/dev/null; }
+rw_wait_for 10 bare_window || rw_fail "the bare program shows no window"
 sleep 2
 bare_cpu="$(measure "$bare_pid")"
 rw_end_pid "$bare_pid"

@@ -321,21 +321,28 @@ void DialoguePanel::draw(BITMAP* target) {
 }
 
 bool DialoguePanel::makeFlat(BITMAP* target) {
-    // Every row the box can hold a pixel on.
+    // Every row the box can hold a pixel on, and the first and last of them.
     layerRows_.assign(static_cast<size_t>(target->h), 0);
+    int newTop = target->h, newBottom = 0;
     const auto cover = [&](int top, int bottom) {
         top = std::max(top, 0);
         bottom = std::min(bottom, target->h);
-        if (top < bottom) std::fill(layerRows_.begin() + top, layerRows_.begin() + bottom, 1);
+        if (top >= bottom) return;
+        std::fill(layerRows_.begin() + top, layerRows_.begin() + bottom, 1);
+        newTop = std::min(newTop, top);
+        newBottom = std::max(newBottom, bottom);
     };
+    // The mosaic's kept drawing, 0 where it sets nothing (made ready with the key).
+    const BITMAP* tiles = mosaic->state() == TileMosaic::HIDDEN ? nullptr : mosaic->keptDrawing();
     int top = 0, bottom = 0;
-    if (mosaic->state() != TileMosaic::HIDDEN && mosaic->keptRows(top, bottom)) cover(top, bottom);
+    if (tiles && mosaic->keptRows(top, bottom)) cover(top, bottom);
     if (portraitShown())
         if (BITMAP* pic = portrait.get()) cover(PORTRAIT_Y, PORTRAIT_Y + pic->h);
     if (textShown()) {
         cover(TEXT_Y, TEXT_Y + textBitmap->h);
         if (pageTyped) cover(MARKER_TOP, MARKER_BOTTOM + 1);
     }
+    if (newTop >= newBottom) newTop = newBottom = 0;
     // On flat_ a pixel of colour 0 would read as none: the marker's colours can be 0.
     if (textShown() && pageTyped && ((colour(19) & 0xFF) == 0 || (colour(21) & 0xFF) == 0)) return false;
     if (!flat_ || flat_->w != target->w || flat_->h != target->h) {
@@ -345,30 +352,17 @@ bool DialoguePanel::makeFlat(BITMAP* target) {
         clear_to_color(flat_, 0);
         flatTop_ = flatBottom_ = 0;
     }
-    const auto first = std::find(layerRows_.begin(), layerRows_.end(), 1);
-    const auto last = std::find(layerRows_.rbegin(), layerRows_.rend(), 1);
-    int newTop = static_cast<int>(first - layerRows_.begin());
-    int newBottom = static_cast<int>(layerRows_.rend() - last);
-    if (newTop >= newBottom) newTop = newBottom = 0;
-    // The mosaic's kept drawing (0 where it sets nothing) as it stands, then
-    // the rest over it; the rows used before cleared.
-    const BITMAP* tiles = mosaic->state() == TileMosaic::HIDDEN ? nullptr : mosaic->keptDrawing();
-    if (!tiles || !mosaic->keptRows(top, bottom)) top = bottom = 0;
-    if (tiles && (tiles->w != flat_->w || tiles->h != flat_->h)) return false;
+    // The mosaic as it stands, then the rest over it; the rows used before cleared.
     const size_t w = static_cast<size_t>(flat_->w);
     for (int y = std::min(flatTop_, newTop), end = std::max(flatBottom_, newBottom); y < end; ++y) {
-        if (y >= top && y < bottom)
+        if (tiles && y >= top && y < bottom)
             std::memcpy(flat_->line[y], tiles->line[y], w);
         else
             std::memset(flat_->line[y], 0, w);
     }
     flatTop_ = newTop;
     flatBottom_ = newBottom;
-    flat_->clip = target->clip;
-    flat_->cl = target->cl;
-    flat_->ct = target->ct;
-    flat_->cr = target->cr;
-    flat_->cb = target->cb;
+    copyClip(flat_, target);
     drawOverMosaic(flat_);
     return true;
 }

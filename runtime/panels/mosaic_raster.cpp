@@ -102,9 +102,7 @@ inline __attribute__((always_inline)) void drawTiles(const TileMosaic& mosaic, B
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Where the processor has them: one masked 16-byte store a row.
-const bool wideThere = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-
+// With the masked stores (wideStores): one 16-byte store a row.
 struct OneStoreARow {
     __attribute__((target("avx512f,avx512bw,avx512vl"))) void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n,
                                                                         const TilePattern& pattern) const
@@ -127,19 +125,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void drawTilesWide(const Ti
     drawTiles(mosaic, target, clip, pictureOutline, OneStoreARow{});
 }
 #else
-const bool wideThere = false;
 void drawTilesWide(const TileMosaic&, BITMAP*, const RasterClip&, uint8_t) {}
 #endif
 
-bool wideAllowed = true;
-
 } // namespace
-
-bool allowWideMosaicRows(bool allowed)
-{
-    wideAllowed = allowed;
-    return wideThere;
-}
 
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
 {
@@ -166,7 +155,7 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bot
     const uint8_t pictureOutline = static_cast<uint8_t>(scene->colour(18));
     // The rows written below are claimed through Allegro's line access first.
     claimRows(target, std::max(top, clip.top), std::min(bottom, clip.bottom));
-    if (wideThere && wideAllowed)
+    if (wideStores())
         drawTilesWide(mosaic, target, clip, pictureOutline);
     else
         drawTiles(mosaic, target, clip, pictureOutline, TwoStoresARow{});

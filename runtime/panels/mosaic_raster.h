@@ -18,6 +18,3 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target);
 // The same, the rows the shown tiles set (top <= y < bottom, before the clip)
 // known already.
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bottom);
-// Tests: whether the tiles' rows may be drawn with masked 16-byte stores where
-// the processor has them (on at start); returns whether it has them.
-bool allowWideMosaicRows(bool allowed);

@@ -286,11 +286,7 @@ int64_t TileMosaic::keep(BITMAP* target) const {
     }
     if (!standing) {
         for (int y = keptTop_; y < keptBottom_; ++y) std::memset(kept_->line[y], 0, static_cast<size_t>(w));
-        kept_->clip = target->clip;
-        kept_->cl = target->cl;
-        kept_->ct = target->ct;
-        kept_->cr = target->cr;
-        kept_->cb = target->cb;
+        copyClip(kept_, target);
         keptKey_.clear(); // until the drawing is whole
         if (!drawMosaicTiles8(*this, kept_, top, bottom)) return -1;
         keptKey_.swap(key);

@@ -13,32 +13,15 @@
 #define KEPT_LAYER_WIDE_STORES 1
 #endif
 
+// The 64-byte stores (wideStores) write only the bytes their mask names.
+
 namespace {
 
 // Runs of the drawing's pixels at least this long are copied whole; the
 // pixels of shorter ones are set one by one.
 constexpr int SOLID_RUN = 16;
 
-bool wideStoresAllowed = true;
-
-#ifdef KEPT_LAYER_WIDE_STORES
-// Where the processor has them, 64 bytes at a time with a store that writes
-// only the bytes its mask names (and touches no byte it leaves out).
-const bool wideStoresThere = __builtin_cpu_supports("avx512bw");
-
-#else
-const bool wideStoresThere = false;
-#endif
-
-bool wideStores() { return wideStoresThere && wideStoresAllowed; }
-
 } // namespace
-
-bool KeptLayer::allowWideStores(bool allowed)
-{
-    wideStoresAllowed = allowed;
-    return wideStoresThere;
-}
 
 void pushKey(std::vector<int32_t>& key, const void* p) { pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))); }
 
@@ -153,11 +136,7 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
         const int fill = b == pixels_ ? 0 : 255;
         for (int y = 0; y < h; ++y)
             std::memset(b->line[y], fill, static_cast<size_t>(w));
-        b->clip = target->clip;
-        b->cl = target->cl;
-        b->ct = target->ct;
-        b->cr = target->cr;
-        b->cb = target->cb;
+        copyClip(b, target);
         paint(b);
     }
     // The second becomes the mask.

@@ -56,9 +56,6 @@ public:
     // True while a drawing is kept and copied (false: none, or one that read
     // the target).
     bool holding() const { return valid_ && !refused_; }
-    // Tests: whether the 64-byte stores may be used where the processor has
-    // them (on at start); returns whether it has them.
-    static bool allowWideStores(bool allowed);
 
 private:
     void freeScratch();

@@ -15,10 +15,12 @@
 namespace {
 
 #ifdef MASKED_COPY_WIDE
-// Where the processor has them: 64 bytes at a time, loading only the bytes
-// of the row and storing only the non-zero ones (a masked store touches no
-// byte it leaves out).
-const bool wideThere = __builtin_cpu_supports("avx512bw");
+// The masked stores of AVX-512 (BW, with VL for 16 bytes), where the
+// processor has them: they touch no byte their mask leaves out.
+const bool wideThere = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+
+// 64 bytes at a time, loading only the bytes of the row and storing only the
+// non-zero ones.
 
 __attribute__((target("avx512f,avx512bw"))) void copyNonZeroWide(uint8_t* dst, const uint8_t* src, int n)
 {
@@ -38,15 +40,26 @@ bool wideAllowed = true;
 
 } // namespace
 
-bool allowWideMaskedCopies(bool allowed)
+bool allowWideStores(bool allowed)
 {
     wideAllowed = allowed;
     return wideThere;
 }
 
+bool wideStores() { return wideThere && wideAllowed; }
+
+void copyClip(BITMAP* to, const BITMAP* from)
+{
+    to->clip = from->clip;
+    to->cl = from->cl;
+    to->ct = from->ct;
+    to->cr = from->cr;
+    to->cb = from->cb;
+}
+
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
 {
-    if (wideThere && wideAllowed) {
+    if (wideStores()) {
         copyNonZeroWide(dst, src, n);
         return;
     }

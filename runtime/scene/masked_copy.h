@@ -12,9 +12,16 @@
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
-// Tests: whether copyNonZero may use 64-byte masked stores where the
-// processor has them (on at start); returns whether it has them.
-bool allowWideMaskedCopies(bool allowed);
+// Whether the drawing done by hand (copyNonZero, the kept layers, the tile
+// mosaic) may use the processor's masked AVX-512 stores where it has them:
+// on at start; tests turn them off to try the other way. Returns whether the
+// processor has them.
+bool allowWideStores(bool allowed);
+// True while they may be used and the processor has them.
+bool wideStores();
+
+// to takes from's clipping rectangle, as it stands (clipping on or off).
+void copyClip(BITMAP* to, const BITMAP* from);
 
 // A clipping rectangle; right and bottom are exclusive, as Allegro keeps them.
 struct RasterClip {

@@ -17,6 +17,7 @@
 
 #include "editor/editor_mode.h"
 #include "runtime/scene/kept_layer.h"
+#include "runtime/scene/masked_copy.h"
 #include "editor/level_editor.h"
 #include "editor/texture_mode.h"
 #include "ipc/ipc_packet.h"
@@ -117,7 +118,7 @@ class EditorOverlayCacheTest : public ShippedWorldTest, public ::testing::WithPa
 protected:
     void SetUp() override
     {
-        KeptLayer::allowWideStores(GetParam());
+        allowWideStores(GetParam());
         prompt.boxAnswer = false; // every message box answered Cancel
         ASSERT_TRUE(startWorld(prompt));
         editor = LevelEditor::instance();
@@ -126,7 +127,7 @@ protected:
     void TearDown() override
     {
         ShippedWorldTest::TearDown();
-        KeptLayer::allowWideStores(true);
+        allowWideStores(true);
     }
 
     // One loop cycle with these keys held on it, the mouse where it is.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "runtime/core/game_random.h"
-#include "runtime/panels/mosaic_raster.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 #include "support/bitmap_compare.h"
 #include "support/scene_datafile.h"
@@ -411,7 +411,7 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
     // Each tile's rows with two stores, and with one masked store where the processor has it.
     for (bool wide : {true, false})
     for (const Case& c : cases) {
-        allowWideMosaicRows(wide);
+        allowWideStores(wide);
         for (bool oneTarget : {false, true}) {
             seedGameRandom(7);
             TileMosaic m;
@@ -427,7 +427,7 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
             EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
         }
     }
-    allowWideMosaicRows(true);
+    allowWideStores(true);
 }
 
 TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/scene/kept_layer.h"
+#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
 namespace {
@@ -117,7 +118,7 @@ class KeptLayerTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        KeptLayer::allowWideStores(GetParam());
+        allowWideStores(GetParam());
         ASSERT_NE(Scene::createHeadless(), nullptr);
         target = create_bitmap_ex(8, 640, 480);
         want = create_bitmap_ex(8, 640, 480);
@@ -128,7 +129,7 @@ protected:
         destroy_bitmap(target);
         destroy_bitmap(want);
         Scene::destroy();
-        KeptLayer::allowWideStores(true);
+        allowWideStores(true);
     }
 
     void setClip(BITMAP* b, const Clip& c)

@@ -39,8 +39,8 @@ struct Place {
 // Both ways of copying: 64 bytes at a time where the processor can, and 16.
 class MaskedCopy : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { allowWideMaskedCopies(GetParam()); }
-    void TearDown() override { allowWideMaskedCopies(true); }
+    void SetUp() override { allowWideStores(GetParam()); }
+    void TearDown() override { allowWideStores(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Copies, MaskedCopy, ::testing::Values(false, true),

@@ -21,6 +21,41 @@ namespace {
 // pixels of shorter ones are set one by one.
 constexpr int SOLID_RUN = 16;
 
+// The segments of the rows `needed` names (null: all), each put on its row of
+// target by `put(row, segment)`. Inlined into its caller, so that a put built
+// for the wide stores is compiled for them with it.
+template <typename Segments, typename Put>
+inline __attribute__((always_inline)) void putSegments(const Segments& segments, BITMAP* target,
+                                                       const uint8_t* needed, Put put)
+{
+    int y = -1;
+    uint8_t* row = nullptr;
+    for (const auto& s : segments) {
+        if (needed && !needed[s.y])
+            continue;
+        if (s.y != y) {
+            y = s.y;
+            row = reinterpret_cast<uint8_t*>(bmp_write_line(target, y));
+        }
+        put(row, s);
+    }
+    bmp_unwrite_line(target);
+}
+
+#ifdef KEPT_LAYER_WIDE_STORES
+// A 64-pixel block: one store that writes only the bytes its mask names.
+struct BlockStore {
+    const uint8_t* values;
+    const uint64_t* masks;
+    template <typename Segment>
+    __attribute__((target("avx512f,avx512bw"))) void operator()(uint8_t* row, const Segment& s) const
+    {
+        _mm512_mask_storeu_epi8(row + s.x0, static_cast<__mmask64>(masks[s.at]),
+                                _mm512_loadu_si512(values + 64 * s.at));
+    }
+};
+#endif
+
 } // namespace
 
 void pushKey(std::vector<int32_t>& key, const void* p) { pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))); }
@@ -217,50 +252,27 @@ void KeptLayer::findSegments()
 
 void KeptLayer::apply(BITMAP* target, const uint8_t* needed) const
 {
-    int row = -1;
-    uint8_t* d = nullptr;
 #ifdef KEPT_LAYER_WIDE_STORES
     if (builtWide_) {
         applyWide(target, needed);
         return;
     }
 #endif
-    for (const Segment& s : segments_) {
-        if (needed && !needed[s.y])
-            continue;
-        if (s.y != row) {
-            row = s.y;
-            d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
-        }
+    putSegments(segments_, target, needed, [this](uint8_t* row, const Segment& s) {
         if (s.solid) {
-            std::memcpy(d + s.x0, data_.data() + s.at, static_cast<size_t>(s.n));
+            std::memcpy(row + s.x0, data_.data() + s.at, static_cast<size_t>(s.n));
         } else {
             const uint32_t* p = points_.data() + s.at;
             for (int i = 0; i < s.n; ++i)
-                d[p[i] >> 8] = static_cast<uint8_t>(p[i]);
+                row[p[i] >> 8] = static_cast<uint8_t>(p[i]);
         }
-    }
-    bmp_unwrite_line(target);
+    });
 }
 
 #ifdef KEPT_LAYER_WIDE_STORES
 __attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const
 {
-    int row = -1;
-    uint8_t* d = nullptr;
-    const uint8_t* values = data_.data();
-    const uint64_t* masks = blockMasks_.data();
-    for (const Segment& s : segments_) {
-        if (needed && !needed[s.y])
-            continue;
-        if (s.y != row) {
-            row = s.y;
-            d = reinterpret_cast<uint8_t*>(bmp_write_line(target, row));
-        }
-        _mm512_mask_storeu_epi8(d + s.x0, static_cast<__mmask64>(masks[s.at]),
-                                _mm512_loadu_si512(values + 64 * s.at));
-    }
-    bmp_unwrite_line(target);
+    putSegments(segments_, target, needed, BlockStore{data_.data(), blockMasks_.data()});
 }
 #else
 void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const

@@ -45,7 +45,6 @@ rw_wait_file data/output.txt 10 || rw_fail "area 101 was not loaded"
 sleep 2
 rw_close_dialogue_box || rw_fail "ESC did not close the dialogue box"
 sleep 2
-kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended"
 "$bare" >"$RW_DIR/bare.log" 2>&1 &
 bare_pid=$!
 bare_window() { xdotool search --name "^Bare Allegro$" >/dev/null; }

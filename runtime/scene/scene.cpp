@@ -437,7 +437,7 @@ void Scene::draw(int maxLayer, bool nothingMoves)
                 rainLeft_[y] = keptRows_[y] && !linesDrawn_[y];
             left = rainLeft_.data();
         }
-        rain->draw(backBuffer, left, layerKept_ ? rainCover_ : nullptr);
+        rain->draw(backBuffer, left, rainCover_);
     }
     // The rain sets its pixels on the lines directly: the next frame knows
     // them from where its drops stood.

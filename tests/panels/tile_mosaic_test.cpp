@@ -409,22 +409,23 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
         {"tiles of 1", 50, 40, 20, 10, 1},
     };
     // Each tile's rows with two stores, and with one masked store where the processor has it.
-    for (bool wide : {true, false})
-    for (const Case& c : cases) {
+    for (bool wide : {true, false}) {
         allowWideStores(wide);
-        for (bool oneTarget : {false, true}) {
-            seedGameRandom(7);
-            TileMosaic m;
-            m.tileWidth = m.tileHeight = c.tile;
-            m.setRect(c.x, c.y, c.w, c.h);
-            m.start();
-            expectSameFramesOnEveryTarget(m, [&](int n) {
-                if (n == 90) m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
-                if (n == 120) m.setWobble(false);
-                if (n == 150) m.disperse();
-                m.update();
-            }, 230, std::string(c.what) + (wide ? "" : ", two stores a row"), oneTarget);
-            EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
+        for (const Case& c : cases) {
+            for (bool oneTarget : {false, true}) {
+                seedGameRandom(7);
+                TileMosaic m;
+                m.tileWidth = m.tileHeight = c.tile;
+                m.setRect(c.x, c.y, c.w, c.h);
+                m.start();
+                expectSameFramesOnEveryTarget(m, [&](int n) {
+                    if (n == 90) m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
+                    if (n == 120) m.setWobble(false);
+                    if (n == 150) m.disperse();
+                    m.update();
+                }, 230, std::string(c.what) + (wide ? "" : ", two stores a row"), oneTarget);
+                EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
+            }
         }
     }
     allowWideStores(true);

@@ -496,14 +496,15 @@ rw_flags_overlay()
 rw_open_doors()
 {
     local shot="$RW_DIR/.flags.bmp" try
+    flag_0_set() { [ "$(rw_bmp_index "$shot" 255 0 1 7 8)" -gt 0 ]; }
     rw_flags_overlay 1 || return 1
     for try in 1 2 3 4 5 6; do
-        [ "$(rw_bmp_index "$shot" 255 0 1 7 8)" -gt 0 ] && break
+        flag_0_set && break
         rw_hold_key d 0
         sleep 0.3
         rw_screenshot "$shot" || return 1
     done
-    [ "$(rw_bmp_index "$shot" 255 0 1 7 8)" -gt 0 ] || return 1
+    flag_0_set || return 1
     rw_flags_overlay 0
 }
 

@@ -6,14 +6,17 @@
 //   dialogue box closed and open;
 // - the editor's frame (one cycle in the editor's main state with the area
 //   loaded, its overlays on);
-// each with the scenery cache on and off. At the end a table gives every
-// figure as a ratio to the bare frame measured before it.
+// each with the scenery cache on and off. With the box open, the ticks on
+// which its tiles take a step (one in three) and those on which they stand
+// are also timed apart. At the end a table gives every figure as a ratio to
+// the bare frame measured before it.
 
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
 #include "runtime/panels/dialogue_panel.h"
+#include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/world/area_grid.h"
@@ -136,6 +140,35 @@ void releaseKeys()
     key[KEY_LEFT] = 0;
 }
 
+// The ticks of an open dialogue box, each timed by itself: those on which
+// the box's tiles took a step and those on which they stood.
+struct BoxTicks {
+    using Clock = std::chrono::steady_clock;
+    double nanoseconds[2] = {0, 0};
+    int64_t count[2] = {0, 0};
+
+    static bool tilesStepped()
+    {
+        // The mosaic's update takes a step on every third of its ticks.
+        const DialoguePanel* box = DialoguePanel::instance();
+        return box && box->mosaic && box->mosaic->tickCount % 3 == 1;
+    }
+    void add(Clock::time_point start)
+    {
+        const int k = tilesStepped() ? 1 : 0;
+        nanoseconds[k] += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        ++count[k];
+    }
+    // As counters, in nanoseconds a tick.
+    void report(benchmark::State& state) const
+    {
+        static const char* const names[2] = {"tiles standing", "tiles stepping"};
+        for (int k = 0; k < 2; ++k)
+            if (count[k] > 0)
+                state.counters[names[k]] = nanoseconds[k] / static_cast<double>(count[k]);
+    }
+};
+
 void BM_PlayTick(benchmark::State& state, std::string area, bool dialogueOpen, bool cache)
 {
     Scene::instance()->setFrameCaches(cache);
@@ -144,13 +177,18 @@ void BM_PlayTick(benchmark::State& state, std::string area, bool dialogueOpen, b
         return;
     }
     int64_t tick = 0;
+    BoxTicks box;
     for (auto _ : state) {
         if (!dialogueOpen)
             steer(tick++);
+        const auto start = BoxTicks::Clock::now();
         runOneTick();
+        if (dialogueOpen)
+            box.add(start);
         game->state = GameState::PLAY;
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
     }
+    box.report(state);
     releaseKeys();
     Scene::instance()->setFrameCaches(true);
 }

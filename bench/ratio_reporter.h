@@ -16,9 +16,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                times.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime());
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0)
+                continue;
+            times.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime());
+            // A frame benchmark's counters are some of its ticks timed apart,
+            // in nanoseconds a tick: each is a figure of its own.
+            for (const auto& [name, counter] : r.counters)
+                times.emplace_back(r.benchmark_name() + ", " + name, counter.value);
+        }
     }
     // Each figure against the bare frame measured last before it (the first
     // one for those before any): a benchmark that registers a bare frame
@@ -37,10 +43,10 @@ public:
         for (const auto& t : times) {
             if (isBare(t.first)) {
                 bare = t.second;
-                std::printf("  %-48s %7.0f ns\n", t.first.c_str(), bare);
+                std::printf("  %-52s %7.0f ns\n", t.first.c_str(), bare);
                 continue;
             }
-            std::printf("  %-48s %7.2fx\n", t.first.c_str(), t.second / bare);
+            std::printf("  %-52s %7.2fx\n", t.first.c_str(), t.second / bare);
         }
     }
     static bool isBare(const std::string& name) { return name.rfind("BareClearAndCopy", 0) == 0; }

@@ -181,7 +181,7 @@ void BM_PlayTick(benchmark::State& state, std::string area, bool dialogueOpen, b
     for (auto _ : state) {
         if (!dialogueOpen)
             steer(tick++);
-        const auto start = BoxTicks::Clock::now();
+        const auto start = dialogueOpen ? BoxTicks::Clock::now() : BoxTicks::Clock::time_point{};
         runOneTick();
         if (dialogueOpen)
             box.add(start);

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef WIDE_STORES_BUILT
 #include <immintrin.h>
 #endif
 
@@ -101,7 +101,7 @@ inline __attribute__((always_inline)) void drawTiles(const TileMosaic& mosaic, B
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef WIDE_STORES_BUILT
 // With the masked stores (wideStores): one 16-byte store a row.
 struct OneStoreARow {
     __attribute__((target("avx512f,avx512bw,avx512vl"))) void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n,

@@ -8,12 +8,9 @@
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef WIDE_STORES_BUILT
 #include <immintrin.h>
-#define KEPT_LAYER_WIDE_STORES 1
 #endif
-
-// The 64-byte stores (wideStores) write only the bytes their mask names.
 
 namespace {
 
@@ -42,7 +39,7 @@ inline __attribute__((always_inline)) void putSegments(const Segments& segments,
     bmp_unwrite_line(target);
 }
 
-#ifdef KEPT_LAYER_WIDE_STORES
+#ifdef WIDE_STORES_BUILT
 // A 64-pixel block: one store that writes only the bytes its mask names.
 struct BlockStore {
     const uint8_t* values;
@@ -252,7 +249,7 @@ void KeptLayer::findSegments()
 
 void KeptLayer::apply(BITMAP* target, const uint8_t* needed) const
 {
-#ifdef KEPT_LAYER_WIDE_STORES
+#ifdef WIDE_STORES_BUILT
     if (builtWide_) {
         applyWide(target, needed);
         return;
@@ -269,7 +266,7 @@ void KeptLayer::apply(BITMAP* target, const uint8_t* needed) const
     });
 }
 
-#ifdef KEPT_LAYER_WIDE_STORES
+#ifdef WIDE_STORES_BUILT
 __attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const
 {
     putSegments(segments_, target, needed, BlockStore{data_.data(), blockMasks_.data()});

@@ -7,21 +7,19 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef WIDE_STORES_BUILT
 #include <immintrin.h>
-#define MASKED_COPY_WIDE 1
 #endif
 
 namespace {
 
-#ifdef MASKED_COPY_WIDE
+#ifdef WIDE_STORES_BUILT
 // The masked stores of AVX-512 (BW, with VL for 16 bytes), where the
 // processor has them: they touch no byte their mask leaves out.
 const bool wideThere = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
 
 // 64 bytes at a time, loading only the bytes of the row and storing only the
 // non-zero ones.
-
 __attribute__((target("avx512f,avx512bw"))) void copyNonZeroWide(uint8_t* dst, const uint8_t* src, int n)
 {
     for (int i = 0; i < n; i += 64) {

@@ -19,6 +19,11 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
 bool allowWideStores(bool allowed);
 // True while they may be used and the processor has them.
 bool wideStores();
+// Defined where the compiler can build those stores (the x86 family): the
+// code that uses them is compiled only then.
+#if defined(__x86_64__) || defined(__i386__)
+#define WIDE_STORES_BUILT 1
+#endif
 
 // to takes from's clipping rectangle, as it stands (clipping on or off).
 void copyClip(BITMAP* to, const BITMAP* from);

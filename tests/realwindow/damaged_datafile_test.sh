@@ -27,10 +27,10 @@ half intro.dat
 # 0.1 s from the start (a busy machine may take a while to show the window)
 # until a screenshot shows the text.
 rw_launch
+# error_text leaves the band it read in $band.
 error_text() { band="$(rw_band "$1" 196 212)" && [ "${band%% *}" -gt 100 ]; }
 band="0 0"
 rw_screenshot_when "$RW_DIR/error.bmp" 20 error_text || rw_fail "no screenshot of the error screen with its text ($band)"
-band="$(rw_band "$RW_DIR/error.bmp" 196 212)"
 rw_log "error screen: lit pixels in the text row and elsewhere: $band"
 [ "${band%% *}" -gt 100 ] || rw_fail "no error text at y 200 ($band)"
 [ "${band##* }" = 0 ] || rw_fail "more than the error line is drawn ($band)"

@@ -25,14 +25,13 @@ half()
 half intro.dat
 # The error screen ends by itself after about 8 s: D+F10 is pressed every
 # 0.1 s from the start (a busy machine may take a while to show the window)
-# until a screenshot shows the text.
+# until a screenshot shows the text (over 100 lit pixels in its row).
 rw_launch
 # error_text leaves the band it read in $band.
 error_text() { band="$(rw_band "$1" 196 212)" && [ "${band%% *}" -gt 100 ]; }
 band="0 0"
-rw_screenshot_when "$RW_DIR/error.bmp" 20 error_text || rw_fail "no screenshot of the error screen with its text ($band)"
+rw_screenshot_when "$RW_DIR/error.bmp" 20 error_text || rw_fail "no error text at y 200 on any screenshot ($band)"
 rw_log "error screen: lit pixels in the text row and elsewhere: $band"
-[ "${band%% *}" -gt 100 ] || rw_fail "no error text at y 200 ($band)"
 [ "${band##* }" = 0 ] || rw_fail "more than the error line is drawn ($band)"
 rw_wait_exit 20 || rw_fail "the error screen did not end by itself"
 [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"

@@ -36,6 +36,7 @@
 #   rw_title_is NAME    the game's window is named exactly NAME
 #   rw_wait_window NAME S, rw_wait_file PATH S, rw_wait_exit S (sets RW_EXIT),
 #   rw_press_until_exit KEY S (the key again each second until the game ends),
+#   rw_debug_until KEY CMD... (D+KEY until CMD succeeds on a screenshot),
 #   rw_flags_overlay 1|0 (D+F12 until the flags overlay shows, or is gone),
 #   rw_open_doors (D+0 until the overlay shows flag 0 set),
 #   rw_walk_onto_doors KEY S CMD... (the doors opened, then KEY held until CMD succeeds)
@@ -474,38 +475,46 @@ rw_press_until_exit()
 # is seen before a screenshot asked for after it. Each is pressed again until
 # a screenshot shows its effect (pressed again after that, it would undo it).
 #
-# rw_flags_overlay 1|0: D+F12 until the flags overlay shows (its sound line,
-# palette index 255, bottom left), or is gone.
-rw_flags_overlay()
+# rw_debug_until KEY CMD...: a screenshot, then D+KEY again and a screenshot
+# after each press, until CMD succeeds on one (CMD gets its file last); at
+# most six presses.
+rw_debug_until()
 {
-    local want="$1" shot="$RW_DIR/.flags.bmp" try on
-    for try in 1 2 3 4 5 6; do
+    local k="$1" shot="$RW_DIR/.debug.bmp" try
+    shift
+    for try in 0 1 2 3 4 5 6; do
+        if [ "$try" -gt 0 ]; then
+            rw_hold_key d "$k"
+            sleep 0.3
+        fi
         rw_screenshot "$shot" || return 1
-        on=0
-        [ "$(rw_bmp_index "$shot" 255 1 461 150 468)" -gt 0 ] && on=1
-        [ "$on" = "$want" ] && return 0
-        rw_hold_key d F12
-        sleep 0.3
+        "$@" "$shot" && return 0
     done
     return 1
 }
 
+# The flags overlay on a screenshot: its sound line (palette index 255,
+# bottom left), and flag 0's digit (top left) lit as set.
+rw_flags_overlay_shown() { [ "$(rw_bmp_index "$1" 255 1 461 150 468)" -gt 0 ]; }
+rw_flags_overlay_gone() { ! rw_flags_overlay_shown "$1"; }
+rw_flag_0_set() { [ "$(rw_bmp_index "$1" 255 0 1 7 8)" -gt 0 ]; }
+
+# rw_flags_overlay 1|0: D+F12 until the flags overlay shows, or is gone.
+rw_flags_overlay()
+{
+    if [ "$1" = 1 ]; then
+        rw_debug_until F12 rw_flags_overlay_shown
+    else
+        rw_debug_until F12 rw_flags_overlay_gone
+    fi
+}
+
 # rw_open_doors: D+0 (the debug key that sets flag 0, which opens the doors)
-# until the flags overlay shows flag 0 set (its digit top left); the overlay
-# is hidden again afterwards.
+# until the flags overlay shows flag 0 set; the overlay is hidden again
+# afterwards.
 rw_open_doors()
 {
-    local shot="$RW_DIR/.flags.bmp" try
-    flag_0_set() { [ "$(rw_bmp_index "$shot" 255 0 1 7 8)" -gt 0 ]; }
-    rw_flags_overlay 1 || return 1
-    for try in 1 2 3 4 5 6; do
-        flag_0_set && break
-        rw_hold_key d 0
-        sleep 0.3
-        rw_screenshot "$shot" || return 1
-    done
-    flag_0_set || return 1
-    rw_flags_overlay 0
+    rw_flags_overlay 1 && rw_debug_until 0 rw_flag_0_set && rw_flags_overlay 0
 }
 
 # rw_walk_onto_doors KEY SECONDS CMD...: the doors opened (rw_open_doors),

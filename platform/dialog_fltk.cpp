@@ -496,42 +496,26 @@ std::string textFromUtf8(const std::string& utf8)
     return out;
 }
 
-std::string fltkFilterFor(const std::string& filter)
+std::string fltkFilterFor(const std::vector<FileType>& types)
 {
     std::string out;
-    for (const auto& pair : parseFileFilter(filter)) {
-        // "*.*" means every file, also one without a dot; FLTK's "*" does.
-        std::vector<std::string> parts;
-        std::string part;
-        for (char ch : pair.second + ";") {
-            if (ch != ';') {
-                part += ch;
-                continue;
-            }
-            if (!part.empty())
-                parts.push_back(part == "*.*" ? "*" : part);
-            part.clear();
-        }
-        std::string pattern;
-        for (const std::string& p : parts)
-            pattern += (pattern.empty() ? "" : ",") + p;
-        if (parts.size() > 1)
-            pattern = "{" + pattern + "}";
-        if (!out.empty())
-            out += '\n';
-        out += pair.first + "\t" + pattern;
-    }
+    for (const FileType& type : types)
+        out += (out.empty() ? "" : "\n") + type.name + "\t" + type.pattern;
     return out;
 }
 
-bool FltkFileOpenDialog::chooseFile(const std::string& filter, std::string& path)
+bool FltkFileOpenDialog::chooseFile(const FileOpenRequest& request, std::string& path)
 {
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-    // It opens in the working directory, as the system's file-open dialog does.
+    // The folder is taken from the working directory.
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd))
-        chooser.directory(cwd);
-    std::string f = fltkFilterFor(filter);
+    if (getcwd(cwd, sizeof cwd)) {
+        std::string folder = cwd;
+        if (!request.folder.empty())
+            folder += "/" + request.folder;
+        chooser.directory(textToUtf8(folder).c_str());
+    }
+    std::string f = fltkFilterFor(request.types);
     if (!f.empty())
         chooser.filter(textToUtf8(f).c_str());
     if (chooser.show() != 0 || !chooser.filename())

@@ -5,6 +5,7 @@
 #include "platform/dialog_services.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,7 +21,7 @@ public:
 
 class FltkFileOpenDialog : public FileOpenDialog {
 public:
-    bool chooseFile(const std::string& filter, std::string& path) override;
+    bool chooseFile(const FileOpenRequest& request, std::string& path) override;
 };
 
 // Installs the FLTK runner, message box and file dialog (process-wide).
@@ -31,7 +32,7 @@ void useFltkDialogServices();
 std::string textToUtf8(const std::string& text);
 std::string textFromUtf8(const std::string& utf8);
 
-// The FLTK chooser's filter ("desc\tpattern\n...") for a "desc|pattern|...||" one.
-std::string fltkFilterFor(const std::string& filter);
+// The FLTK chooser's filter ("name\tpattern\n...") for a type list.
+std::string fltkFilterFor(const std::vector<FileType>& types);
 
 } // namespace platform

@@ -78,13 +78,22 @@ int RecordingMessageBoxer::show(const std::string& text, const std::string& capt
     return a;
 }
 
-bool PresetFileOpenDialog::chooseFile(const std::string& filter, std::string& chosen)
+bool PresetFileOpenDialog::chooseFile(const FileOpenRequest& request, std::string& chosen)
 {
-    filters.push_back(filter);
+    asked.push_back(request);
     if (!choose)
         return false;
     chosen = path;
     return true;
+}
+
+std::vector<std::string> PresetFileOpenDialog::shownTypes() const
+{
+    std::vector<std::string> shown;
+    if (!asked.empty())
+        for (const FileType& type : asked.back().types)
+            shown.push_back(type.shown());
+    return shown;
 }
 
 HeadlessDialogScope::HeadlessDialogScope() : previous_(dialogServices())

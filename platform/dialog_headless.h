@@ -65,11 +65,13 @@ public:
 
 class PresetFileOpenDialog : public FileOpenDialog {
 public:
-    bool chooseFile(const std::string& filter, std::string& path) override;
+    bool chooseFile(const FileOpenRequest& request, std::string& path) override;
 
     bool choose = true;        // false: the user cancels
     std::string path;          // what is "chosen"
-    std::vector<std::string> filters;  // filters asked with
+    std::vector<FileOpenRequest> asked;  // each time it was opened, in order
+    // The type list of the last time, as the dialog shows it.
+    std::vector<std::string> shownTypes() const;
 };
 
 // Installs the three for the scope of a test, restoring the previous ones.

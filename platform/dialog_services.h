@@ -30,12 +30,26 @@ public:
                      MessageBoxStyle style) = 0;
 };
 
+// One entry of the file-open dialog's type list. The dialog shows `name`
+// followed at once by the pattern in brackets: "Area Files " and "*.lvl" read
+// "Area Files (*.lvl)". `pattern` is the chooser's: "*" for every file, a
+// set of patterns as "{*.bmp,*.pcx}".
+struct FileType {
+    std::string name;
+    std::string pattern;
+    std::string shown() const { return name + "(" + pattern + ")"; }
+};
+
+struct FileOpenRequest {
+    std::string folder;           // where it opens, relative to the working directory
+    std::vector<FileType> types;  // empty: every file
+};
+
 class FileOpenDialog {
 public:
     virtual ~FileOpenDialog() = default;
-    // `filter` is a list of "description|pattern|" pairs ended by a second "|".
     // Returns true and the chosen path when the user chose a file.
-    virtual bool chooseFile(const std::string& filter, std::string& path) = 0;
+    virtual bool chooseFile(const FileOpenRequest& request, std::string& path) = 0;
 };
 
 struct DialogServices {
@@ -51,13 +65,24 @@ const DialogServices& dialogServices();
 // counts as failed (0); without a file dialog nothing is chosen.
 int showMessageBox(const std::string& text, const std::string& caption,
                    MessageBoxStyle style = MessageBoxStyle::Ok);
-bool chooseFileToOpen(const std::string& filter, std::string& path);
+// `filter` is a list of "description|pattern|" pairs ended by a second "|";
+// the dialog opens in `folder`.
+bool chooseFileToOpen(const std::string& folder, const std::string& filter, std::string& path);
 
 // Splits a "description|pattern|...||" filter into its pairs; an unpaired
 // trailing description is dropped, an empty filter gives no pairs.
 std::vector<std::pair<std::string, std::string>> parseFileFilter(const std::string& filter);
 
-// The last component of a path ('/' or '\\' separated).
-std::string fileNameOnly(const std::string& path);
+// The type list of a "description|pattern|...||" filter, each description
+// shown once: the dialog adds the pattern itself, so a description that ends
+// with its pattern in brackets, as "Area Files (*.lvl)" does, loses them.
+// "*.*" is every file, also one without a dot; "*.bmp;*.pcx" is a set.
+std::vector<FileType> fileTypesOf(const std::string& filter);
+
+// The name `path` has from `folder` (both relative to the working directory,
+// or absolute): "305.lvl" for a file in it, "sub/305.lvl" below it,
+// "../305.lvl" beside it; the whole path, made absolute, when no such name
+// leads there or it is the folder itself.
+std::string nameInFolder(const std::string& path, const std::string& folder);
 
 } // namespace platform

@@ -7,6 +7,11 @@ using namespace platform;
 
 const char* const CInputStringDialog::ABOUT_MENU_TEXT = "&About Propdesk...";
 
+namespace {
+// What a refused name's message calls the edit.
+const char* const NAME_LABEL = "File";
+}
+
 const DialogTemplate& CInputStringDialog::dialogTemplate102()
 {
     static const DialogTemplate tpl{
@@ -60,7 +65,7 @@ void CInputStringDialog::OnOK()
 {
     UpdateData(true);
     // Every prompt of this form asks for a file under data/.
-    if (!acceptFormName(*this, IDC_TEXT, "File", editValue, ipc::MAX_FILE_NAME))
+    if (!acceptFormName(*this, IDC_TEXT, NAME_LABEL, editValue, ipc::MAX_FILE_NAME))
         return;
     text = editValue;
     EndDialog(IDOK);
@@ -80,11 +85,8 @@ void CInputStringDialog::OnCommand(int id, DialogEvent event)
 
 void CInputStringDialog::OnBrowse()
 {
-    std::string path;
-    if (!chooseFileToOpen(filter, path))
-        return;
-    editValue = fileNameOnly(path);
-    model().setText(IDC_TEXT, editValue);
+    if (pickDataFileName(*this, IDC_TEXT, NAME_LABEL, filter, ipc::MAX_FILE_NAME, editValue))
+        model().setText(IDC_TEXT, editValue);
 }
 
 void CInputStringDialog::OnSysCommand(unsigned command)

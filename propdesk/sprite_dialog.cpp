@@ -9,6 +9,9 @@ const char* const CSpriteDialog::ANI_FILTER = "Animation Files (*.ani)|*.ani|All
 
 namespace {
 
+// What a refused animation name's message calls the edit.
+const char* const ANI_LABEL = "Ani File";
+
 const std::vector<const char*> kSpriteTypes = {
     "Unknown", "Hero", "Slide Block", "Smash Block", "Reaction Block", "Spring",
     "Tilt Block", "Switch Block", "Detonator", "Dynamite Block", "Tilt Tile", "Switch Tile",
@@ -329,7 +332,7 @@ void CSpriteDialog::OnOK()
 {
     if (!UpdateData(true))
         return;
-    if (!acceptFormName(*this, IDC_ANI_FILE, "Ani File", graphicsName, ipc::MAX_PICTURE_NAME))
+    if (!acceptFormName(*this, IDC_ANI_FILE, ANI_LABEL, graphicsName, ipc::MAX_PICTURE_NAME))
         return;
     EndDialog(IDOK);
 }
@@ -340,9 +343,6 @@ void CSpriteDialog::OnBrowseAniFile()
     // typed into the later controls: the browse waits until the edit is right.
     if (!UpdateData(true))
         return;
-    std::string path;
-    if (!chooseFileToOpen(ANI_FILTER, path))
-        return;
-    graphicsName = fileNameOnly(path);
-    UpdateData(false);
+    if (pickDataFileName(*this, IDC_ANI_FILE, ANI_LABEL, ANI_FILTER, ipc::MAX_PICTURE_NAME, graphicsName))
+        UpdateData(false);
 }

@@ -90,11 +90,13 @@ void PausePanel::draw(BITMAP* target)
         draw_sprite(target, back, 204, 125);
 
     FONT* f = scene->textFont();
-    // The items in light grey over a black shadow, legible on the dark
-    // backdrop; the selected one stands out in white.
+    // The items in orange over a black shadow, legible on the dark backdrop;
+    // the selected one in white, more than twice as bright, so that it stands
+    // out at a glance (light grey, the only other colour that reads there,
+    // lies too close to white for that).
     for (const Item& item : kItems) {
         textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(1), -1);
-        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(18), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(6), -1);
     }
     if (selectedItem >= 1 && selectedItem <= ITEM_COUNT) {
         const Item& item = kItems[selectedItem - 1];

@@ -305,19 +305,43 @@ TEST_F(PanelLegibility, DialogueTextReadsOverTheAssembledBox)
     report("dialogue box", lowest);
 }
 
+// The selected item must stand out from the others at a glance: its ink at
+// least twice as bright (luminance ratio) as every other item's.
+const double kMinimumSelectedRatio = 2.0;
+
 TEST_F(PanelLegibility, PauseMenuItemsReadSelectedOrNot)
 {
     use("game.dat", "GAME_PAL");
     PausePanel& p = *PausePanel::create();
     ASSERT_TRUE(p.open());
     tick(p);
-    double lowest = 1e9;
+    const int rowHeight = text_height(gameFont);
+    double lowest = 1e9, lowestApart = 1e9;
     for (int selected = 1; selected <= PausePanel::ITEM_COUNT; ++selected) {
+        SCOPED_TRACE(PausePanel::items()[selected - 1].text);
         p.selectedItem = selected;
         drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, [&](BITMAP* b) { p.draw(b); });
         lowest = std::min(lowest, checkWords("pause menu", drawn, plain, scene->palette, 4));
+
+        // Split the words into those on the selected item's row and the rest.
+        const int top = PausePanel::items()[selected - 1].textY, bottom = top + rowHeight - 1;
+        std::vector<Word> chosen, others;
+        for (const Word& w : words(drawn, plain, scene->palette))
+            (w.y0 <= bottom && top <= w.y1 ? chosen : others).push_back(w);
+        ASSERT_FALSE(chosen.empty()) << "the selected item is not drawn";
+        ASSERT_GE(others.size(), size_t(PausePanel::ITEM_COUNT - 1));
+        for (const Word& c : chosen)
+            for (const Word& o : others) {
+                const double ratio = contrast(scene->palette[c.ink], scene->palette[o.ink]);
+                EXPECT_GE(luminance(scene->palette[c.ink]), luminance(scene->palette[o.ink]))
+                    << "the selected item is darker than " << describe(o, scene->palette);
+                EXPECT_GE(ratio, kMinimumSelectedRatio)
+                    << "selected ink " << c.ink << " against " << describe(o, scene->palette);
+                lowestApart = std::min(lowestApart, ratio);
+            }
     }
     report("pause menu", lowest);
+    report("pause menu, selected against the others", lowestApart);
 }
 
 TEST_F(PanelLegibility, WorldMapPromptAndEveryCaptionRead)

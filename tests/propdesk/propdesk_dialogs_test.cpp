@@ -11,8 +11,12 @@
 
 #include "support/packet_records.h"
 #include "support/propdesk_form_test.h"
+#include "support/test_env.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -83,30 +87,57 @@ TEST_F(PropdeskDialogs, PromptOkWithEmptyEditIsRefusedOnTheFormAndCancelAnswersC
     EXPECT_EQ(run("-is", req, [](HeadlessSession& s) { s.pressCancel(); }), IDCANCEL);
 }
 
-TEST_F(PropdeskDialogs, BrowseKeepsOnlyTheChosenFilesName)
+// The "..." chooser opens in data/, where the game looks for every name it is
+// given, and shows each type's description once. A file picked there gives
+// its bare name; any other is refused as the same name typed would be, and
+// the edit keeps what was typed into it, selected.
+TEST_F(PropdeskDialogs, BrowseOpensInDataAndTakesOnlyTheNamesOfFilesThere)
 {
-    struct Case { const char* chosen; bool choose; const char* expected; };
+    ScratchDir dir;  // the working directory, with its data/
+    std::filesystem::create_directory_symlink("data", std::filesystem::path(dir.path()) / "levels");
+    const std::string slash = "File: the name must not contain / or \\.";
+    struct Case { std::string chosen; bool choose; const char* expected; std::string message; };
     const Case cases[] = {
-        {"/home/user/levels/305.lvl", true, "305.lvl"},
-        {"C:\\Games\\data\\401.lvl", true, "401.lvl"},
-        {"plain.lvl", true, "plain.lvl"},
-        {"/ignored/by/cancel.lvl", false, "offered"},
+        {"data/305.lvl", true, "305.lvl", ""},
+        {dir.path() + "/data/306.lvl", true, "306.lvl", ""},
+        {"data/old/../307.lvl", true, "307.lvl", ""},
+        {"levels/308.lvl", true, "308.lvl", ""},  // through a link to data/
+        {"data/old/309.lvl", true, "typed.lvl", slash},
+        {"310.lvl", true, "typed.lvl", slash},      // beside data/
+        {"/home/user/levels/311.lvl", true, "typed.lvl", slash},
+        {"/home/user/My Levels/312.lvl", true, "typed.lvl", "File: the name must not contain blanks."},
+        {"data/" + std::string(100, 'n'), true, "typed.lvl", "File: the name is longer than 99 characters."},
+        {"data/ignored.lvl", false, "typed.lvl", ""},
     };
-    const char* filter = "Area Files (*.1)|*.1|All Files (*.*)|*.*||";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
         ui.files.path = c.chosen;
         ui.files.choose = c.choose;
-        ui.files.filters.clear();
-        auto req = packetWith(prompt("Load", filter, "offered"));
-        EXPECT_EQ(run("-is", req, [](HeadlessSession& s) {
+        ui.files.asked.clear();
+        ui.messages.shown.clear();
+        auto req = packetWith(prompt("Load", "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||", "offered"));
+        EXPECT_EQ(run("-is", req, [&](HeadlessSession& s) {
+                      s.type(CInputStringDialog::IDC_TEXT, "typed.lvl");
                       EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
+                      EXPECT_FALSE(s.ended());
+                      EXPECT_EQ(s.model().text(CInputStringDialog::IDC_TEXT), c.expected);
+                      if (!c.message.empty()) {
+                          EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                          const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
+                          EXPECT_EQ(edit->selStart, 0);
+                          EXPECT_EQ(edit->selEnd, 9);
+                      }
                       s.pressOk();
                   }),
                   IDOK);
         EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, c.expected);
-        ASSERT_EQ(ui.files.filters.size(), 1u);
-        EXPECT_EQ(ui.files.filters[0], filter);
+        ASSERT_EQ(ui.files.asked.size(), 1u);
+        EXPECT_EQ(ui.files.asked[0].folder, "data");
+        EXPECT_EQ(ui.files.shownTypes(), (std::vector<std::string>{"Area Files (*.lvl)", "All Files (*)"}));
+        ASSERT_EQ(ui.messages.shown.size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui.messages.shown[0].text, c.message);
+        }
     }
 }
 
@@ -438,16 +469,31 @@ TEST(DialogToolkit, FileFilterSplitsIntoDescriptionAndPatternPairs)
             EXPECT_EQ(pairs[0].second, c.firstPattern);
         }
     }
-    struct Fltk { const char* filter; const char* expected; };
-    const Fltk fltk[] = {
-        // "*.*" is every file, also one without a dot
-        {"Area Files (*.1)|*.1|All Files (*.*)|*.*||", "Area Files (*.1)\t*.1\nAll Files (*.*)\t*"},
-        {"Pics|*.bmp;*.pcx||", "Pics\t{*.bmp,*.pcx}"},
-        {"Any|*.txt;*.*||", "Any\t{*.txt,*}"},
-        {"", ""},
+}
+
+// The chooser adds each type's pattern to its name, so a description that
+// already ends with it loses it there; other descriptions keep every word.
+TEST(DialogToolkit, FileTypesShowEachDescriptionOnceWithTheChoosersPattern)
+{
+    struct Case { const char* filter; std::vector<std::string> shown; const char* fltk; };
+    const Case cases[] = {
+        {"Area Files (*.1)|*.1|All Files (*.*)|*.*||", {"Area Files (*.1)", "All Files (*)"},
+         "Area Files \t*.1\nAll Files \t*"},  // "*.*" is every file, also one without a dot
+        {"Textures|*.txt||", {"Textures (*.txt)"}, "Textures \t*.txt"},
+        {"Pics (*.bmp;*.pcx)|*.bmp;*.pcx||", {"Pics ({*.bmp,*.pcx})"}, "Pics \t{*.bmp,*.pcx}"},
+        {"Any|*.txt;*.*||", {"Any ({*.txt,*})"}, "Any \t{*.txt,*}"},
+        {"Areas (levels)|*.lvl||", {"Areas (levels) (*.lvl)"}, "Areas (levels) \t*.lvl"},
+        {"(*.lvl)|*.lvl||", {"(*.lvl)"}, "\t*.lvl"},
+        {"", {}, ""},
     };
-    for (const Fltk& c : fltk)
-        EXPECT_EQ(fltkFilterFor(c.filter), c.expected) << c.filter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        std::vector<std::string> shown;
+        for (const FileType& type : fileTypesOf(c.filter))
+            shown.push_back(type.shown());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(fltkFilterFor(fileTypesOf(c.filter)), c.fltk);
+    }
 }
 
 TEST(DialogToolkit, EightBitTextSurvivesTheWidgetsUtf8)

@@ -327,7 +327,7 @@ TEST_F(Forms, SpriteIntegerCheckKeepsTheFormOpenOnTheBadEdit)
         // The browse button waits for the edit to be put right.
         ui.files.path = "/elsewhere/hero.ani";
         s.click(S::IDC_BROWSE_ANI);
-        EXPECT_TRUE(ui.files.filters.empty());
+        EXPECT_TRUE(ui.files.asked.empty());
         EXPECT_EQ(ui.messages.shown.size(), 3u);
 
         s.type(S::IDC_TILT_COUNTER, "12");
@@ -341,22 +341,30 @@ TEST_F(Forms, SpriteIntegerCheckKeepsTheFormOpenOnTheBadEdit)
     EXPECT_EQ(r.type, 10);
 }
 
-TEST_F(Forms, SpriteBrowseTakesOnlyTheFilesNameAndKeepsWhatWasTyped)
+// The animation's "..." chooser opens in data/, where the game looks for it:
+// a file picked there gives its bare name, any other is refused as the name
+// typed would be; the other edits keep what was typed into them.
+TEST_F(Forms, SpriteBrowseTakesTheNamesOfFilesInDataAndKeepsWhatWasTyped)
 {
-    ui.files.path = "/home/someone/anims/Orba Tilt.ani";
     run("-sp", packetWith(sprite(2)), [this](HeadlessSession& s) {
         s.type(S::IDC_X, "17");
+        ui.files.path = "data/orbatilt.ani";
         s.click(S::IDC_BROWSE_ANI);
-        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "Orba Tilt.ani");
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "orbatilt.ani");
         EXPECT_EQ(s.model().text(S::IDC_X), "17");
         ui.files.choose = false;
-        ui.files.path = "other.ani";
+        ui.files.path = "data/other.ani";
         s.click(S::IDC_BROWSE_ANI);
-        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "Orba Tilt.ani");
-        // A name with a blank, or longer than the record holds, is refused on
-        // the form instead of being cut.
-        s.pressOk();
-        EXPECT_FALSE(s.ended());
+        ui.files.choose = true;
+        for (const char* elsewhere : {"/home/someone/anims/hero.ani", "data/Orba Tilt.ani"}) {
+            ui.files.path = elsewhere;
+            s.click(S::IDC_BROWSE_ANI);
+            EXPECT_EQ(s.model().focus(), S::IDC_ANI_FILE);
+        }
+        EXPECT_EQ(s.model().text(S::IDC_ANI_FILE), "orbatilt.ani");
+        EXPECT_EQ(s.model().text(S::IDC_X), "17");
+        // A name longer than the record holds is refused on the form instead
+        // of being cut.
         s.type(S::IDC_ANI_FILE, std::string(80, 'n'));
         s.pressOk();
         EXPECT_FALSE(s.ended());
@@ -364,11 +372,16 @@ TEST_F(Forms, SpriteBrowseTakesOnlyTheFilesNameAndKeepsWhatWasTyped)
         s.type(S::IDC_ANI_FILE, std::string(51, 'n'));
         s.pressOk();
     });
-    ASSERT_EQ(ui.messages.shown.size(), 2u);
-    EXPECT_EQ(ui.messages.shown[0].text, "Ani File: the name must not contain blanks.");
-    EXPECT_EQ(ui.messages.shown[1].text, "Ani File: the name is longer than 51 characters.");
-    ASSERT_EQ(ui.files.filters.size(), 2u);
-    EXPECT_EQ(ui.files.filters[0], "Animation Files (*.ani)|*.ani|All Files (*.*)|*.*||");
+    std::vector<std::string> messages;
+    for (const auto& m : ui.messages.shown)
+        messages.push_back(m.text);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Ani File: the name must not contain / or \\.",
+                                                  "Ani File: the name must not contain blanks.",
+                                                  "Ani File: the name is longer than 51 characters."}));
+    ASSERT_EQ(ui.files.asked.size(), 4u);
+    for (const FileOpenRequest& asked : ui.files.asked)
+        EXPECT_EQ(asked.folder, "data");
+    EXPECT_EQ(ui.files.shownTypes(), (std::vector<std::string>{"Animation Files (*.ani)", "All Files (*)"}));
     auto r = recordOf<ipc::SpriteRecord>(result);
     EXPECT_EQ(r.x, 17);
     EXPECT_EQ(ipc::readText(r.graphicsName), std::string(51, 'n'));

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -355,18 +356,93 @@ TEST_F(AnimatedTextureTest, BoundsUseTheLargestFrameFirstOnATie)
     EXPECT_EQ(r.height, 8);
 }
 
-TEST_F(AnimatedTextureTest, DamagedRecordsNeverCrash)
+// What a damaged record leaves must still be a sound animated texture: it
+// shows only frames it holds, and it writes a record that reads back as the
+// same record.
+void expectSound(AnimatedTexture& a, FlagManager& flags, int flag)
+{
+    for (int t = 0; t < 60; ++t) {
+        if (flag != -1)
+            flags.setFlag(flag, t % 7 < 3);
+        a.update();
+        a.applyPosition();
+        if (a.currentFrame) {
+            EXPECT_NE(std::find(a.frames.begin(), a.frames.end(), a.currentFrame), a.frames.end());
+        }
+        if (a.drawSlot && a.drawSlot->texture) {
+            ASSERT_NE(a.currentFrame, nullptr) << "tick " << t;
+            EXPECT_EQ(a.drawSlot->texture, a.currentFrame->texture) << "tick " << t;
+        }
+    }
+}
+
+std::string written(const AnimatedTexture& a)
+{
+    std::ostringstream out;
+    EXPECT_TRUE(a.save(out, 0));
+    return out.str();
+}
+
+// A record cut anywhere keeps the frames that were whole before the cut,
+// never takes a lost trigger number for flag 0, and writes back as read.
+TEST_F(AnimatedTextureTest, CutRecordKeepsItsWholeFramesAndWritesBackAsRead)
 {
     const std::string full = record("1 2 3 -1 0 [ 1 1 ] TRIGGER= [ 4 T STRONG F ]", {-2147483647 - 1, 3, 0});
-    for (size_t cut = 0; cut <= full.size(); cut += 5) {
+    // Where each frame's record ends: after the piece count of its texture.
+    std::vector<size_t> frameEnds;
+    for (size_t at = full.find(" N 0"); at != std::string::npos; at = full.find(" N 0", at + 1))
+        frameEnds.push_back(at + 4);
+    ASSERT_EQ(frameEnds.size(), 3u);
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " characters");
         AnimatedTexture* a = read(full.substr(0, cut));
-        run(*a, 5);
-        a->restart();
-        a->bounds();
-        std::ostringstream out;
-        a->save(out, 0);
+        const size_t whole = std::count_if(frameEnds.begin(), frameEnds.end(), [&](size_t end) { return end <= cut; });
+        EXPECT_EQ(a->frames.size(), whole);
+        EXPECT_TRUE(a->triggerFlag == -1 || a->triggerFlag == 4) << a->triggerFlag;
+        expectSound(*a, *flags, a->triggerFlag);
+        const std::string once = written(*a);
+        EXPECT_EQ(written(*read(once)), once);
     }
-    read("#### 0 0 0 0 0 [ 0 0 ] TRIGGER= NONE 2000000000 1 >>>>");
+}
+
+// Records whose words are damaged read as far as they hold: a count with no
+// frames behind it, a word where a number belongs, a flag beyond the flags.
+TEST_F(AnimatedTextureTest, DamagedRecordsReadAsFarAsTheyHoldAndShowOnlyWhatTheyRead)
+{
+    struct Case {
+        std::string text;
+        size_t frames;
+        int triggerFlag;
+        bool showsAFrame;  // at some tick of the sixty
+    };
+    const Case cases[] = {
+        {"#### 0 0 0 0 0 [ 0 0 ] TRIGGER= NONE 2000000000 1 >>>>", 0, -1, false},
+        {"#### 0 0 0 0 0 [ 0 0 ] TRIGGER= NONE -4 1 >>>> 0 0 0 N 0", 0, -1, false},
+        {"#### 1 two 3 0 0 [ 0 0 ] TRIGGER= NONE 1 1 >>>> 0 0 0 N 0", 0, -1, false},
+        {"#### 0 0 0 0 0 [ 0 0 ] TRIGGER= [ x T STRONG T ] 1 1 >>>> 0 0 0 N 0", 0, -1, false},
+        // A flag that no area has never holds a value: hidden for good.
+        {record("0 0 0 0 0 [ 0 0 ] TRIGGER= [ 4000 T STRONG F ]", {1, 1}), 2, 4000, false},
+        {record("0 0 0 0 0 [ 0 0 ] TRIGGER= [ -7 T WEAK T ]", {1, 1}), 2, -7, true},
+        // A start beyond the frames starts at frame 0; a loop beyond them
+        // shows nothing for a tick, then goes on.
+        {record("0 0 0 2000000000 9 [ 0 0 ] TRIGGER= NONE", {2, 1}), 2, -1, true},
+        {record("0 0 0 0 0 [ 2147483647 -2147483648 ] TRIGGER= NONE", {40}), 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AnimatedTexture* a = read(c.text);
+        EXPECT_EQ(a->frames.size(), c.frames);
+        EXPECT_EQ(a->triggerFlag, c.triggerFlag);
+        bool anyShown = false;
+        for (int t = 0; t < 60; ++t) {
+            a->update();
+            anyShown = anyShown || shown(*a) >= 0;
+        }
+        EXPECT_EQ(anyShown, c.showsAFrame);
+        expectSound(*a, *flags, -1);
+        const std::string once = written(*a);
+        EXPECT_EQ(written(*read(once)), once);
+    }
 }
 
 } // namespace

@@ -305,9 +305,10 @@ TEST_F(PanelLegibility, DialogueTextReadsOverTheAssembledBox)
     report("dialogue box", lowest);
 }
 
-// The selected item must stand out from the others at a glance: its ink at
-// least twice as bright (luminance ratio) as every other item's.
-const double kMinimumSelectedRatio = 2.0;
+// The selected item must stand out from the others at a glance: its ink well
+// over twice as bright (luminance ratio) as every other item's. Light grey
+// items under a white one (2.02:1) read as all alike, hence the margin.
+const double kMinimumSelectedRatio = 2.3;
 
 TEST_F(PanelLegibility, PauseMenuItemsReadSelectedOrNot)
 {

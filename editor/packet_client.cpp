@@ -295,6 +295,13 @@ bool PropdeskClient::refuse(const std::string& problem)
 {
     fault = ExchangeFault::REFUSED;
     faultDetail = problem;
+    // The answer may have come from another program while the form is still
+    // open: that form has nobody left to answer.
+    for (platform::ChildProcess& c : unreaped_) {
+        forgetChild(c.pid());
+        c.kill();
+    }
+    unreaped_.clear();
     return false;
 }
 

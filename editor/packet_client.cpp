@@ -322,22 +322,17 @@ std::string PropdeskClient::faultMessage() const
 
 void PropdeskClient::waitForChange()
 {
-    // Without a way to sleep until Propdesk ends, look again after a
-    // millisecond. Otherwise sleep until the result view is written (or cut,
-    // or removed) or Propdesk has gone, and at most a bounded time, after
-    // which a termination signal taken by another thread is noticed.
+    // Sleep until the result view is written (or cut, or removed) or
+    // Propdesk has gone, and at most a bounded time, after which a
+    // termination signal taken by another thread is noticed. Without a way
+    // to sleep on both, look again after a millisecond.
     constexpr int TERMINATION_LOOK_MS = 20;
-    pollfd fds[2];
-    nfds_t n = 0;
-    if (child_.endFd() >= 0)
-        fds[n++] = {child_.endFd(), POLLIN, 0};
-    if (resultWatch_.fd() >= 0)
-        fds[n++] = {resultWatch_.fd(), POLLIN, 0};
     if (child_.endFd() < 0 || resultWatch_.fd() < 0) {
         sleepOneMs();
         return;
     }
-    poll(fds, n, TERMINATION_LOOK_MS);
+    pollfd fds[2] = {{child_.endFd(), POLLIN, 0}, {resultWatch_.fd(), POLLIN, 0}};
+    poll(fds, 2, TERMINATION_LOOK_MS);
     resultWatch_.drain();
 }
 

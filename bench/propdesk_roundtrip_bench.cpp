@@ -1,6 +1,8 @@
-// Propdesk's about-box round trip (request written, Propdesk started with
-// "-a", its answer read) beside a bare posix_spawn + waitpid of /bin/true, in
-// the same run. Each iteration times one of each, in turn first, so that both
+// Propdesk's about-box round trip through the editor's own exchange (the
+// packet client's request path: request written, Propdesk started with "-a",
+// the wait that sleeps until the answer is written or Propdesk has gone, the
+// answer read and checked) beside a bare posix_spawn + waitpid of /bin/true,
+// in the same run. Each iteration times one of each, in turn first, so that both
 // see the same load; the figure is the median of the pairs' ratios, which a
 // few pairs slowed by other programs do not move. Propdesk opens the exchange
 // objects under their standard names, so run it through propdesk_roundtrip.sh,
@@ -52,20 +54,18 @@ double seconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One about-box round trip: from the request to the answer read. Propdesk's
-// own ending is waited for afterwards, outside the time.
+// One about-box round trip: from the request to the answer taken, as any
+// form of the editor runs it. Propdesk's own ending is waited for
+// afterwards, outside the time.
 bool aboutRoundTrip(PropdeskClient& client, double& taken)
 {
     ipc::IpcPacket packet{};
     double start = seconds();
-    if (!client.send(packet) || !client.launch(ipc::OPTION_ABOUT))
-        return false;
-    ipc::IpcPacket answer = packet;
-    while (!client.receive(answer))
-        sched_yield();
+    const bool ok = client.request(packet, ipc::OPTION_ABOUT);
     taken = seconds() - start;
     reapAll();
-    return true;
+    client.reapEnded();
+    return ok;
 }
 
 bool bareSpawnAndWait(double& taken)

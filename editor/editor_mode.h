@@ -58,10 +58,14 @@ public:
     virtual bool editTexture(ipc::TextureRecord& record) = 0;
     virtual bool editFlagsAndTriggers(ipc::FlagsRecord& record) = 0;
     virtual bool editDialogue(ipc::DialogueRecord& record) = 0;
+    // Why the last form could not be had or its answer was not taken (a
+    // sentence for the designer), empty when it ran to OK or Cancel.
+    virtual std::string lastFault() const { return std::string(); }
 };
 
 // The forms in use: the packet client's (every call false while there is no
-// packet client), unless a stand-in has been put in place. Never null.
+// packet client), unless a stand-in has been put in place. Never null. A form
+// that could not be had puts its lastFault on the editor's message line.
 EditorForms* editorForms();
 // Puts a stand-in in place (null: back to the packet client). The caller keeps
 // ownership and must set it back before deleting it.

@@ -44,44 +44,90 @@ class PacketClientForms : public EditorForms {
 public:
     bool inputString(ipc::InputStringRecord& record) override
     {
-        PropdeskClient* c = PropdeskClient::instance();
-        return c && c->inputString(record);
+        return run([&](PropdeskClient& c) { return c.inputString(record); });
     }
     bool showMessageBox(const std::string& text, const std::string& caption,
                         std::int32_t style) override
     {
-        PropdeskClient* c = PropdeskClient::instance();
-        return c && c->showMessageBox(text, caption, style);
+        return run([&](PropdeskClient& c) { return c.showMessageBox(text, caption, style); });
     }
     bool editAreaOptions(ipc::AreaOptionsRecord& record) override
     {
-        PropdeskClient* c = PropdeskClient::instance();
-        return c && c->editAreaOptions(record);
+        return run([&](PropdeskClient& c) { return c.editAreaOptions(record); });
     }
     bool editSprite(ipc::SpriteRecord& record) override
     {
-        PropdeskClient* c = PropdeskClient::instance();
-        return c && c->editSprite(record);
+        return run([&](PropdeskClient& c) { return c.editSprite(record); });
     }
     bool editTexture(ipc::TextureRecord& record) override
     {
-        PropdeskClient* c = PropdeskClient::instance();
-        return c && c->editTexture(record);
+        return run([&](PropdeskClient& c) { return c.editTexture(record); });
     }
     bool editFlagsAndTriggers(ipc::FlagsRecord& record) override
     {
-        PropdeskClient* c = PropdeskClient::instance();
-        return c && c->editFlagsAndTriggers(record);
+        return run([&](PropdeskClient& c) { return c.editFlagsAndTriggers(record); });
     }
     bool editDialogue(ipc::DialogueRecord& record) override
     {
+        return run([&](PropdeskClient& c) { return c.editDialogue(record); });
+    }
+    std::string lastFault() const override { return fault_; }
+
+private:
+    template <typename Command>
+    bool run(Command command)
+    {
         PropdeskClient* c = PropdeskClient::instance();
-        return c && c->editDialogue(record);
+        const bool ok = c && command(*c);
+        fault_ = c ? c->faultMessage() : std::string();
+        return ok;
+    }
+    std::string fault_;
+};
+
+// Every form call goes through here: a form that could not be had, or whose
+// answer was refused, is told on the editor's message line.
+class TellingForms : public EditorForms {
+public:
+    bool inputString(ipc::InputStringRecord& record) override
+    {
+        return told(inner()->inputString(record));
+    }
+    bool showMessageBox(const std::string& text, const std::string& caption,
+                        std::int32_t style) override
+    {
+        return told(inner()->showMessageBox(text, caption, style));
+    }
+    bool editAreaOptions(ipc::AreaOptionsRecord& record) override
+    {
+        return told(inner()->editAreaOptions(record));
+    }
+    bool editSprite(ipc::SpriteRecord& record) override { return told(inner()->editSprite(record)); }
+    bool editTexture(ipc::TextureRecord& record) override { return told(inner()->editTexture(record)); }
+    bool editFlagsAndTriggers(ipc::FlagsRecord& record) override
+    {
+        return told(inner()->editFlagsAndTriggers(record));
+    }
+    bool editDialogue(ipc::DialogueRecord& record) override { return told(inner()->editDialogue(record)); }
+    std::string lastFault() const override { return inner()->lastFault(); }
+
+private:
+    EditorForms* inner() const;
+    bool told(bool ok) const
+    {
+        const std::string fault = ok ? std::string() : inner()->lastFault();
+        if (!fault.empty())
+            if (LevelEditor* editor = LevelEditor::instance())
+                editor->message = fault;
+        return ok;
     }
 };
 
 PacketClientForms packetClientForms;
+TellingForms tellingForms;
 EditorForms* formsInUse = nullptr;
+
+EditorForms* TellingForms::inner() const { return formsInUse ? formsInUse : &packetClientForms; }
 
 // The modes in the editor's fixed order (sprites, textures, animated
 // textures); a mode not in the build, or not created, is null.
@@ -136,10 +182,13 @@ void resetThenEnter(EditorMode* m)
     }
 }
 
-// A message box with only OK.
+// A message box with only OK. When no box can be shown, the text goes on the
+// editor's message line instead.
 void tell(const std::string& text, const std::string& caption)
 {
-    editorForms()->showMessageBox(text, caption, 0);
+    if (!editorForms()->showMessageBox(text, caption, 0) && !editorForms()->lastFault().empty())
+        if (LevelEditor* editor = LevelEditor::instance())
+            editor->message = text;
 }
 
 // before + name + after, within what a message box holds: a long name is
@@ -196,6 +245,8 @@ int cellColourIndex(int type)
     }
 }
 
+constexpr const char EXIT_QUESTION[] = "Are you sure you want to exit?";
+
 // Centred text in the built-in font on a transparent background.
 void centredText(BITMAP* target, const std::string& text, int x, int y, int colour)
 {
@@ -204,7 +255,7 @@ void centredText(BITMAP* target, const std::string& text, int x, int y, int colo
 
 } // namespace
 
-EditorForms* editorForms() { return formsInUse ? formsInUse : &packetClientForms; }
+EditorForms* editorForms() { return &tellingForms; }
 
 void setEditorForms(EditorForms* forms) { formsInUse = forms; }
 
@@ -271,6 +322,7 @@ bool LevelEditor::enter()
     mode = EditorModeId::WELCOME;
     fileName = "101.lvl";
     message = "";
+    askingToLeave = false;
     incompleteFile.clear();
     showGrid = false;
     showSpriteBoxes = true;
@@ -289,6 +341,7 @@ void LevelEditor::exit()
         mode = EditorModeId::INACTIVE;
         fileName = "101.lvl";
         message = "";
+        askingToLeave = false;
         if (Mouse* mouse = Mouse::instance())
             mouse->remove();
         // X11 refuses the pause mode; the refusal is ignored.
@@ -303,6 +356,9 @@ void LevelEditor::update()
         return;
     if (PropdeskClient* client = PropdeskClient::instance())
         client->reapEnded();
+    // While the editor asks in its own window, only the answer counts.
+    if (updateLeaveQuestion())
+        return;
 
     switch (mode) {
     case EditorModeId::WELCOME:
@@ -357,9 +413,25 @@ void LevelEditor::updateEditingKeys()
         editFlagsExchange(fileName);
     if (pressed(KEY_5))
         editDialogueExchange();
-    if (pressed(KEY_ESC) &&
-        editorForms()->showMessageBox("Are you sure you want to exit?", "Close Editor", 1))
+    if (pressed(KEY_ESC)) {
+        if (editorForms()->showMessageBox(EXIT_QUESTION, "Close Editor", 1))
+            setMode(EditorModeId::CLOSE_REQUESTED);
+        else if (!editorForms()->lastFault().empty())
+            askingToLeave = true; // Propdesk cannot ask: the editor asks itself
+    }
+}
+
+bool LevelEditor::updateLeaveQuestion()
+{
+    if (!askingToLeave)
+        return false;
+    if (pressed(KEY_Y) || pressed(KEY_ENTER)) {
+        askingToLeave = false;
         setMode(EditorModeId::CLOSE_REQUESTED);
+    } else if (pressed(KEY_N) || pressed(KEY_ESC)) {
+        askingToLeave = false;
+    }
+    return true;
 }
 
 void LevelEditor::startMode(EditorModeId m)
@@ -604,6 +676,21 @@ void LevelEditor::drawOverlays()
 
     if (EditorMode* m = modeFor(mode))
         m->draw(back);
+    drawMessageLine(back);
+}
+
+void LevelEditor::drawMessageLine(BITMAP* back) const
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    // On a dark band of its own, over whatever the area shows there.
+    const int c = scene->colour(0);
+    const int band = makecol(0, 0, 0);
+    if (!message.empty())
+        textout_centre_ex(back, font, message.c_str(), 320, MESSAGE_LINE_Y, c, band);
+    if (askingToLeave)
+        textout_centre_ex(back, font, LEAVE_QUESTION, 320, MESSAGE_LINE_Y - 10, c, band);
 }
 
 void LevelEditor::paintOverlays(BITMAP* target) const

@@ -46,8 +46,13 @@ public:
 
     bool active;
     EditorModeId mode;
-    // Last error of an area operation; drawn on the welcome screen only.
+    // The message line: the last error of an area operation, or why a form
+    // could not be had. Drawn under the welcome screen's menu, and in the
+    // editing modes at the foot of the grid (MESSAGE_LINE_Y).
     std::string message;
+    // Propdesk could not ask whether to leave: the editor asks on its own
+    // message line (Y or ENTER leaves, N or ESC stays).
+    bool askingToLeave = false;
     // The area file name the load and save prompts offer.
     std::string fileName;
     AreaFileCallback loadCallback;
@@ -96,6 +101,11 @@ public:
     bool loadArea();
     bool saveArea();
 
+    // Where the editing modes show the message line, and the editor's own
+    // question above it.
+    static constexpr int MESSAGE_LINE_Y = 456;
+    static constexpr const char* LEAVE_QUESTION = "Propdesk cannot ask. Leave the editor? [Y] Yes  [N] No";
+
 private:
     LevelEditor();
     ~LevelEditor();
@@ -122,6 +132,10 @@ private:
     // Everything paintOverlays reads, into overlayKey_.
     void makeOverlayKey();
     void drawWelcome();
+    void drawMessageLine(BITMAP* back) const;
+    // The editor's own leave question: true while it is asked (this tick's
+    // keys are its answer).
+    bool updateLeaveQuestion();
 
     // The overlays below the mode's own drawing, kept while their inputs stay
     // the same.

@@ -1,5 +1,6 @@
 #include "editor/packet_client.h"
 
+#include "editor/answer_checks.h"
 #include "ipc/ipc_message.h"
 #include "ipc/packet_transfer.h"
 #include "platform/termination.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -138,6 +140,8 @@ PropdeskClient::PropdeskClient(const ipc::IpcObjectNames& names, const std::stri
 
     requestView_.createOrOpen(names_.requestMapping, ipc::IPC_MAPPING_SIZE);
     resultView_.createOrOpen(names_.resultMapping, ipc::IPC_MAPPING_SIZE);
+    // Wakes the wait for an answer as soon as anyone writes the result view.
+    resultWatch_.watch(names_.resultMapping);
     requestMutex_.createOrOpen(names_.requestMutex);
     resultMutex_.createOrOpen(names_.resultMutex);
     requestCounter = numberClock();
@@ -215,15 +219,19 @@ bool PropdeskClient::send(ipc::IpcPacket& packet)
     // request, can ever carry it.
     std::int32_t after = requestCounter;
     ipc::IpcPacket answer;
-    if (ipc::readPacket(resultView_, resultMutex_, answer) && answer.sequence > after)
+    ipc::Transfer how = ipc::Transfer::DONE;
+    if (ipc::readPacket(resultView_, resultMutex_, answer, &how) && answer.sequence > after)
         after = answer.sequence;
+    // No answer could be read from a damaged result view: nothing is asked.
+    if (how == ipc::Transfer::DAMAGED)
+        return failedTransfer(how);
     const std::int32_t clock = numberClock();
     if (clock > after)
         after = clock;
     const std::int32_t previous = packet.sequence;
-    if (!ipc::writeRequestPacket(requestView_, requestMutex_, packet, after)) {
+    if (!ipc::writeRequestPacket(requestView_, requestMutex_, packet, after, &how)) {
         packet.sequence = previous;
-        return false;
+        return failedTransfer(how);
     }
     requestCounter = packet.sequence;
     // A number is used only once the clock has reached it, so a run that
@@ -237,8 +245,10 @@ bool PropdeskClient::send(ipc::IpcPacket& packet)
 
 bool PropdeskClient::launch(const std::string& option)
 {
-    if (!child_.start(program_, {option}))
+    if (!child_.start(program_, {option})) {
+        fault = ExchangeFault::NOT_STARTED;
         return false;
+    }
     rememberChild(child_.pid());
     return true;
 }
@@ -246,8 +256,14 @@ bool PropdeskClient::launch(const std::string& option)
 bool PropdeskClient::receive(ipc::IpcPacket& packet)
 {
     ipc::IpcPacket answer;
-    if (!ipc::readPacket(resultView_, resultMutex_, answer))
+    ipc::Transfer how = ipc::Transfer::DONE;
+    if (!ipc::readPacket(resultView_, resultMutex_, answer, &how)) {
+        // A busy mutex is tried again on the next pass; a damaged view or
+        // mutex stays damaged.
+        if (how == ipc::Transfer::DAMAGED)
+            failedTransfer(how);
         return false;
+    }
     if (answer.sequence != packet.sequence)
         return false;
     packet = answer;
@@ -265,14 +281,79 @@ void PropdeskClient::reapEnded()
     }
 }
 
-bool PropdeskClient::exchange(ipc::IpcPacket& packet, const char* option)
+bool PropdeskClient::failedTransfer(ipc::Transfer how)
 {
+    switch (how) {
+    case ipc::Transfer::DAMAGED: fault = ExchangeFault::DAMAGED; break;
+    case ipc::Transfer::NOT_OPEN: fault = ExchangeFault::NOT_SET_UP; break;
+    default: fault = ExchangeFault::LOCKED; break;
+    }
+    return false;
+}
+
+bool PropdeskClient::refuse(const std::string& problem)
+{
+    fault = ExchangeFault::REFUSED;
+    faultDetail = problem;
+    // The answer may have come from another program while the form is still
+    // open: that form has nobody left to answer.
+    for (platform::ChildProcess& c : unreaped_) {
+        forgetChild(c.pid());
+        c.kill();
+    }
+    unreaped_.clear();
+    return false;
+}
+
+std::string PropdeskClient::faultMessage() const
+{
+    switch (fault) {
+    case ExchangeFault::NONE: return std::string();
+    case ExchangeFault::NOT_SET_UP: return "No form: the exchange with Propdesk could not be set up.";
+    case ExchangeFault::DAMAGED: return "No form: the exchange with Propdesk is damaged.";
+    case ExchangeFault::LOCKED: return "No form: the exchange with Propdesk is locked.";
+    case ExchangeFault::NOT_STARTED: return "No form: " + program_ + " could not be started.";
+    case ExchangeFault::ENDED_WITHOUT_ANSWER: return "The form program ended without an answer.";
+    case ExchangeFault::REFUSED: return "Answer refused: " + faultDetail;
+    case ExchangeFault::ENDING: return "No form: the game is ending.";
+    }
+    return std::string();
+}
+
+void PropdeskClient::waitForChange()
+{
+    // Sleep until the result view is written (or cut, or removed) or
+    // Propdesk has gone, and at most a bounded time, after which a
+    // termination signal taken by another thread is noticed. Without a way
+    // to sleep on both, look again after a millisecond.
+    constexpr int TERMINATION_LOOK_MS = 20;
+    if (child_.endFd() < 0 || resultWatch_.fd() < 0) {
+        sleepOneMs();
+        return;
+    }
+    pollfd fds[2] = {{child_.endFd(), POLLIN, 0}, {resultWatch_.fd(), POLLIN, 0}};
+    poll(fds, 2, TERMINATION_LOOK_MS);
+    resultWatch_.drain();
+}
+
+bool PropdeskClient::request(ipc::IpcPacket& packet, const char* option)
+{
+    fault = ExchangeFault::NONE;
+    faultDetail.clear();
     reapEnded();
     // Without all four objects no answer could ever be read: fail at once
     // rather than start Propdesk and wait for it. A game that is ending
     // (a termination signal) shows no more forms.
-    if (!isReady() || platform::terminationRequested())
+    if (!isReady()) {
+        fault = ExchangeFault::NOT_SET_UP;
         return false;
+    }
+    if (platform::terminationRequested()) {
+        fault = ExchangeFault::ENDING;
+        return false;
+    }
+    // Changes seen before this request are not its answer.
+    resultWatch_.drain();
     if (!send(packet))
         return false;
     if (!launch(option))
@@ -282,20 +363,34 @@ bool PropdeskClient::exchange(ipc::IpcPacket& packet, const char* option)
     for (;;) {
         if (platform::terminationRequested()) {
             // The game ends as if the form had been cancelled.
-            forgetChild(child_.pid());
-            child_.kill();
-            return false;
+            fault = ExchangeFault::ENDING;
+            break;
         }
         if (receive(packet)) {
             answered = true;
             break;
         }
+        if (fault != ExchangeFault::NONE)
+            break; // the result view or its mutex was damaged meanwhile
         if (child_.hasEnded()) {
             // It may have written its answer just before it ended.
             answered = receive(packet);
+            if (!answered && fault == ExchangeFault::NONE)
+                fault = ExchangeFault::ENDED_WITHOUT_ANSWER;
             break;
         }
-        sleepOneMs();
+        waitForChange();
+    }
+    if (answered) {
+        const std::string problem = answer_checks::packetProblem(packet);
+        if (!problem.empty())
+            answered = refuse(problem);
+    }
+    // A Propdesk whose form is still open has nobody left to answer: an
+    // ending game, an exchange that broke, an answer that someone else wrote.
+    if (!answered && !child_.hasEnded()) {
+        forgetChild(child_.pid());
+        child_.kill();
     }
     // Propdesk ends by itself right after its answer; it is reaped later.
     if (!child_.hasEnded())
@@ -305,13 +400,31 @@ bool PropdeskClient::exchange(ipc::IpcPacket& packet, const char* option)
     return answered && packet.result != 0;
 }
 
+template <typename Record>
+bool PropdeskClient::editWhole(Record& record, const char* option)
+{
+    ipc::IpcPacket packet = packetWith(record);
+    if (!request(packet, option))
+        return false;
+    Record answer;
+    ipc::getRecord(packet, answer);
+    const std::string problem = answer_checks::answerProblem(record, answer);
+    if (!problem.empty())
+        return refuse(problem);
+    record = answer;
+    return true;
+}
+
 bool PropdeskClient::inputString(ipc::InputStringRecord& record)
 {
     ipc::IpcPacket packet = packetWith(record);
-    if (!exchange(packet, ipc::OPTION_INPUT_STRING))
+    if (!request(packet, ipc::OPTION_INPUT_STRING))
         return false;
     ipc::InputStringRecord answer;
     ipc::getRecord(packet, answer);
+    const std::string problem = answer_checks::answerProblem(record, answer);
+    if (!problem.empty())
+        return refuse(problem);
     ipc::writeText(record.text, ipc::readText(answer.text));
     return true;
 }
@@ -323,50 +436,21 @@ bool PropdeskClient::showMessageBox(const std::string& text, const std::string& 
     ipc::writeText(record.caption, caption);
     record.style = style;
     ipc::IpcPacket packet = packetWith(record);
-    return exchange(packet, ipc::OPTION_MESSAGE_BOX);
+    return request(packet, ipc::OPTION_MESSAGE_BOX);
 }
 
 bool PropdeskClient::editAreaOptions(ipc::AreaOptionsRecord& record)
 {
-    ipc::IpcPacket packet = packetWith(record);
-    if (!exchange(packet, ipc::OPTION_AREA_OPTIONS))
-        return false;
-    ipc::getRecord(packet, record);
-    return true;
+    return editWhole(record, ipc::OPTION_AREA_OPTIONS);
 }
 
-bool PropdeskClient::editSprite(ipc::SpriteRecord& record)
-{
-    ipc::IpcPacket packet = packetWith(record);
-    if (!exchange(packet, ipc::OPTION_SPRITE))
-        return false;
-    ipc::getRecord(packet, record);
-    return true;
-}
+bool PropdeskClient::editSprite(ipc::SpriteRecord& record) { return editWhole(record, ipc::OPTION_SPRITE); }
 
-bool PropdeskClient::editTexture(ipc::TextureRecord& record)
-{
-    ipc::IpcPacket packet = packetWith(record);
-    if (!exchange(packet, ipc::OPTION_TEXTURE))
-        return false;
-    ipc::getRecord(packet, record);
-    return true;
-}
+bool PropdeskClient::editTexture(ipc::TextureRecord& record) { return editWhole(record, ipc::OPTION_TEXTURE); }
 
 bool PropdeskClient::editFlagsAndTriggers(ipc::FlagsRecord& record)
 {
-    ipc::IpcPacket packet = packetWith(record);
-    if (!exchange(packet, ipc::OPTION_FLAGS))
-        return false;
-    ipc::getRecord(packet, record);
-    return true;
+    return editWhole(record, ipc::OPTION_FLAGS);
 }
 
-bool PropdeskClient::editDialogue(ipc::DialogueRecord& record)
-{
-    ipc::IpcPacket packet = packetWith(record);
-    if (!exchange(packet, ipc::OPTION_DIALOGUE))
-        return false;
-    ipc::getRecord(packet, record);
-    return true;
-}
+bool PropdeskClient::editDialogue(ipc::DialogueRecord& record) { return editWhole(record, ipc::OPTION_DIALOGUE); }

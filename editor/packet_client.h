@@ -3,11 +3,13 @@
 // The game's side of the packet exchange with Propdesk: it owns the two shared
 // views and their mutexes for the whole run, and offers one blocking command
 // per form. Each command writes a request, starts Propdesk with the form's
-// option, polls every millisecond for the matching answer and hands it back.
-// A command returns false for Cancel, and also when the exchange cannot run,
-// Propdesk ends without a matching answer, or the game is asked to end (a
-// termination signal) while it waits; the caller's record is then left
-// exactly as it was. Propdesk is killed by the kernel when the game ends.
+// option, sleeps until the answer is written or Propdesk has ended, and hands
+// the answer back once every field of it has passed its check. A command
+// returns false for Cancel, and also when the exchange cannot run, Propdesk
+// ends without a matching answer, the answer is refused, or the game is asked
+// to end (a termination signal) while it waits; the caller's record is then
+// left exactly as it was, and `fault` says which of these it was. Propdesk
+// is killed by the kernel when the game ends.
 
 #include <cstdint>
 #include <string>
@@ -15,9 +17,22 @@
 
 #include "ipc/ipc_names.h"
 #include "ipc/ipc_packet.h"
+#include "ipc/packet_transfer.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+
+// Why the last command returned false other than by Cancel.
+enum class ExchangeFault {
+    NONE,                 // it ran: OK, or Cancel
+    NOT_SET_UP,           // the views or mutexes could not be made at start-up
+    DAMAGED,              // a view or mutex was cut short or written over
+    LOCKED,               // a mutex could not be had within its wait
+    NOT_STARTED,          // Propdesk could not be started
+    ENDED_WITHOUT_ANSWER, // Propdesk ended (or was killed) without answering
+    REFUSED,              // the answer failed its check (see faultDetail)
+    ENDING,               // the game is being ended
+};
 
 class PropdeskClient {
 public:
@@ -69,8 +84,20 @@ public:
     // cannot be taken within 200 ms.
     bool receive(ipc::IpcPacket& packet);
 
+    // One whole exchange, the path every command takes: send, launch, wait.
+    // True with `packet` holding the answer when an answer with the request's
+    // number arrived, passed the packet check and says OK.
+    bool request(ipc::IpcPacket& packet, const char* option);
+
     // True when both views and both mutexes were set up.
     bool isReady() const;
+
+    // Why the last command failed (NONE after OK or Cancel), and for REFUSED
+    // the field that failed its check.
+    ExchangeFault fault = ExchangeFault::NONE;
+    std::string faultDetail;
+    // The sentence the editor shows the designer for `fault`; empty for NONE.
+    std::string faultMessage() const;
 
     // Reaps the Propdesk processes that ended after their answer (they end by
     // themselves right after it); never waits. The editor calls it every
@@ -94,9 +121,16 @@ public:
     std::int32_t requestCounter = 0;
 
 private:
-    // One whole exchange: send, launch, poll. True with `packet` holding the
-    // answer when an answer with the request's number arrived and says OK.
-    bool exchange(ipc::IpcPacket& packet, const char* option);
+    // The copy back of a whole-record command after its check.
+    template <typename Record>
+    bool editWhole(Record& record, const char* option);
+    // Notes a refused answer; false.
+    bool refuse(const std::string& problem);
+    // Notes a copy that failed; false.
+    bool failedTransfer(ipc::Transfer how);
+    // Sleeps until the result view changes, Propdesk ends or a bounded time
+    // has passed.
+    void waitForChange();
 
     ipc::IpcObjectNames names_;
     std::string program_;
@@ -104,6 +138,7 @@ private:
     platform::SharedMemory resultView_;
     platform::NamedMutex requestMutex_;
     platform::NamedMutex resultMutex_;
+    platform::ObjectChangeWatch resultWatch_;
     platform::ChildProcess child_;
     std::vector<platform::ChildProcess> unreaped_;
 

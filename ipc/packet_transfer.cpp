@@ -8,15 +8,59 @@
 
 namespace ipc {
 
-bool writePacket(platform::SharedMemory& view, platform::NamedMutex& mutex, const IpcPacket& packet)
+namespace {
+
+using Access = platform::SharedMemory::Access;
+
+Transfer transferOf(Access a)
+{
+    switch (a) {
+    case Access::OK: return Transfer::DONE;
+    case Access::DAMAGED: return Transfer::DAMAGED;
+    default: return Transfer::NOT_OPEN;
+    }
+}
+
+Transfer transferOf(platform::LockResult r)
+{
+    switch (r) {
+    case platform::LockResult::LOCKED: return Transfer::DONE;
+    case platform::LockResult::TIMED_OUT: return Transfer::LOCK_BUSY;
+    case platform::LockResult::DAMAGED: return Transfer::DAMAGED;
+    default: return Transfer::LOCK_FAILED;
+    }
+}
+
+bool report(Transfer t, Transfer* how)
+{
+    if (how)
+        *how = t;
+    return t == Transfer::DONE;
+}
+
+// The check every copy starts with: the view is open, large enough and whole.
+bool usable(const platform::SharedMemory& view, Transfer* how)
 {
     if (!view.isOpen() || view.size() < IPC_PACKET_SIZE)
+        return report(Transfer::NOT_OPEN, how);
+    // Checked before the mutex too: a view cut short is told as such even
+    // while the mutex is busy.
+    if (!view.intact())
+        return report(Transfer::DAMAGED, how);
+    return true;
+}
+
+} // namespace
+
+bool writePacket(platform::SharedMemory& view, platform::NamedMutex& mutex, const IpcPacket& packet,
+                 Transfer* how)
+{
+    if (!usable(view, how))
         return false;
     platform::NamedMutexLock lock(mutex, IPC_WAIT_MS);
     if (!lock.locked())
-        return false;
-    std::memcpy(view.data(), &packet, IPC_PACKET_SIZE);
-    return true;
+        return report(transferOf(lock.result()), how);
+    return report(transferOf(view.writeStart(&packet, IPC_PACKET_SIZE)), how);
 }
 
 std::int32_t nextRequestNumber(std::int32_t a, std::int32_t b)
@@ -28,30 +72,36 @@ std::int32_t nextRequestNumber(std::int32_t a, std::int32_t b)
 }
 
 bool writeRequestPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet,
-                        std::int32_t after)
+                        std::int32_t after, Transfer* how)
 {
-    if (!view.isOpen() || view.size() < IPC_PACKET_SIZE)
+    if (!usable(view, how))
         return false;
     platform::NamedMutexLock lock(mutex, IPC_WAIT_MS);
     if (!lock.locked())
+        return report(transferOf(lock.result()), how);
+    std::int32_t inView = 0;
+    const Access seen = view.readStart(&inView, sizeof inView);
+    if (seen != Access::OK)
+        return report(transferOf(seen), how);
+    IpcPacket numbered = packet;
+    numbered.sequence = nextRequestNumber(after, inView);
+    if (!report(transferOf(view.writeStart(&numbered, IPC_PACKET_SIZE)), how))
         return false;
-    std::int32_t inView;
-    std::memcpy(&inView, view.data(), sizeof inView);
-    packet.sequence = nextRequestNumber(after, inView);
-    std::memcpy(view.data(), &packet, IPC_PACKET_SIZE);
+    packet.sequence = numbered.sequence;
     return true;
 }
 
-bool readPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet)
+bool readPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet, Transfer* how)
 {
-    if (!view.isOpen() || view.size() < IPC_PACKET_SIZE)
+    if (!usable(view, how))
         return false;
     IpcPacket copy;
     {
         platform::NamedMutexLock lock(mutex, IPC_WAIT_MS);
         if (!lock.locked())
+            return report(transferOf(lock.result()), how);
+        if (!report(transferOf(view.readStart(&copy, IPC_PACKET_SIZE)), how))
             return false;
-        std::memcpy(&copy, view.data(), IPC_PACKET_SIZE);
     }
     packet = copy;
     return true;

@@ -144,10 +144,20 @@ bool NamedMutex::removeIfUnused(const std::string& name)
     return removeUnusedSharedObject(sharedObjectPath(name));
 }
 
+bool NamedMutex::sized() const
+{
+    struct stat st;
+    return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(Block));
+}
+
 LockResult NamedMutex::lock(int timeoutMs)
 {
     if (!block_)
         return LockResult::FAILED;
+    // Another program of the user can cut the object or write over it; a
+    // page that is gone would end this process on the first touch.
+    if (!sized() || block_->ready.load(std::memory_order_acquire) != READY_MARK)
+        return LockResult::DAMAGED;
     if (timeoutMs < 0)
         timeoutMs = 0;
     timespec deadline;
@@ -177,7 +187,7 @@ LockResult NamedMutex::lock(int timeoutMs)
 
 void NamedMutex::unlock()
 {
-    if (block_)
+    if (block_ && sized())
         pthread_mutex_unlock(&block_->mutex);
 }
 

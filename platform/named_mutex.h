@@ -12,7 +12,9 @@ enum class LockResult {
     TIMED_OUT,  // another holder kept it for the whole wait
     ABANDONED,  // its holder died; the mutex was made consistent and released,
                 // but this attempt fails (the next one can succeed)
-    FAILED      // not open, or not usable
+    FAILED,     // not open, or not usable
+    DAMAGED     // another program cut the object short or wrote over it: the
+                // mutex is not touched (its memory may be gone)
 };
 
 class NamedMutex {
@@ -43,12 +45,17 @@ public:
     // The open descriptor (it carries the in-use lock); -1 when not open.
     int fd() const { return fd_; }
 
-    // Waits at most timeoutMs milliseconds (pthread_mutex_timedlock).
+    // Waits at most timeoutMs milliseconds (pthread_mutex_timedlock). The
+    // object's size and its ready mark are checked first: a damaged object is
+    // never touched beyond what it still holds.
     LockResult lock(int timeoutMs);
     void unlock();
 
 private:
     struct Block;
+    // The object still holds the whole block.
+    bool sized() const;
+
     Block* block_ = nullptr;
     bool created_ = false;
     int fd_ = -1;

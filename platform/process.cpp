@@ -90,12 +90,24 @@ PLATFORM_NO_ASAN int startChild(void* data)
 
 } // namespace
 
-ChildProcess::~ChildProcess() { hasEnded(); }
+ChildProcess::~ChildProcess()
+{
+    hasEnded();
+    closeEndFd();
+}
+
+void ChildProcess::closeEndFd()
+{
+    if (pidfd_ >= 0)
+        close(pidfd_);
+    pidfd_ = -1;
+}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), ended_(other.ended_), exitStatus_(other.exitStatus_)
+    : pid_(other.pid_), pidfd_(other.pidfd_), ended_(other.ended_), exitStatus_(other.exitStatus_)
 {
     other.pid_ = -1;
+    other.pidfd_ = -1;
     other.ended_ = true;
     other.exitStatus_ = -1;
 }
@@ -104,7 +116,10 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 {
     if (this != &other) {
         hasEnded();
+        closeEndFd();
         pid_ = other.pid_;
+        pidfd_ = other.pidfd_;
+        other.pidfd_ = -1;
         ended_ = other.ended_;
         exitStatus_ = other.exitStatus_;
         other.pid_ = -1;
@@ -151,9 +166,15 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         }
         return false;
     }
+    closeEndFd();
     pid_ = pid;
     ended_ = false;
     exitStatus_ = -1;
+#ifdef SYS_pidfd_open
+    // The child is not reaped before this: the pid is still its own.
+    // (pidfd_open sets close-on-exec itself.)
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
     return true;
 }
 
@@ -169,6 +190,7 @@ bool ChildProcess::hasEnded()
     if (r == 0)
         return false;
     ended_ = true;
+    closeEndFd();
     // r < 0 (ECHILD: someone else reaped it, or children are not kept) also
     // means that nothing is left to wait for.
     if (r == pid_ && WIFEXITED(status))
@@ -187,6 +209,7 @@ void ChildProcess::kill()
         r = waitpid(pid_, &status, 0);
     } while (r < 0 && errno == EINTR);
     ended_ = true;
+    closeEndFd();
     if (r == pid_ && WIFEXITED(status))
         exitStatus_ = WEXITSTATUS(status);
 }

@@ -35,6 +35,11 @@ public:
     // Kills a running child (SIGKILL) and reaps it. Nothing when it has ended.
     void kill();
 
+    // A descriptor that polls readable once the child has ended (a pidfd),
+    // for a wait that sleeps until then; -1 when there is none (not started,
+    // already reaped, or a kernel without pidfds).
+    int endFd() const { return pidfd_; }
+
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
     // Exit status once ended normally; -1 while running, when killed by a
@@ -42,7 +47,10 @@ public:
     int exitStatus() const { return exitStatus_; }
 
 private:
+    void closeEndFd();
+
     pid_t pid_ = -1;
+    int pidfd_ = -1;
     bool ended_ = true;
     int exitStatus_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -151,6 +152,88 @@ void SharedMemory::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+}
+
+bool SharedMemory::intact() const
+{
+    struct stat st;
+    return fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) >= size_;
+}
+
+SharedMemory::Access SharedMemory::readStart(void* out, std::size_t length) const
+{
+    if (fd_ < 0 || length > size_)
+        return Access::NOT_OPEN;
+    if (!intact())
+        return Access::DAMAGED;
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fd_, bytes + done, length - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        // End of the object before `length`: cut short meanwhile.
+        if (n <= 0)
+            return Access::DAMAGED;
+        done += static_cast<std::size_t>(n);
+    }
+    return Access::OK;
+}
+
+SharedMemory::Access SharedMemory::writeStart(const void* in, std::size_t length) const
+{
+    if (fd_ < 0 || length > size_)
+        return Access::NOT_OPEN;
+    if (!intact())
+        return Access::DAMAGED;
+    const auto* bytes = static_cast<const unsigned char*>(in);
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = pwrite(fd_, bytes + done, length - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Access::DAMAGED;
+        done += static_cast<std::size_t>(n);
+    }
+    // Cut while we wrote: what stands in it is not the packet.
+    return intact() ? Access::OK : Access::DAMAGED;
+}
+
+ObjectChangeWatch::~ObjectChangeWatch() { close(); }
+
+bool ObjectChangeWatch::watch(const std::string& name)
+{
+    close();
+    const std::string path = sharedObjectPath(name);
+    if (path.empty())
+        return false;
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    // glibc keeps the POSIX shared-memory objects in /dev/shm.
+    if (inotify_add_watch(fd_, ("/dev/shm" + path).c_str(),
+                          IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ObjectChangeWatch::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void ObjectChangeWatch::drain()
+{
+    if (fd_ < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    while (read(fd_, buffer, sizeof buffer) > 0) {
+    }
 }
 
 bool SharedMemory::remove(const std::string& name)

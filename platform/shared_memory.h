@@ -40,9 +40,25 @@ public:
     // no object of that name is left; false while someone still uses it.
     static bool removeIfUnused(const std::string& name);
 
+    // Copies the object's first `length` bytes into `out` (pread on the
+    // descriptor: a read never touches the mapping). DAMAGED when the object
+    // is now shorter than the size it was opened with (another program cut
+    // it): nothing that holds is read, and `out` may be half filled.
+    enum class Access { OK, NOT_OPEN, DAMAGED };
+    Access readStart(void* out, std::size_t length) const;
+    // Writes `length` bytes at the object's start (pwrite), after the same
+    // check of its size; a damaged object is not written (a write would only
+    // give it a new, shorter size).
+    Access writeStart(const void* in, std::size_t length) const;
+    // True while the object still has the size it was opened with.
+    bool intact() const;
+
     bool isOpen() const { return data_ != nullptr; }
     // True when the last createOrOpen created the object rather than opened it.
     bool created() const { return created_; }
+    // The mapping. Code that must outlive a damaged object (one cut short by
+    // another program, whose pages then fault) reads and writes through
+    // readStart and writeStart instead.
     void* data() const { return data_; }
     std::size_t size() const { return size_; }
     // The open descriptor (it carries the in-use lock); -1 when not open.
@@ -52,6 +68,29 @@ private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
     bool created_ = false;
+    int fd_ = -1;
+};
+
+// Wakes a waiter when a named object is written, cut or removed by any
+// process (inotify on the object's file in the shared-memory folder): the
+// game sleeps on it while Propdesk's answer is due.
+class ObjectChangeWatch {
+public:
+    ObjectChangeWatch() = default;
+    ~ObjectChangeWatch();
+    ObjectChangeWatch(const ObjectChangeWatch&) = delete;
+    ObjectChangeWatch& operator=(const ObjectChangeWatch&) = delete;
+
+    // Watches the object of bare name `name`; false when the watch cannot be
+    // set up (the waiter then has to look for changes itself).
+    bool watch(const std::string& name);
+    void close();
+    // A descriptor that polls readable after a change; -1 when not watching.
+    int fd() const { return fd_; }
+    // Takes the changes seen so far, so that the next poll waits for new ones.
+    void drain();
+
+private:
     int fd_ = -1;
 };
 

@@ -83,7 +83,11 @@ public:
         return false;
     }
 
+    std::string lastFault() const override { return ok ? std::string() : fault; }
+
     bool ok = true;
+    // Why a failed form could not be had (empty: it was cancelled).
+    std::string fault;
     std::string inputAnswer = "picked.lvl";
     std::string areaFile = "new.lvl";
     std::vector<std::string> calls;
@@ -94,6 +98,16 @@ public:
     std::string boxText, boxCaption;
     std::int32_t boxStyle = 0;
 };
+
+// How many pixels of the rectangle are not `ground`.
+int pixelsNot(BITMAP* b, int ground, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            n += getpixel(b, x, y) != ground;
+    return n;
+}
 
 // What the area operations were called with, and what they answer.
 // `during` runs inside every operation, as a change of the world would.
@@ -578,6 +592,55 @@ TEST_F(LevelEditorTest, ExitNeedsConfirmation)
     // Nothing is drawn once the exit is confirmed.
     drawOn(200);
     EXPECT_EQ(getpixel(back(), 320, 1), 200);
+}
+
+// When Propdesk cannot ask, the editor asks in its own window, on its
+// message line: N or ESC keeps editing, Y or ENTER leaves.
+TEST_F(LevelEditorTest, WhereNoFormCanBeHadTheEditorTellsItAndAsksItselfBeforeLeaving)
+{
+    enterEditing();
+    drawOn(200);
+    EXPECT_EQ(pixelsNot(back(), 200, 0, LevelEditor::MESSAGE_LINE_Y - 10, 639, LevelEditor::MESSAGE_LINE_Y + 7), 0);
+    forms.ok = false;
+    forms.fault = "No form: the exchange with Propdesk is damaged.";
+    tick({KEY_F2});
+    EXPECT_EQ(editor->message, forms.fault);
+    drawOn(200);
+    const int lineTold = pixelsNot(back(), 200, 0, LevelEditor::MESSAGE_LINE_Y, 639, LevelEditor::MESSAGE_LINE_Y + 7);
+    EXPECT_GT(lineTold, 8 * static_cast<int>(forms.fault.size()) / 2) << "the message line is not drawn";
+
+    struct Step {
+        int key;
+        bool asking;
+        EditorModeId mode;
+    };
+    const Step steps[] = {
+        {KEY_ESC, true, EditorModeId::SPRITES},  {KEY_F2, true, EditorModeId::SPRITES}, // only the answer counts
+        {KEY_N, false, EditorModeId::SPRITES},   {KEY_ESC, true, EditorModeId::SPRITES},
+        {KEY_ESC, false, EditorModeId::SPRITES}, {KEY_ESC, true, EditorModeId::SPRITES},
+        {KEY_Y, false, EditorModeId::CLOSE_REQUESTED},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        tick({step.key});
+        EXPECT_EQ(editor->askingToLeave, step.asking);
+        EXPECT_EQ(editor->mode, step.mode);
+        if (step.mode == EditorModeId::SPRITES) {
+            drawOn(200);
+            const int question =
+                pixelsNot(back(), 200, 0, LevelEditor::MESSAGE_LINE_Y - 10, 639, LevelEditor::MESSAGE_LINE_Y - 3);
+            EXPECT_EQ(question > 0, step.asking);
+        }
+    }
+    // A cancelled question (Propdesk asked, the designer said Cancel) asks nothing more.
+    editor->exit();
+    forms.ok = true;
+    enterEditing();
+    forms.ok = false;
+    forms.fault.clear();
+    tick({KEY_ESC});
+    EXPECT_FALSE(editor->askingToLeave);
+    EXPECT_EQ(editor->message, "");
 }
 
 TEST_F(LevelEditorTest, KeysFourAndFiveStartTheFlagsAndDialogueForms)

@@ -11,6 +11,7 @@
 #include "ipc/packet_transfer.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "support/fake_propdesk.h"
 #include "support/packet_records.h"
 #include "support/test_env.h"
 
@@ -51,49 +52,75 @@ std::vector<std::string> ownArguments()
 
 // What the stand-in's forms write on OK: the request's record with the
 // fields a form never returns cleared, and one value changed per form.
+template <typename Record>
+void answerWith(const IpcPacket& request, IpcPacket& result, void (*change)(Record&))
+{
+    Record r;
+    getRecord(request, r);
+    change(r);
+    putRecord(result, r);
+}
+
+struct FormAnswer {
+    const char* option;
+    void (*answer)(const IpcPacket& request, IpcPacket& result);
+};
+
+const FormAnswer formAnswers[] = {
+    {OPTION_INPUT_STRING,
+     [](const IpcPacket&, IpcPacket& result) {
+         InputStringRecord r{};
+         writeText(r.title, "FAKE TITLE");
+         writeText(r.filter, "FAKE FILTER");
+         writeText(r.text, "picked.lvl");
+         putRecord(result, r);
+     }},
+    {OPTION_AREA_OPTIONS,
+     [](const IpcPacket& q, IpcPacket& a) {
+         answerWith<AreaOptionsRecord>(q, a, [](AreaOptionsRecord& r) {
+             writeText(r.title, "");
+             writeText(r.nextFile, "next.lvl");
+         });
+     }},
+    {OPTION_SPRITE,
+     [](const IpcPacket& q, IpcPacket& a) {
+         answerWith<SpriteRecord>(q, a, [](SpriteRecord& r) {
+             writeText(r.title, "");
+             r.typeSelectable = 0;
+             r.x += 1;
+         });
+     }},
+    {OPTION_TEXTURE,
+     [](const IpcPacket& q, IpcPacket& a) {
+         answerWith<TextureRecord>(q, a, [](TextureRecord& r) {
+             writeText(r.title, "");
+             r.idEditable = 0;
+             r.layer += 1;
+         });
+     }},
+    {OPTION_FLAGS,
+     [](const IpcPacket& q, IpcPacket& a) {
+         answerWith<FlagsRecord>(q, a, [](FlagsRecord& r) {
+             writeText(r.title, "");
+             writeText(r.areaFile, "");
+             r.flags[7] = r.flags[7] ? 0 : 1;
+         });
+     }},
+    {OPTION_DIALOGUE,
+     [](const IpcPacket& q, IpcPacket& a) {
+         answerWith<DialogueRecord>(q, a, [](DialogueRecord& r) {
+             writeText(r.title, "");
+             r.disabled = 1;
+             writeText(r.text, "changed;");
+         });
+     }},
+};
+
 void answerPayload(const std::string& option, const IpcPacket& request, IpcPacket& result)
 {
-    if (option == OPTION_INPUT_STRING) {
-        InputStringRecord r{};
-        writeText(r.title, "FAKE TITLE");
-        writeText(r.filter, "FAKE FILTER");
-        writeText(r.text, "picked.lvl");
-        putRecord(result, r);
-    } else if (option == OPTION_AREA_OPTIONS) {
-        AreaOptionsRecord r;
-        getRecord(request, r);
-        writeText(r.title, "");
-        writeText(r.nextFile, "next.lvl");
-        putRecord(result, r);
-    } else if (option == OPTION_SPRITE) {
-        SpriteRecord r;
-        getRecord(request, r);
-        writeText(r.title, "");
-        r.typeSelectable = 0;
-        r.x += 1;
-        putRecord(result, r);
-    } else if (option == OPTION_TEXTURE) {
-        TextureRecord r;
-        getRecord(request, r);
-        writeText(r.title, "");
-        r.idEditable = 0;
-        r.layer += 1;
-        putRecord(result, r);
-    } else if (option == OPTION_FLAGS) {
-        FlagsRecord r;
-        getRecord(request, r);
-        writeText(r.title, "");
-        writeText(r.areaFile, "");
-        r.flags[7] = r.flags[7] ? 0 : 1;
-        putRecord(result, r);
-    } else if (option == OPTION_DIALOGUE) {
-        DialogueRecord r;
-        getRecord(request, r);
-        writeText(r.title, "");
-        r.disabled = 1;
-        writeText(r.text, "changed;");
-        putRecord(result, r);
-    }
+    for (const FormAnswer& f : formAnswers)
+        if (option == f.option)
+            f.answer(request, result);
 }
 
 int runFakePropdesk(const std::string& mode)
@@ -129,35 +156,89 @@ int runFakePropdesk(const std::string& mode)
         usleep(50 * 1000);
     if (mode == "wrong") // an answer to an earlier request
         result.sequence = request.sequence - 1;
+    if (mode == "cut") { // another program cuts the result view short
+        int fd = shm_open(("/" + namesWithPrefix(std::getenv(NAMES_VAR)).resultMapping).c_str(), O_RDWR, 0);
+        return fd >= 0 && ftruncate(fd, 0) == 0 ? 0 : 6;
+    }
     if (mode != "cancel") {
         result.result = RESULT_OK;
         answerPayload(option, request, result);
+    }
+    if (mode == "forged") { // the sprite form's answer with a cell far off the grid
+        SpriteRecord r;
+        getRecord(result, r);
+        r.x = 1091950142;
+        putRecord(result, r);
     }
     return ends.writeResult(result) ? 0 : 5;
 }
 
 const StandInEntry fakePropdeskEntry(MODE_VAR, runFakePropdesk);
 
-class PacketClient : public ::testing::Test {
+// Records a form could answer (every field in its range, so that the
+// client's check takes them), different for every seed; the stand-in's
+// change (X + 1, layer + 1) keeps them in range.
+SpriteRecord formSprite(unsigned seed)
+{
+    SpriteRecord r{};
+    writeText(r.title, "Edit Sprite " + std::to_string(seed));
+    r.typeSelectable = seed & 1;
+    r.id = static_cast<std::int32_t>(seed % 1000);
+    r.x = static_cast<std::int32_t>(seed % 29);
+    r.y = static_cast<std::int32_t>(seed / 29 % 25);
+    r.direction = static_cast<std::int32_t>(seed % 5);
+    r.type = static_cast<std::int32_t>(1 + seed % 17);
+    writeText(r.graphicsName, "s" + std::to_string(seed % 100000) + ".ani");
+    r.activationMode = static_cast<std::int32_t>(seed % 3);
+    r.activateFlag = static_cast<std::int32_t>(seed % 100);
+    r.activateValue = 1;
+    r.deactivateFlag = -1;
+    r.destXOrWidth = static_cast<std::int32_t>(seed % 31);
+    r.destYOrHeight = static_cast<std::int32_t>(seed % 26);
+    r.springUp = seed & 1;
+    r.blockSwitchMode = static_cast<std::int32_t>(seed % 3);
+    r.tileSpriteType = static_cast<std::int32_t>(seed % 18);
+    r.tiltCounter = static_cast<std::int32_t>(seed % 1000);
+    return r;
+}
+
+TextureRecord formTexture(unsigned seed)
+{
+    TextureRecord r{};
+    writeText(r.title, "Edit Texture");
+    r.idEditable = 1;
+    r.id = static_cast<std::int32_t>(seed);
+    r.baseX = -static_cast<std::int32_t>(seed);
+    r.baseY = 480;
+    r.layer = static_cast<std::int32_t>(seed % 100);
+    r.type = 2;
+    r.tilesX = r.tilesY = 3;
+    r.pieceCount = ipc::MAX_TEXTURE_PIECES;
+    for (int i = 0; i < ipc::MAX_TEXTURE_PIECES; ++i) {
+        r.pieces[i].x = i;
+        r.pieces[i].y = -i;
+        writeText(r.pieces[i].name, "PIECE_" + std::to_string(i));
+        r.pieces[i].flip = i % 4;
+    }
+    return r;
+}
+
+class PacketClient : public FakePropdeskTest {
 protected:
+    PacketClient() : FakePropdeskTest(MODE_VAR, NAMES_VAR, "pell-client-", "answer") {}
+
     void SetUp() override
     {
-        prefix = "pell-client-" + std::to_string(getpid()) + "-";
-        names = namesWithPrefix(prefix);
-        ASSERT_EQ(symlink(selfPath().c_str(), "data/Propdesk"), 0);
-        setenv(NAMES_VAR, prefix.c_str(), 1);
-        setMode("answer");
+        FakePropdeskTest::SetUp();
+        clockBeforeClient = PropdeskClient::numberClock();
         client = std::make_unique<PropdeskClient>(names);
         ASSERT_TRUE(client->isReady());
     }
     void TearDown() override
     {
         client.reset();
-        unsetenv(MODE_VAR);
-        unsetenv(NAMES_VAR);
+        FakePropdeskTest::TearDown();
     }
-
-    void setMode(const char* mode) { setenv(MODE_VAR, mode, 1); }
 
     // The option the stand-in was started with ("" when it was not started),
     // and the request it read. Both are cleared for the next exchange.
@@ -177,9 +258,7 @@ protected:
         return p;
     }
 
-    ScratchDir dir;
-    std::string prefix;
-    IpcObjectNames names;
+    std::int32_t clockBeforeClient = 0;
     std::unique_ptr<PropdeskClient> client;
 };
 
@@ -189,29 +268,41 @@ TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
 {
     struct Case {
         const char* mode;
-        bool ok;          // the command reports OK and the record changes
-        bool startsFake;  // the stand-in ran
+        bool ok;             // the command reports OK and the record changes
+        bool startsFake;     // the stand-in ran
+        ExchangeFault fault; // why it failed, other than by Cancel
     };
     // In this order: after the first answer the result view holds an answer
     // to request 1, which none of the later requests may take for theirs.
+    const ExchangeFault none = ExchangeFault::NONE, ended = ExchangeFault::ENDED_WITHOUT_ANSWER;
     const Case cases[] = {
-        {"answer", true, true},       {"silent", false, true}, {"wrong", false, true},
-        {"cancel", false, true},      {"late", true, true},    {"die-holding", false, true},
-        {"answer", true, true},       {"missing", false, false},
+        {"answer", true, true, none},
+        {"silent", false, true, ended},
+        {"wrong", false, true, ended},
+        {"cancel", false, true, none},
+        {"late", true, true, none},
+        {"die-holding", false, true, ended},
+        {"forged", false, true, ExchangeFault::REFUSED},
+        {"answer", true, true, none},
+        {"missing", false, false, ExchangeFault::NOT_STARTED},
     };
-    // The first number is above every number an earlier run could have used.
+    // The first number is above every number an earlier run could have used:
+    // the counter starts at the number clock of the client's construction.
     std::int32_t expectedSequence = client->requestCounter;
-    EXPECT_GE(expectedSequence, 0);
+    EXPECT_GE(expectedSequence, clockBeforeClient);
+    EXPECT_LE(expectedSequence, PropdeskClient::numberClock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         if (std::string(c.mode) == "missing") {
             ASSERT_EQ(unlink("data/Propdesk"), 0);
         }
         setMode(c.mode);
-        SpriteRecord sent = patterned<SpriteRecord>(static_cast<unsigned>(expectedSequence));
+        SpriteRecord sent = formSprite(static_cast<unsigned>(expectedSequence));
         SpriteRecord record = sent;
 
         EXPECT_EQ(client->editSprite(record), c.ok);
+        EXPECT_EQ(client->fault, c.fault);
+        EXPECT_EQ(client->faultMessage().empty(), c.fault == none);
         // Every request that was written used a new, higher number, also when
         // the form was cancelled or never answered.
         EXPECT_GT(client->requestCounter, expectedSequence);
@@ -276,7 +367,7 @@ TEST_F(PacketClient, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBack)
              return client->editAreaOptions(r) && sameBytes(r, expected);
          }},
         {"-tx", [&] {
-             TextureRecord r = patterned<TextureRecord>(5);
+             TextureRecord r = formTexture(5);
              TextureRecord expected = r;
              writeText(expected.title, "");
              expected.idEditable = 0;
@@ -388,7 +479,7 @@ TEST_F(PacketClient, ABusyRequestViewEndsTheCommandWithoutStartingPropdesk)
     close(fds[1]);
 
     const std::int32_t start = client->requestCounter;
-    SpriteRecord r = patterned<SpriteRecord>(3), before = r;
+    SpriteRecord r = formSprite(3), before = r;
     EXPECT_FALSE(client->editSprite(r));
     EXPECT_TRUE(sameBytes(r, before));
     EXPECT_EQ(client->requestCounter, start); // no number used
@@ -463,6 +554,26 @@ TEST_F(PacketClient, WithoutItsObjectsEveryCommandFailsAtOnce)
     EXPECT_FALSE(lame.showMessageBox("a", "b", 1));
     EXPECT_EQ(lame.requestCounter, start);
     EXPECT_EQ(takeArgs(), ""); // Propdesk is not started to wait for an answer that cannot come
+}
+
+// Another program cuts the result view to nothing while the form is open:
+// the client reads it through its descriptor, so it fails the command and
+// says why instead of dying of a bus error, and stays failing (and alive).
+TEST_F(PacketClient, AResultViewCutShortIsADamagedExchange)
+{
+    setMode("cut");
+    SpriteRecord r = patterned<SpriteRecord>(4), before = r;
+    EXPECT_FALSE(client->editSprite(r));
+    EXPECT_EQ(client->fault, ExchangeFault::DAMAGED);
+    EXPECT_EQ(client->faultMessage(), "No form: the exchange with Propdesk is damaged.");
+    EXPECT_TRUE(sameBytes(r, before));
+
+    const std::int32_t counter = client->requestCounter;
+    setMode("answer");
+    EXPECT_FALSE(client->showMessageBox("Are you sure you want to exit?", "Close Editor", 1));
+    EXPECT_EQ(client->fault, ExchangeFault::DAMAGED);
+    EXPECT_EQ(client->requestCounter, counter); // nothing asked
+    EXPECT_EQ(takeArgs(), "-sp\n");            // only the first form was started
 }
 
 TEST(PropdeskClientInstance, DestroyToleratesANeverCreatedClient)

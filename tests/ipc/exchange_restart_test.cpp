@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "platform/termination.h"
+#include "support/fake_propdesk.h"
 #include "support/packet_records.h"
 #include "support/test_env.h"
 
@@ -130,27 +131,9 @@ pid_t readPidFile(const std::string& path, int ms)
     }
 }
 
-class ExchangeRestart : public ::testing::Test {
+class ExchangeRestart : public FakePropdeskTest {
 protected:
-    void SetUp() override
-    {
-        prefix = "pell-restart-" + std::to_string(getpid()) + "-";
-        names = namesWithPrefix(prefix);
-        ASSERT_EQ(symlink(selfPath().c_str(), "data/Propdesk"), 0);
-        setenv(NAMES_VAR, prefix.c_str(), 1);
-        setenv(MODE_VAR, "answer", 1);
-    }
-    void TearDown() override
-    {
-        unsetenv(MODE_VAR);
-        unsetenv(NAMES_VAR);
-        for (const std::string& n : objectNames(names))
-            platform::SharedMemory::remove(n);
-    }
-
-    ScratchDir dir;
-    std::string prefix;
-    IpcObjectNames names;
+    ExchangeRestart() : FakePropdeskTest(MODE_VAR, NAMES_VAR, "pell-restart-", "answer") {}
 };
 
 // One run of the game in a process of its own: makes `requests` requests and
@@ -286,7 +269,7 @@ TEST(ChildProcessLifetime, AChildDiesWithTheProcessThatStartedIt)
 TEST_F(ExchangeRestart, AGameKilledDuringAFormLeavesNothingThatBlocksTheNext)
 {
     // The first game is killed with kill -9 while its form is open.
-    setenv(MODE_VAR, "hang", 1);
+    setMode("hang");
     pid_t game = fork();
     if (game == 0) {
         alarm(20);
@@ -307,7 +290,7 @@ TEST_F(ExchangeRestart, AGameKilledDuringAFormLeavesNothingThatBlocksTheNext)
     }
 
     // The next game makes the objects afresh and its forms work.
-    setenv(MODE_VAR, "answer", 1);
+    setMode("answer");
     PropdeskClient next(names);
     ASSERT_TRUE(next.isReady());
     platform::SharedMemory view;
@@ -337,7 +320,7 @@ TEST_F(ExchangeRestart, ATerminationSignalEndsTheGameWithinItsGraceAndRemovesThe
         bool hangs;
     };
     const Case cases[] = {{SIGTERM, false}, {SIGINT, true}, {SIGHUP, false}, {SIGTERM, true}};
-    setenv(MODE_VAR, "hang", 1);
+    setMode("hang");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.hangs ? ", hangs" : ""));
         unlink("propdesk.pid");

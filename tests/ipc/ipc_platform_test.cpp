@@ -332,3 +332,48 @@ TEST(WindowMessage, NumbersAreFixedPerNameAndTheBroadcastDoesNothing)
     EXPECT_NE(platform::registerWindowMessage(""), 0u);
     EXPECT_TRUE(platform::postBroadcastMessage(id, 0, 0));
 }
+
+// Another program of the user writes over the open objects or cuts them
+// short: the mutex and the view say so and touch nothing that is gone (a
+// touch would end this process with a bus error).
+TEST(DamagedObjects, AreFoundAndNeverTouched)
+{
+    struct Case {
+        const char* what;
+        bool cut; // truncate -s 0; otherwise 48 bytes of 0x5A over the start
+    };
+    for (const Case c : {Case{"overwritten", false}, Case{"cut", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string mutexName = uniqueName("damaged-mutex"), viewName = uniqueName("damaged-view");
+        Removal removeMutex{mutexName}, removeView{viewName};
+        NamedMutex m;
+        SharedMemory view;
+        ASSERT_TRUE(m.createOrOpen(mutexName));
+        ASSERT_TRUE(view.createOrOpen(viewName, 4096));
+        for (const std::string& name : {mutexName, viewName}) {
+            int fd = shm_open(("/" + name).c_str(), O_RDWR, 0);
+            ASSERT_GE(fd, 0);
+            unsigned char junk[48];
+            std::memset(junk, 0x5A, sizeof junk);
+            ASSERT_TRUE(c.cut ? ftruncate(fd, 0) == 0 : pwrite(fd, junk, sizeof junk, 0) == 48);
+            ::close(fd);
+        }
+        EXPECT_EQ(m.lock(0), LockResult::DAMAGED);
+        m.unlock(); // does nothing on a damaged object
+
+        unsigned char bytes[48] = {};
+        if (c.cut) {
+            EXPECT_FALSE(view.intact());
+            EXPECT_EQ(view.readStart(bytes, sizeof bytes), SharedMemory::Access::DAMAGED);
+            EXPECT_EQ(view.writeStart(bytes, sizeof bytes), SharedMemory::Access::DAMAGED);
+            struct stat st;
+            ASSERT_EQ(fstat(view.fd(), &st), 0);
+            EXPECT_EQ(st.st_size, 0) << "a damaged view was written (and so given a size again)";
+        } else {
+            // A view written over is still a view: what it holds is judged
+            // by the reader of the packet.
+            EXPECT_EQ(view.readStart(bytes, sizeof bytes), SharedMemory::Access::OK);
+            EXPECT_EQ(bytes[47], 0x5A);
+        }
+    }
+}

@@ -17,16 +17,12 @@ trap 'pd_cleanup' EXIT
 RES=/dev/shm/65707D5E-E957-47db-AC39-3C90BBDA0DF5
 
 # ---- The first game, killed while its prompt is open.
-to_editor
-rw_key l
-pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
+to_editor_form
 pd_root_shot 01-first-prompt
 form="$(pd_propdesk_pids)"
 [ -n "$form" ] || rw_fail "no Propdesk behind the prompt"
 answer_before="$(md5sum < "$RES")"
-kill -9 "$RW_GAME_PID"
-wait "$RW_GAME_PID" 2>/dev/null
-RW_GAME_PID=""
+kill_game
 rw_wait_for 2 pd_no_stray_propdesk || rw_fail "Propdesk outlived its killed game: $(pd_tree_processes)"
 rw_wait_for 2 eval '! xdotool getwindowgeometry "$PD_WIN" >/dev/null 2>&1' ||
     rw_fail "the killed game's prompt stayed on the screen"
@@ -43,8 +39,7 @@ old_inode="$(stat -c %i "$RES")"
 to_editor
 [ "$(pd_objects_list | wc -w)" = 4 ] || rw_fail "the next game holds no exchange objects"
 [ "$(stat -c %i "$RES")" != "$old_inode" ] || rw_fail "the next game kept the stale result mapping"
-rw_key l
-pd_wait_form "Load File" 10 || rw_fail "the next game's L showed no 'Load File' prompt"
+open_load_prompt l "the next game's L"
 pd_root_shot 02-next-prompt
 [ "$(xdotool search --name '^Load File$' 2>/dev/null | wc -l)" = 1 ] || rw_fail "more than one 'Load File' window"
 pd_form_keys "type:101.lvl" Return

@@ -26,9 +26,7 @@ load_windows() { xdotool search --name '^Load File$' 2>/dev/null | sort; }
 load_window_count() { load_windows | wc -l; }
 
 # ---- The first game's prompt, and a second Propdesk on the same request.
-to_editor
-rw_key l
-pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
+to_editor_form
 first_form="$(pd_propdesk_pids)"
 first_request="$(sequence_of "$REQ")"
 rw_log "first game's request: $first_request"
@@ -45,9 +43,7 @@ orphan_win="$(load_windows | grep -vxF "$game_prompt" | head -n1)"
 xdotool windowmove "$orphan_win" 0 0 2>/dev/null
 
 # ---- The game dies.
-kill -9 "$RW_GAME_PID"
-wait "$RW_GAME_PID" 2>/dev/null
-RW_GAME_PID=""
+kill_game
 for p in $first_form; do
     rw_wait_for 2 eval "! kill -0 $p 2>/dev/null" || rw_fail "the killed game's own Propdesk $p outlived it"
 done

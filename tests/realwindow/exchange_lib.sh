@@ -37,12 +37,29 @@ to_editor()
     rw_enter_editor || rw_fail "F5 never led from the credits into the editor"
 }
 
+# open_load_prompt [KEY] [WHAT]: KEY (L by default; F2 in an editing mode)
+# and the 'Load File' prompt it opens, waited for; WHAT names the press in
+# the failure ("the second L").
+open_load_prompt()
+{
+    local key="${1:-l}"
+    rw_key "$key"
+    pd_wait_form "Load File" 10 || rw_fail "${2:-$key} showed no 'Load File' prompt"
+}
+
+# kill_game: kill -9 of the game, its status collected.
+kill_game()
+{
+    kill -9 "$RW_GAME_PID"
+    wait "$RW_GAME_PID" 2>/dev/null
+    RW_GAME_PID=""
+}
+
 # to_editor_form: to_editor, then L: the load prompt is open.
 to_editor_form()
 {
     to_editor
-    rw_key l
-    pd_wait_form "Load File" 10 || rw_fail "L showed no 'Load File' prompt"
+    open_load_prompt l L
     pd_objects_present || rw_fail "the editor holds no exchange objects"
 }
 

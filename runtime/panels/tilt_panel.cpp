@@ -1,7 +1,7 @@
 #include "runtime/panels/tilt_panel.h"
 
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 #include "runtime/world/floor_tiles.h"
 
 #include "runtime/core/text_io.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/tilt_panel.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/moving_blocks.h"
 #include "runtime/world/sprite_factory.h"
 #include "runtime/world/struck_blocks.h"

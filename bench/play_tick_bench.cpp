@@ -32,7 +32,7 @@
 #include "ipc/ipc_packet.h"
 #include "platform/allegro_system.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"

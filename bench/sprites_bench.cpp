@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/allegro_system.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite_manager.h"
 

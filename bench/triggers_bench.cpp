@@ -8,7 +8,7 @@
 
 #include "platform/allegro_system.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "ipc/ipc_packet.h"
 #include "runtime/core/geometry.h"
 #include "runtime/core/text_io.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/scene.h"

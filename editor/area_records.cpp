@@ -6,8 +6,8 @@
 #include "editor/editor_mode.h"
 #include "runtime/core/types.h"
 #include "runtime/panels/dialogue_panel.h"
-#include "runtime/world/flag_manager.h"
-#include "runtime/world/trigger.h"
+#include "runtime/core/flag_manager.h"
+#include "runtime/core/trigger.h"
 
 namespace {
 

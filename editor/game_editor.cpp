@@ -12,12 +12,12 @@
 #include "editor/sprite_records.h"
 #include "runtime/game/editor_states.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite_manager.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "editor/packet_client.h"
 #include "platform/allegro_system.h"
 #include "runtime/core/types.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/scene.h"
 #include "runtime/world/area_grid.h"

@@ -6,7 +6,7 @@
 
 #include "editor/sprite_records.h"
 #include "runtime/core/types.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/scene.h"
 #include "runtime/world/area_grid.h"

@@ -5,7 +5,7 @@
 
 #include "editor/texture_records.h"
 #include "ipc/form_names.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"

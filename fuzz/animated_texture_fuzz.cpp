@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 namespace {
 

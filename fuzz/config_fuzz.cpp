@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/sound/sound_manager.h"
 
 namespace {

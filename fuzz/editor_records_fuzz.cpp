@@ -15,7 +15,7 @@
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

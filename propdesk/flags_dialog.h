@@ -3,7 +3,7 @@
 #include "ipc/ipc_packet.h"
 #include "platform/dialog.h"
 #include "runtime/core/types.h"
-#include "runtime/world/trigger.h"
+#include "runtime/core/trigger.h"
 
 #include <string>
 #include <vector>

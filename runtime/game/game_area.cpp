@@ -6,12 +6,12 @@
 #include <string>
 
 #include "runtime/core/text_io.h"
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite_manager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <allegro.h>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/panels/pause_panel.h"
@@ -12,7 +12,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite_manager.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "runtime/game/game.h"
 
 #include "runtime/core/game_random.h"
-#include "runtime/game/config.h"
-#include "runtime/game/input.h"
+#include "runtime/core/config.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tile_mosaic.h"

@@ -1,7 +1,7 @@
 #include "runtime/panels/dialogue_panel.h"
 
 #include "runtime/core/text_io.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/kept_layer.h"

@@ -1,6 +1,6 @@
 #include "runtime/panels/pause_panel.h"
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "runtime/panels/save_slot_panel.h"
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "runtime/panels/tilt_panel.h"
 
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 #include <cstdio>
 
@@ -23,11 +23,15 @@ TiltPanel* TiltPanel::instance_ = nullptr;
 TiltPanel* TiltPanel::instance() { return instance_; }
 
 TiltPanel* TiltPanel::create() {
-    if (!instance_) instance_ = new TiltPanel();
+    if (!instance_) {
+        instance_ = new TiltPanel();
+        TiltDisplay::setInstance(instance_);
+    }
     return instance_;
 }
 
 void TiltPanel::destroy() {
+    if (instance_ && TiltDisplay::instance() == instance_) TiltDisplay::setInstance(nullptr);
     delete instance_;
     instance_ = nullptr;
 }
@@ -72,6 +76,11 @@ bool TiltPanel::hide() {
 void TiltPanel::setCount(int32_t n) {
     count = n;
     if (n == 0) hide();
+}
+
+void TiltPanel::tiltStarted(int32_t movesLeft) {
+    setCount(movesLeft);
+    open();
 }
 
 void TiltPanel::reset() {

@@ -5,10 +5,11 @@
 // the hero stands on.
 
 #include "runtime/panels/panel.h"
+#include "runtime/world/tilt_display.h"
 
 #include <cstdint>
 
-class TiltPanel : public Panel {
+class TiltPanel : public Panel, public TiltDisplay {
 public:
     // Phases.
     static constexpr int32_t IDLE = 0;       // opened without its datafile objects
@@ -17,6 +18,7 @@ public:
     static constexpr int32_t LEAVING = 3;    // waiting, then sliding out
 
     static TiltPanel* instance();
+    // Also the tilt tiles' display while it exists.
     static TiltPanel* create();
     static void destroy();
 
@@ -31,6 +33,11 @@ public:
 
     // count = n; with 0 the same as hide.
     void setCount(int32_t n);
+
+    // What the tilt tiles tell: opened with the moves left, then the count.
+    void tiltStarted(int32_t movesLeft) override;
+    void tiltMovesLeft(int32_t movesLeft) override { setCount(movesLeft); }
+    void tiltEnded() override { hide(); }
 
     int32_t y = 0;             // top edge of the picture on screen, -height .. 0
     int32_t count = 0;         // tilt moves left

@@ -1,9 +1,9 @@
 #include "runtime/panels/world_map_panel.h"
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 namespace {
 

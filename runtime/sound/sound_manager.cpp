@@ -2,7 +2,7 @@
 
 #include "platform/allegro_system.h"
 #include "runtime/core/text_io.h"
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
 #include "runtime/sound/sound_trigger.h"

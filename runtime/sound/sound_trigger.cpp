@@ -4,7 +4,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
 #include "runtime/sound/sound_manager.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 #include <ostream>
 #include <string>

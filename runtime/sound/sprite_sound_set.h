@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <map>
 
-#include "runtime/world/sprite_state.h"
+#include "runtime/core/sprite_state.h"
 
 class SoundTrigger;
 

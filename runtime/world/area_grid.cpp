@@ -7,7 +7,7 @@
 
 #include "runtime/core/text_io.h"
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite.h"
 
 AreaGrid* AreaGrid::instance_ = nullptr;

@@ -1,13 +1,13 @@
 #include "runtime/world/floor_tiles.h"
 
 #include "runtime/core/text_io.h"
-#include "runtime/game/input.h"
-#include "runtime/panels/tilt_panel.h"
+#include "runtime/core/input.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/moving_blocks.h"
 #include "runtime/world/sprite_factory.h"
 #include "runtime/world/struck_blocks.h"
+#include "runtime/world/tilt_display.h"
 
 #include <allegro.h>
 
@@ -303,23 +303,21 @@ void TiltTile::activate()
 {
     setState(SpriteState::TILT_ACTIVE);
     writeFlag(2, false);
-    if (TiltPanel* panel = TiltPanel::instance()) {
-        panel->setCount(maxMoves - movesUsed);
-        panel->open();
-    }
+    if (TiltDisplay* display = TiltDisplay::instance())
+        display->tiltStarted(maxMoves - movesUsed);
 }
 
 void TiltTile::update()
 {
     // Flags: 2 moves used up, 3 a tilt block is busy, 4..7 the pushes up, left,
     // down, right, 8 the counter's highlight.
-    TiltPanel* panel = TiltPanel::instance();
+    TiltDisplay* display = TiltDisplay::instance();
     if (state == SpriteState::TILT_ACTIVE) {
         if (blocks::flagSet(2)) {
             setState(SpriteState::IDLE);
             writeFlag(8, false);
-            if (panel)
-                panel->hide();
+            if (display)
+                display->tiltEnded();
             armed = false;
         }
         // A push's flag stays set for the update of the push and five more.
@@ -356,8 +354,8 @@ void TiltTile::update()
                     ++movesUsed;
                     break;
                 }
-                if (panel)
-                    panel->setCount(maxMoves - movesUsed);
+                if (display)
+                    display->tiltMovesLeft(maxMoves - movesUsed);
             }
         }
         if (!usedUp && busy)

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "runtime/core/text_io.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/floor_tiles.h"
 
 namespace {

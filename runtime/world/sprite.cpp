@@ -9,7 +9,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sprite_sound_set.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 namespace {
 

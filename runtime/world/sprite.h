@@ -14,7 +14,7 @@
 #include <string>
 
 #include "runtime/core/types.h"
-#include "runtime/world/sprite_state.h"
+#include "runtime/core/sprite_state.h"
 
 class Animation;
 class SpriteSoundSet;

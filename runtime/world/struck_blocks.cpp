@@ -2,7 +2,7 @@
 
 #include "runtime/core/text_io.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/moving_blocks.h"
 
 #include <istream>

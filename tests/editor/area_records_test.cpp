@@ -15,11 +15,11 @@
 
 #include "editor/area_records.h"
 #include "editor/editor_mode.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
-#include "runtime/world/trigger.h"
+#include "runtime/core/flag_manager.h"
+#include "runtime/core/trigger.h"
 #include "support/editor_forms.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "editor/texture_mode.h"
 #include "ipc/ipc_packet.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"

@@ -14,10 +14,10 @@
 
 #include "editor/sprite_records.h"
 #include "ipc/ipc_packet.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/floor_tiles.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/moving_blocks.h"

@@ -17,7 +17,7 @@
 #include "editor/texture_mode.h"
 #include "editor/texture_records.h"
 #include "ipc/ipc_packet.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"

@@ -13,16 +13,16 @@
 #include <vector>
 #include <string>
 
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite_manager.h"
 #include "support/game_world.h"

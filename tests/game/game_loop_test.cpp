@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/game_world.h"
 #include "support/test_env.h"
 

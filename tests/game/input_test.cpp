@@ -2,7 +2,7 @@
 
 #include <allegro.h>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "support/game_world.h"
 

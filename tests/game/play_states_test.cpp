@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/panels/pause_panel.h"
@@ -17,7 +17,7 @@
 #include "runtime/sound/sound_backend.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite_manager.h"
 #include "support/game_world.h"

@@ -7,7 +7,7 @@
 #include "platform/allegro_system.h"
 #include "runtime/game/editor_states.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 #include "support/test_env.h"
 

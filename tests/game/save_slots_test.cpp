@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/test_env.h"
 
 namespace {

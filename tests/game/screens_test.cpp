@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/world_map_panel.h"
 #include "runtime/scene/scene.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "runtime/core/game_random.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"

@@ -13,16 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/world_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/game_world.h"
 #include "support/test_env.h"
 

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/world_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/game_world.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"

@@ -14,7 +14,7 @@
 #include "runtime/panels/tilt_panel.h"
 #include "runtime/panels/world_map_panel.h"
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/scene_datafile.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/test_env.h"
 
 namespace {

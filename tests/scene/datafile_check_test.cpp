@@ -16,7 +16,7 @@
 
 #include "runtime/scene/datafile_check.h"
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;

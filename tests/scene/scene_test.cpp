@@ -15,7 +15,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 

@@ -23,7 +23,7 @@
 #include "editor/level_editor.h"
 #include "ipc/ipc_packet.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/core/game_random.h"
 #include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/sound/sound_trigger.h"
 #include "runtime/sound/sprite_sound_set.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite.h"
 
 // Stands in for the hero: a kick or smash starts in its own update (the last

@@ -3,7 +3,7 @@
 #include <allegro.h>
 
 #include "editor/editor_mode.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 
 // One editor tick of `mode` with the keys and the mouse as they now stand:

@@ -5,14 +5,14 @@
 
 #include "runtime/core/game_random.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/panel.h"
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/world_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_backend.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 namespace fs = std::filesystem;
 

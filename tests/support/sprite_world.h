@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite_manager.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite.h"
 
 namespace {

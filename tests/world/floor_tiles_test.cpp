@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/core/text_io.h"
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "runtime/game/game.h"
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/panels/tilt_panel.h"
 #include "runtime/scene/animation.h"
@@ -20,7 +20,7 @@
 #include "runtime/sound/sound_trigger.h"
 #include "runtime/sound/sprite_sound_set.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/floor_tiles.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/moving_blocks.h"

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/animation.h"
 #include "runtime/scene/texture.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/floor_tiles.h"
 #include "runtime/world/hero.h"
 #include "support/test_env.h"

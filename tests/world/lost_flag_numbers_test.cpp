@@ -11,7 +11,7 @@
 
 #include "runtime/scene/animated_texture.h"
 #include "runtime/sound/sound_trigger.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/floor_tiles.h"
 #include "runtime/world/struck_blocks.h"
 #include "support/block_world.h"

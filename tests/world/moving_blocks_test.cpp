@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/floor_tiles.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/moving_blocks.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sprite_sound_set.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/moving_blocks.h"
 #include "runtime/world/sprite.h"

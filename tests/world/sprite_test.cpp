@@ -8,7 +8,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite.h"
 #include "support/test_env.h"
 

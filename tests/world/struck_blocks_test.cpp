@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "runtime/world/area_grid.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/moving_blocks.h"
 #include "runtime/world/sprite_manager.h"
 #include "runtime/world/struck_blocks.h"
-#include "runtime/world/trigger.h"
+#include "runtime/core/trigger.h"
 #include "support/block_world.h"
 
 namespace {

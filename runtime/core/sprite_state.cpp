@@ -1,4 +1,4 @@
-#include "runtime/world/sprite_state.h"
+#include "runtime/core/sprite_state.h"
 
 namespace {
 struct StateName {

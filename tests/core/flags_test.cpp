@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/scene/scene.h"
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 #include "support/scene_datafile.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/game/input.h"
+#include "runtime/core/input.h"
 
 #include <allegro.h>
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/world/trigger.h"
+#include "runtime/core/trigger.h"
 
 constexpr int FLAG_COUNT = 100;
 constexpr int WORLD_COUNT = 6;

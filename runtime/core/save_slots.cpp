@@ -2,7 +2,7 @@
 // 66 "T"/"F" characters (world by world, area 1 to 11 within a world) followed
 // by their CRC-16/MODBUS, low byte then high byte, in lower-case hexadecimal.
 
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 #include "support/test_env.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/game/config.h"
+#include "runtime/core/config.h"
 
 #include <algorithm>
 #include <climits>

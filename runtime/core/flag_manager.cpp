@@ -1,4 +1,4 @@
-#include "runtime/world/flag_manager.h"
+#include "runtime/core/flag_manager.h"
 
 #include <cstring>
 #include <istream>

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <new>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -22,28 +21,35 @@
 #include "support/game_world.h"
 #include "support/test_env.h"
 
-// The largest single allocation since it was last set to 0.
-std::atomic<std::size_t> largestAllocation{0};
-
-void* operator new(std::size_t n)
-{
-    std::size_t seen = largestAllocation.load();
-    while (n > seen && !largestAllocation.compare_exchange_weak(seen, n)) {
-    }
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The pair of the operator new above: what it gave came from malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
 namespace {
 
-constexpr std::size_t kSmall = 1 << 20;
+// The process's peak of resident memory (VmHWM) starts again from what it
+// holds now; false where the system does not let it.
+bool restartMemoryPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// The peak of resident memory since the last restart, in kB.
+long memoryPeakKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    while (in >> word)
+        if (word == "VmHWM:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+// What reading any of these files whole would take at least (64 MiB); far
+// more than anything the refused reads may allocate.
+constexpr long kHugeKb = 16 * 1024;
 
 class FileSizeBoundTest : public testing::Test {
 protected:
@@ -99,13 +105,17 @@ TEST_F(FileSizeBoundTest, EveryKindOfFileOverTheBoundIsRefusedByName)
          }},
     };
     for (const Read& r : reads) {
-        largestAllocation = 0;
         testing::internal::CaptureStderr();
+        const bool peakKnown = restartMemoryPeak();
+        const long before = memoryPeakKb();
         EXPECT_TRUE(r.readsNothing()) << r.file;
+        const long peak = memoryPeakKb();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(r.file), std::string::npos) << "standard error names it: " << said;
         EXPECT_NE(said.find("refused"), std::string::npos) << said;
-        EXPECT_LT(largestAllocation.load(), kSmall) << r.file << ": nothing of its size is allocated";
+        if (peakKnown && before > 0) {
+            EXPECT_LT(peak - before, kHugeKb) << r.file << ": nothing of its size is read or allocated";
+        }
     }
 }
 

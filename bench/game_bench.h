@@ -7,13 +7,18 @@
 #include <allegro.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
+#include "editor/game_editor.h"
 #include "editor/level_editor.h"
+#include "platform/allegro_system.h"
 #include "runtime/game/game.h"
 #include "runtime/panels/dialogue_panel.h"
+#include "runtime/scene/scene.h"
+#include "runtime/scene/screen_output.h"
 #include "tests/support/editor_forms.h"
 
 namespace game_bench {
@@ -30,6 +35,57 @@ inline bool enterTree()
     std::error_code ec;
     fs::current_path(tree, ec);
     return !ec && fs::is_directory("data");
+}
+
+// A fresh folder holding a copy of the tree's data/ and cfg/ becomes the
+// working folder, for a benchmark that writes areas of its own there (the
+// tests read the tree's data/); its path, or "" when it could not be made.
+inline std::string enterScratchCopyOfTree()
+{
+    namespace fs = std::filesystem;
+    char name[] = "/tmp/game_bench.XXXXXX";
+    if (!mkdtemp(name))
+        return "";
+    std::error_code ec;
+    for (const char* folder : {"data", "cfg"})
+        fs::copy(folder, fs::path(name) / folder, fs::copy_options::recursive, ec);
+    if (!ec)
+        fs::current_path(name, ec);
+    if (ec) {
+        fs::remove_all(name, ec);
+        return "";
+    }
+    return name;
+}
+
+// Allegro without a display, the tree as the working folder, and the game
+// started around a headless Scene whose frames are copied to `screen` (a
+// 640 x 480 memory bitmap made here), with `prompt` answering the editor's
+// forms; false when Allegro or the tree is missing.
+// With `scratch`, the working folder is a copy of the tree (see
+// enterScratchCopyOfTree) whose path `scratch` receives.
+inline bool startGame(Game& game, AreaPrompt& prompt, BITMAP*& screen, std::string* scratch = nullptr)
+{
+    connectLevelEditor();
+    if (!platform::startHeadless() || !enterTree())
+        return false;
+    if (scratch && (*scratch = enterScratchCopyOfTree()).empty())
+        return false;
+    setEditorForms(&prompt);
+    screen = create_bitmap_ex(8, 640, 480);
+    Scene::createHeadless(new AllegroScreenOutput(screen));
+    game.init();
+    return true;
+}
+
+// What startGame started, ended.
+inline void endGame(Game& game, BITMAP*& screen)
+{
+    game.shutdown();
+    setEditorForms(nullptr);
+    Scene::destroy();
+    destroy_bitmap(screen);
+    screen = nullptr;
 }
 
 // One cycle of the loop: the update, the state's frame and its show, no wait.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,9 +28,8 @@
 #include <vector>
 
 #include "bench/game_bench.h"
-#include "editor/game_editor.h"
+#include "bench/ratio_reporter.h"
 #include "editor/level_editor.h"
-#include "platform/allegro_system.h"
 #include "runtime/game/game.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
@@ -206,7 +206,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0)
+            if (!measuredRun(r))
                 continue;
             const std::string name = r.benchmark_name();
             if (name.rfind("BareClearAndCopy", 0) == 0) {
@@ -296,8 +296,11 @@ int main(int argc, char** argv)
         }
     }
 
-    connectLevelEditor();
-    if (!platform::startHeadless() || !game_bench::enterTree())
+    Game theGame;
+    game = &theGame;
+    // The areas made are written into a copy of the tree, where no test looks.
+    std::string scratch;
+    if (!game_bench::startGame(theGame, prompt, screenCopy, &scratch))
         return 2;
     for (LargeAreaKind kind : kinds)
         for (int n : counts)
@@ -305,13 +308,6 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "large_area_bench: could not make the %s area\n", largeAreaKindName(kind));
                 return 2;
             }
-
-    Game theGame;
-    game = &theGame;
-    setEditorForms(&prompt);
-    screenCopy = create_bitmap_ex(8, 640, 480);
-    Scene::createHeadless(new AllegroScreenOutput(screenCopy));
-    theGame.init();
 
     benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
     const std::pair<const char*, int> modes[] = {{"sprite_mode", KEY_1}, {"texture_mode", KEY_2},
@@ -343,13 +339,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    theGame.shutdown();
-    setEditorForms(nullptr);
-    Scene::destroy();
-    destroy_bitmap(screenCopy);
-    for (LargeAreaKind kind : kinds)
-        for (int n : counts)
-            std::remove(("data/" + areaName(kind, n)).c_str());
-    std::remove("data/large_bench_out.1");
+    game_bench::endGame(theGame, screenCopy);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
     return 0;
 }

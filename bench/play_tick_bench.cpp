@@ -49,8 +49,6 @@ namespace {
 // The screen the frame is copied to: a memory bitmap that the game's own
 // screen output copies each frame to, as it copies to Allegro's screen.
 BITMAP* screenCopy = nullptr;
-constexpr int kScreenWidth = 640; // the game's window
-constexpr int kScreenHeight = 480;
 
 // The bare frame's copy: all of the back buffer.
 void copyToScreen()
@@ -173,15 +171,10 @@ void BM_BareClearAndCopy(benchmark::State& state)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    connectLevelEditor();
-    if (!platform::startHeadless() || !game_bench::enterTree())
-        return 2;
     Game theGame;
     game = &theGame;
-    setEditorForms(&prompt);
-    screenCopy = create_bitmap_ex(8, kScreenWidth, kScreenHeight);
-    Scene::createHeadless(new AllegroScreenOutput(screenCopy));
-    theGame.init();
+    if (!game_bench::startGame(theGame, prompt, screenCopy))
+        return 2;
 
     // A bare frame before each area's figures, which are taken against it.
     for (const std::string& area : areaFilesIn()) {
@@ -198,9 +191,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    theGame.shutdown();
-    setEditorForms(nullptr);
-    Scene::destroy();
-    destroy_bitmap(screenCopy);
+    game_bench::endGame(theGame, screenCopy);
     return 0;
 }

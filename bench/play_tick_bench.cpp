@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/game_bench.h"
 #include "bench/ratio_reporter.h"
 #include "editor/editor_mode.h"
 #include "editor/game_editor.h"
@@ -45,24 +46,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The runnable tree beside the bench folder of the build.
-bool enterTree()
-{
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return false;
-    fs::path tree = fs::path(self).parent_path().parent_path() / "tree";
-    std::error_code ec;
-    fs::current_path(tree, ec);
-    return !ec && fs::is_directory("data");
-}
-
-
 // The screen the frame is copied to: a memory bitmap that the game's own
 // screen output copies each frame to, as it copies to Allegro's screen.
 BITMAP* screenCopy = nullptr;
-constexpr int kScreenWidth = 640; // the game's window
-constexpr int kScreenHeight = 480;
 
 // The bare frame's copy: all of the back buffer.
 void copyToScreen()
@@ -71,58 +57,17 @@ void copyToScreen()
     blit(scene->backBuffer, screenCopy, 0, 0, 0, 0, scene->width, scene->height);
 }
 
-// One cycle of the loop: the update, the state's frame and its show, no wait.
-struct TickSteps : LoopSteps {
-    void waitForTick() override {}
-};
-
-
 Game* game = nullptr;
 AreaPrompt prompt;
 
-void runOneTick()
-{
-    static TickSteps steps;
-    pendingTicks.store(1);
-    game->runCycle(steps);
-}
+void runOneTick() { game_bench::runOneTick(*game); }
 
 bool loadForPlay(const std::string& name, bool dialogueOpen)
 {
-    game->resetWorld();
-    game->nextArea = name;
-    if (!game->loadArea())
-        return false;
-    if (DialoguePanel* dialogue = DialoguePanel::instance()) {
-        if (dialogueOpen)
-            dialogue->open();
-        else
-            dialogue->close();
-    }
-    game->setState(GameState::PLAY);
-    game->stateEntered = false;
-    return true;
+    return game_bench::loadForPlay(*game, name, dialogueOpen);
 }
 
-// The area in the editor's main state, its entry tick run, grid, sprite boxes
-// and collision overlays on.
-bool loadForEditor(const std::string& name)
-{
-    LevelEditor* editor = LevelEditor::instance();
-    if (!editor)
-        return false;
-    game->setState(GameState::EDITOR_START);
-    runOneTick();
-    prompt.name = name;
-    if (!editor->loadArea())
-        return false;
-    game->setState(GameState::EDITOR);
-    runOneTick();
-    editor->showGrid = true;
-    editor->showSpriteBoxes = true;
-    editor->showCollision = true;
-    return game->state == GameState::EDITOR;
-}
+bool loadForEditor(const std::string& name) { return game_bench::loadForEditor(*game, prompt, name); }
 
 // Walks the hero left and right; a door reached does not end the area.
 void steer(int64_t tick)
@@ -226,15 +171,10 @@ void BM_BareClearAndCopy(benchmark::State& state)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    connectLevelEditor();
-    if (!platform::startHeadless() || !enterTree())
-        return 2;
     Game theGame;
     game = &theGame;
-    setEditorForms(&prompt);
-    screenCopy = create_bitmap_ex(8, kScreenWidth, kScreenHeight);
-    Scene::createHeadless(new AllegroScreenOutput(screenCopy));
-    theGame.init();
+    if (!game_bench::startGame(theGame, prompt, screenCopy))
+        return 2;
 
     // A bare frame before each area's figures, which are taken against it.
     for (const std::string& area : areaFilesIn()) {
@@ -251,9 +191,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    theGame.shutdown();
-    setEditorForms(nullptr);
-    Scene::destroy();
-    destroy_bitmap(screenCopy);
+    game_bench::endGame(theGame, screenCopy);
     return 0;
 }

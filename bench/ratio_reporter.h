@@ -11,13 +11,19 @@
 #include <utility>
 #include <vector>
 
+// A run that measured something: an iteration run without error.
+inline bool measuredRun(const benchmark::BenchmarkReporter::Run& r)
+{
+    return r.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration && !r.error_occurred && r.iterations > 0;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations <= 0)
+            if (!measuredRun(r))
                 continue;
             times.emplace_back(r.benchmark_name(), r.GetAdjustedRealTime());
             // A frame benchmark's counters are some of its ticks timed apart,

@@ -292,7 +292,7 @@ void AniTextureMode::loadFromFile()
     if (!textio::isWritableWord(name))
         return;
     std::ifstream file;
-    if (!textio::openForRead(file, "data", name))
+    if (!textio::openBoundedForRead(file, "data", name))
         return;
 
     AnimatedTexture* a = new AnimatedTexture();

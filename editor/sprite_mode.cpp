@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "editor/sprite_records.h"
+#include "runtime/core/free_ids.h"
 #include "runtime/core/types.h"
 #include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
@@ -79,10 +81,12 @@ bool idInUse(int32_t id, const Sprite* self)
 // The lowest id from 1 up that no sprite has, the hero's included.
 int32_t freeSpriteId()
 {
-    int32_t id = 1;
-    while (idInUse(id, nullptr))
-        ++id;
-    return id;
+    std::vector<const Sprite*> all;
+    if (const SpriteManager* manager = SpriteManager::instance())
+        all.assign(manager->sprites.begin(), manager->sprites.end());
+    if (const Hero* hero = Hero::instance())
+        all.push_back(hero);
+    return smallestFreeId(all, [](const Sprite* s) { return s ? s->id : 0; });
 }
 
 ipc::SpriteRecord freshRecord(const ipc::SpriteRecord& previous, bool withNextId)

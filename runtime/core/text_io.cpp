@@ -1,5 +1,6 @@
 #include "runtime/core/text_io.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -125,6 +126,117 @@ bool openForRead(std::ifstream& in, const std::string& folder, const std::string
     in.open(path, std::ios::in | std::ios::binary);
     return in.is_open();
 }
+
+namespace {
+
+// Says on standard error that the file is refused for its size.
+void refuseTooLarge(const std::string& path, std::uintmax_t size)
+{
+    std::fprintf(stderr, "%s: refused: %ju bytes, larger than any such file can be (at most %ju)\n", path.c_str(),
+                 size, MAX_READ_FILE_BYTES);
+}
+
+} // namespace
+
+bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name)
+{
+    if (!openForRead(in, folder, name))
+        return false;
+    // The size of what was opened, not of whatever the name points at now.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || static_cast<std::uintmax_t>(size) > MAX_READ_FILE_BYTES) {
+        refuseTooLarge(folder + "/" + name, size < 0 ? 0 : static_cast<std::uintmax_t>(size));
+        in.close();
+        return false;
+    }
+    return in.good();
+}
+
+bool readBoundedText(const std::string& folder, const std::string& name, std::string& text)
+{
+    text.clear();
+    if (!isBareName(name))
+        return false;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > MAX_READ_FILE_BYTES) {
+        refuseTooLarge(path, static_cast<std::uintmax_t>(st.st_size));
+        ::close(fd);
+        return false;
+    }
+    // Read straight into the string; a file that grows meanwhile is read
+    // only as far as the bound (one byte more tells that it grew past it).
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > MAX_READ_FILE_BYTES)
+                break;
+            text.resize(std::min<std::size_t>(text.size() * 2, MAX_READ_FILE_BYTES + 1));
+        }
+        const ssize_t n = ::read(fd, &text[got], text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got > MAX_READ_FILE_BYTES) {
+        refuseTooLarge(path, got);
+        text.clear();
+        text.shrink_to_fit();
+        return false;
+    }
+    // Every CR before a LF dropped, in place.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < got; ++i) {
+        if (text[i] == '\r' && i + 1 < got && text[i + 1] == '\n')
+            continue;
+        text[kept++] = text[i];
+    }
+    text.resize(kept);
+    return true;
+}
+
+TextInput::Buffer::Buffer(const std::string& text)
+{
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+}
+
+std::streambuf::pos_type TextInput::Buffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                                    std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in))
+        return pos_type(off_type(-1));
+    off_type base = 0;
+    if (dir == std::ios_base::cur)
+        base = gptr() - eback();
+    else if (dir == std::ios_base::end)
+        base = egptr() - eback();
+    const off_type to = base + off;
+    if (to < 0 || to > egptr() - eback())
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + to, egptr());
+    return pos_type(to);
+}
+
+std::streambuf::pos_type TextInput::Buffer::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
+TextInput::TextInput(const std::string& text) : std::istream(nullptr), buffer_(text) { rdbuf(&buffer_); }
 
 namespace {
 

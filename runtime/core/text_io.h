@@ -9,9 +9,10 @@
 // Writers never write a word that cannot be read back (empty, or holding white
 // space), and saves replace the old file only after a complete, checked write.
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
-#include <iosfwd>
+#include <istream>
 #include <string>
 
 namespace textio {
@@ -54,6 +55,40 @@ bool isBareName(const std::string& name);
 // Opens folder + "/" + name for reading when `name` is a bare name and the path
 // is a regular file (a directory does not open). `folder` is "data" or "cfg".
 bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name);
+
+// The largest area, texture, animation or animated-texture file read: far
+// beyond any real one (the shipped areas are a few kilobytes).
+constexpr std::uintmax_t MAX_READ_FILE_BYTES = std::uintmax_t(64) << 20;
+
+// As openForRead, but a file larger than MAX_READ_FILE_BYTES is refused: it
+// is not opened, and standard error names it.
+bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name);
+
+// The whole of folder + "/" + name, read once into `text` with every CR that
+// ends a line dropped, so that CR LF files read exactly like LF files. False
+// (`text` empty) when the file does not open as openForRead would open it,
+// and when it is larger than MAX_READ_FILE_BYTES: such a file is refused,
+// named on standard error, and nothing of it is read.
+bool readBoundedText(const std::string& folder, const std::string& name, std::string& text);
+
+// A stream reading a string in place (no copy of it is made); it may be
+// rewound as a string stream can. The string must outlive the stream and not
+// change meanwhile.
+class TextInput : public std::istream {
+public:
+    explicit TextInput(const std::string& text);
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(const std::string& text);
+
+    protected:
+        pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+        pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+    };
+    Buffer buffer_;
+};
 
 // Writes `path` through `write` into a temporary file in the same folder and
 // renames it over `path` only when `write` returned true and every byte

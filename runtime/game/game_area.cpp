@@ -1,8 +1,6 @@
 // The area file: its header and the order of its sections.
 #include "runtime/game/game.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "runtime/core/text_io.h"
@@ -14,35 +12,15 @@
 #include "runtime/core/flag_manager.h"
 #include "runtime/world/sprite_manager.h"
 
-namespace {
-
-// The whole file with every CR that ends a line dropped, so that CR LF files,
-// the dialogue script included, read exactly like LF files.
-std::string readAllText(std::ifstream& in)
-{
-    std::ostringstream raw;
-    raw << in.rdbuf();
-    const std::string s = raw.str();
-    std::string text;
-    text.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-            continue;
-        text += s[i];
-    }
-    return text;
-}
-
-} // namespace
-
 bool Game::loadArea()
 {
-    std::ifstream file;
     areaReadToEnd = true;
-    if (!textio::openForRead(file, "data", nextArea))
+    // Read once, CR LF already made LF (the dialogue script included), and
+    // parsed where it lies.
+    std::string text;
+    if (!textio::readBoundedText("data", nextArea, text))
         return false;
-    std::istringstream in(readAllText(file));
-    file.close();
+    textio::TextInput in(text);
 
     currentArea = nextArea;
 

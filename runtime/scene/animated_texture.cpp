@@ -252,7 +252,7 @@ void AnimatedTexture::loadRecord(std::istream& in, DATAFILE* datafile, int depth
         std::string name;
         textio::readWord(in, name);
         std::ifstream file;
-        if (depth < kMaxReferenceDepth && textio::openForRead(file, "data", name))
+        if (depth < kMaxReferenceDepth && textio::openBoundedForRead(file, "data", name))
             loadRecord(file, datafile, depth + 1);
         fileName = name;
         x = rx;

@@ -7,11 +7,13 @@
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "runtime/core/free_ids.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/datafile_check.h"
@@ -1018,21 +1020,48 @@ FONT* Scene::textFont() const
 
 bool Scene::addTexture(DrawSlot* slot)
 {
-    if (!slot)
+    if (!slot || listed_.count(slot))
         return false;
-    if (std::find(drawList.begin(), drawList.end(), slot) != drawList.end())
+    // A slot put in the list by hand is still found (it is in no other way).
+    if (listed_.size() != drawList.size() && std::find(drawList.begin(), drawList.end(), slot) != drawList.end())
         return false;
     if (slot->texture && slot->texture->levelOwned && slot->texture->id == -1)
         slot->texture->id = nextFreeTextureId();
     drawList.push_back(slot);
+    listed_.insert(slot);
     return true;
 }
 
 void Scene::removeTexture(DrawSlot* slot)
 {
+    if (listed_.size() == drawList.size() && !listed_.count(slot))
+        return;
+    listed_.erase(slot);
     auto it = std::find(drawList.begin(), drawList.end(), slot);
     if (it != drawList.end())
         drawList.erase(it);
+}
+
+void Scene::removeTextures(const std::vector<DrawSlot*>& slots)
+{
+    std::unordered_set<const DrawSlot*> doomed;
+    for (const DrawSlot* slot : slots)
+        if (slot && listed_.erase(slot))
+            doomed.insert(slot);
+    if (doomed.empty() && listed_.size() == drawList.size())
+        return;
+    // A slot put in the list by hand goes as well.
+    doomed.insert(slots.begin(), slots.end());
+    doomed.erase(nullptr);
+    // The first occurrence of each goes, as removeTexture takes it.
+    size_t kept = 0;
+    for (size_t i = 0; i < drawList.size(); ++i) {
+        DrawSlot* slot = drawList[i];
+        if (slot && doomed.erase(slot))
+            continue;
+        drawList[kept++] = slot;
+    }
+    drawList.resize(kept);
 }
 
 void Scene::deleteTexture(Texture* t)
@@ -1043,6 +1072,7 @@ void Scene::deleteTexture(Texture* t)
         DrawSlot* slot = *it;
         if (slot && slot->texture == t && t->levelOwned) {
             drawList.erase(it);
+            listed_.erase(slot);
             delete t;
             delete slot;
             return;
@@ -1058,17 +1088,20 @@ Texture* Scene::findTexture(int id) const
     return nullptr;
 }
 
-int32_t Scene::nextFreeTextureId() const
+namespace {
+
+// The id a slot's texture holds among the level textures; 0 (never an id)
+// for a slot that holds none.
+int32_t levelTextureId(const DrawSlot* slot)
 {
-    std::set<int32_t> used;
-    for (DrawSlot* slot : drawList)
-        if (slot && slot->texture && slot->texture->levelOwned)
-            used.insert(slot->texture->id);
-    int32_t id = 1;
-    while (used.count(id))
-        ++id;
-    return id;
+    return slot && slot->texture && slot->texture->levelOwned ? slot->texture->id : 0;
 }
+
+int32_t aniTextureId(const AnimatedTexture* a) { return a->id; }
+
+} // namespace
+
+int32_t Scene::nextFreeTextureId() const { return smallestFreeId(drawList, levelTextureId); }
 
 std::map<int32_t, Texture*> Scene::textureMap() const
 {
@@ -1087,16 +1120,7 @@ AnimatedTexture* Scene::findAnimatedTexture(int id) const
     return nullptr;
 }
 
-int32_t Scene::nextFreeAnimatedTextureId() const
-{
-    std::set<int32_t> used;
-    for (AnimatedTexture* a : animatedTextures)
-        used.insert(a->id);
-    int32_t id = 1;
-    while (used.count(id))
-        ++id;
-    return id;
-}
+int32_t Scene::nextFreeAnimatedTextureId() const { return smallestFreeId(animatedTextures, aniTextureId); }
 
 std::map<int32_t, AnimatedTexture*> Scene::animatedTextureMap() const
 {
@@ -1126,14 +1150,16 @@ std::map<int32_t, std::string> Scene::bitmapNameMap() const
 
 void Scene::clearAll()
 {
-    // Each animated texture takes its own slot out of the draw list.
+    // The lists are emptied first: an animated texture taking its slot out
+    // of the draw list then finds it empty, instead of searching all of it.
+    // The animated textures go last, as their slots (still in `slots`) go
+    // with them.
     std::vector<AnimatedTexture*> anis;
     anis.swap(animatedTextures);
-    for (AnimatedTexture* a : anis)
-        delete a;
-    std::set<Texture*> deleted;
     std::vector<DrawSlot*> slots;
     slots.swap(drawList);
+    listed_.clear();
+    std::unordered_set<Texture*> deleted;
     for (DrawSlot* slot : slots) {
         if (!slot || !slot->texture || !slot->texture->levelOwned)
             continue;
@@ -1142,6 +1168,8 @@ void Scene::clearAll()
             delete t;
         delete slot;
     }
+    for (AnimatedTexture* a : anis)
+        delete a;
     delete rain;
     rain = nullptr;
     rainOverScenery_ = nullptr;
@@ -1159,6 +1187,9 @@ void Scene::load(std::istream& in)
     textio::readWord(in, word); // "TEXTURECOUNT="
     int count = 0;
     textio::readInt(in, count);
+    // The textures read get the free ids in file order, as addTexture would
+    // give them one by one.
+    FreeIds textureIds(drawList, levelTextureId);
     for (int i = 0; i < count && in; ++i) {
         int tx = 0, ty = 0;
         textio::readInt(in, tx);
@@ -1172,11 +1203,13 @@ void Scene::load(std::istream& in)
         t->levelOwned = true;
         t->x = tx;
         t->y = ty;
+        t->id = textureIds.take();
         addTexture(new DrawSlot{t});
     }
     textio::readWord(in, word); // "ANI_COUNT="
     int aniCount = 0;
     textio::readInt(in, aniCount);
+    FreeIds aniIds(animatedTextures, aniTextureId);
     for (int i = 0; i < aniCount && in; ++i) {
         AnimatedTexture* a = new AnimatedTexture();
         a->load(in, datafile);
@@ -1184,7 +1217,7 @@ void Scene::load(std::istream& in)
             delete a;
             break;
         }
-        a->id = nextFreeAnimatedTextureId();
+        a->id = aniIds.take();
         animatedTextures.push_back(a);
     }
 }

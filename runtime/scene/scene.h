@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/scene/draw_slot.h"
@@ -159,6 +160,8 @@ public:
     // ---- draw list, textures and ids
     bool addTexture(DrawSlot* slot);
     void removeTexture(DrawSlot* slot);
+    // removeTexture of each, in one pass over the draw list.
+    void removeTextures(const std::vector<DrawSlot*>& slots);
     void deleteTexture(Texture* t);
     Texture* findTexture(int id) const;
     int32_t nextFreeTextureId() const;
@@ -223,6 +226,9 @@ private:
     // The fields of the first n slots that drawing depends on, into out.
     void scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const;
     void dropSceneryCache();
+
+    // The slots of the draw list, for telling at once whether one is listed.
+    std::unordered_set<const DrawSlot*> listed_;
 
     std::unique_ptr<ScreenOutput> output_;
     bool ownsDatafile_ = false;

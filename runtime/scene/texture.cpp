@@ -331,7 +331,7 @@ bool Texture::save(std::ostream& out, int32_t indent) const
 bool loadTextureFile(const std::string& name, Texture& texture, DATAFILE* datafile)
 {
     std::ifstream in;
-    if (!textio::openForRead(in, "data", name))
+    if (!textio::openBoundedForRead(in, "data", name))
         return false;
     texture.load(in, datafile);
     return true;

@@ -78,9 +78,40 @@ bool fitsGrid(int col, int row, int width, int height)
 // Occupants that take part in the grid's rules and queries.
 bool takesPart(const Sprite* s) { return s->active && s->state != SpriteState::NONE; }
 
-bool listed(const std::vector<Sprite*>& list, const Sprite* s)
+// Each query's own mark: a sprite that carries it is in the query's answer.
+uint64_t lastQueryMark = 0;
+
+// Unlists every occupant of the cells, each listing counted off its sprite.
+void emptyCells(GridCell* cells)
 {
-    return std::find(list.begin(), list.end(), s) != list.end();
+    for (int i = 0; i < GRID_CELL_COUNT; ++i) {
+        for (Sprite* s : cells[i].occupants)
+            if (s->gridListings > 0)
+                --s->gridListings;
+        cells[i].occupants.clear();
+        cells[i].heroListings = 0;
+    }
+}
+
+// Takes out of the cells every occupant that `doomed` accepts, in one pass.
+template <class Doomed>
+void unlistFrom(GridCell* cells, Doomed doomed)
+{
+    for (int i = 0; i < GRID_CELL_COUNT; ++i) {
+        GridCell& cell = cells[i];
+        std::vector<Sprite*>& occ = cell.occupants;
+        occ.erase(std::remove_if(occ.begin(), occ.end(),
+                                 [&doomed, &cell](Sprite* s) {
+                                     if (!doomed(s))
+                                         return false;
+                                     if (s->gridListings > 0)
+                                         --s->gridListings;
+                                     if (s->type == SpriteType::HERO)
+                                         --cell.heroListings;
+                                     return true;
+                                 }),
+                  occ.end());
+    }
 }
 
 } // namespace
@@ -95,6 +126,9 @@ bool AreaGrid::placeSprite(Sprite* sprite, int col, int row)
         for (int j = row; j < row + sprite->height; ++j) {
             GridCell& cell = live[cellIndex(i, j)];
             cell.occupants.push_back(sprite);
+            ++sprite->gridListings;
+            if (sprite->type == SpriteType::HERO)
+                ++cell.heroListings;
             if (sprite->type == SpriteType::HERO && cell.type == CellType::DOOR && doorsOpen)
                 exitReached = true;
         }
@@ -107,23 +141,47 @@ bool AreaGrid::removeSprite(Sprite* sprite)
         return false;
     for (int i = sprite->col; i < sprite->col + sprite->width; ++i)
         for (int j = sprite->row; j < sprite->row + sprite->height; ++j) {
-            std::vector<Sprite*>& occ = live[cellIndex(i, j)].occupants;
+            GridCell& cell = live[cellIndex(i, j)];
+            std::vector<Sprite*>& occ = cell.occupants;
             auto it = std::find(occ.begin(), occ.end(), sprite);
-            if (it != occ.end())
+            if (it != occ.end()) {
                 occ.erase(it);
+                --sprite->gridListings;
+                if (sprite->type == SpriteType::HERO)
+                    --cell.heroListings;
+            }
         }
     return true;
 }
 
 void AreaGrid::forgetSprite(Sprite* sprite)
 {
-    if (!sprite)
+    // A sprite listed nowhere (every sprite of an area being cleared, the
+    // grid emptied first) costs nothing here.
+    if (!sprite || sprite->gridListings == 0)
         return;
     for (GridCell* layer : {live, stored})
-        for (int i = 0; i < GRID_CELL_COUNT; ++i) {
-            std::vector<Sprite*>& occ = layer[i].occupants;
-            occ.erase(std::remove(occ.begin(), occ.end(), sprite), occ.end());
-        }
+        unlistFrom(layer, [sprite](const Sprite* s) { return s == sprite; });
+    sprite->gridListings = 0;
+}
+
+void AreaGrid::forgetSprites(const std::vector<Sprite*>& sprites)
+{
+    bool anyListed = false;
+    for (Sprite* s : sprites)
+        anyListed = anyListed || (s && s->gridListings > 0);
+    if (!anyListed)
+        return;
+    // Marked with a mark of their own, so that one pass knows them all.
+    const uint64_t mark = ++lastQueryMark;
+    for (Sprite* s : sprites)
+        if (s)
+            s->gridQueryMark = mark;
+    for (GridCell* layer : {live, stored})
+        unlistFrom(layer, [mark](const Sprite* s) { return s->gridQueryMark == mark; });
+    for (Sprite* s : sprites)
+        if (s)
+            s->gridListings = 0;
 }
 
 bool AreaGrid::tryMove(Sprite* sprite, int col, int row, bool commit)
@@ -166,18 +224,28 @@ bool collect(const GridCell* live, long long col, long long row, long long width
     const int firstRow = static_cast<int>(std::max(row, 0LL));
     const int endRow = static_cast<int>(std::min(row + height, static_cast<long long>(GRID_ROWS)));
     bool found = false;
+    // What the list holds already is marked as this query's, and so is
+    // every sprite it adds: a sprite met again is known at once.
+    const uint64_t mark = ++lastQueryMark;
+    for (Sprite* s : list)
+        if (s)
+            s->gridQueryMark = mark;
     for (int i = firstCol; i < endCol; ++i) {
         for (int j = firstRow; j < endRow; ++j) {
             if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width &&
                 j >= hole->row && static_cast<long long>(j) - hole->row < hole->height)
                 continue;
-            for (Sprite* s : live[AreaGrid::cellIndex(i, j)].occupants) {
+            const GridCell& cell = live[AreaGrid::cellIndex(i, j)];
+            if (filter == SpriteType::HERO && cell.heroListings <= 0)
+                continue;
+            for (Sprite* s : cell.occupants) {
                 if (s == self || !takesPart(s))
                     continue;
                 if (filter != SpriteType::UNKNOWN && s->type != filter)
                     continue;
-                if (listed(list, s))
+                if (s->gridQueryMark == mark)
                     continue;
+                s->gridQueryMark = mark;
                 list.push_back(s);
                 found = true;
             }
@@ -222,18 +290,17 @@ bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, D
 void AreaGrid::resetLive()
 {
     exitReached = false;
-    for (int i = 0; i < GRID_CELL_COUNT; ++i) {
-        live[i].occupants.clear();
+    emptyCells(live);
+    for (int i = 0; i < GRID_CELL_COUNT; ++i)
         live[i].type = stored[i].type;
-    }
 }
 
 void AreaGrid::clear()
 {
     exitReached = false;
+    emptyCells(live);
+    emptyCells(stored);
     for (int i = 0; i < GRID_CELL_COUNT; ++i) {
-        live[i].occupants.clear();
-        stored[i].occupants.clear();
         live[i].type = CellType::FREE;
         stored[i].type = CellType::FREE;
     }

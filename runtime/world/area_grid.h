@@ -29,6 +29,9 @@ struct GridCell {
     CellType type = CellType::FREE;
     // Not owned; in placement order, duplicates kept.
     std::vector<Sprite*> occupants;
+    // How many of them are the hero (a query for the hero passes the cells
+    // without it at once, however many others stand there).
+    int32_t heroListings = 0;
 };
 
 class AreaGrid {
@@ -73,6 +76,8 @@ public:
     // Removes the sprite from every live and stored occupant list, wherever it
     // stands: for a sprite about to be deleted.
     void forgetSprite(Sprite* sprite);
+    // forgetSprite for each of them, in one pass over the cells.
+    void forgetSprites(const std::vector<Sprite*>& sprites);
     // May the sprite stand with its top-left cell at (col, row)? With commit and
     // a yes, it is moved there in the grid (its col/row are the caller's).
     bool tryMove(Sprite* sprite, int col, int row, bool commit);

@@ -84,7 +84,7 @@ void Sprite::readGraphics(DATAFILE* datafile)
 {
     discardGraphics();
     std::ifstream file;
-    if (!textio::openForRead(file, "data", graphicsName))
+    if (!textio::openBoundedForRead(file, "data", graphicsName))
         return;
     animation = new Animation();
     animation->load(file, datafile);

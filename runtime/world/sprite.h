@@ -62,6 +62,12 @@ public:
     bool initiallyActive = true;     // `active` after a reset
     Animation* animation = nullptr;  // owned; null while its file failed to open
     SpriteSoundSet* soundSet = nullptr; // owned; likewise
+    // The area grid's own bookkeeping, touched by nobody else: in how many
+    // cells it lists the sprite, and the last query that took the sprite
+    // into its answer (so that a query finds a sprite it has listed already
+    // at once, however many it lists).
+    uint32_t gridListings = 0;
+    uint64_t gridQueryMark = 0;
 
     Sprite();
     Sprite(const Sprite&) = delete;

@@ -5,7 +5,10 @@
 #include <ostream>
 #include <string>
 
+#include "runtime/core/free_ids.h"
 #include "runtime/core/text_io.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/scene/animation.h"
 #include "runtime/scene/scene.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite.h"
@@ -74,6 +77,12 @@ bool SpriteManager::add(Sprite* sprite)
     return true;
 }
 
+namespace {
+
+int32_t idOf(const Sprite* s) { return s->id; }
+
+} // namespace
+
 bool SpriteManager::remove(Sprite* sprite)
 {
     for (auto it = sprites.begin(); it != sprites.end(); ++it) {
@@ -94,6 +103,17 @@ void SpriteManager::clear()
     // sprites are being deleted.
     std::vector<Sprite*> doomed;
     doomed.swap(sprites);
+    // The grid forgets them all and the draw list lets go of their
+    // animations in one pass each, not one pass for each sprite.
+    if (AreaGrid* grid = AreaGrid::instance())
+        grid->forgetSprites(doomed);
+    if (Scene* scene = Scene::instance()) {
+        std::vector<DrawSlot*> slots;
+        for (Sprite* s : doomed)
+            if (s->animation && s->animation->drawSlot)
+                slots.push_back(s->animation->drawSlot);
+        scene->removeTextures(slots);
+    }
     for (Sprite* s : doomed)
         delete s;
 }
@@ -106,13 +126,7 @@ Sprite* SpriteManager::findById(int32_t id) const
     return nullptr;
 }
 
-int32_t SpriteManager::nextFreeId() const
-{
-    int32_t id = 1;
-    while (findById(id))
-        ++id;
-    return id;
-}
+int32_t SpriteManager::nextFreeId() const { return smallestFreeId(sprites, idOf); }
 
 std::map<int32_t, Sprite*> SpriteManager::idMap() const
 {
@@ -139,6 +153,15 @@ void SpriteManager::load(std::istream& in)
     textio::readInt(in, count);
 
     DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile : nullptr;
+
+    // The sprites read get the free ids in file order, as add would give
+    // them one by one.
+    FreeIds freeIds(sprites, idOf);
+    auto add = [this, &freeIds](Sprite* sprite) {
+        if (sprite->id == -1)
+            sprite->id = freeIds.take();
+        sprites.push_back(sprite);
+    };
 
     // A word read ahead that turned out to begin the next entry (only when the
     // stream cannot be rewound).

@@ -145,6 +145,37 @@ TEST_F(AreaGridTest, DeletedSpriteLeavesNoCell)
     EXPECT_EQ(occupantCount(), 0);
 }
 
+// Whatever emptied the cells before (a reset, a clear, a removal), a sprite
+// deleted afterwards leaves no cell holding it; forgetting many at once takes
+// out just those, every occurrence, and keeps the others in their order.
+TEST_F(AreaGridTest, ForgottenSpritesLeaveNoCellAfterAnyReset)
+{
+    auto a = block(3, 3), b = block(4, 4), c = block(4, 3), h = hero(3, 4);
+    for (Sprite* s : {static_cast<Sprite*>(a.get()), static_cast<Sprite*>(b.get()), static_cast<Sprite*>(c.get()),
+                      static_cast<Sprite*>(h.get()), static_cast<Sprite*>(a.get())})
+        put(*s);
+    grid->forgetSprites({a.get(), h.get(), nullptr});
+    EXPECT_EQ(at(4, 4), (std::vector<Sprite*>{b.get(), c.get()}));
+    std::vector<Sprite*> found;
+    EXPECT_FALSE(grid->spritesInRect(0, 0, 30, 25, found, SpriteType::HERO)) << "the hero's cells are empty of it";
+    put(*h);
+    EXPECT_TRUE(grid->spritesInRect(0, 0, 30, 25, found, SpriteType::HERO));
+    EXPECT_EQ(found, (std::vector<Sprite*>{h.get()}));
+
+    grid->resetLive();
+    put(*a);
+    grid->removeSprite(a.get());
+    put(*a);
+    a.reset();
+    EXPECT_EQ(occupantCount(), 0);
+    put(*b);
+    grid->clear();
+    put(*c);
+    b.reset();
+    c.reset();
+    EXPECT_EQ(occupantCount(), 0);
+}
+
 // ---------------------------------------------------------------- door test
 
 TEST_F(AreaGridTest, DoorReachedOnlyWhenTheHeroIsPlacedWithTheDoorOpen)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/core/file_report.h"
 #include "runtime/game/config.h"
 #include "runtime/game/game.h"
 #include "runtime/game/input.h"
@@ -132,9 +133,57 @@ TEST_F(PlayStatesTest, MissingAreaShowsTheErrorWithAnEmptyWorld)
     game.setState(GameState::LOAD_AREA);
     tick();
     EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
-    EXPECT_EQ(game.errorMessage, "Error: Could not open area file nothere.lvl");
+    EXPECT_EQ(game.errorMessage, "Error: Could not open area file nothere.lvl\n(looked for in " +
+                                     fs::current_path().string() + "/data)");
     EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
     EXPECT_EQ(AreaGrid::instance()->cellType(10, 5), static_cast<int>(CellType::FREE));
+}
+
+// The area's datafile gone or cut: nothing of the area could be drawn, so the
+// error screen names the file over an empty world instead of a black area
+// that runs on.
+TEST_F(PlayStatesTest, AreaWhoseDatafileCannotBeLoadedShowsTheErrorNamingIt)
+{
+    const std::string whole = dir.read("data/game.dat");
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "deleted");
+        fs::remove("data/game.dat");
+        if (cut)
+            dir.write("data/game.dat", whole.substr(0, whole.size() / 2));
+        filereport::forgetSaid();
+        game.nextArea = "test_01.lvl";
+        game.setState(GameState::LOAD_AREA);
+        testing::internal::CaptureStderr();
+        tick();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+        EXPECT_EQ(game.errorMessage, "Error: Could not load datafile data/game.dat\n(looked for in " +
+                                         fs::current_path().string() + ")");
+        EXPECT_NE(said.find("game: cannot load datafile data/game.dat (looked for in " +
+                            fs::current_path().string() + "): " +
+                            (cut ? "refused: " : "No such file or directory")),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
+        EXPECT_TRUE(Scene::instance()->drawList.empty());
+        EXPECT_TRUE(DialoguePanel::instance()->isClosed());
+    }
+}
+
+// A sprite animation that is missing leaves its sprite invisible; the file
+// is named on standard error (once, however many sprites use it).
+TEST_F(PlayStatesTest, AMissingAnimationIsNamed)
+{
+    fs::remove("data/hero.ani");
+    filereport::forgetSaid();
+    testing::internal::CaptureStderr();
+    enter("test_01.lvl");
+    game.setState(GameState::RESTART_AREA);
+    tick();
+    enter("test_01.lvl");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "game: cannot load the animation data/hero.ani (looked for in " +
+                        fs::current_path().string() + "): No such file or directory\n");
 }
 
 TEST_F(PlayStatesTest, WhileTheDialogueIsOpenTheWorldStandsStill)

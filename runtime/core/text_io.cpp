@@ -320,12 +320,12 @@ bool writeAll(int fd, const std::string& bytes, std::string* why)
     return true;
 }
 
-// The step's result; on failure the error, unless an earlier step set one.
-bool step(bool ok, bool stepOk, std::string* why)
+// A step's result; on failure `why` gets the error it left in errno.
+bool succeeded(bool stepOk, std::string* why)
 {
-    if (ok && !stepOk)
+    if (!stepOk)
         setWhy(why, errorText(errno));
-    return ok && stepOk;
+    return stepOk;
 }
 
 } // namespace
@@ -370,12 +370,15 @@ bool saveAtomically(const std::string& path, const std::function<bool(std::ostre
         setWhy(why, errorText(errno));
         return false;
     }
+    // Each step only after the one before it succeeded; the descriptor is
+    // closed in any case, and the rename comes last.
     bool ok = writeAll(fd, buffer.str(), why);
-    ok = step(ok, ::fchmod(fd, mode) == 0, why);
+    ok = ok && succeeded(::fchmod(fd, mode) == 0, why);
     // The bytes are on the disk before the rename.
-    ok = step(ok, ::fsync(fd) == 0, why);
-    ok = step(ok, ::close(fd) == 0, why);
-    ok = step(ok, std::rename(name.c_str(), target.c_str()) == 0, why);
+    ok = ok && succeeded(::fsync(fd) == 0, why);
+    const bool closed = ::close(fd) == 0;
+    ok = ok && succeeded(closed, why);
+    ok = ok && succeeded(std::rename(name.c_str(), target.c_str()) == 0, why);
     if (!ok)
         ::unlink(name.c_str());
     return ok;

@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 
@@ -224,6 +225,36 @@ TEST_F(PlayStatesTest, FinishingAreaTenLoadsItsNextArea)
     EXPECT_EQ(game.nextArea, "test_02.lvl");
     EXPECT_TRUE(FlagManager::instance()->completed[1][9]);
     EXPECT_TRUE(dir.exists("cfg/game_2.sav"));
+}
+
+// Progress that cannot be saved is told to the player: a notice at the foot
+// of the next area's frames (and of the world map's) for five seconds.
+TEST_F(PlayStatesTest, ProgressThatCannotBeSavedIsToldAtTheNextAreasStart)
+{
+    dir.write("data/test_02.lvl", dir.read("data/test_01.lvl")); // 210's next area
+    ASSERT_EQ(::mkdir("cfg/game_2.sav", 0755), 0);
+    FlagManager::instance()->selectSlot(2);
+    enter("210.lvl");
+    Scene* scene = Scene::instance();
+    auto band = [scene](int colour) {
+        int n = 0;
+        for (int y = 440; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                n += getpixel(scene->backBuffer, x, y) == scene->colour(colour);
+        return n;
+    };
+    const int blueBefore = band(20);
+    walkRightUntilStateChanges();
+    ASSERT_EQ(game.state, GameState::LOAD_AREA);
+    EXPECT_EQ(game.notice, "Your progress could not be saved:\nIs a directory");
+    tick(); // the next area starts
+    ASSERT_EQ(game.state, GameState::PLAY);
+    EXPECT_GT(band(20), blueBefore + 640 * 20) << "the notice's band";
+    EXPECT_GT(band(0), 100) << "its white text";
+    for (int t = 0; t < 500; ++t)
+        tick();
+    EXPECT_EQ(game.noticeTicks, 0);
+    EXPECT_LT(band(20), blueBefore + 640) << "gone after five seconds";
 }
 
 TEST_F(PlayStatesTest, FinishingAreaElevenGoesToTheWorldMapWithAnEmptyWorld)

@@ -320,6 +320,21 @@ TEST_F(ScreensTest, ErrorScreenShowsEveryLineOfItsText)
     EXPECT_EQ(differ, 0);
 }
 
+// A game killed while it wrote a slot left the slot's temporary file beside
+// it: start-up removes those of the four slots, and only those.
+TEST_F(ScreensTest, StartUpRemovesWhatKilledSlotSavesLeft)
+{
+    dir.write("cfg/game_1.sav.tmp-Ab12Cd", "half");
+    dir.write("cfg/game_4.sav.tmp-zzzzzz", "half");
+    dir.write("cfg/game_5.sav.tmp-Ab12Cd", "not a slot of ours");
+    dir.write("cfg/notes.txt.tmp-Ab12Cd", "someone else's");
+    start(GameState::CREDITS);
+    EXPECT_FALSE(dir.exists("cfg/game_1.sav.tmp-Ab12Cd"));
+    EXPECT_FALSE(dir.exists("cfg/game_4.sav.tmp-zzzzzz"));
+    EXPECT_TRUE(dir.exists("cfg/game_5.sav.tmp-Ab12Cd"));
+    EXPECT_TRUE(dir.exists("cfg/notes.txt.tmp-Ab12Cd"));
+}
+
 // ---------------------------------------------------------------- title
 
 TEST_F(ScreensTest, TitleBurstsAtTick120ThenFramesAndWaitsForEnter)

@@ -2,7 +2,8 @@
 # datafile data/intro.dat" and the folder it was looked for in (two lines of
 # white text at y 200 and 212 on black) and the game ends by
 # itself with status 1, no crash. Then a cut patch set: the game starts as
-# usual (without music) and ESC on the credits ends it.
+# usual (without music, the refused set named on standard error) and ESC on
+# the credits ends it.
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
 
@@ -54,4 +55,6 @@ done
 [ "$lit" -gt 1000 ] || rw_fail "the credits stayed black with a cut patch set ($lit)"
 rw_press_until_exit Escape 10 || rw_fail "ESC on the credits did not end the game"
 [ "$RW_EXIT" = 1 ] || rw_fail "exit status $RW_EXIT, expected 1"
+grep -qF "game: cannot load the MIDI patch set data/patches.dat (looked for in $RW_DIR): refused: " "$RW_DIR/game.log" ||
+    rw_fail "standard error does not name the refused patch set"
 rw_pass "damaged datafile"

@@ -337,7 +337,12 @@ private:
                 const uint32_t endOfLine = entry == 1 ? 0 : entry == 2 ? 0xF81F : 0x00FF00FF;
                 if (raw == endOfLine)
                     break;
-                count = entry == 1 ? int64_t(static_cast<int8_t>(raw)) : entry == 2 ? int64_t(asInt16(raw)) : int64_t(asInt32(raw));
+                if (entry == 1)
+                    count = static_cast<int8_t>(raw);
+                else if (entry == 2)
+                    count = asInt16(raw);
+                else
+                    count = asInt32(raw);
                 const uint64_t length = count < 0 ? uint64_t(-count) : uint64_t(count);
                 if (length > w - x)
                     return failAt("run-length sprite run beyond its line", at);
@@ -399,7 +404,8 @@ private:
                 // Allegro keeps each glyph apart: a colour glyph as a bitmap
                 // of its own with a pointer per line, a mono one as a small
                 // block.
-                const uint64_t glyphMemory = mono ? bytes + MONO_GLYPH_COST : bytes + h * sizeof(void*) + COLOUR_GLYPH_COST;
+                const uint64_t glyphMemory =
+                    mono ? bytes + MONO_GLYPH_COST : bytes + h * sizeof(void*) + COLOUR_GLYPH_COST;
                 if (!account(glyphMemory, gat))
                     return false;
             }

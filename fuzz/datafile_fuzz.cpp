@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 
+#include <cstdint>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -31,12 +32,61 @@ void useAll(Scene* scene, DATAFILE* d, int depth)
             textout_centre_ex(scene->backBuffer, f, glyphText, 320, 300, 2, 0);
             text_length(f, glyphText);
             text_height(f);
+        } else if (d->type == DAT_RLE_SPRITE) {
+            // Whole inside a bitmap of its depth, and cut at its edges.
+            RLE_SPRITE* r = static_cast<RLE_SPRITE*>(d->dat);
+            BITMAP* target = create_bitmap_ex(r->color_depth, r->w + 8, r->h + 8);
+            if (target) {
+                draw_rle_sprite(target, r, 4, 4);
+                draw_rle_sprite(target, r, -3, -2);
+                draw_rle_sprite(target, r, 10, 7);
+                destroy_bitmap(target);
+            }
+        } else if (d->type == DAT_C_SPRITE || d->type == DAT_XC_SPRITE) {
+            // Never clipped: drawn well inside a bitmap of its depth.
+            COMPILED_SPRITE* c = static_cast<COMPILED_SPRITE*>(d->dat);
+            BITMAP* target = create_bitmap_ex(c->color_depth, c->w + 8, c->h + 8);
+            if (target) {
+                draw_compiled_sprite(target, c, 4, 4);
+                destroy_bitmap(target);
+            }
         } else if (d->type == DAT_PALETTE) {
             scene->setPalette(static_cast<RGB*>(d->dat));
         }
         if (const char* name = get_datafile_property(d, DAT_ID('N', 'A', 'M', 'E')))
             scene->datafileIndexByName(name, d->type);
     }
+}
+
+std::string be(uint32_t v, int bytes)
+{
+    std::string s;
+    for (int i = bytes - 1; i >= 0; --i)
+        s += char((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// One object of the type with a NAME property.
+std::string object(const char* type, const std::string& payload)
+{
+    return std::string("propNAME") + be(1, 4) + "S" + type + be(uint32_t(payload.size()), 4) +
+           be(uint32_t(payload.size()), 4) + payload;
+}
+
+// A datafile of sprites the grabber would write: run-length ones of 8, 16 and
+// 32 bits and a compiled one, so that the runs are fuzzed from the start.
+std::string spriteSeed()
+{
+    const std::string rle8 =
+        be(8, 2) + be(2, 2) + be(2, 2) + be(8, 4) + std::string("\xff\x01\x05\x00\x02\x01\x02\x00", 8);
+    const std::string rle16 = be(16, 2) + be(3, 2) + be(1, 2) + be(10, 4) +
+                              std::string("\xff\xff\x02\x00\x07\x00\x08\x00\x1f\xf8", 10);
+    const std::string rle32 = be(32, 2) + be(1, 2) + be(2, 2) + be(20, 4) +
+                              std::string("\x01\x00\x00\x00\x01\x02\x03\xff\x00\xff\x00", 11) +
+                              std::string("\xff\xff\xff\xff\xff\x00\xff\x00", 8);
+    const std::string cmp = be(8, 2) + be(3, 2) + be(2, 2) + std::string(6, '\x05');
+    return "slh.ALL." + be(4, 4) + object("RLE ", rle8) + object("RLE ", rle16) + object("RLE ", rle32) +
+           object("CMP ", cmp);
 }
 
 } // namespace
@@ -48,6 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         glyphText[c] = char(32 + c);
     for (const char* name : {"intro.dat", "title.dat", "gameover.dat", "scenery.dat"})
         fuzz::seedFromTree("data", name);
+    fuzz::writeSeed("sprites.dat", spriteSeed());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/allegro_system.h"
+#include "runtime/core/file_report.h"
 #include "runtime/game/game.h"
 #include "runtime/scene/scene.h"
 
@@ -48,6 +49,9 @@ void setUp()
                 fs::copy_file(e.path(), dir / folder / e.path().filename());
     }
     fs::current_path(dir);
+    // Damaged files are what the targets feed: their messages would only
+    // bury a finding.
+    filereport::keepQuiet(true);
     if (!platform::startHeadless())
         fail("Allegro did not start");
 }

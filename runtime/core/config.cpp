@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/core/file_report.h"
+#include "runtime/core/text_io.h"
+
 namespace {
 
 // The longest key or value kept; the rest of a longer one is dropped.
@@ -37,13 +40,20 @@ Config::Config() { load(); }
 void Config::load()
 {
     entries.clear();
-    std::ifstream in(CONFIG_PATH, std::ios::binary);
-    if (!in)
+    // Without the file every screen keeps its defaults; the player is told
+    // why the game then looks bare.
+    std::ifstream in;
+    std::string why;
+    if (!textio::openForRead(in, "cfg", "game.1", &why)) {
+        filereport::say("cannot read the configuration", CONFIG_PATH, why);
         return;
+    }
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad())
+    if (in.bad()) {
+        filereport::say("cannot read the configuration", CONFIG_PATH, "read error");
         return;
+    }
     parse(text.str());
 }
 

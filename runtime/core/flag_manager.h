@@ -89,8 +89,16 @@ public:
     // no slot is selected or its file is missing or invalid.
     bool loadProgress();
     // Writes completed into the selected slot; the old file is replaced only
-    // after a complete write. False when nothing was written.
+    // after a complete write. False when nothing was written: the slot file
+    // and the reason are then named on standard error and kept for
+    // takeProgressFailure.
     bool writeProgress();
+    // True, with the reason, when a writeProgress has failed since the last
+    // call; the failure is then taken (the next call answers false).
+    bool takeProgressFailure(std::string& why);
+    // Removes the temporary files that saves of the four slots killed before
+    // their end left in cfg/ (start-up).
+    void removeLeftSlotTemporaries();
     bool isWorldCompleted(int world) const;
 
     // The slot reader: "cfg/" + name, one word of exactly 70 characters with a
@@ -104,4 +112,6 @@ public:
 
 private:
     static FlagManager* instance_;
+    bool progressFailed_ = false;
+    std::string progressFailure_;
 };

@@ -4,11 +4,14 @@
 
 #include "runtime/core/flag_manager.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <fstream>
 #include <ostream>
 #include <string>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
 
 namespace {
@@ -76,8 +79,15 @@ bool FlagManager::checkCrc(const char* text, int length)
 bool FlagManager::readSaveFile(const std::string& name, bool* out, int count)
 {
     std::ifstream in;
-    if (!textio::openForRead(in, "cfg", name))
+    std::string why;
+    if (!textio::openForRead(in, "cfg", name, &why)) {
+        // A slot that is not there is a new one; anything else in its place
+        // (a folder, a FIFO) is said.
+        struct stat st;
+        if (::lstat(("cfg/" + name).c_str(), &st) == 0 || errno != ENOENT)
+            filereport::say("cannot read the save slot", "cfg/" + name, why);
         return false;
+    }
     // The first word, but no more of it than a slot word could be: a huge
     // file is not read whole.
     std::string word;
@@ -133,19 +143,45 @@ bool FlagManager::loadProgress()
 
 bool FlagManager::writeProgress()
 {
-    if (saveFileName.empty() || !textio::isBareName(saveFileName))
+    std::string why;
+    if (saveFileName.empty() || !textio::isBareName(saveFileName)) {
+        why = "no save slot was chosen";
+    } else {
+        char text[SAVE_FILE_LENGTH];
+        for (int i = 0; i < SAVE_AREA_CHARS; ++i)
+            text[i] = completed[i / AREAS_PER_WORLD][i % AREAS_PER_WORLD] ? 'T' : 'F';
+        uint8_t low = 0, high = 0;
+        crc16(text, SAVE_AREA_CHARS, low, high);
+        byteToHexPair(low, text[66], text[67]);
+        byteToHexPair(high, text[68], text[69]);
+        if (textio::saveAtomically(
+                "cfg/" + saveFileName,
+                [&](std::ostream& out) {
+                    out.write(text, SAVE_FILE_LENGTH);
+                    return static_cast<bool>(out);
+                },
+                &why))
+            return true;
+    }
+    filereport::sayEachTime("cannot save the progress to", "cfg/" + saveFileName, why);
+    progressFailed_ = true;
+    progressFailure_ = why;
+    return false;
+}
+
+bool FlagManager::takeProgressFailure(std::string& why)
+{
+    if (!progressFailed_)
         return false;
-    char text[SAVE_FILE_LENGTH];
-    for (int i = 0; i < SAVE_AREA_CHARS; ++i)
-        text[i] = completed[i / AREAS_PER_WORLD][i % AREAS_PER_WORLD] ? 'T' : 'F';
-    uint8_t low = 0, high = 0;
-    crc16(text, SAVE_AREA_CHARS, low, high);
-    byteToHexPair(low, text[66], text[67]);
-    byteToHexPair(high, text[68], text[69]);
-    return textio::saveAtomically("cfg/" + saveFileName, [&](std::ostream& out) {
-        out.write(text, SAVE_FILE_LENGTH);
-        return static_cast<bool>(out);
-    });
+    why = progressFailure_;
+    progressFailed_ = false;
+    return true;
+}
+
+void FlagManager::removeLeftSlotTemporaries()
+{
+    for (int slot = 1; slot <= SLOT_COUNT; ++slot)
+        textio::removeLeftTemporaries("cfg/" + slotFileName(slot));
 }
 
 bool FlagManager::isWorldCompleted(int world) const

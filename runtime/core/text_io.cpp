@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <istream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "runtime/core/file_report.h"
 
 namespace textio {
 
@@ -115,39 +119,86 @@ bool isBareName(const std::string& name)
     return true;
 }
 
-bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name)
-{
-    if (!isBareName(name))
-        return false;
-    std::string path = folder + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    in.open(path, std::ios::in | std::ios::binary);
-    return in.is_open();
-}
-
 namespace {
 
-// Says on standard error that the file is refused for its size.
-void refuseTooLarge(const std::string& path, std::uintmax_t size)
+std::string errorText(int error) { return filereport::reasonOf(error); }
+
+void setWhy(std::string* why, const std::string& text)
 {
-    std::fprintf(stderr, "%s: refused: %ju bytes, larger than any such file can be (at most %ju)\n", path.c_str(),
-                 size, MAX_READ_FILE_BYTES);
+    if (why)
+        *why = text;
+}
+
+// What a path that is there but is no regular file is called in a message.
+std::string kindOf(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) ? errorText(EISDIR) : std::string("not a regular file");
 }
 
 } // namespace
 
-bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name)
+std::string notARegularFile(const std::string& path)
 {
-    if (!openForRead(in, folder, name))
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return errorText(errno);
+    if (!S_ISREG(st.st_mode))
+        return kindOf(st);
+    return "";
+}
+
+bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name, std::string* why)
+{
+    if (!isBareName(name)) {
+        setWhy(why, name.empty() ? "no file name given" : "not a plain file name");
+        return false;
+    }
+    std::string path = folder + "/" + name;
+    const std::string notRegular = notARegularFile(path);
+    if (!notRegular.empty()) {
+        setWhy(why, notRegular);
+        return false;
+    }
+    errno = 0;
+    in.open(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        setWhy(why, errno ? errorText(errno) : std::string("cannot be opened"));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string tooLargeReason(std::uintmax_t size)
+{
+    return "refused: " + std::to_string(size) + " bytes, larger than any such file can be (at most " +
+           std::to_string(MAX_READ_FILE_BYTES) + ")";
+}
+
+// Says on standard error that the file is refused for its size.
+void refuseTooLarge(const std::string& path, std::uintmax_t size)
+{
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), tooLargeReason(size).c_str());
+}
+
+} // namespace
+
+bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name,
+                        std::string* why)
+{
+    if (!openForRead(in, folder, name, why))
         return false;
     // The size of what was opened, not of whatever the name points at now.
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size < 0 || static_cast<std::uintmax_t>(size) > MAX_READ_FILE_BYTES) {
-        refuseTooLarge(folder + "/" + name, size < 0 ? 0 : static_cast<std::uintmax_t>(size));
+        const std::uintmax_t bytes = size < 0 ? 0 : static_cast<std::uintmax_t>(size);
+        if (why)
+            *why = tooLargeReason(bytes);
+        else
+            refuseTooLarge(folder + "/" + name, bytes);
         in.close();
         return false;
     }
@@ -244,22 +295,32 @@ namespace {
 // links, the file the last one points to (a relative link counts from the
 // folder of the link). False for anything but a regular file or a name that
 // does not exist yet, and for a chain that does not end.
-bool resolveSaveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st)
+bool resolveSaveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st,
+                       std::string* why)
 {
     target = path;
     for (int depth = 0; depth < 16; ++depth) {
         if (lstat(target.c_str(), &st) != 0) {
             exists = false;
-            return errno == ENOENT;
+            if (errno == ENOENT)
+                return true;
+            setWhy(why, errorText(errno));
+            return false;
         }
         if (!S_ISLNK(st.st_mode)) {
             exists = true;
-            return S_ISREG(st.st_mode);
+            if (!S_ISREG(st.st_mode)) {
+                setWhy(why, kindOf(st));
+                return false;
+            }
+            return true;
         }
         char buf[PATH_MAX];
         const ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
-        if (n <= 0)
+        if (n <= 0) {
+            setWhy(why, errorText(n < 0 ? errno : EINVAL));
             return false;
+        }
         const std::string link(buf, static_cast<std::size_t>(n));
         const std::size_t slash = target.rfind('/');
         if (link[0] == '/' || slash == std::string::npos)
@@ -267,52 +328,148 @@ bool resolveSaveTarget(const std::string& path, std::string& target, bool& exist
         else
             target = target.substr(0, slash + 1) + link;
     }
+    setWhy(why, errorText(ELOOP));
     return false;
+}
+
+std::string folderOf(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return target.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+// The name mkstemp gives a temporary of `base`: base + ".tmp-" and six
+// letters or digits.
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr std::size_t kTemporaryLetters = 6;
+
+bool isTemporaryOf(const std::string& base, const char* name)
+{
+    const std::size_t markLength = sizeof kTemporaryMark - 1;
+    const std::size_t n = std::strlen(name);
+    if (n != base.size() + markLength + kTemporaryLetters)
+        return false;
+    if (base.compare(0, base.size(), name, base.size()) != 0)
+        return false;
+    if (std::strncmp(name + base.size(), kTemporaryMark, markLength) != 0)
+        return false;
+    for (std::size_t i = base.size() + markLength; i < n; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// removeLeftTemporaries for a resolved target.
+int removeTemporariesOf(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string base = baseNameOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(base, entry->d_name))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        // Only a file of ours: a link or anything else of that name stays.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 // Whether the existing file may be replaced: it opens for writing, and some
 // write permission is set (a user who passes every permission check still
 // leaves a write-protected file alone).
-bool writable(const std::string& target, const struct stat& st)
+bool writable(const std::string& target, const struct stat& st, std::string* why)
 {
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        setWhy(why, errorText(EACCES));
         return false;
+    }
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        setWhy(why, errorText(errno));
         return false;
+    }
     ::close(fd);
     return true;
 }
 
-bool writeAll(int fd, const std::string& bytes)
+// A folder with no write permission at all is left alone as a
+// write-protected file is, also by a user the system would let through.
+bool folderWritable(const std::string& folder, std::string* why)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        setWhy(why, errorText(errno));
+        return false;
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        setWhy(why, errorText(EACCES));
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::string& bytes, std::string* why)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A write that takes nothing is a full disk as well.
+            setWhy(why, errorText(n < 0 ? errno : ENOSPC));
             return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
+// A step's result; on failure `why` gets the error it left in errno.
+bool succeeded(bool stepOk, std::string* why)
+{
+    if (!stepOk)
+        setWhy(why, errorText(errno));
+    return stepOk;
+}
+
 } // namespace
 
-bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write)
+bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                    std::string* why)
 {
     std::string target;
     bool exists = false;
     struct stat st;
-    if (!resolveSaveTarget(path, target, exists, st))
+    if (!resolveSaveTarget(path, target, exists, st, why))
         return false;
-    if (exists && !writable(target, st))
+    if (exists && !writable(target, st, why))
+        return false;
+    if (!folderWritable(folderOf(target), why))
         return false;
 
     std::ostringstream buffer(std::ios::out | std::ios::binary);
-    if (!write(buffer) || !buffer.good())
+    if (!write(buffer) || !buffer.good()) {
+        setWhy(why, "its content could not be made");
         return false;
+    }
 
     // A new file gets the mode an ordinary create would give it.
     mode_t mode;
@@ -324,21 +481,40 @@ bool saveAtomically(const std::string& path, const std::function<bool(std::ostre
         mode = 0666 & ~mask;
     }
 
+    // What an earlier save killed before its rename left.
+    removeTemporariesOf(target);
+
     // mkstemp creates the file exclusively (O_CREAT | O_EXCL) under a name of
     // its own: whatever lies at any other name, a link included, is untouched.
-    std::string name = target + ".tmp-XXXXXX";
+    std::string name = target + kTemporaryMark + std::string(kTemporaryLetters, 'X');
     const int fd = ::mkstemp(&name[0]);
-    if (fd < 0)
+    if (fd < 0) {
+        setWhy(why, errorText(errno));
         return false;
-    bool ok = writeAll(fd, buffer.str());
-    ok = ok && ::fchmod(fd, mode) == 0;
+    }
+    // Each step only after the one before it succeeded; the descriptor is
+    // closed in any case, and the rename comes last.
+    bool ok = writeAll(fd, buffer.str(), why);
+    ok = ok && succeeded(::fchmod(fd, mode) == 0, why);
     // The bytes are on the disk before the rename.
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(name.c_str(), target.c_str()) == 0;
+    ok = ok && succeeded(::fsync(fd) == 0, why);
+    const bool closed = ::close(fd) == 0;
+    ok = ok && succeeded(closed, why);
+    ok = ok && succeeded(std::rename(name.c_str(), target.c_str()) == 0, why);
     if (!ok)
         ::unlink(name.c_str());
     return ok;
+}
+
+int removeLeftTemporaries(const std::string& path)
+{
+    std::string target;
+    bool exists = false;
+    struct stat st;
+    // The folder a save would write in, whether or not the file is there.
+    if (!resolveSaveTarget(path, target, exists, st, nullptr) && !exists)
+        return 0;
+    return removeTemporariesOf(target);
 }
 
 } // namespace textio

@@ -54,15 +54,25 @@ bool isBareName(const std::string& name);
 
 // Opens folder + "/" + name for reading when `name` is a bare name and the path
 // is a regular file (a directory does not open). `folder` is "data" or "cfg".
-bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name);
+// On failure `why` (when given) says why the file did not open.
+bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name,
+                 std::string* why = nullptr);
+
+// Why `path` cannot be read as a regular file ("" when it can be looked at
+// as one): the C library's text for a missing or unreadable path, "not a
+// regular file" for a FIFO, a device and the like, and its text for EISDIR
+// for a folder. Never opens the path.
+std::string notARegularFile(const std::string& path);
 
 // The largest area, texture, animation or animated-texture file read: far
 // beyond any real one (the shipped areas are a few kilobytes).
 constexpr std::uintmax_t MAX_READ_FILE_BYTES = std::uintmax_t(64) << 20;
 
 // As openForRead, but a file larger than MAX_READ_FILE_BYTES is refused: it
-// is not opened, and standard error names it.
-bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name);
+// is not read. Given why, the reason is put there for the caller to tell;
+// without it, standard error names the file.
+bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name,
+                        std::string* why = nullptr);
 
 // The whole of folder + "/" + name, read once into `text` with every CR that
 // ends a line dropped, so that CR LF files read exactly like LF files. False
@@ -100,7 +110,21 @@ private:
 // keeps the old one's mode. When `path` is a symbolic link the file it points
 // to is written and the link stays a link. The temporary file gets a fresh
 // unique name and is created exclusively, so a link planted in the folder is
-// never followed.
-bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
+// never followed. A folder without any write permission is treated as a
+// write-protected file is.
+//
+// Temporary files of an earlier save of the same target that never reached
+// its rename (the game was killed) are removed first (see
+// removeLeftTemporaries). On failure `why` (when given) says what failed: the
+// C library's text for the error, or what was found instead of a regular file.
+bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write,
+                    std::string* why = nullptr);
+
+// Removes the temporary files that saveAtomically leaves beside the file
+// `path` stands for (through its links, as a save would write it) when it is
+// killed before its rename: regular files named as the target followed by
+// ".tmp-" and six letters or digits, in the target's folder. Nothing else is
+// touched. Returns how many were removed.
+int removeLeftTemporaries(const std::string& path);
 
 } // namespace textio

@@ -129,7 +129,8 @@ bool Game::init()
     Config::create();
     Input::create();
     Mouse::create();
-    FlagManager::create();
+    // A save slot killed half way left its temporary file beside it.
+    FlagManager::create()->removeLeftSlotTemporaries();
     if (!Scene::create())
         return false; // the Scene has shown the message; there is nothing to draw with
     // The game pauses while its window is in the background. X11 refuses this
@@ -192,6 +193,8 @@ bool Game::runCycle(LoopSteps& steps)
 
 void Game::dispatch()
 {
+    if (noticeTicks > 0)
+        --noticeTicks;
     switch (state) {
     case GameState::CREDITS: updateCredits(); break;
     case GameState::TITLE: updateTitle(); break;
@@ -285,6 +288,7 @@ void Game::draw()
             if (SoundManager* sound = SoundManager::instance())
                 sound->drawDebug(back);
         }
+        drawNotice();
         scene->show();
     }
     debugKeys();

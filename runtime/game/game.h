@@ -53,6 +53,11 @@ public:
     std::string errorMessage;
     bool showFlagsOverlay;
     bool showGridOverlay;
+    // A line the game's frame shows over everything for a while (progress
+    // that could not be saved); "" when none. noticeTicks counts the updates
+    // it still stays.
+    std::string notice;
+    int32_t noticeTicks = 0;
 
     // ---- start-up and shut-down
     // Starts Allegro and creates the process-wide objects in their order.
@@ -102,6 +107,22 @@ public:
     void debugKeys();
     // The editor's frame in its two editing states (the connected editor's).
     void drawEditor();
+    // Shows `text` over the game's frames for the next 5 seconds.
+    void showNotice(const std::string& text);
+    // The notice, when one shows, at the foot of the back buffer in the
+    // Scene's font and colours (called by draw).
+    void drawNotice();
+    // A failed progress write since the last look is told to the player by
+    // a notice (its reason on the notice's second line).
+    void noticeProgressFailure();
+
+    // ---- errors
+    // When the Scene has no datafile (the one the screen or area names could
+    // not be loaded): the error screen, naming the file; true then.
+    bool failWithoutDatafile();
+    // The error screen with `message` and, on a line of its own, the folder
+    // the file was looked for in.
+    void failWithFile(const std::string& message, const std::string& folder);
 
     // ---- areas
     // Reads "data/" + nextArea into the (already reset) world; false when the

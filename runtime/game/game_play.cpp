@@ -4,6 +4,11 @@
 
 #include <allegro.h>
 
+#include <fstream>
+
+#include "runtime/core/file_report.h"
+#include "runtime/core/text_io.h"
+
 #include "runtime/core/input.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
@@ -121,9 +126,22 @@ bool Game::updateLoadArea()
     fadeOut();
     resetWorld();
     if (!loadArea()) {
-        setState(GameState::ERROR_SCREEN);
-        errorMessage = "Error: Could not open area file " + nextArea;
+        // A file that opens was refused by the reader, which said why.
+        std::string why;
+        std::ifstream probe;
+        if (!textio::openForRead(probe, "data", nextArea, &why))
+            filereport::say("cannot open the area file", "data/" + nextArea, why);
+        failWithFile("Error: Could not open area file " + nextArea, filereport::workingFolder() + "/data");
         return true;
+    }
+    if (Scene* scene = Scene::instance()) {
+        if (!scene->datafile) {
+            // Nothing of the area could be drawn: the error screen over an
+            // empty world.
+            resetWorld();
+            failWithoutDatafile();
+            return true;
+        }
     }
     saveArea(); // the write-back; a failure does not stop the game
 
@@ -217,7 +235,9 @@ bool Game::updatePlay()
         }
         if (FlagManager* flags = FlagManager::instance()) {
             flags->completed[world - 1][area - 1] = true;
-            flags->writeProgress();
+            // Said at the next area's start, or on the world map.
+            if (!flags->writeProgress())
+                noticeProgressFailure();
         }
         if (area == 11) {
             // The last area of its world: back to the world map, with the

@@ -5,6 +5,7 @@
 
 #include "runtime/game/game.h"
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/game_random.h"
 #include "runtime/core/config.h"
 #include "runtime/core/input.h"
@@ -15,11 +16,13 @@
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/sound/sound_trigger.h"
+#include "runtime/core/flag_manager.h"
 
 #include "runtime/game/editor_states.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +161,38 @@ const CreditLine kCredits[] = {
     {346, "The FreePats Sound Project"},
 };
 
+// The lines of a text, split at its line ends.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+// The characters of Allegro's 8-pixel font that fit across the screen with
+// a margin.
+constexpr size_t ERROR_LINE_CHARS = 78;
+constexpr int ERROR_LINE_STEP = 12;
+// How long a notice stays: 5 seconds of updates.
+constexpr int32_t NOTICE_TICKS = 500;
+
+// "(looked for in FOLDER)", its front cut off when it would not fit a line.
+std::string lookedForIn(const std::string& folder)
+{
+    const std::string front = "(looked for in ";
+    std::string f = folder;
+    const size_t room = ERROR_LINE_CHARS - front.size() - 1;
+    if (f.size() > room)
+        f = "..." + f.substr(f.size() - (room - 3));
+    return front + f + ")";
+}
+
 void drawEndTexts()
 {
     centred("Thanks for Playing+.", 319, 199, NEAR_BLACK);
@@ -185,10 +220,7 @@ bool Game::updateCredits()
         creditsTicks = 0;
         draw();
         scene->fadeIn(64);
-        if (!scene->datafile) {
-            errorMessage = "Error: Could not load datafile";
-            setState(GameState::ERROR_SCREEN);
-        }
+        failWithoutDatafile();
         return true;
     }
 
@@ -229,6 +261,8 @@ bool Game::updateTitle()
     if (stateEntered) {
         stateEntered = false;
         loadDatafileFrom("TITLE_DAT");
+        if (failWithoutDatafile())
+            return true;
         setPaletteFrom("TITLE_PAL");
         titleMusicFound = setMusicFrom("TITLE_MIDI", "TITLE_MIDI_VOLUME");
         setFontFrom("GAME_FONT");
@@ -331,6 +365,9 @@ bool Game::updateSaveSlots()
     SaveSlotPanel* slots = SaveSlotPanel::instance();
     if (stateEntered) {
         stateEntered = false;
+        // The slots' pictures come from the title's datafile.
+        if (failWithoutDatafile())
+            return true;
         setFontFrom("GAME_FONT");
         if (slots)
             slots->open();
@@ -342,6 +379,8 @@ bool Game::updateSaveSlots()
     if (panels)
         panels->updateAll();
     if (!slots || slots->isClosed()) {
+        // A new game writes its slot at once: a failure shows on the map.
+        noticeProgressFailure();
         if (SoundManager* sound = SoundManager::instance())
             sound->duck(true, false);
         scene->fadeOut(8);
@@ -360,6 +399,8 @@ bool Game::updateWorldMap()
     if (stateEntered) {
         stateEntered = false;
         loadDatafileFrom("MAP_SELECT_DAT");
+        if (failWithoutDatafile())
+            return true;
         setPaletteFrom("MAP_SELECT_PAL");
         mapMusicFound = setMusicFrom("MAP_SELECT_MIDI", "MAP_SELECT_MIDI_VOLUME");
         setFontFrom("GAME_FONT");
@@ -408,6 +449,8 @@ bool Game::updateEndScreen()
     if (stateEntered) {
         stateEntered = false;
         loadDatafileFrom("GAME_OVER_DAT");
+        if (failWithoutDatafile())
+            return true;
         setPaletteFrom("GAME_OVER_PAL");
         setFontFrom("GAME_FONT");
         drawEndTexts();
@@ -436,9 +479,65 @@ bool Game::updateErrorScreen()
     }
     ++errorTicks;
     // Allegro's own font: the error may be that the datafile with ours is gone.
-    textout_centre_ex(scene->backBuffer, ::font, errorMessage.c_str(), 320, 200, scene->colour(WHITE), -1);
+    int y = 200;
+    for (const std::string& line : linesOf(errorMessage)) {
+        textout_centre_ex(scene->backBuffer, ::font, line.c_str(), 320, y, scene->colour(WHITE), -1);
+        y += ERROR_LINE_STEP;
+    }
     if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) ||
         errorTicks >= 501)
         quit = true;
     return true;
+}
+
+// ---- errors and notices
+void Game::failWithFile(const std::string& message, const std::string& folder)
+{
+    errorMessage = message + "\n" + lookedForIn(folder);
+    setState(GameState::ERROR_SCREEN);
+}
+
+bool Game::failWithoutDatafile()
+{
+    Scene* scene = Scene::instance();
+    if (!scene || scene->datafile)
+        return false;
+    const std::string& name = scene->datafileName;
+    failWithFile("Error: Could not load datafile " + (name.empty() ? std::string("(none named)") : "data/" + name),
+                 filereport::workingFolder());
+    return true;
+}
+
+void Game::showNotice(const std::string& text)
+{
+    notice = text;
+    noticeTicks = NOTICE_TICKS;
+}
+
+void Game::noticeProgressFailure()
+{
+    FlagManager* flags = FlagManager::instance();
+    std::string why;
+    if (flags && flags->takeProgressFailure(why))
+        showNotice("Your progress could not be saved:\n" + why);
+}
+
+void Game::drawNotice()
+{
+    Scene* scene = Scene::instance();
+    if (!scene || notice.empty() || noticeTicks <= 0)
+        return;
+    BITMAP* bb = scene->backBuffer;
+    const std::vector<std::string> lines = linesOf(notice);
+    FONT* gameFont = scene->textFont();
+    const int step = text_height(gameFont) + 2;
+    int y = scene->height - 4 - step * static_cast<int>(lines.size());
+    rectfill(bb, 0, y - 4, scene->width - 1, scene->height - 1, scene->colour(DARK_BLUE));
+    for (const std::string& line : lines) {
+        // A line too wide for the game's font takes Allegro's narrower one.
+        FONT* f = text_length(gameFont, line.c_str()) <= scene->width - 8 ? gameFont : ::font;
+        textout_centre_ex(bb, f, line.c_str(), 321, y + 1, scene->colour(NEAR_BLACK), -1);
+        textout_centre_ex(bb, f, line.c_str(), 320, y, scene->colour(WHITE), -1);
+        y += step;
+    }
 }

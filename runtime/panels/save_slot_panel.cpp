@@ -125,7 +125,9 @@ void SaveSlotPanel::update()
             if (flags) {
                 flags->selectSlot(selectedSlot);
                 if (flags->slotPercent(selectedSlot) == -1)
-                    flags->writeProgress(); // a new game in this slot
+                    // A new game in this slot. A failed write is kept by the
+                    // flag manager; the save-slot screen tells the player.
+                    flags->writeProgress();
                 else
                     flags->loadProgress();
             }

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/game_random.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/draw_slot.h"
@@ -252,8 +253,13 @@ void AnimatedTexture::loadRecord(std::istream& in, DATAFILE* datafile, int depth
         std::string name;
         textio::readWord(in, name);
         std::ifstream file;
-        if (depth < kMaxReferenceDepth && textio::openBoundedForRead(file, "data", name))
+        std::string why;
+        if (depth >= kMaxReferenceDepth)
+            filereport::say("cannot load the animated texture", "data/" + name, "referred to too deeply");
+        else if (textio::openBoundedForRead(file, "data", name, &why))
             loadRecord(file, datafile, depth + 1);
+        else
+            filereport::say("cannot load the animated texture", "data/" + name, why);
         fileName = name;
         x = rx;
         y = ry;

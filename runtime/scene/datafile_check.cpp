@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,23 @@ public:
             return false;
         v = (uint32_t(p_[pos_]) << 24) | (uint32_t(p_[pos_ + 1]) << 16) |
             (uint32_t(p_[pos_ + 2]) << 8) | p_[pos_ + 3];
+        pos_ += 4;
+        return true;
+    }
+    bool le16(uint32_t& v)
+    {
+        if (left() < 2)
+            return false;
+        v = uint32_t(p_[pos_]) | (uint32_t(p_[pos_ + 1]) << 8);
+        pos_ += 2;
+        return true;
+    }
+    bool le32(uint32_t& v)
+    {
+        if (left() < 4)
+            return false;
+        v = uint32_t(p_[pos_]) | (uint32_t(p_[pos_ + 1]) << 8) | (uint32_t(p_[pos_ + 2]) << 16) |
+            (uint32_t(p_[pos_ + 3]) << 24);
         pos_ += 4;
         return true;
     }
@@ -203,6 +221,8 @@ private:
             if (type == NAME_ID && name.empty())
                 name.assign(reinterpret_cast<const char*>(r.here()), static_cast<size_t>(size));
             r.skip(static_cast<size_t>(size));
+            if (!account(uint64_t(size) + PROPERTY_COST, at))
+                return false;
         }
         const unsigned char* at = r.here();
         uint32_t type = 0, rawPacked = 0, rawSize = 0;
@@ -222,6 +242,8 @@ private:
         const size_t n = static_cast<size_t>(size);
         r.skip(n);
         objects_.push_back(Object{type, name, data, n});
+        if (!account(OBJECT_COST + objectMemory(type, data, n), at))
+            return false;
         switch (type) {
         case FILE_ID:
             if (depth + 1 > MAX_NESTING)
@@ -230,12 +252,11 @@ private:
         case BITMAP_ID:
             return bitmap(data, n);
         case RLE_ID:
+            return rleSprite(data, n);
         case C_SPRITE_ID:
         case XC_SPRITE_ID:
-            // Run-length sprites are drawn straight from their encoded runs,
-            // compiled sprites are made into code for the screen at load time;
-            // nothing of this game uses either.
-            return failAt("run-length or compiled sprite", at);
+            // Stored as a bitmap, which Allegro compiles after reading it.
+            return bitmap(data, n);
         case FONT_ID:
             return fontObject(data, n);
         case SAMPLE_ID:
@@ -275,6 +296,72 @@ private:
         return true;
     }
 
+    // A run-length sprite: depth, size, the size of its runs in memory, then
+    // for each line its runs up to an end-of-line mark. Allegro copies the
+    // runs into a block of the stated size (converting the pixels) and later
+    // draws straight from them, trusting every count: so each line's runs must
+    // stay within the sprite's width, there must be exactly one line per row,
+    // and the runs must fill the stated size and the chunk exactly.
+    //   8 bits: signed bytes, n > 0 is n pixels that follow, n < 0 skips -n,
+    //           0 ends the line; the chunk holds the memory block as it is.
+    //   15, 16: little-endian signed 16-bit counts, each pixel 16 bits, the
+    //           line ending with 0xF81F; 2 bytes in memory for each.
+    //   24, 32: little-endian signed 32-bit counts, each pixel 3 bytes (red,
+    //           green, blue), the line ending with 0x00FF00FF; 4 bytes in
+    //           memory for each count, pixel and end.
+    // Sprites with an alpha channel (depth -32) are not taken.
+    bool rleSprite(const unsigned char* p, size_t n)
+    {
+        Reader r(p, n);
+        uint32_t bits = 0, w = 0, h = 0, size = 0;
+        if (!r.be16(bits) || !r.be16(w) || !r.be16(h) || !r.be32(size))
+            return failAt("run-length sprite header cut short", p);
+        const int depth = asInt16(bits);
+        if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32)
+            return failAt("run-length sprite depth " + std::to_string(depth), p);
+        if (w < 1 || h < 1 || w > uint32_t(MAX_BITMAP_SIDE) || h > uint32_t(MAX_BITMAP_SIDE) ||
+            long(w) * long(h) > MAX_BITMAP_PIXELS)
+            return failAt("run-length sprite size " + std::to_string(w) + "x" + std::to_string(h), p);
+        const size_t entry = depth == 8 ? 1 : depth <= 16 ? 2 : 4;
+        uint64_t entries = 0; // counts, pixels and ends, as Allegro keeps them
+        for (uint32_t y = 0; y < h; ++y) {
+            uint32_t x = 0;
+            for (;;) {
+                const unsigned char* at = r.here();
+                int64_t count = 0;
+                uint32_t raw = 0;
+                const bool read = entry == 1 ? r.u8(raw) : entry == 2 ? r.le16(raw) : r.le32(raw);
+                if (!read)
+                    return failAt("run-length sprite line cut short", at);
+                ++entries;
+                const uint32_t endOfLine = entry == 1 ? 0 : entry == 2 ? 0xF81F : 0x00FF00FF;
+                if (raw == endOfLine)
+                    break;
+                if (entry == 1)
+                    count = static_cast<int8_t>(raw);
+                else if (entry == 2)
+                    count = asInt16(raw);
+                else
+                    count = asInt32(raw);
+                const uint64_t length = count < 0 ? uint64_t(-count) : uint64_t(count);
+                if (length > w - x)
+                    return failAt("run-length sprite run beyond its line", at);
+                x += static_cast<uint32_t>(length);
+                if (count > 0) {
+                    const size_t pixelBytes = entry == 4 ? 3 : entry;
+                    if (!r.skip(length * pixelBytes))
+                        return failAt("run-length sprite pixels cut short", at);
+                    entries += length;
+                }
+            }
+        }
+        if (entries * entry != size)
+            return failAt("run-length sprite runs do not match their size", p);
+        if (r.left() != 0)
+            return failAt("bytes after the run-length sprite", r.here());
+        return true;
+    }
+
     bool fontObject(const unsigned char* p, size_t n)
     {
         Reader r(p, n);
@@ -301,6 +388,9 @@ private:
             const uint64_t glyphs = uint64_t(end) - start + 1;
             if (glyphs * 4 > r.left())
                 return failAt("font glyphs beyond the data", at);
+            glyphs_ += glyphs;
+            if (glyphs_ > MAX_FONT_GLYPHS)
+                return failAt("more than " + std::to_string(MAX_FONT_GLYPHS) + " font glyphs", at);
             for (uint64_t g = 0; g < glyphs; ++g) {
                 const unsigned char* gat = r.here();
                 uint32_t w = 0, h = 0;
@@ -311,6 +401,13 @@ private:
                 const size_t bytes = mono ? ((w + 7) / 8) * h : w * h;
                 if (!r.skip(bytes))
                     return failAt("glyph data beyond the data", gat);
+                // Allegro keeps each glyph apart: a colour glyph as a bitmap
+                // of its own with a pointer per line, a mono one as a small
+                // block.
+                const uint64_t glyphMemory =
+                    mono ? bytes + MONO_GLYPH_COST : bytes + h * sizeof(void*) + COLOUR_GLYPH_COST;
+                if (!account(glyphMemory, gat))
+                    return false;
             }
         }
         if (r.left() != 0)
@@ -345,25 +442,35 @@ private:
             return failAt("MIDI header cut short", p);
         if (asInt16(divisions) < 1)
             return failAt("MIDI divisions " + std::to_string(asInt16(divisions)), p);
+        // The tune's length in ticks: that of its longest track.
+        uint64_t length = 0;
         for (int t = 0; t < 32; ++t) {
             const unsigned char* at = r.here();
-            uint32_t length = 0;
-            if (!r.be32(length))
+            uint32_t trackBytes = 0;
+            if (!r.be32(trackBytes))
                 return failAt("MIDI track list cut short", at);
-            if (asInt32(length) < 0 || length > r.left())
+            if (asInt32(trackBytes) < 0 || trackBytes > r.left())
                 return failAt("MIDI track beyond the data", at);
-            if (!midiTrack(r.here(), length))
+            uint64_t ticks = 0;
+            if (!midiTrack(r.here(), trackBytes, ticks))
                 return false;
-            r.skip(length);
+            length = std::max(length, ticks);
+            r.skip(trackBytes);
         }
         if (r.left() != 0)
             return failAt("bytes after the MIDI tracks", r.here());
+        // Allegro's player, looping a tune without length, waits for its end
+        // for ever in its timer thread.
+        if (length == 0)
+            return failAt("MIDI of length 0", p);
         return true;
     }
 
-    // Every event complete within the track, which ends with end-of-track.
-    bool midiTrack(const unsigned char* p, size_t n)
+    // Every event complete within the track, which ends with end-of-track;
+    // `ticks` is the sum of its delta times.
+    bool midiTrack(const unsigned char* p, size_t n, uint64_t& ticks)
     {
+        ticks = 0;
         if (n == 0)
             return true;
         Reader r(p, n);
@@ -373,6 +480,7 @@ private:
             uint32_t delta = 0, status = 0;
             if (!r.varLen(delta))
                 return failAt("MIDI delta time", at);
+            ticks += delta;
             if (r.left() == 0)
                 return failAt("MIDI event missing", at);
             status = *r.here();
@@ -427,9 +535,48 @@ private:
         return true;
     }
 
+    // What Allegro takes for an object beyond what its glyphs take
+    // (fontObject counts those): the object as it is in memory.
+    static uint64_t objectMemory(uint32_t type, const unsigned char* p, size_t n)
+    {
+        if (type == BITMAP_ID || type == C_SPRITE_ID || type == XC_SPRITE_ID) {
+            // The bitmap as it lies in memory, with a pointer per line; a
+            // compiled sprite is made from a bitmap read first.
+            if (n < 6)
+                return n;
+            const uint32_t h = (uint32_t(p[4]) << 8) | p[5];
+            const uint64_t bitmap = uint64_t(n) + uint64_t(n) / 3 + uint64_t(h) * sizeof(void*);
+            return type == BITMAP_ID ? bitmap : 2 * bitmap;
+        }
+        if (type == FONT_ID)
+            return 0;
+        return n;
+    }
+
+    // Adds to the memory that Allegro will take for the datafile; false past
+    // the bound.
+    bool account(uint64_t bytes, const unsigned char* at)
+    {
+        memory_ += bytes;
+        if (memory_ > MAX_LOADED_BYTES)
+            return failAt("objects that would take more than " + std::to_string(MAX_LOADED_BYTES >> 20) +
+                              " MiB of memory",
+                          at);
+        return true;
+    }
+
+    // Allegro's own cost of each property, object and glyph (its structures
+    // and the allocator's share), rounded up.
+    static constexpr uint64_t PROPERTY_COST = 48;
+    static constexpr uint64_t OBJECT_COST = 64;
+    static constexpr uint64_t MONO_GLYPH_COST = 48;
+    static constexpr uint64_t COLOUR_GLYPH_COST = 160;
+
     const unsigned char* base_;
     std::string* why_;
     std::vector<Object> objects_;
+    uint64_t memory_ = 0;
+    uint64_t glyphs_ = 0;
 };
 
 bool readWhole(const std::string& path, std::vector<unsigned char>& out, std::string* why)

@@ -7,11 +7,13 @@
 // check walks the whole file: the framing (object counts, property and chunk
 // sizes, nested files) against the bytes present, and every field that
 // Allegro's loaders of the object types use (bitmap depth and size, palette,
-// font ranges and glyphs, sample and MIDI headers and MIDI events). What it
-// cannot check, such as compressed data, it refuses, and so it does the sprite
-// types the game never uses (run-length and compiled). A file that passes can
-// be handed to load_datafile; one that fails counts as one that cannot be
-// loaded.
+// font ranges and glyphs, sample and MIDI headers and MIDI events, the runs of
+// run-length sprites). What it cannot check, such as compressed data, it
+// refuses. It also bounds what Allegro will build: the glyphs of all fonts and
+// the memory that all objects will take (a font of tiny glyphs takes some 30
+// times its size), and a tune without length, which Allegro's player would
+// loop on for ever. A file that passes can be handed to load_datafile; one
+// that fails counts as one that cannot be loaded.
 
 #include <cstddef>
 #include <string>
@@ -27,6 +29,12 @@ constexpr long MAX_BITMAP_PIXELS = 4096L * 4096L;
 constexpr int MAX_GLYPH_SIDE = 512;
 // Deepest nesting of datafiles inside datafiles.
 constexpr int MAX_NESTING = 8;
+// Most glyphs of all the fonts in one datafile (a font of every Unicode
+// character has 1.1 million).
+constexpr unsigned long MAX_FONT_GLYPHS = 65536;
+// Most memory, estimated, that the objects of one datafile will take once
+// Allegro has built them.
+constexpr unsigned long long MAX_LOADED_BYTES = 256ull * 1024u * 1024u;
 
 // Checks a datafile held in memory. On failure `why` (when given) says what
 // was found and where.

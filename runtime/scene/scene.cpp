@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/free_ids.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
@@ -912,22 +913,25 @@ void Scene::loadDatafile(const std::string& name)
     if (datafile)
         return;
     datafileName = name;
-    if (!textio::isBareName(name))
-        return;
     const std::string path = "data/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    // Allegro's loader trusts every field: a damaged file is checked whole
-    // first and then counts as one that cannot be loaded.
-    if (!datafilecheck::checkDatafileFile(path))
-        return;
-    DATAFILE* loaded = load_datafile(path.c_str());
-    if (!loaded)
-        return;
-    datafile = loaded;
-    ownsDatafile_ = true;
-    datafileChanged();
+    std::string why;
+    if (!textio::isBareName(name)) {
+        why = name.empty() ? "no datafile named" : "not a plain file name";
+    } else if ((why = textio::notARegularFile(path)).empty()) {
+        // Allegro's loader trusts every field: a damaged file is checked
+        // whole first and then counts as one that cannot be loaded.
+        if (!datafilecheck::checkDatafileFile(path, &why)) {
+            why = "refused: " + why;
+        } else if (DATAFILE* loaded = load_datafile(path.c_str())) {
+            datafile = loaded;
+            ownsDatafile_ = true;
+            datafileChanged();
+            return;
+        } else {
+            why = "Allegro could not load it";
+        }
+    }
+    filereport::say("cannot load datafile", path, why);
 }
 
 void Scene::attachDatafile(DATAFILE* data, const std::string& name)

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
@@ -331,8 +332,11 @@ bool Texture::save(std::ostream& out, int32_t indent) const
 bool loadTextureFile(const std::string& name, Texture& texture, DATAFILE* datafile)
 {
     std::ifstream in;
-    if (!textio::openBoundedForRead(in, "data", name))
+    std::string why;
+    if (!textio::openBoundedForRead(in, "data", name, &why)) {
+        filereport::say("cannot load the texture", "data/" + name, why);
         return false;
+    }
     texture.load(in, datafile);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "runtime/sound/sound_backend.h"
 
 #include "platform/allegro_system.h"
+#include "runtime/core/file_report.h"
 #include "runtime/scene/datafile_check.h"
 
 #include <alsa/asoundlib.h>
@@ -47,8 +48,10 @@ bool AllegroSoundBackend::install()
     // A damaged patch set would crash the player: then there is no MIDI.
     const char* patches = "data/patches.dat";
     struct stat st;
-    const bool patchesDamaged =
-        stat(patches, &st) == 0 && !datafilecheck::checkPatchSetFile(patches);
+    std::string why;
+    const bool patchesDamaged = stat(patches, &st) == 0 && !datafilecheck::checkPatchSetFile(patches, &why);
+    if (patchesDamaged)
+        filereport::say("cannot load the MIDI patch set", patches, "refused: " + why);
     set_config_string("sound", "patches", patches);
     snd_lib_error_set_handler(quietAlsaError);
     if (!patchesDamaged && install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) == 0) {

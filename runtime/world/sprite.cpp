@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animation.h"
 #include "runtime/scene/scene.h"
@@ -84,8 +85,12 @@ void Sprite::readGraphics(DATAFILE* datafile)
 {
     discardGraphics();
     std::ifstream file;
-    if (!textio::openBoundedForRead(file, "data", graphicsName))
+    std::string why;
+    if (!textio::openBoundedForRead(file, "data", graphicsName, &why)) {
+        // The sprite stays without pictures: say which file it lacks.
+        filereport::say("cannot load the animation", "data/" + graphicsName, why);
         return;
+    }
     animation = new Animation();
     animation->load(file, datafile);
     soundSet = new SpriteSoundSet();

@@ -116,6 +116,90 @@ TEST(TextIo, AFailedSaveLeavesTheOldFile)
     EXPECT_FALSE(saveAtomically("data/dir.lvl", [](std::ostream& o) { return true; }));
 }
 
+// A save killed before its rename leaves "<target>.tmp-XXXXXX" beside the
+// target. The next save of that file removes those of its own naming, and
+// nothing else: not another file's, not one of another length or letters,
+// not a link or a folder of that name, not one in another folder.
+TEST(TextIo, TemporariesOfAKilledSaveAreRemovedAtTheNextSave)
+{
+    ScratchDir dir;
+    dir.write("data/area.lvl", "old");
+    for (const char* left : {"data/area.lvl.tmp-Ab3xY9", "data/area.lvl.tmp-000000"})
+        dir.write(left, "half");
+    const char* kept[] = {"data/area.lvl.tmp-abcde",   "data/area.lvl.tmp-abcdefg", "data/area.lvl.tmp-ab_cde",
+                          "data/other.lvl.tmp-ABCDEF", "cfg/area.lvl.tmp-QQQQQQ",   "data/area.lvl.tmp-ABCDEF.bak",
+                          "data/xarea.lvl.tmp-ABCDEF"};
+    for (const char* other : kept)
+        dir.write(other, "someone else's");
+    ASSERT_EQ(::symlink("area.lvl", "data/area.lvl.tmp-LINKED"), 0);
+    ASSERT_EQ(::mkdir("data/area.lvl.tmp-FOLDER", 0755), 0);
+
+    EXPECT_TRUE(saveAtomically("data/area.lvl", [](std::ostream& o) {
+        o << "new";
+        return true;
+    }));
+    EXPECT_EQ(dir.read("data/area.lvl"), "new");
+    EXPECT_FALSE(dir.exists("data/area.lvl.tmp-Ab3xY9"));
+    EXPECT_FALSE(dir.exists("data/area.lvl.tmp-000000"));
+    for (const char* other : kept)
+        EXPECT_TRUE(dir.exists(other)) << other;
+    struct stat st;
+    EXPECT_EQ(::lstat("data/area.lvl.tmp-LINKED", &st), 0);
+    EXPECT_EQ(::lstat("data/area.lvl.tmp-FOLDER", &st), 0);
+
+    // Through a link the temporaries lie beside the file it points to.
+    dir.write("cfg/real.sav", "old");
+    dir.write("cfg/real.sav.tmp-k1LLed", "half");
+    ASSERT_EQ(::symlink("../cfg/real.sav", "data/link.sav"), 0);
+    EXPECT_EQ(removeLeftTemporaries("data/link.sav"), 1);
+    EXPECT_FALSE(dir.exists("cfg/real.sav.tmp-k1LLed"));
+    EXPECT_EQ(dir.read("cfg/real.sav"), "old");
+    // A target not there yet: its temporaries go all the same.
+    dir.write("cfg/new.sav.tmp-AAAAAA", "half");
+    EXPECT_EQ(removeLeftTemporaries("cfg/new.sav"), 1);
+}
+
+// A failed save says why, in the C library's words where it has them.
+TEST(TextIo, FailedSavesSayWhy)
+{
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir("data/folder.sav", 0755), 0);
+    ASSERT_EQ(::mkfifo("data/fifo.sav", 0644), 0);
+    dir.write("data/protected.sav", "old");
+    ASSERT_EQ(::chmod("data/protected.sav", 0444), 0);
+    ASSERT_EQ(::mkdir("data/shut", 0755), 0);
+    ASSERT_EQ(::chmod("data/shut", 0555), 0);
+    const struct {
+        const char* path;
+        bool contentFails;
+        const char* why;
+    } cases[] = {
+        {"data/folder.sav", false, "Is a directory"},
+        // A FIFO is never opened: nothing waits for a reader.
+        {"data/fifo.sav", false, "not a regular file"},
+        {"data/protected.sav", false, "Permission denied"},
+        // Left alone also by a user who passes every permission check.
+        {"data/shut/new.sav", false, "Permission denied"},
+        {"nowhere/new.sav", false, "No such file or directory"},
+        {"data/fresh.sav", true, "its content could not be made"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const bool fails = c.contentFails;
+        EXPECT_FALSE(saveAtomically(
+            c.path,
+            [fails](std::ostream& o) {
+                o << "new";
+                return !fails;
+            },
+            &why))
+            << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+    }
+    EXPECT_EQ(dir.read("data/protected.sav"), "old");
+    ::chmod("data/shut", 0755);
+}
+
 TEST(TextIo, SavesGoThroughLinksToTheirTargets)
 {
     ScratchDir dir;

@@ -3,9 +3,11 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/config.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
@@ -132,9 +134,57 @@ TEST_F(PlayStatesTest, MissingAreaShowsTheErrorWithAnEmptyWorld)
     game.setState(GameState::LOAD_AREA);
     tick();
     EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
-    EXPECT_EQ(game.errorMessage, "Error: Could not open area file nothere.lvl");
+    EXPECT_EQ(game.errorMessage, "Error: Could not open area file nothere.lvl\n(looked for in " +
+                                     fs::current_path().string() + "/data)");
     EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
     EXPECT_EQ(AreaGrid::instance()->cellType(10, 5), static_cast<int>(CellType::FREE));
+}
+
+// The area's datafile gone or cut: nothing of the area could be drawn, so the
+// error screen names the file over an empty world instead of a black area
+// that runs on.
+TEST_F(PlayStatesTest, AreaWhoseDatafileCannotBeLoadedShowsTheErrorNamingIt)
+{
+    const std::string whole = dir.read("data/game.dat");
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "deleted");
+        fs::remove("data/game.dat");
+        if (cut)
+            dir.write("data/game.dat", whole.substr(0, whole.size() / 2));
+        filereport::forgetSaid();
+        game.nextArea = "test_01.lvl";
+        game.setState(GameState::LOAD_AREA);
+        testing::internal::CaptureStderr();
+        tick();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+        EXPECT_EQ(game.errorMessage, "Error: Could not load datafile data/game.dat\n(looked for in " +
+                                         fs::current_path().string() + ")");
+        EXPECT_NE(said.find("game: cannot load datafile data/game.dat (looked for in " +
+                            fs::current_path().string() + "): " +
+                            (cut ? "refused: " : "No such file or directory")),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
+        EXPECT_TRUE(Scene::instance()->drawList.empty());
+        EXPECT_TRUE(DialoguePanel::instance()->isClosed());
+    }
+}
+
+// A sprite animation that is missing leaves its sprite invisible; the file
+// is named on standard error (once, however many sprites use it).
+TEST_F(PlayStatesTest, AMissingAnimationIsNamed)
+{
+    fs::remove("data/hero.ani");
+    filereport::forgetSaid();
+    testing::internal::CaptureStderr();
+    enter("test_01.lvl");
+    game.setState(GameState::RESTART_AREA);
+    tick();
+    enter("test_01.lvl");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "game: cannot load the animation data/hero.ani (looked for in " +
+                        fs::current_path().string() + "): No such file or directory\n");
 }
 
 TEST_F(PlayStatesTest, WhileTheDialogueIsOpenTheWorldStandsStill)
@@ -175,6 +225,36 @@ TEST_F(PlayStatesTest, FinishingAreaTenLoadsItsNextArea)
     EXPECT_EQ(game.nextArea, "test_02.lvl");
     EXPECT_TRUE(FlagManager::instance()->completed[1][9]);
     EXPECT_TRUE(dir.exists("cfg/game_2.sav"));
+}
+
+// Progress that cannot be saved is told to the player: a notice at the foot
+// of the next area's frames (and of the world map's) for five seconds.
+TEST_F(PlayStatesTest, ProgressThatCannotBeSavedIsToldAtTheNextAreasStart)
+{
+    dir.write("data/test_02.lvl", dir.read("data/test_01.lvl")); // 210's next area
+    ASSERT_EQ(::mkdir("cfg/game_2.sav", 0755), 0);
+    FlagManager::instance()->selectSlot(2);
+    enter("210.lvl");
+    Scene* scene = Scene::instance();
+    auto band = [scene](int colour) {
+        int n = 0;
+        for (int y = 440; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                n += getpixel(scene->backBuffer, x, y) == scene->colour(colour);
+        return n;
+    };
+    const int blueBefore = band(20);
+    walkRightUntilStateChanges();
+    ASSERT_EQ(game.state, GameState::LOAD_AREA);
+    EXPECT_EQ(game.notice, "Your progress could not be saved:\nIs a directory");
+    tick(); // the next area starts
+    ASSERT_EQ(game.state, GameState::PLAY);
+    EXPECT_GT(band(20), blueBefore + 640 * 20) << "the notice's band";
+    EXPECT_GT(band(0), 100) << "its white text";
+    for (int t = 0; t < 500; ++t)
+        tick();
+    EXPECT_EQ(game.noticeTicks, 0);
+    EXPECT_LT(band(20), blueBefore + 640) << "gone after five seconds";
 }
 
 TEST_F(PlayStatesTest, FinishingAreaElevenGoesToTheWorldMapWithAnEmptyWorld)

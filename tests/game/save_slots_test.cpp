@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "runtime/core/flag_manager.h"
@@ -32,6 +38,14 @@ std::string areasWith(int finished)
     for (int i = 0; i < finished; ++i)
         s[i] = 'T';
     return s;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 void setAll(FlagManager& fm, bool v)
@@ -223,6 +237,151 @@ TEST(SaveSlots, FailedWriteKeepsTheOldSlot)
     ASSERT_EQ(rmdir("cfg/game_1.sav"), 0);
     ASSERT_EQ(rmdir("cfg"), 0);
     EXPECT_FALSE(fm.writeProgress());
+}
+
+// Progress that cannot be written is said with its reason, on standard
+// error and for the game to tell; the old slot stays whole and no temporary
+// is left. A FIFO in a slot's place is not opened, so nothing waits on it.
+TEST(SaveSlots, AFailedWriteSaysWhy)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("cfg/game_1.sav", 0755), 0);
+    ASSERT_EQ(mkfifo("cfg/game_2.sav", 0644), 0);
+    const struct {
+        int slot;
+        const char* why;
+    } cases[] = {{1, "Is a directory"}, {2, "not a regular file"}};
+    for (const auto& c : cases) {
+        FlagManager fm;
+        fm.selectSlot(c.slot);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(fm.writeProgress());
+        EXPECT_FALSE(fm.writeProgress());
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "game: cannot save the progress to cfg/game_" + std::to_string(c.slot) +
+                                 ".sav (looked for in " + dir.path() + "): " + c.why + "\n";
+        EXPECT_EQ(said, line + line) << "each failure is said";
+        std::string why;
+        EXPECT_TRUE(fm.takeProgressFailure(why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_FALSE(fm.takeProgressFailure(why)) << "taken once";
+        // The chooser reads the slot as new, and says what lies there.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fm.slotPercent(c.slot), -1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read the save slot"), std::string::npos);
+    }
+    // A slot that is simply not there yet is new, without a word.
+    FlagManager fm;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fm.slotPercent(3), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Runs `body` in a child process with a mount namespace of its own (a user
+// namespace too when not root), in which it may mount; its exit status, and
+// what it wrote to `report` in `message`.
+int inOwnMountNamespace(const std::function<int(int report)>& body, std::string& message)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        auto say = [&](const std::string& text) {
+            ssize_t n = write(pipeFds[1], text.data(), text.size());
+            (void)n;
+        };
+        if (unshare(CLONE_NEWNS) != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                say("cannot unshare a mount namespace (as a normal user unprivileged user namespaces must be enabled)");
+                _exit(90);
+            }
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        }
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            say("cannot make the mounts private");
+            _exit(91);
+        }
+        _exit(body(pipeFds[1]));
+    }
+    close(pipeFds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
+        message.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A full disk and a read-only cfg/: a small tmpfs mounted over cfg/ in a
+// mount namespace of the test's own, filled to the last byte or made
+// read-only after the slot was first written.
+TEST(SaveSlots, ProgressOnAFullOrReadOnlyFileSystemIsSaidAndTheOldSlotKept)
+{
+    const struct {
+        const char* what;
+        bool full;
+        const char* why;
+    } cases[] = {{"full", true, "No space left on device"}, {"read-only", false, "Read-only file system"}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string folder = dir.path();
+        std::string message;
+        const bool full = c.full;
+        const std::string expectedWhy = c.why;
+        const int status = inOwnMountNamespace(
+            [&](int report) {
+                auto fail = [report](const std::string& text) {
+                    ssize_t n = write(report, text.data(), text.size());
+                    (void)n;
+                    return 1;
+                };
+                if (mount("pell-test-cfg", "cfg", "tmpfs", 0, "size=64k,mode=0755") != 0)
+                    return fail("cannot mount a tmpfs on cfg/");
+                FlagManager fm;
+                fm.selectSlot(1);
+                setAll(fm, false);
+                if (!fm.writeProgress())
+                    return fail("the first write failed");
+                const std::string before = readAll("cfg/game_1.sav");
+                if (full) {
+                    // Fill the file system to its last byte.
+                    std::FILE* filler = std::fopen("cfg/filler", "wb");
+                    if (!filler)
+                        return fail("cannot make the filler");
+                    static const char block[4096] = {};
+                    while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {
+                    }
+                    while (std::fwrite(block, 1, 1, filler) == 1 && std::fflush(filler) == 0) {
+                    }
+                    std::fclose(filler);
+                } else if (mount(nullptr, "cfg", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                    return fail("cannot make cfg/ read-only");
+                }
+                fm.completed[0][0] = true;
+                if (fm.writeProgress())
+                    return fail("the write succeeded");
+                std::string why;
+                if (!fm.takeProgressFailure(why) || why != expectedWhy)
+                    return fail("reason '" + why + "'");
+                if (readAll("cfg/game_1.sav") != before)
+                    return fail("the old slot changed");
+                for (const auto& e : std::filesystem::directory_iterator("cfg"))
+                    if (e.path().filename() != "game_1.sav" && e.path().filename() != "filler")
+                        return fail("left behind: " + e.path().string());
+                return 0;
+            },
+            message);
+        EXPECT_EQ(status, 0) << c.what << ": " << message;
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/config.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
@@ -59,6 +60,7 @@ protected:
     void start(GameState state, const std::string& config = shippedConfig())
     {
         dir.write("cfg/game.1", config);
+        filereport::forgetSaid();
         Scene::createHeadless();
         ASSERT_TRUE(game.init());
         started = true;
@@ -172,14 +174,25 @@ TEST_F(ScreensTest, CreditsWithoutTheSampleRunSilently)
     EXPECT_EQ(game.state, GameState::CREDITS);
 }
 
+// The error screen's text for a datafile that could not be loaded: the file,
+// then the folder it was looked for in.
+std::string datafileError(const std::string& name)
+{
+    return "Error: Could not load datafile data/" + name + "\n(looked for in " + fs::current_path().string() + ")";
+}
+
 TEST_F(ScreensTest, CreditsWithoutADatafileShowTheError)
 {
     std::string config = shippedConfig();
     config.replace(config.find("intro.dat"), 9, "missing.dat");
     start(GameState::CREDITS, config);
+    testing::internal::CaptureStderr();
     tick();
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
-    EXPECT_EQ(game.errorMessage, "Error: Could not load datafile");
+    EXPECT_EQ(game.errorMessage, datafileError("missing.dat"));
+    EXPECT_EQ(said, "game: cannot load datafile data/missing.dat (looked for in " + fs::current_path().string() +
+                        "): No such file or directory\n");
 }
 
 // A cut or damaged copy of a screen's datafile counts as one that cannot be
@@ -210,7 +223,7 @@ TEST_F(ScreensTest, CreditsWithADamagedDatafileShowTheError)
         tick();
         EXPECT_EQ(Scene::instance()->datafile, nullptr);
         EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
-        EXPECT_EQ(game.errorMessage, "Error: Could not load datafile");
+        EXPECT_EQ(game.errorMessage, datafileError("intro.dat"));
         for (int t = 0; t < 20; ++t)
             tick();
         EXPECT_EQ(sounds("allocate"), 0);
@@ -219,28 +232,107 @@ TEST_F(ScreensTest, CreditsWithADamagedDatafileShowTheError)
     }
 }
 
-TEST_F(ScreensTest, OtherScreensRunOnWithoutADamagedDatafile)
+// A broken install: each screen whose datafile cannot be loaded shows the
+// error screen naming the file (it used to run on black, ENTER choosing
+// blindly), says so on standard error, plays nothing, and ends the game.
+TEST_F(ScreensTest, EachScreenWhoseDatafileCannotBeLoadedShowsTheErrorNamingIt)
 {
+    enum Damage { CUT, DELETED, TYPO };
     const struct {
         const char* file;
+        Damage damage;
         GameState state;
+        const char* reason; // the end of the line on standard error
     } cases[] = {
-        {"title.dat", GameState::TITLE},
-        {"map.dat", GameState::WORLD_MAP},
-        {"gameover.dat", GameState::END_SCREEN},
+        {"title.dat", CUT, GameState::TITLE, "refused: "},
+        {"title.dat", DELETED, GameState::TITLE, "No such file or directory"},
+        {"titel.dat", TYPO, GameState::TITLE, "No such file or directory"},
+        {"map.dat", CUT, GameState::WORLD_MAP, "refused: "},
+        {"map.dat", DELETED, GameState::WORLD_MAP, "No such file or directory"},
+        {"gameover.dat", CUT, GameState::END_SCREEN, "refused: "},
     };
     for (const auto& c : cases) {
-        damageDatafile(dir.path() + "/data/" + c.file, true);
-        start(c.state);
-        for (int t = 0; t < 150; ++t)
+        SCOPED_TRACE(c.file);
+        for (const char* name : {"title.dat", "map.dat", "gameover.dat"})
+            fs::copy_file(treeDir() + "/data/" + name, dir.path() + "/data/" + name,
+                          fs::copy_options::overwrite_existing);
+        std::string config = shippedConfig();
+        if (c.damage == CUT)
+            damageDatafile(dir.path() + "/data/" + c.file, true);
+        else if (c.damage == DELETED)
+            fs::remove(dir.path() + "/data/" + c.file);
+        else
+            config.replace(config.find("title.dat"), 9, c.file);
+        start(c.state, config);
+        testing::internal::CaptureStderr();
+        tick();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+        EXPECT_EQ(game.errorMessage, datafileError(c.file));
+        EXPECT_EQ(said.rfind("game: cannot load datafile data/" + std::string(c.file) + " (looked for in " +
+                                 fs::current_path().string() + "): " + c.reason,
+                             0),
+                  0u)
+            << said;
+        int t = 0;
+        while (!game.quit && t < 600) {
             tick();
-        EXPECT_EQ(Scene::instance()->datafile, nullptr) << c.file;
-        EXPECT_EQ(sounds("play_midi"), 0) << c.file;
-        EXPECT_EQ(sounds("allocate"), 0) << c.file;
-        EXPECT_NE(game.state, GameState::ERROR_SCREEN) << c.file;
+            ++t;
+        }
+        EXPECT_TRUE(game.quit) << "the error screen ends the game";
+        EXPECT_EQ(sounds("play_midi"), 0);
+        EXPECT_EQ(sounds("allocate"), 0);
         game.shutdown();
         started = false;
     }
+}
+
+// The save-slot chooser draws its boxes with the title's datafile: without
+// it, the error names the file the title could not load.
+TEST_F(ScreensTest, SaveSlotsWithoutTheTitlesDatafileShowTheError)
+{
+    damageDatafile(dir.path() + "/data/title.dat", true);
+    start(GameState::SAVE_SLOTS);
+    Scene::instance()->loadDatafile("title.dat");
+    tick();
+    EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+    EXPECT_EQ(game.errorMessage, datafileError("title.dat"));
+    EXPECT_TRUE(SaveSlotPanel::instance()->isClosed()) << "no slot is chosen blindly";
+}
+
+// The error screen draws each line of its text in Allegro's font, the second
+// (the folder) under the first.
+TEST_F(ScreensTest, ErrorScreenShowsEveryLineOfItsText)
+{
+    start(GameState::ERROR_SCREEN);
+    game.errorMessage = "Error: first\n(second)";
+    tick();
+    Scene* scene = Scene::instance();
+    BITMAP* expected = create_bitmap_ex(8, 640, 480);
+    clear_to_color(expected, 0);
+    textout_centre_ex(expected, ::font, "Error: first", 320, 200, scene->colour(0), -1);
+    textout_centre_ex(expected, ::font, "(second)", 320, 212, scene->colour(0), -1);
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += getpixel(expected, x, y) != getpixel(scene->backBuffer, x, y);
+    destroy_bitmap(expected);
+    EXPECT_EQ(differ, 0);
+}
+
+// A game killed while it wrote a slot left the slot's temporary file beside
+// it: start-up removes those of the four slots, and only those.
+TEST_F(ScreensTest, StartUpRemovesWhatKilledSlotSavesLeft)
+{
+    dir.write("cfg/game_1.sav.tmp-Ab12Cd", "half");
+    dir.write("cfg/game_4.sav.tmp-zzzzzz", "half");
+    dir.write("cfg/game_5.sav.tmp-Ab12Cd", "not a slot of ours");
+    dir.write("cfg/notes.txt.tmp-Ab12Cd", "someone else's");
+    start(GameState::CREDITS);
+    EXPECT_FALSE(dir.exists("cfg/game_1.sav.tmp-Ab12Cd"));
+    EXPECT_FALSE(dir.exists("cfg/game_4.sav.tmp-zzzzzz"));
+    EXPECT_TRUE(dir.exists("cfg/game_5.sav.tmp-Ab12Cd"));
+    EXPECT_TRUE(dir.exists("cfg/notes.txt.tmp-Ab12Cd"));
 }
 
 // ---------------------------------------------------------------- title

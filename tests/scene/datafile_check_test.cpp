@@ -7,6 +7,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/file_report.h"
 #include "runtime/scene/datafile_check.h"
 #include "runtime/scene/scene.h"
 #include "runtime/core/flag_manager.h"
@@ -125,13 +127,32 @@ const std::string GOOD_TRACK = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +
 
 std::string paletteData(int value) { return std::string(1024, char(value)); }
 
+// The bytes of a literal, the zeros in it included.
+template <size_t N>
+std::string raw(const char (&bytes)[N])
+{
+    return std::string(bytes, N - 1);
+}
+
+// A run-length sprite: depth, width, height, the runs' size in memory, runs.
+std::string rleData(int bits, int w, int h, int64_t size, const std::string& runs)
+{
+    return be16(bits) + be16(w) + be16(h) + be32(size) + runs;
+}
+
 // ---- running the bytes through the Scene
 
 class DatafileCheckTest : public testing::Test {
 protected:
-    void SetUp() override { scene = Scene::createHeadless(); }
+    void SetUp() override
+    {
+        // Every file here is refused on purpose.
+        filereport::keepQuiet(true);
+        scene = Scene::createHeadless();
+    }
     void TearDown() override
     {
+        filereport::keepQuiet(false);
         Scene::destroy();
         FlagManager::destroy();
     }
@@ -165,6 +186,20 @@ protected:
             else if (d->type == DAT_FONT) {
                 textout_ex(scene->backBuffer, static_cast<FONT*>(d->dat), text, 0, 0, 1, -1);
                 text_length(static_cast<FONT*>(d->dat), text);
+            } else if (d->type == DAT_RLE_SPRITE) {
+                // Whole inside the target, and cut at each edge.
+                RLE_SPRITE* r = static_cast<RLE_SPRITE*>(d->dat);
+                BITMAP* target = create_bitmap_ex(r->color_depth, r->w + 8, r->h + 8);
+                draw_rle_sprite(target, r, 4, 4);
+                draw_rle_sprite(target, r, -3, -2);
+                draw_rle_sprite(target, r, 10, 7);
+                destroy_bitmap(target);
+            } else if (d->type == DAT_C_SPRITE || d->type == DAT_XC_SPRITE) {
+                // A compiled sprite is never clipped: drawn well inside.
+                COMPILED_SPRITE* c = static_cast<COMPILED_SPRITE*>(d->dat);
+                BITMAP* target = create_bitmap_ex(c->color_depth, c->w + 8, c->h + 8);
+                draw_compiled_sprite(target, c, 4, 4);
+                destroy_bitmap(target);
             }
         }
     }
@@ -355,9 +390,47 @@ std::vector<Fault> faults()
                  inner = objectList({object("FILE", "N", inner)});
              return "slh.ALL." + inner;
          }()},
-        {"run-length sprite", datafile({object("RLE ", "R", be16(8) + be16(2) + be16(2) + be32(2) + "\x02\x00")})},
-        {"compiled sprite", datafile({object("CMP ", "C", bitmapData(8, 3, 2))})},
-        {"mode-X compiled sprite", datafile({object("XCMP", "C", bitmapData(8, 3, 2))})},
+        // Run-length sprites: Allegro copies the runs into a block of the
+        // stated size and draws from them trusting every count.
+        {"run-length sprite cut short", datafile({object("RLE ", "R", rleData(8, 2, 2, 2, raw("\x02\x00")))})},
+        {"run-length run beyond its line", datafile({object("RLE ", "R", rleData(8, 2, 1, 5, raw("\x03\x01\x01\x01\x00")))})},
+        {"run-length skip beyond its line", datafile({object("RLE ", "R", rleData(8, 2, 1, 4, raw("\x01\x01\xfe\x00")))})},
+        {"run-length line without its end", datafile({object("RLE ", "R", rleData(8, 2, 1, 3, raw("\x02\x01\x01")))})},
+        {"run-length lines fewer than rows", datafile({object("RLE ", "R", rleData(8, 2, 2, 2, raw("\xfe\x00")))})},
+        {"run-length size beyond its runs", datafile({object("RLE ", "R", rleData(8, 2, 1, 5, raw("\x02\x01\x01\x00")))})},
+        {"run-length size short of its runs", datafile({object("RLE ", "R", rleData(8, 2, 1, 3, raw("\x02\x01\x01\x00")))})},
+        {"run-length bytes after the runs", datafile({object("RLE ", "R", rleData(8, 2, 1, 4, raw("\x02\x01\x01\x00\x00")))})},
+        {"run-length 16-bit run beyond its line",
+         datafile({object("RLE ", "R", rleData(16, 2, 1, 10, le16(3) + le16(1) + le16(2) + le16(3) + le16(0xF81F)))})},
+        {"run-length 15-bit count that is the end mark in memory",
+         datafile({object("RLE ", "R", rleData(15, 2, 1, 4, le16(0x7C1F) + le16(0xF81F)))})},
+        {"run-length 32-bit skip beyond its line",
+         datafile({object("RLE ", "R", rleData(32, 2, 1, 8, le32(uint32_t(-3)) + le32(0x00FF00FF)))})},
+        {"run-length 24-bit pixels cut short",
+         datafile({object("RLE ", "R", rleData(24, 2, 1, 16, le32(2) + raw("\x01\x02\x03\x04\x05") + le32(0x00FF00FF)))})},
+        {"run-length depth 12", datafile({object("RLE ", "R", rleData(12, 2, 1, 4, raw("\x02\x01\x01\x00")))})},
+        {"run-length with alpha", datafile({object("RLE ", "R", rleData(-32, 1, 1, 8, le32(0xFFFFFFFF) + le32(0x00FF00FF)))})},
+        {"run-length 8000 wide", datafile({object("RLE ", "R", rleData(8, 8000, 1, 2, raw("\x00\x00")))})},
+        {"compiled sprite one byte short", datafile({object("CMP ", "C", bitmapData(8, 3, 2, 5))})},
+        {"mode-X compiled sprite of depth 12", datafile({object("XCMP", "C", bitmapData(12, 3, 2, 12))})},
+        // A tune of length 0 (every event at tick 0) hangs Allegro's player in
+        // its timer thread as soon as it loops.
+        {"MIDI of only its end at tick 0", datafile({object("MIDI", "M", midiData(96, std::string("\x00\xFF\x2F\x00", 4)))})},
+        {"MIDI of 1000 notes at tick 0",
+         datafile({object("MIDI", "M", midiData(96, [] {
+                                              std::string t;
+                                              for (int i = 0; i < 500; ++i)
+                                                  t += std::string("\x00\x90\x3C\x64\x00\x80\x3C\x00", 8);
+                                              return t + std::string("\x00\xFF\x2F\x00", 4);
+                                          }()))})},
+        {"MIDI of 32 empty tracks", datafile({object("MIDI", "M", be16(96) + std::string(128, '\0'))})},
+        // Fonts: each glyph is a structure of its own in memory, some 30
+        // times its bytes in the file for the smallest.
+        {"font of every Unicode character", datafile({object("FONT", "F", fontData({fontRange(false, 0, glyphs(0x110000, 1, 1))}))})},
+        {"fonts of more glyphs together than the bound",
+         datafile({object("FONT", "F1", fontData({fontRange(true, 0, glyphs(40000, 1, 1))})),
+                   object("FONT", "F2", fontData({fontRange(true, 0, glyphs(40000, 1, 1))}))})},
+        {"colour glyphs beyond the memory bound", datafile({object("FONT", "F", fontData({fontRange(false, 0, glyphs(60000, 1, 512))}))})},
     };
 }
 
@@ -414,6 +487,99 @@ TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryTypeLoad)
     EXPECT_NE(scene->datafileObject(scene->datafileIndexByName("MIDI_A", DAT_MIDI), DAT_MIDI), nullptr);
     EXPECT_NE(scene->datafileObject(scene->datafileIndexByName("PAL_A", DAT_PALETTE), DAT_PALETTE), nullptr);
     drawEverything(scene->datafile);
+}
+
+// Run-length and compiled sprites as Allegro's grabber makes them, from a
+// 16x16 picture with holes (index 0 in 8 bits, magenta in true colour), at
+// each depth the grabber writes: they pass the check, load and draw.
+TEST_F(DatafileCheckTest, SpritesMadeByTheGrabberPassAndLoad)
+{
+    BITMAP* pic8 = create_bitmap_ex(8, 16, 16);
+    BITMAP* pic24 = create_bitmap_ex(24, 16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool hole = (x + y) % 5 == 0 || (y > 4 && y < 8 && x > 2);
+            putpixel(pic8, x, y, hole ? 0 : 1 + (x * 16 + y) % 255);
+            putpixel(pic24, x, y, hole ? makecol_depth(24, 255, 0, 255) : makecol_depth(24, x * 16, y * 16, 99));
+        }
+    PALETTE pal;
+    for (int i = 0; i < 256; ++i)
+        pal[i] = RGB{static_cast<unsigned char>(i / 4), static_cast<unsigned char>(63 - i / 4),
+                     static_cast<unsigned char>(i % 64), 0};
+    ASSERT_EQ(save_bitmap("pic8.bmp", pic8, pal), 0);
+    ASSERT_EQ(save_bitmap("pic24.bmp", pic24, pal), 0);
+    destroy_bitmap(pic8);
+    destroy_bitmap(pic24);
+    // Each object from a copy of its own, so that each gets a name of its own.
+    const struct {
+        const char* copy;
+        const char* from;
+        const char* type;
+        int bpp;
+    } grabs[] = {
+        {"rle8.bmp", "pic8.bmp", "RLE", 8},   {"rle15.bmp", "pic24.bmp", "RLE", 15},
+        {"rle16.bmp", "pic24.bmp", "RLE", 16}, {"rle24.bmp", "pic24.bmp", "RLE", 24},
+        {"rle32.bmp", "pic24.bmp", "RLE", 32}, {"cmp8.bmp", "pic8.bmp", "CMP", 8},
+        {"xcmp8.bmp", "pic8.bmp", "XCMP", 8},  {"cmp16.bmp", "pic24.bmp", "CMP", 16},
+    };
+    for (const auto& g : grabs) {
+        fs::copy_file(g.from, g.copy);
+        const std::string command = std::string("dat -a -t ") + g.type + " -bpp " + std::to_string(g.bpp) +
+                                    " data/sprites.dat " + g.copy + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string why;
+    ASSERT_TRUE(datafilecheck::checkDatafileFile("data/sprites.dat", &why)) << why;
+    scene->loadDatafile("sprites.dat");
+    ASSERT_NE(scene->datafile, nullptr);
+    int rle = 0, compiled = 0;
+    for (DATAFILE* d = scene->datafile; d->type != DAT_END; ++d) {
+        rle += d->type == DAT_RLE_SPRITE;
+        compiled += d->type == DAT_C_SPRITE || d->type == DAT_XC_SPRITE;
+    }
+    EXPECT_EQ(rle, 5);
+    EXPECT_EQ(compiled, 3);
+    drawEverything(scene->datafile);
+    const int i = datafileIndexIn(scene->datafile, "RLE8_BMP", DAT_RLE_SPRITE);
+    ASSERT_GE(i, 0);
+    const RLE_SPRITE* r = static_cast<RLE_SPRITE*>(scene->datafile[i].dat);
+    EXPECT_EQ(r->w, 16);
+    EXPECT_EQ(r->h, 16);
+    // Cut anywhere, the same file is refused.
+    const std::string whole = readFile("data/sprites.dat");
+    for (size_t cut : cutPoints(whole, 200))
+        EXPECT_FALSE(checks(whole.substr(0, cut))) << "cut at " << cut;
+}
+
+// Hand-made runs at the edges of what is taken: every line exactly full, a
+// line of one skip, counts of the largest run a byte holds.
+TEST_F(DatafileCheckTest, RunLengthSpritesAtTheirBoundsLoad)
+{
+    std::string wide;
+    wide += "\x7f" + std::string(127, '\x05') + raw("\x81\x00"); // 127 pixels, skip 127: a line of 254
+    const std::string bytes = datafile({
+        object("RLE ", "R8", rleData(8, 2, 2, 8, raw("\xff\x01\x05\x00\x02\x01\x02\x00"))),
+        object("RLE ", "RWIDE", rleData(8, 254, 1, int64_t(wide.size()), wide)),
+        object("RLE ", "R16", rleData(16, 3, 1, 10, le16(uint16_t(-1)) + le16(2) + le16(7) + le16(8) + le16(0xF81F))),
+        object("RLE ", "R32", rleData(32, 1, 2, 20, le32(1) + raw("\x01\x02\x03") + le32(0x00FF00FF) + le32(uint32_t(-1)) + le32(0x00FF00FF))),
+    });
+    std::string why;
+    ASSERT_TRUE(checks(bytes, &why)) << why;
+    EXPECT_TRUE(sceneLoads(bytes));
+}
+
+// Bounds on fonts: up to the glyph bound a font loads; the memory of what
+// loads is bounded too (a colour glyph costs a bitmap of its own).
+TEST_F(DatafileCheckTest, FontsUpToTheGlyphBoundLoad)
+{
+    const int half = int(datafilecheck::MAX_FONT_GLYPHS / 2);
+    const std::string bytes = datafile({
+        object("FONT", "F1", fontData({fontRange(true, 0, glyphs(half, 1, 1))})),
+        object("FONT", "F2", fontData({fontRange(false, 0, glyphs(half, 1, 1))})),
+    });
+    std::string why;
+    ASSERT_TRUE(checks(bytes, &why)) << why;
+    EXPECT_TRUE(sceneLoads(bytes));
 }
 
 // ---- the software MIDI player's patch set

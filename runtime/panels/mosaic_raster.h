@@ -15,6 +15,3 @@ class TileMosaic;
 // drawing mode is not solid, or there is no Scene; the caller then draws with
 // Allegro.
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target);
-// The same, the rows the shown tiles set (top <= y < bottom, before the clip)
-// known already.
-bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bottom);

@@ -11,19 +11,8 @@
 #include <cstdint>
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
+// Plain loops the compiler vectorises for whatever processor it builds for.
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
-// Whether the drawing done by hand (copyNonZero, the kept layers, the tile
-// mosaic) may use the processor's masked AVX-512 stores where it has them:
-// on at start; tests turn them off to try the other way. Returns whether the
-// processor has them.
-bool allowWideStores(bool allowed);
-// True while they may be used and the processor has them.
-bool wideStores();
-// Defined where the compiler can build those stores (the x86 family): the
-// code that uses them is compiled only then.
-#if defined(__x86_64__) || defined(__i386__)
-#define WIDE_STORES_BUILT 1
-#endif
 
 // to takes from's clipping rectangle, as it stands (clipping on or off).
 void copyClip(BITMAP* to, const BITMAP* from);
@@ -46,19 +35,10 @@ ptrdiff_t linePitch(const BITMAP* bmp);
 // what the functions below draw on and from.
 bool isMemory8(const BITMAP* bmp);
 
-// Asks Allegro's line access of bmp for each row y0 <= y < y1 (within the
-// bitmap) as for drawing on it, before code writes those rows through
-// bmp->line directly: whoever watches the bitmap's lines (the Scene notes the
-// back buffer's lines drawn on) then knows of them. Given the columns
-// x0 <= x < x1 that the writes keep to, the Scene notes only those.
-void claimRows(BITMAP* bmp, int y0, int y1, int x0 = 0, int x1 = 1 << 30);
-
 // A drawing kept on a bitmap of target's shape (0 where it sets nothing) put
 // on target as copyNonZero puts it, in the rows top <= y < bottom and the
-// columns left <= x < right that hold it, cut to target's clip; only the rows
-// that `needed` names (null: all). The rows are claimed first.
-void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right,
-                  const uint8_t* needed);
+// columns left <= x < right that hold it, cut to target's clip.
+void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right);
 
 // src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
 // transparent, cut to dst's clipping rectangle (to dst's edges when clipping

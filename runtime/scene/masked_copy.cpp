@@ -1,6 +1,7 @@
 #include "runtime/scene/masked_copy.h"
 
 #include <algorithm>
+#include <cstring>
 
 void copyClip(BITMAP* to, const BITMAP* from)
 {
@@ -13,21 +14,36 @@ void copyClip(BITMAP* to, const BITMAP* from)
 
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
 {
-    // Blocks of a fixed length, each a select the compiler turns into vector
-    // compares and blends (whatever the vector width); blocks of background
-    // (all zero) and of solid picture skip the blend.
+    // Blocks of a fixed length, looked at 8 bytes at a time: a block of
+    // background (all 0) is skipped, one of solid picture (no 0) copied, and
+    // any other blended byte by byte, a select the compiler turns into vector
+    // compares and blends whatever the vector width. Through local copies,
+    // which alias nothing, the blend needs no check of overlap.
     constexpr int kBlock = 32;
+    constexpr int kWords = kBlock / 8;
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     int i = 0;
     for (; i + kBlock <= n; i += kBlock) {
-        const uint8_t* s = src + i;
-        uint8_t* d = dst + i;
-        uint8_t any = 0;
-        for (int k = 0; k < kBlock; ++k)
-            any |= s[k];
+        uint8_t s[kBlock];
+        std::memcpy(s, src + i, kBlock);
+        uint64_t any = 0, zeros = 0;
+        for (int k = 0; k < kWords; ++k) {
+            uint64_t v;
+            std::memcpy(&v, s + 8 * k, 8);
+            any |= v;
+            zeros |= (v - kOnes) & ~v & kHighs; // not 0 when a byte of v is 0
+        }
         if (!any)
             continue;
+        if (!zeros) {
+            std::memcpy(dst + i, s, kBlock);
+            continue;
+        }
+        uint8_t d[kBlock];
+        std::memcpy(d, dst + i, kBlock);
         for (int k = 0; k < kBlock; ++k)
             d[k] = s[k] ? s[k] : d[k];
+        std::memcpy(dst + i, d, kBlock);
     }
     for (; i < n; ++i)
         if (src[i])

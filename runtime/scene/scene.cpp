@@ -224,7 +224,7 @@ size_t Scene::drawStillScenery(int maxLayer, bool nothingMoves)
     // What the still slots draw over whatever lies there: the cache's pixels
     // but where it holds 0.
     if (slots > 0)
-        drawMasked8(backBuffer, still, 0, 0);
+        scenery_->putOn(backBuffer);
     return slots;
 }
 

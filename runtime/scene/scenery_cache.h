@@ -28,13 +28,19 @@ public:
     // datafile over a cleared w by h bitmap, drawn again first if stale or
     // asked for otherwise than last time; null when no bitmap can be made.
     const BITMAP* ready(const std::vector<DrawSlot*>& list, size_t still, int maxLayer, DATAFILE* data, int w, int h);
+    // Puts what ready last made ready over target (of its size) as the
+    // slots would go: its pixels but where it holds 0. Rows it covers whole
+    // are copied as they stand.
+    void putOn(BITMAP* target) const;
     // Frees the bitmap; the next ready draws it again.
     void drop();
     // How many times it has been drawn (for tests).
     uint64_t builds() const { return builds_; }
 
 private:
+    enum RowKind : uint8_t { ROW_EMPTY, ROW_OPAQUE, ROW_MIXED };
     BITMAP* bitmap_ = nullptr;
+    std::vector<uint8_t> rows_; // a RowKind for each row of the bitmap
     bool stale_ = true;
     size_t slots_ = 0;
     int maxLayer_ = -1;

@@ -301,9 +301,12 @@ void DialoguePanel::draw(BITMAP* target) {
         drawnKey_ = frameKey_;
         flatReady_ = false;
     }
-    if (!flatReady_) flatReady_ = makeFlat(target);
+    if (!flatReady_) {
+        flatReady_ = makeFlat(target);
+        if (flatReady_) flatRuns_.take(flat_, flatTop_, flatBottom_);
+    }
     if (flatReady_)
-        copyKeptRows(target, flat_, flatTop_, flatBottom_, 0, target->w);
+        flatRuns_.putOn(target);
     else
         drawParts(target, true);
 }

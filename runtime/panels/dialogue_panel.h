@@ -8,6 +8,7 @@
 
 #include "runtime/panels/dialogue_text.h"
 #include "runtime/panels/panel.h"
+#include "runtime/scene/masked_copy.h"
 
 #include <cstdint>
 #include <string>
@@ -107,6 +108,7 @@ private:
     // drawn again when the key changes, masked onto the frame every frame.
     std::vector<int32_t> frameKey_, drawnKey_;
     BITMAP* flat_ = nullptr;
+    NonZeroRuns flatRuns_;
     bool flatReady_ = false;
     int flatTop_ = 0, flatBottom_ = 0;
 

@@ -5,7 +5,7 @@
 // array order a rectfill, then a rect over the same corners, each cut to the
 // clipping rectangle), without Allegro's calls per line. Most tiles are 9 to
 // 16 pixels wide with the outline, and lie inside the clip: each of their
-// rows is two 8-byte stores, or one masked store.
+// rows is two 8-byte stores.
 
 #include <allegro.h>
 

@@ -129,3 +129,68 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
         copyNonZero(dst->line[row] + x0, src->line[row - y] + sx, n);
     return true;
 }
+
+void NonZeroRuns::clear()
+{
+    kept_ = nullptr;
+    runs_.clear();
+    firstRun_.clear();
+    masked_.clear();
+}
+
+void NonZeroRuns::take(const BITMAP* kept, int top, int bottom)
+{
+    clear();
+    if (!kept)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, kept->h);
+    kept_ = kept;
+    top_ = top;
+    const int w = kept->w;
+    // More than one run in this many pixels: the masked copy goes faster.
+    constexpr int kShortRun = 16;
+    for (int y = top; y < bottom; ++y) {
+        firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+        const uint8_t* row = kept->line[y];
+        const size_t first = runs_.size();
+        for (int x = 0; x < w;) {
+            while (x < w && row[x] == 0)
+                ++x;
+            const int left = x;
+            while (x < w && row[x] != 0)
+                ++x;
+            if (x > left)
+                runs_.push_back({left, x - left});
+        }
+        const bool many = static_cast<int>(runs_.size() - first) * kShortRun > w;
+        if (many)
+            runs_.resize(first);
+        masked_.push_back(many ? 1 : 0);
+    }
+    firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+}
+
+void NonZeroRuns::putOn(BITMAP* target) const
+{
+    if (!kept_ || !target || target->w != kept_->w || target->h != kept_->h)
+        return;
+    const RasterClip clip = rasterClipOf(target);
+    const int rows = static_cast<int>(masked_.size());
+    for (int i = std::max(0, clip.top - top_); i < rows && top_ + i < clip.bottom; ++i) {
+        const int y = top_ + i;
+        uint8_t* to = target->line[y];
+        const uint8_t* from = kept_->line[y];
+        if (masked_[i]) {
+            if (clip.left < clip.right)
+                copyNonZero(to + clip.left, from + clip.left, clip.right - clip.left);
+            continue;
+        }
+        for (uint32_t k = firstRun_[i]; k < firstRun_[i + 1]; ++k) {
+            const int left = std::max(runs_[k].left, clip.left);
+            const int right = std::min(runs_[k].left + runs_[k].length, clip.right);
+            if (left < right)
+                std::memcpy(to + left, from + left, static_cast<size_t>(right - left));
+        }
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
 // Plain loops the compiler vectorises for whatever processor it builds for.
@@ -39,6 +40,30 @@ bool isMemory8(const BITMAP* bmp);
 // on target as copyNonZero puts it, in the rows top <= y < bottom and the
 // columns left <= x < right that hold it, cut to target's clip.
 void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right);
+
+// A drawing kept on a bitmap (0 where it sets nothing) as each row's runs of
+// pixels that are not 0, put on a target of the same shape as copyNonZero
+// would put it: each run copied as it stands, cut to the target's clip. A
+// row of many short runs is put with copyNonZero instead.
+class NonZeroRuns {
+public:
+    // The rows top <= y < bottom of kept (the others hold nothing).
+    void take(const BITMAP* kept, int top, int bottom);
+    void putOn(BITMAP* target) const;
+    void clear();
+
+private:
+    struct Run {
+        int32_t left, length;
+    };
+    const BITMAP* kept_ = nullptr;
+    int top_ = 0;
+    // Row top_ + i's runs are runs_[firstRun_[i]] up to runs_[firstRun_[i + 1]];
+    // a row with masked_[i] set is put with copyNonZero.
+    std::vector<Run> runs_;
+    std::vector<uint32_t> firstRun_;
+    std::vector<uint8_t> masked_;
+};
 
 // src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
 // transparent, cut to dst's clipping rectangle (to dst's edges when clipping

@@ -10,6 +10,7 @@ SceneryCache::~SceneryCache() { drop(); }
 
 void SceneryCache::drop()
 {
+    runs_.clear();
     if (bitmap_)
         destroy_bitmap(bitmap_);
     bitmap_ = nullptr;
@@ -32,15 +33,7 @@ const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t sti
     clear_to_color(bitmap_, 0);
     for (size_t i = 0; i < still && i < list.size(); ++i)
         list[i]->texture->draw(bitmap_, data);
-    // Which rows hold no 0 (a plain copy puts them on the frame) and which
-    // hold nothing (nothing to put).
-    rows_.assign(static_cast<size_t>(h), ROW_MIXED);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = bitmap_->line[y];
-        const bool none = std::all_of(row, row + w, [](uint8_t p) { return p == 0; });
-        const bool whole = !none && std::none_of(row, row + w, [](uint8_t p) { return p == 0; });
-        rows_[y] = none ? ROW_EMPTY : whole ? ROW_OPAQUE : ROW_MIXED;
-    }
+    runs_.take(bitmap_, 0, h);
     stale_ = false;
     slots_ = still;
     maxLayer_ = maxLayer;
@@ -51,14 +44,6 @@ const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t sti
 
 void SceneryCache::putOn(BITMAP* target) const
 {
-    if (!bitmap_ || !target || target->w != bitmap_->w || target->h != bitmap_->h ||
-        rows_.size() != static_cast<size_t>(bitmap_->h))
-        return;
-    const size_t w = static_cast<size_t>(bitmap_->w);
-    for (int y = 0; y < bitmap_->h; ++y) {
-        if (rows_[y] == ROW_OPAQUE)
-            std::memcpy(target->line[y], bitmap_->line[y], w);
-        else if (rows_[y] == ROW_MIXED)
-            copyNonZero(target->line[y], bitmap_->line[y], static_cast<int>(w));
-    }
+    if (bitmap_)
+        runs_.putOn(target);
 }

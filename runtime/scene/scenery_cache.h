@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/scene/draw_slot.h"
+#include "runtime/scene/masked_copy.h"
 
 // The still scenery: the leading slots of the Scene's sorted draw list that
 // do not change from one frame to the next, drawn once over a cleared bitmap
@@ -29,8 +30,9 @@ public:
     // asked for otherwise than last time; null when no bitmap can be made.
     const BITMAP* ready(const std::vector<DrawSlot*>& list, size_t still, int maxLayer, DATAFILE* data, int w, int h);
     // Puts what ready last made ready over target (of its size) as the
-    // slots would go: its pixels but where it holds 0. Rows it covers whole
-    // are copied as they stand.
+    // slots would go: its pixels but where it holds 0. Each row's runs of
+    // pixels that are not 0 are copied as they stand (a row of many short
+    // runs pixel by pixel).
     void putOn(BITMAP* target) const;
     // Frees the bitmap; the next ready draws it again.
     void drop();
@@ -38,9 +40,8 @@ public:
     uint64_t builds() const { return builds_; }
 
 private:
-    enum RowKind : uint8_t { ROW_EMPTY, ROW_OPAQUE, ROW_MIXED };
     BITMAP* bitmap_ = nullptr;
-    std::vector<uint8_t> rows_; // a RowKind for each row of the bitmap
+    NonZeroRuns runs_;
     bool stale_ = true;
     size_t slots_ = 0;
     int maxLayer_ = -1;

@@ -301,12 +301,11 @@ void DialoguePanel::draw(BITMAP* target) {
         drawnKey_ = frameKey_;
         flatReady_ = false;
     }
-    if (!flatReady_) {
-        flatReady_ = makeFlat(target);
-        if (flatReady_) flatRuns_.take(flat_, flatTop_, flatBottom_);
-    }
+    // Drawn again on most ticks while the page is typed or the tiles move:
+    // put with the masked copy, which needs nothing made ready.
+    if (!flatReady_) flatReady_ = makeFlat(target);
     if (flatReady_)
-        flatRuns_.putOn(target);
+        copyKeptRows(target, flat_, flatTop_, flatBottom_, 0, target->w);
     else
         drawParts(target, true);
 }

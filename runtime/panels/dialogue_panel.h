@@ -8,7 +8,6 @@
 
 #include "runtime/panels/dialogue_text.h"
 #include "runtime/panels/panel.h"
-#include "runtime/scene/masked_copy.h"
 
 #include <cstdint>
 #include <string>
@@ -108,7 +107,6 @@ private:
     // drawn again when the key changes, masked onto the frame every frame.
     std::vector<int32_t> frameKey_, drawnKey_;
     BITMAP* flat_ = nullptr;
-    NonZeroRuns flatRuns_;
     bool flatReady_ = false;
     int flatTop_ = 0, flatBottom_ = 0;
 

@@ -11,10 +11,12 @@
 # printed, then a table of them all.
 build="$(cd "${1:?usage: idle_cpu.sh BUILD_DIR [SECONDS] [AREA...]}" && pwd)"
 seconds="${2:-10}"
-shift 2 2>/dev/null || shift $#
 bare="$build/bench/bare_allegro"
 [ -x "$bare" ] || { echo "no $bare (build the target bare_allegro)" >&2; exit 2; }
+# (lib.sh starts the script again in a mount namespace of its own, with
+# every argument.)
 source "$(dirname "$0")/../tests/realwindow/lib.sh"
+shift 2 2>/dev/null || shift $#
 rw_setup "$build/tree" "$build/tree/game"
 
 # cpu_ticks PID: user + system clock ticks the process has used so far.

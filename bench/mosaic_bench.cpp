@@ -1,13 +1,18 @@
 // Per-tick cost of the tile mosaic: the dialogue box's 600 tiles and a large
-// picture mosaic, both complete and wobbling, and the cost of drawing them.
+// picture mosaic, both complete and wobbling, and the cost of drawing them,
+// the way the game draws them (a headless Scene, its frame caches on: the
+// tiles written into the rows, kept while they stand) and with Allegro's
+// rectfill and rect (the caches off). The drawing's figures are ratios to the
+// bare clear-and-copy in interleaved pairs (see paired_ratio.h).
 
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
 
-
+#include "bench/paired_ratio.h"
 #include "runtime/core/game_random.h"
 #include "runtime/panels/tile_mosaic.h"
+#include "runtime/scene/scene.h"
 
 namespace {
 
@@ -16,6 +21,7 @@ void startAllegro() {
     if (started) return;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
+    Scene::createHeadless();
     started = true;
 }
 
@@ -49,20 +55,36 @@ void BM_LargeMosaicUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeMosaicUpdate);
 
-void BM_DialogueBoxDraw(benchmark::State& state) {
+// The box drawn on the Scene's back buffer each tick, its tiles moving on
+// every third tick as in the game (update, then draw).
+void BM_DialogueBoxDraw(benchmark::State& state, bool game) {
     startAllegro();
+    Scene* scene = Scene::instance();
+    scene->setFrameCaches(game);
     seedGameRandom(1);
-    BITMAP* target = create_bitmap(640, 480);
     TileMosaic m;
     completeBox(m, 600, 100, 10);
-    for (auto _ : state) {
-        m.draw(target);
-        benchmark::ClobberMemory();
-    }
-    destroy_bitmap(target);
+    BITMAP* target = scene->backBuffer;
+    BareFrame bare;
+    for (auto _ : state)
+        reportPairs(state, measurePairs([&] { bare.tick(); }, [&] {
+            m.update();
+            m.draw(target);
+            benchmark::ClobberMemory();
+        }));
+    scene->setFrameCaches(true);
 }
-BENCHMARK(BM_DialogueBoxDraw);
+BENCHMARK_CAPTURE(BM_DialogueBoxDraw, game, true)->Iterations(1);
+BENCHMARK_CAPTURE(BM_DialogueBoxDraw, allegro, false)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    startAllegro();
+    PairedRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    Scene::destroy();
+    return 0;
+}

@@ -13,6 +13,7 @@
 #include "runtime/game/editor_states.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
+#include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/scene/scene.h"
@@ -32,6 +33,35 @@ bool pressed(int k)
 {
     Input* input = Input::instance();
     return input && input->wasPressed(k);
+}
+
+// Whether the designer did anything this tick: a key or button down, the
+// mouse moved or its wheel turned.
+bool designerActs()
+{
+    if (Input* input = Input::instance())
+        for (bool down : input->down)
+            if (down)
+                return true;
+    if (Mouse* mouse = Mouse::instance())
+        return mouse->left || mouse->right || mouse->x != mouse->prevX || mouse->y != mouse->prevY ||
+               mouse->wheel != mouse->prevWheel;
+    return false;
+}
+
+// After an editor tick: every change the designer makes to the scenery comes
+// from something the designer did on this tick or the one before (a release
+// acts on the tick after the press), and only then is the Scene told that its
+// still scenery must be drawn again. Propdesk's forms answer within the tick
+// of the key that opened them.
+void tellSceneryAfterEditing()
+{
+    static bool actedBefore = false;
+    const bool acts = designerActs();
+    if (acts || actedBefore)
+        if (Scene* scene = Scene::instance())
+            scene->sceneryChanged();
+    actedBefore = acts;
 }
 
 // The editor's version of resetting the world: no fade, and the dialogue
@@ -105,9 +135,8 @@ void drawEditor(Game& game)
     if (!scene)
         return;
     LevelEditor* editor = LevelEditor::instance();
-    if (editor)
-        editor->announceOverlays();
-    // The editor moves nothing between its frames but what the designer edits.
+    // The editor moves nothing between its frames but what the designer
+    // edits (and tells the Scene of, see updateEditor).
     scene->draw(editor ? editor->drawLayerLimit() : -1, true);
     if (editor)
         editor->draw();
@@ -135,6 +164,7 @@ bool updateEditorStart(Game& game)
 
     if (editor) {
         editor->update();
+        tellSceneryAfterEditing();
         if (editor->mode != EditorModeId::WELCOME)
             game.setState(GameState::EDITOR);
     }
@@ -159,6 +189,7 @@ bool updateEditor(Game& game)
 
     if (editor) {
         editor->update();
+        tellSceneryAfterEditing();
         if (editor->mode == EditorModeId::CLOSE_REQUESTED) {
             editor->exit();
             game.quit = true;

@@ -643,19 +643,6 @@ void LevelEditor::draw()
     }
 }
 
-void LevelEditor::announceOverlays()
-{
-    overlaysAnnounced_ = false;
-    Scene* scene = Scene::instance();
-    const bool overlaysDrawn =
-        mode == EditorModeId::SPRITES || mode == EditorModeId::TEXTURES || mode == EditorModeId::ANI_TEXTURES;
-    if (!scene || !scene->backBuffer || !overlaysDrawn || !KeptLayer::keeps(scene->backBuffer))
-        return;
-    makeOverlayKey();
-    overlaysAnnounced_ = true;
-    overlayLayer_.announce(scene->backBuffer, overlayKey_);
-}
-
 void LevelEditor::drawOverlays()
 {
     Scene* scene = Scene::instance();
@@ -664,11 +651,7 @@ void LevelEditor::drawOverlays()
     BITMAP* back = scene->backBuffer;
 
     if (KeptLayer::keeps(back)) {
-        // The key announced is the one drawn with (nothing it reads changes
-        // while the Scene draws).
-        if (!overlaysAnnounced_)
-            makeOverlayKey();
-        overlaysAnnounced_ = false;
+        makeOverlayKey();
         overlayLayer_.draw(back, overlayKey_, [this](BITMAP* target) { paintOverlays(target); });
     } else {
         paintOverlays(back);

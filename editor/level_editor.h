@@ -78,9 +78,6 @@ public:
     void update();
     // The editor's overlays on the Scene's back buffer.
     void draw();
-    // Before the Scene draws the frame: tells it that the overlays this frame
-    // will put over it are those of the last frame, when they are.
-    void announceOverlays();
     // How many times the kept overlays have been drawn anew (for tests).
     uint64_t overlayBuilds() const { return overlayLayer_.builds(); }
     // The highest draw layer the editor's frame shows (-1: all).
@@ -139,8 +136,7 @@ private:
 
     // The overlays below the mode's own drawing, kept while their inputs stay
     // the same.
-    KeptLayer overlayLayer_{true};
-    bool overlaysAnnounced_ = false; // this frame's key made before the Scene drew
+    KeptLayer overlayLayer_;
     std::vector<int32_t> overlayKey_;
 
     static LevelEditor* instance_;

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 source scripts/as_caller.sh
 
 pkgs=(cmake g++ clang libclang-rt-dev make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev libxinerama-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils)
+      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils x11-apps imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

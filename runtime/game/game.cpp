@@ -241,20 +241,8 @@ void Game::drawEditor()
 
 void Game::beginTick()
 {
-    Scene* scene = Scene::instance();
-    if (!scene)
-        return;
-    // The screens draw during their update; play, the pause menu and the
-    // editor draw only in the frame, which can then begin with the cached
-    // scenery where it would have cleared first.
-    switch (state) {
-    case GameState::PLAY:
-    case GameState::PAUSE:
-    case GameState::EDITOR:
-    case GameState::EDITOR_START:
-    case GameState::EDITOR_TEST_PLAY: scene->clearBeforeDrawing(); break;
-    default: scene->clearBackBuffer(); break;
-    }
+    if (Scene* scene = Scene::instance())
+        scene->clearBackBuffer();
 }
 
 void Game::pollKeyboard()
@@ -274,8 +262,6 @@ void Game::draw()
     Scene* scene = Scene::instance();
     if (scene) {
         BITMAP* back = scene->backBuffer;
-        if (PanelManager* panels = PanelManager::instance())
-            panels->announceAll(back);
         scene->draw(-1);
         if (PanelManager* panels = PanelManager::instance())
             panels->drawAll(back);

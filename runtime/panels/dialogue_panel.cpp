@@ -261,11 +261,10 @@ void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const {
     }
 }
 
-// Over the Scene's back buffer the box is a layer kept over the frame: while
-// nothing it shows changes (two ticks in three the tiles stand), the rows it
-// stayed on with nothing drawn over them hold it already, and the Scene
-// neither copies their scenery again nor shows them again. The key holds
-// everything the box's drawing reads; false when it is drawn the plain way.
+// Over the Scene's back buffer the box is drawn once for each key and kept:
+// two ticks in three the tiles stand and nothing it shows changes. The key
+// holds everything the box's drawing reads; false when it is drawn the plain
+// way.
 bool DialoguePanel::layerKey(BITMAP* target, std::vector<int32_t>& key) {
     Scene* scene = Scene::instance();
     if (disabled || !visible || !target || !scene || target != scene->backBuffer || !scene->frameCaches() ||
@@ -292,43 +291,32 @@ bool DialoguePanel::layerKey(BITMAP* target, std::vector<int32_t>& key) {
     return true;
 }
 
-void DialoguePanel::announce(BITMAP* target) {
-    keyReady_ = layerKey(target, frameKey_);
-    if (keyReady_ && frameKey_ == drawnKey_) Scene::instance()->announceKeptLayer(this, layerToken_);
-}
-
 void DialoguePanel::draw(BITMAP* target) {
     if (disabled || !visible || !target) return;
-    const bool layered = keyReady_ || layerKey(target, frameKey_);
-    keyReady_ = false;
-    if (!layered) {
-        drawParts(target, false, nullptr);
+    if (!layerKey(target, frameKey_)) {
+        drawParts(target, false);
         return;
     }
     if (frameKey_ != drawnKey_) {
         drawnKey_ = frameKey_;
-        ++layerToken_;
         flatReady_ = false;
     }
-    Scene* scene = Scene::instance();
-    const uint8_t* needed = scene->beginKeptLayer(this, layerToken_);
+    // Drawn again on most ticks while the page is typed or the tiles move:
+    // put with the masked copy, which needs nothing made ready.
     if (!flatReady_) flatReady_ = makeFlat(target);
     if (flatReady_)
-        copyKeptRows(target, flat_, flatTop_, flatBottom_, 0, target->w, needed);
+        copyKeptRows(target, flat_, flatTop_, flatBottom_, 0, target->w);
     else
-        drawParts(target, true, needed);
-    scene->endKeptLayer(this, layerToken_, layerRows_, flatReady_ ? flat_ : nullptr);
+        drawParts(target, true);
 }
 
 bool DialoguePanel::makeFlat(BITMAP* target) {
-    // Every row the box can hold a pixel on, and the first and last of them.
-    layerRows_.assign(static_cast<size_t>(target->h), 0);
+    // The first and last row the box can hold a pixel on.
     int newTop = target->h, newBottom = 0;
     const auto cover = [&](int top, int bottom) {
         top = std::max(top, 0);
         bottom = std::min(bottom, target->h);
         if (top >= bottom) return;
-        std::fill(layerRows_.begin() + top, layerRows_.begin() + bottom, 1);
         newTop = std::min(newTop, top);
         newBottom = std::max(newBottom, bottom);
     };
@@ -367,11 +355,9 @@ bool DialoguePanel::makeFlat(BITMAP* target) {
     return true;
 }
 
-// layered: as a layer kept over the frame, with needed, row by row, whether
-// the mosaic goes on the row (null: every row).
-void DialoguePanel::drawParts(BITMAP* target, bool layered, const uint8_t* needed) {
-    // Over the frame, the mosaic's drawing was made ready with the key.
-    if (!layered || mosaic->state() == TileMosaic::HIDDEN || !mosaic->drawKept(target, needed)) mosaic->draw(target);
+// kept: the mosaic's kept drawing was made ready with the key.
+void DialoguePanel::drawParts(BITMAP* target, bool kept) {
+    if (!kept || mosaic->state() == TileMosaic::HIDDEN || !mosaic->drawKept(target)) mosaic->draw(target);
     drawOverMosaic(target);
 }
 

@@ -52,9 +52,6 @@ public:
     bool open() override;
     bool close() override;
     void draw(BITMAP* target) override;
-    // Before the Scene draws the frame: tells it that the box this frame
-    // draws on target is the one it drew last, if it is (see draw).
-    void announce(BITMAP* target) override;
     void load(std::istream& in) override;
     void save(std::ostream& out, int32_t indent) override;
 
@@ -94,24 +91,21 @@ private:
     bool portraitShown() const { return phase == ASSEMBLING || phase == SHOWING; }
     bool textShown() const { return phase == SHOWING && currentPage && textBitmap; }
     bool layerKey(BITMAP* target, std::vector<int32_t>& key);
-    void drawParts(BITMAP* target, bool layered, const uint8_t* needed);
+    void drawParts(BITMAP* target, bool kept);
     // What goes over the mosaic: the portrait, the text, the end-of-page mark.
     void drawOverMosaic(BITMAP* target);
-    // The whole box drawn on flat_ for the layer's token; false when it
+    // The whole box drawn on flat_ for this frame's key; false when it
     // cannot stand for it.
     bool makeFlat(BITMAP* target);
 
     DialogueText text_;
     std::vector<DialogueText::Line> lines_;
-    // The box as a layer kept over the frame: this frame's key (made ready by
-    // announce), the key it was last drawn with, its token.
+    // The box's cached drawing: this frame's key and the key it was last
+    // drawn with (everything the drawing reads: the page, the typing step,
+    // the mosaic's drawing). The box as that key stands for, on a bitmap of
+    // the back buffer's size, 0 where it sets nothing, and its rows in use;
+    // drawn again when the key changes, masked onto the frame every frame.
     std::vector<int32_t> frameKey_, drawnKey_;
-    bool keyReady_ = false;
-    uint64_t layerToken_ = 0;
-    std::vector<uint8_t> layerRows_;
-    // The box as the token last drawn stands for, on a bitmap of the back
-    // buffer's size, 0 where it sets nothing: put on the frame row by row, it
-    // also shows the rain where to keep off. Its rows in use.
     BITMAP* flat_ = nullptr;
     bool flatReady_ = false;
     int flatTop_ = 0, flatBottom_ = 0;

@@ -145,7 +145,7 @@ bool DialogueText::drawOn(BITMAP* target, int x, int y) const
         const long long x1 = std::min<long long>(static_cast<long long>(x) + s.end, right);
         if (x0 >= x1)
             continue;
-        // The row through Allegro's line access, which the back buffer's watcher notes.
+        // The row as Allegro hands it out for writing.
         auto* row = reinterpret_cast<uint8_t*>(bmp_write_line(target, static_cast<int>(ty)));
         copyNonZero(row + x0, bmp->line[r] + (x0 - x), static_cast<int>(x1 - x0));
     }

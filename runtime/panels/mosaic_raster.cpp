@@ -8,13 +8,8 @@
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
-
-#ifdef WIDE_STORES_BUILT
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -71,7 +66,7 @@ struct TwoStoresARow {
 // Every tile in array order: shown tiles inside the clip by `rows` when the
 // lines lie one pitch apart, the others cut to the clip.
 template <typename Rows>
-inline __attribute__((always_inline)) void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
+void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
                                                      uint8_t pictureOutline, Rows rows)
 {
     const int tw = mosaic.tileWidth, th = mosaic.tileHeight;
@@ -101,49 +96,9 @@ inline __attribute__((always_inline)) void drawTiles(const TileMosaic& mosaic, B
     }
 }
 
-#ifdef WIDE_STORES_BUILT
-// With the masked stores (wideStores): one 16-byte store a row.
-struct OneStoreARow {
-    __attribute__((target("avx512f,avx512bw,avx512vl"))) void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n,
-                                                                        const TilePattern& pattern) const
-    {
-        const __mmask16 row = static_cast<__mmask16>((1u << n) - 1);
-        const __m128i edge = _mm_set1_epi8(static_cast<char>(pattern.outline));
-        const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern.middle));
-        _mm_mask_storeu_epi8(p, row, edge);
-        for (int r = 0; r < middle; ++r) {
-            p += pitch;
-            _mm_mask_storeu_epi8(p, row, mid);
-        }
-        _mm_mask_storeu_epi8(p + pitch, row, edge);
-    }
-};
-
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void drawTilesWide(const TileMosaic& mosaic, BITMAP* target,
-                                                                        const RasterClip& clip, uint8_t pictureOutline)
-{
-    drawTiles(mosaic, target, clip, pictureOutline, OneStoreARow{});
-}
-#else
-void drawTilesWide(const TileMosaic&, BITMAP*, const RasterClip&, uint8_t) {}
-#endif
-
 } // namespace
 
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
-{
-    const int th = mosaic.tileHeight;
-    int top = INT_MAX, bottom = INT_MIN;
-    for (const auto& tile : mosaic.tiles) {
-        if (!tile->shown)
-            continue;
-        top = std::min(top, std::min(tile->y - 1, tile->y + th + 2));
-        bottom = std::max(bottom, std::max(tile->y - 1, tile->y + th + 2) + 1);
-    }
-    return drawMosaicTiles8(mosaic, target, top, bottom);
-}
-
-bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bottom)
 {
     Scene* scene = Scene::instance();
     if (!scene || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID)
@@ -153,11 +108,6 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bot
         return true;
     // Allegro writes the low byte of a colour into an 8-bit bitmap.
     const uint8_t pictureOutline = static_cast<uint8_t>(scene->colour(18));
-    // The rows written below are claimed through Allegro's line access first.
-    claimRows(target, std::max(top, clip.top), std::min(bottom, clip.bottom));
-    if (wideStores())
-        drawTilesWide(mosaic, target, clip, pictureOutline);
-    else
-        drawTiles(mosaic, target, clip, pictureOutline, TwoStoresARow{});
+    drawTiles(mosaic, target, clip, pictureOutline, TwoStoresARow{});
     return true;
 }

@@ -5,7 +5,7 @@
 // array order a rectfill, then a rect over the same corners, each cut to the
 // clipping rectangle), without Allegro's calls per line. Most tiles are 9 to
 // 16 pixels wide with the outline, and lie inside the clip: each of their
-// rows is two 8-byte stores, or one masked store.
+// rows is two 8-byte stores.
 
 #include <allegro.h>
 
@@ -15,6 +15,3 @@ class TileMosaic;
 // drawing mode is not solid, or there is no Scene; the caller then draws with
 // Allegro.
 bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target);
-// The same, the rows the shown tiles set (top <= y < bottom, before the clip)
-// known already.
-bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target, int top, int bottom);

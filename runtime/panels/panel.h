@@ -40,9 +40,6 @@ public:
     virtual int32_t result() { return resultValue; }
     // One frame onto the target. Default: nothing.
     virtual void draw(BITMAP* target) {}
-    // Before the Scene draws the frame this panel's draw goes on, when it is
-    // the first panel drawn (see Scene::announceKeptLayer). Default: nothing.
-    virtual void announce(BITMAP* target) {}
     // The panel's area-file section, if it has one. Default: nothing.
     virtual void load(std::istream& in) {}
     virtual void save(std::ostream& out, int32_t indent) {}

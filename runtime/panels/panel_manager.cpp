@@ -47,15 +47,6 @@ void PanelManager::resetAll() {
         if (p) p->reset();
 }
 
-void PanelManager::announceAll(BITMAP* target) {
-    // Only the first panel drawn goes straight over the scenery.
-    for (Panel* p : panels())
-        if (p) {
-            p->announce(target);
-            return;
-        }
-}
-
 void PanelManager::drawAll(BITMAP* target) {
     for (Panel* p : panels())
         if (p) p->draw(target);

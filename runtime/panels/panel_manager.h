@@ -23,8 +23,6 @@ public:
     void updateAll();
     void resetAll();
     void drawAll(BITMAP* target);
-    // Before the Scene draws the frame that drawAll then draws on.
-    void announceAll(BITMAP* target);
 
     // The five panels in the fixed order; an entry is null when its panel does
     // not exist. Every pass skips nulls.

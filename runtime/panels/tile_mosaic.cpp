@@ -210,7 +210,7 @@ TileMosaic::~TileMosaic() {
 void TileMosaic::draw(BITMAP* target) const {
     if (currentState == HIDDEN || !target) return;
     Scene* scene = Scene::instance();
-    if (scene && scene->frameCaches() && ((keep(target) > 0 && drawKept(target, nullptr)) || drawMosaicTiles8(*this, target)))
+    if (scene && scene->frameCaches() && ((keep(target) > 0 && drawKept(target)) || drawMosaicTiles8(*this, target)))
         return;
     const int pictureOutline = scene ? scene->colour(18) : 0;
     for (const auto& t : tiles) {
@@ -288,7 +288,7 @@ int64_t TileMosaic::keep(BITMAP* target) const {
         for (int y = keptTop_; y < keptBottom_; ++y) std::memset(kept_->line[y], 0, static_cast<size_t>(w));
         copyClip(kept_, target);
         keptKey_.clear(); // until the drawing is whole
-        if (!drawMosaicTiles8(*this, kept_, top, bottom)) return -1;
+        if (!drawMosaicTiles8(*this, kept_)) return -1;
         keptKey_.swap(key);
         ++keptBuilds_;
         // What the drawing can have set: the tiles' rows and columns within the bitmap.
@@ -309,8 +309,8 @@ bool TileMosaic::keptRows(int& top, int& bottom) const {
     return true;
 }
 
-bool TileMosaic::drawKept(BITMAP* target, const uint8_t* needed) const {
+bool TileMosaic::drawKept(BITMAP* target) const {
     if (!target || target != keptFor_) return false;
-    copyKeptRows(target, kept_, keptTop_, keptBottom_, keptLeft_, keptRight_, needed);
+    copyKeptRows(target, kept_, keptTop_, keptBottom_, keptLeft_, keptRight_);
     return true;
 }

@@ -76,9 +76,9 @@ public:
     // Right after keep(target) gave a number: the kept drawing, 0 where no
     // tile sets a pixel (null: none).
     const BITMAP* keptDrawing() const { return keptFor_ ? kept_ : nullptr; }
-    // Right after keep(target) gave a number: the kept drawing onto the rows
-    // of target that `needed` names (null: all), nothing checked again.
-    bool drawKept(BITMAP* target, const uint8_t* needed) const;
+    // Right after keep(target) gave a number: the kept drawing onto target,
+    // nothing checked again.
+    bool drawKept(BITMAP* target) const;
 
     int32_t originX = 0, originY = 0;
     int32_t width = 0, height = 0;   // rectangle size (0 for a picture mosaic)

@@ -71,7 +71,6 @@ bool outlinedRectOn8(BITMAP* bmp, int x1, int y1, int x2, int y2, int fill, int 
     const RasterClip clip = rasterClipOf(bmp);
     if (clip.empty())
         return true;
-    claimRows(bmp, std::max(y1, clip.top), std::min(y2 + 1, clip.bottom));
     outlinedRect8(bmp->line, clip, x1, y1, x2, y2, static_cast<uint8_t>(fill), static_cast<uint8_t>(outline));
     return true;
 }

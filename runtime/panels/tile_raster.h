@@ -13,8 +13,8 @@
 
 // rectfill(x1, y1, x2, y2, fill) then rect(x1, y1, x2, y2, outline) with
 // x1 <= x2 and y1 <= y2 on the 8-bit rows lines (pixel (x, y) is
-// lines[y][x]), cut to clip, which must lie inside them. The rows of a bitmap
-// must have been asked for through Allegro's line access (claimRows) first.
+// lines[y][x]), cut to clip, which must lie inside them (the rows of an 8-bit
+// memory bitmap).
 void outlinedRect8(uint8_t* const* lines, const RasterClip& clip, int x1, int y1, int x2, int y2,
                    uint8_t fill, uint8_t outline);
 

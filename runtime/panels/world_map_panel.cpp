@@ -171,14 +171,9 @@ void GameMapPanel::update()
     }
 }
 
-void GameMapPanel::draw(BITMAP* target)
+void GameMapPanel::drawStill(BITMAP* target) const
 {
     Scene* scene = Scene::instance();
-    if (!visible || !target || !scene)
-        return;
-    if (scene->datafileGeneration() != generation_)
-        refreshIndexes();
-
     FONT* f = scene->textFont();
     auto text = [&](const char* s, int x, int y, int c) {
         textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
@@ -199,6 +194,32 @@ void GameMapPanel::draw(BITMAP* target)
     for (int w = 0; w < WORLD_COUNT; ++w)
         if (kNodes[w].open)
             circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(13));
+}
+
+void GameMapPanel::draw(BITMAP* target)
+{
+    Scene* scene = Scene::instance();
+    if (!visible || !target || !scene)
+        return;
+    if (scene->datafileGeneration() != generation_)
+        refreshIndexes();
+
+    FONT* f = scene->textFont();
+    auto text = [&](const char* s, int x, int y, int c) {
+        textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
+    };
+
+    if (KeptLayer::keeps(target)) {
+        stillKey_.clear();
+        stillKey_.push_back(static_cast<int32_t>(generation_));
+        for (int c : {0, 6, 13, 17})
+            stillKey_.push_back(scene->colour(c));
+        pushKey(stillKey_, f);
+        pushKey(stillKey_, scene->datafile);
+        still_.draw(target, stillKey_, [this](BITMAP* b) { drawStill(b); });
+    } else {
+        drawStill(target);
+    }
 
     // The rings move one path entry every second frame.
     if (++ticks >= 2) {

@@ -8,9 +8,11 @@
 // only worlds 1 and 2 can be chosen.
 
 #include "runtime/panels/panel.h"
+#include "runtime/scene/kept_layer.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Texture;
 
@@ -65,7 +67,14 @@ private:
     // `open` took the indexes.
     void refreshIndexes();
     void bindBackground();
+    // What stays from frame to frame: the tiled background, the map, the
+    // prompt and the open worlds' nodes.
+    void drawStill(BITMAP* target) const;
     uint32_t generation_ = 0;
+    // The still part kept; drawn again when the datafile, a colour it uses,
+    // the font or the target's shape changes.
+    KeptLayer still_;
+    std::vector<int32_t> stillKey_;
 
     static GameMapPanel* instance_;
 };

@@ -8,50 +8,12 @@
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
-#ifdef WIDE_STORES_BUILT
-#include <immintrin.h>
-#endif
 
 namespace {
 
 // Runs of the drawing's pixels at least this long are copied whole; the
 // pixels of shorter ones are set one by one.
 constexpr int SOLID_RUN = 16;
-
-// The segments of the rows `needed` names (null: all), each put on its row of
-// target by `put(row, segment)`. Inlined into its caller, so that a put built
-// for the wide stores is compiled for them with it.
-template <typename Segments, typename Put>
-inline __attribute__((always_inline)) void putSegments(const Segments& segments, BITMAP* target,
-                                                       const uint8_t* needed, Put put)
-{
-    int y = -1;
-    uint8_t* row = nullptr;
-    for (const auto& s : segments) {
-        if (needed && !needed[s.y])
-            continue;
-        if (s.y != y) {
-            y = s.y;
-            row = reinterpret_cast<uint8_t*>(bmp_write_line(target, y));
-        }
-        put(row, s);
-    }
-    bmp_unwrite_line(target);
-}
-
-#ifdef WIDE_STORES_BUILT
-// A 64-pixel block: one store that writes only the bytes its mask names.
-struct BlockStore {
-    const uint8_t* values;
-    const uint64_t* masks;
-    template <typename Segment>
-    __attribute__((target("avx512f,avx512bw"))) void operator()(uint8_t* row, const Segment& s) const
-    {
-        _mm512_mask_storeu_epi8(row + s.x0, static_cast<__mmask64>(masks[s.at]),
-                                _mm512_loadu_si512(values + 64 * s.at));
-    }
-};
-#endif
 
 } // namespace
 
@@ -79,11 +41,9 @@ void KeptLayer::drop()
     freeScratch();
     valid_ = refused_ = false;
     key_.clear();
-    rowsCovered_.clear();
     segments_.clear();
     data_.clear();
     points_.clear();
-    blockMasks_.clear();
 }
 
 bool KeptLayer::sameShape(const BITMAP* t) const
@@ -107,7 +67,7 @@ void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std:
         paint(target);
         return;
     }
-    if (!valid_ || !sameShape(target) || key != key_ || builtWide_ != wideStores()) {
+    if (!valid_ || !sameShape(target) || key != key_) {
         key_ = key;
         build(target, paint);
     }
@@ -115,35 +75,17 @@ void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std:
         paint(target);
         return;
     }
-    Scene* scene = Scene::instance();
-    if (!overTheFrame_ || !scene || target != scene->backBuffer) {
-        apply(target, nullptr);
-        return;
-    }
-    apply(target, scene->beginKeptLayer(this, builds_));
-    scene->endKeptLayer(this, builds_, rowsCovered_);
-}
-
-void KeptLayer::announce(BITMAP* target, const std::vector<int32_t>& key)
-{
-    Scene* scene = Scene::instance();
-    if (!overTheFrame_ || !target || !scene || target != scene->backBuffer || !keeps(target))
-        return;
-    // Only a drawing kept as it stands is the same as last frame's.
-    if (valid_ && !refused_ && sameShape(target) && key == key_ && builtWide_ == wideStores())
-        scene->announceKeptLayer(this, builds_);
+    apply(target);
 }
 
 void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
 {
     ++builds_;
-    builtWide_ = wideStores();
     valid_ = true;
     refused_ = false;
     segments_.clear();
     data_.clear();
     points_.clear();
-    blockMasks_.clear();
     const int w = target->w, h = target->h;
     shape_[0] = w;
     shape_[1] = h;
@@ -193,33 +135,6 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
 void KeptLayer::findSegments()
 {
     const int w = mask_->w;
-    rowsCovered_.assign(static_cast<size_t>(mask_->h), 0);
-    for (int y = 0; y < mask_->h; ++y)
-        for (int x = 0; x < w && !rowsCovered_[y]; ++x)
-            rowsCovered_[y] = mask_->line[y][x] != 0;
-    if (builtWide_) {
-        // Every 64 pixels of a row from its first drawn pixel on that hold a
-        // drawn one: their values and which of them are drawn.
-        for (int y = 0; y < mask_->h; ++y) {
-            const uint8_t* m = mask_->line[y];
-            const uint8_t* p = pixels_->line[y];
-            for (int x = 0; x < w; x += 64) {
-                uint64_t bits = 0;
-                for (int i = 0; i < 64 && x + i < w; ++i)
-                    if (m[x + i])
-                        bits |= uint64_t(1) << i;
-                if (!bits)
-                    continue;
-                segments_.push_back({y, x, 64, false, blockMasks_.size()});
-                blockMasks_.push_back(bits);
-                const size_t at = data_.size();
-                data_.resize(at + 64, 0);
-                const int n = x + 64 <= w ? 64 : w - x;
-                std::memcpy(data_.data() + at, p + x, static_cast<size_t>(n));
-            }
-        }
-        return;
-    }
     for (int y = 0; y < mask_->h; ++y) {
         const uint8_t* m = mask_->line[y];
         const uint8_t* p = pixels_->line[y];
@@ -247,15 +162,10 @@ void KeptLayer::findSegments()
     }
 }
 
-void KeptLayer::apply(BITMAP* target, const uint8_t* needed) const
+void KeptLayer::apply(BITMAP* target) const
 {
-#ifdef WIDE_STORES_BUILT
-    if (builtWide_) {
-        applyWide(target, needed);
-        return;
-    }
-#endif
-    putSegments(segments_, target, needed, [this](uint8_t* row, const Segment& s) {
+    for (const Segment& s : segments_) {
+        uint8_t* row = target->line[s.y];
         if (s.solid) {
             std::memcpy(row + s.x0, data_.data() + s.at, static_cast<size_t>(s.n));
         } else {
@@ -263,18 +173,5 @@ void KeptLayer::apply(BITMAP* target, const uint8_t* needed) const
             for (int i = 0; i < s.n; ++i)
                 row[p[i] >> 8] = static_cast<uint8_t>(p[i]);
         }
-    });
+    }
 }
-
-#ifdef WIDE_STORES_BUILT
-__attribute__((target("avx512f,avx512bw"))) void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const
-{
-    putSegments(segments_, target, needed, BlockStore{data_.data(), blockMasks_.data()});
-}
-#else
-void KeptLayer::applyWide(BITMAP* target, const uint8_t* needed) const
-{
-    (void)target;
-    (void)needed;
-}
-#endif

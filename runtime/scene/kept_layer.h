@@ -16,7 +16,9 @@
 // be told apart: what is handed in must draw, not copy from the target.)
 //
 // With the Scene's frame caches off, or on a target that is not an 8-bit
-// memory bitmap, the drawing is simply done on the target.
+// memory bitmap, the drawing is simply done on the target. The kept drawing
+// is copied onto the target each frame like any other drawing: the window
+// learns of it from the frame itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,11 +29,7 @@ struct BITMAP;
 
 class KeptLayer {
 public:
-    // Over the frame: the layer goes over everything else drawn on the
-    // Scene's back buffer, and the Scene keeps it there between frames on the
-    // lines nothing else drew on (see Scene::announceKeptLayer); the owner
-    // announces it before the Scene draws the frame.
-    explicit KeptLayer(bool overTheFrame = false) : overTheFrame_(overTheFrame) {}
+    KeptLayer() = default;
     ~KeptLayer();
     KeptLayer(const KeptLayer&) = delete;
     KeptLayer& operator=(const KeptLayer&) = delete;
@@ -44,9 +42,6 @@ public:
     // 8-bit memory bitmap, the solid drawing mode); when not, draw only
     // paints, and the caller need not build a key.
     static bool keeps(const BITMAP* target);
-    // Before the frame is drawn: tells the Scene that this frame's draw with
-    // this key puts the kept drawing there unchanged, if it will.
-    void announce(BITMAP* target, const std::vector<int32_t>& key);
     // Forgets the kept drawing and frees its bitmaps.
     void drop();
 
@@ -61,9 +56,7 @@ private:
     void freeScratch();
     // What row y takes from the drawing: a solid segment the n pixels from
     // x0, which stand in data_ from `at`; the other segment of the row the
-    // pixels of its short runs, n of them in points_ from `at`. With wide
-    // stores every segment is the 64 pixels from x0, block `at` of data_
-    // (64 bytes each) and of blockMasks_.
+    // pixels of its short runs, n of them in points_ from `at`.
     struct Segment {
         int y;
         int x0;
@@ -75,10 +68,7 @@ private:
     void build(BITMAP* target, const std::function<void(BITMAP*)>& paint);
     // After a build: the segments of the rows from the mask.
     void findSegments();
-    // needed: row by row whether the row takes the drawing (null: all do).
-    void apply(BITMAP* target, const uint8_t* needed) const;
-    // apply with the 64-byte stores.
-    void applyWide(BITMAP* target, const uint8_t* needed) const;
+    void apply(BITMAP* target) const;
     bool sameShape(const BITMAP* target) const;
 
     // During a build: the drawing's pixels (0 where it drew nothing) and its
@@ -87,17 +77,12 @@ private:
     BITMAP* mask_ = nullptr;
     std::vector<int32_t> key_;
     int shape_[7] = {};
-    bool overTheFrame_ = false;
-    std::vector<uint8_t> rowsCovered_; // rows holding a pixel of the drawing
     bool valid_ = false;
     bool refused_ = false;
-    bool builtWide_ = false;
     std::vector<Segment> segments_;
     std::vector<uint8_t> data_;
     // A pixel as its column times 256 plus its value.
     std::vector<uint32_t> points_;
-    // Bit i: pixel i of the block is the drawing's.
-    std::vector<uint64_t> blockMasks_;
     uint64_t builds_ = 0;
 };
 

@@ -1,50 +1,7 @@
 #include "runtime/scene/masked_copy.h"
 
-#include "runtime/scene/scene.h"
-
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#ifdef WIDE_STORES_BUILT
-#include <immintrin.h>
-#endif
-
-namespace {
-
-#ifdef WIDE_STORES_BUILT
-// The masked stores of AVX-512 (BW, with VL for 16 bytes), where the
-// processor has them: they touch no byte their mask leaves out.
-const bool wideThere = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-
-// 64 bytes at a time, loading only the bytes of the row and storing only the
-// non-zero ones.
-__attribute__((target("avx512f,avx512bw"))) void copyNonZeroWide(uint8_t* dst, const uint8_t* src, int n)
-{
-    for (int i = 0; i < n; i += 64) {
-        const int len = n - i < 64 ? n - i : 64;
-        const __mmask64 row = len == 64 ? ~__mmask64(0) : (__mmask64(1) << len) - 1;
-        const __m512i s = _mm512_maskz_loadu_epi8(row, src + i);
-        _mm512_mask_storeu_epi8(dst + i, _mm512_test_epi8_mask(s, s), s);
-    }
-}
-#else
-const bool wideThere = false;
-void copyNonZeroWide(uint8_t*, const uint8_t*, int) {}
-#endif
-
-bool wideAllowed = true;
-
-} // namespace
-
-bool allowWideStores(bool allowed)
-{
-    wideAllowed = allowed;
-    return wideThere;
-}
-
-bool wideStores() { return wideThere && wideAllowed; }
+#include <cstring>
 
 void copyClip(BITMAP* to, const BITMAP* from)
 {
@@ -57,28 +14,37 @@ void copyClip(BITMAP* to, const BITMAP* from)
 
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
 {
-    if (wideStores()) {
-        copyNonZeroWide(dst, src, n);
-        return;
-    }
+    // Blocks of a fixed length, looked at 8 bytes at a time: a block of
+    // background (all 0) is skipped, one of solid picture (no 0) copied, and
+    // any other blended byte by byte, a select the compiler turns into vector
+    // compares and blends whatever the vector width. Through local copies,
+    // which alias nothing, the blend needs no check of overlap.
+    constexpr int kBlock = 32;
+    constexpr int kWords = kBlock / 8;
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i clear = _mm_cmpeq_epi8(s, zero);
-        const int bits = _mm_movemask_epi8(clear);
-        if (bits == 0xFFFF)
-            continue; // nothing to draw here
-        if (bits == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+    for (; i + kBlock <= n; i += kBlock) {
+        uint8_t s[kBlock];
+        std::memcpy(s, src + i, kBlock);
+        uint64_t any = 0, zeros = 0;
+        for (int k = 0; k < kWords; ++k) {
+            uint64_t v;
+            std::memcpy(&v, s + 8 * k, 8);
+            any |= v;
+            zeros |= (v - kOnes) & ~v & kHighs; // not 0 when a byte of v is 0
+        }
+        if (!any)
+            continue;
+        if (!zeros) {
+            std::memcpy(dst + i, s, kBlock);
             continue;
         }
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, s)));
+        uint8_t d[kBlock];
+        std::memcpy(d, dst + i, kBlock);
+        for (int k = 0; k < kBlock; ++k)
+            d[k] = s[k] ? s[k] : d[k];
+        std::memcpy(dst + i, d, kBlock);
     }
-#endif
     for (; i < n; ++i)
         if (src[i])
             dst[i] = src[i];
@@ -134,40 +100,15 @@ bool isMemory8(const BITMAP* bmp)
            bitmap_color_depth(const_cast<BITMAP*>(bmp)) == 8;
 }
 
-void claimRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
-{
-    if (!bmp)
-        return;
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, bmp->h);
-    if (Scene::claimBackBufferRows(bmp, y0, y1, x0, x1))
-        return;
-    for (int y = y0; y < y1; ++y)
-        bmp_write_line(bmp, y);
-    if (y0 < y1)
-        bmp_unwrite_line(bmp);
-}
-
-void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right,
-                  const uint8_t* needed)
+void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right)
 {
     const RasterClip clip = rasterClipOf(target);
     const int y0 = std::max(top, clip.top), y1 = std::min(bottom, clip.bottom);
     const int x0 = std::max(left, clip.left), x1 = std::min(right, clip.right);
     if (y0 >= y1 || x0 >= x1)
         return;
-    for (int y = y0; y < y1;) {
-        if (needed && !needed[y]) {
-            ++y;
-            continue;
-        }
-        int end = y + 1;
-        while (end < y1 && (!needed || needed[end]))
-            ++end;
-        claimRows(target, y, end, x0, x1);
-        for (; y < end; ++y)
-            copyNonZero(target->line[y] + x0, kept->line[y] + x0, x1 - x0);
-    }
+    for (int y = y0; y < y1; ++y)
+        copyNonZero(target->line[y] + x0, kept->line[y] + x0, x1 - x0);
 }
 
 bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
@@ -184,18 +125,72 @@ bool drawMasked8(BITMAP* dst, const BITMAP* src, int x, int y)
         return true;
     const int n = static_cast<int>(x1 - x0);
     const int sx = static_cast<int>(x0 - x);
-    // The rows asked for through Allegro's line access, as its own drawing
-    // goes, all at once where the Scene watches them.
-    if (Scene::claimBackBufferRows(dst, static_cast<int>(y0), static_cast<int>(y1), static_cast<int>(x0),
-                                   static_cast<int>(x1))) {
-        for (long long row = y0; row < y1; ++row)
-            copyNonZero(dst->line[row] + x0, src->line[row - y] + sx, n);
-        return true;
-    }
-    for (long long row = y0; row < y1; ++row) {
-        auto* d = reinterpret_cast<uint8_t*>(bmp_write_line(dst, static_cast<int>(row)));
-        copyNonZero(d + x0, src->line[row - y] + sx, n);
-    }
-    bmp_unwrite_line(dst);
+    for (long long row = y0; row < y1; ++row)
+        copyNonZero(dst->line[row] + x0, src->line[row - y] + sx, n);
     return true;
+}
+
+void NonZeroRuns::clear()
+{
+    kept_ = nullptr;
+    runs_.clear();
+    firstRun_.clear();
+    masked_.clear();
+}
+
+void NonZeroRuns::take(const BITMAP* kept, int top, int bottom)
+{
+    clear();
+    if (!kept)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, kept->h);
+    kept_ = kept;
+    top_ = top;
+    const int w = kept->w;
+    // More than one run in this many pixels: the masked copy goes faster.
+    constexpr int kShortRun = 16;
+    for (int y = top; y < bottom; ++y) {
+        firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+        const uint8_t* row = kept->line[y];
+        const size_t first = runs_.size();
+        for (int x = 0; x < w;) {
+            while (x < w && row[x] == 0)
+                ++x;
+            const int left = x;
+            while (x < w && row[x] != 0)
+                ++x;
+            if (x > left)
+                runs_.push_back({left, x - left});
+        }
+        const bool many = static_cast<int>(runs_.size() - first) * kShortRun > w;
+        if (many)
+            runs_.resize(first);
+        masked_.push_back(many ? 1 : 0);
+    }
+    firstRun_.push_back(static_cast<uint32_t>(runs_.size()));
+}
+
+void NonZeroRuns::putOn(BITMAP* target) const
+{
+    if (!kept_ || !target || target->w != kept_->w || target->h != kept_->h)
+        return;
+    const RasterClip clip = rasterClipOf(target);
+    const int rows = static_cast<int>(masked_.size());
+    for (int i = std::max(0, clip.top - top_); i < rows && top_ + i < clip.bottom; ++i) {
+        const int y = top_ + i;
+        uint8_t* to = target->line[y];
+        const uint8_t* from = kept_->line[y];
+        if (masked_[i]) {
+            if (clip.left < clip.right)
+                copyNonZero(to + clip.left, from + clip.left, clip.right - clip.left);
+            continue;
+        }
+        for (uint32_t k = firstRun_[i]; k < firstRun_[i + 1]; ++k) {
+            const int left = std::max(runs_[k].left, clip.left);
+            const int right = std::min(runs_[k].left + runs_[k].length, clip.right);
+            if (left < right)
+                std::memcpy(to + left, from + left, static_cast<size_t>(right - left));
+        }
+    }
 }

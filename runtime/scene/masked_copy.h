@@ -9,21 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
+// Plain loops the compiler vectorises for whatever processor it builds for.
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
-// Whether the drawing done by hand (copyNonZero, the kept layers, the tile
-// mosaic) may use the processor's masked AVX-512 stores where it has them:
-// on at start; tests turn them off to try the other way. Returns whether the
-// processor has them.
-bool allowWideStores(bool allowed);
-// True while they may be used and the processor has them.
-bool wideStores();
-// Defined where the compiler can build those stores (the x86 family): the
-// code that uses them is compiled only then.
-#if defined(__x86_64__) || defined(__i386__)
-#define WIDE_STORES_BUILT 1
-#endif
 
 // to takes from's clipping rectangle, as it stands (clipping on or off).
 void copyClip(BITMAP* to, const BITMAP* from);
@@ -46,19 +36,34 @@ ptrdiff_t linePitch(const BITMAP* bmp);
 // what the functions below draw on and from.
 bool isMemory8(const BITMAP* bmp);
 
-// Asks Allegro's line access of bmp for each row y0 <= y < y1 (within the
-// bitmap) as for drawing on it, before code writes those rows through
-// bmp->line directly: whoever watches the bitmap's lines (the Scene notes the
-// back buffer's lines drawn on) then knows of them. Given the columns
-// x0 <= x < x1 that the writes keep to, the Scene notes only those.
-void claimRows(BITMAP* bmp, int y0, int y1, int x0 = 0, int x1 = 1 << 30);
-
 // A drawing kept on a bitmap of target's shape (0 where it sets nothing) put
 // on target as copyNonZero puts it, in the rows top <= y < bottom and the
-// columns left <= x < right that hold it, cut to target's clip; only the rows
-// that `needed` names (null: all). The rows are claimed first.
-void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right,
-                  const uint8_t* needed);
+// columns left <= x < right that hold it, cut to target's clip.
+void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right);
+
+// A drawing kept on a bitmap (0 where it sets nothing) as each row's runs of
+// pixels that are not 0, put on a target of the same shape as copyNonZero
+// would put it: each run copied as it stands, cut to the target's clip. A
+// row of many short runs is put with copyNonZero instead.
+class NonZeroRuns {
+public:
+    // The rows top <= y < bottom of kept (the others hold nothing).
+    void take(const BITMAP* kept, int top, int bottom);
+    void putOn(BITMAP* target) const;
+    void clear();
+
+private:
+    struct Run {
+        int32_t left, length;
+    };
+    const BITMAP* kept_ = nullptr;
+    int top_ = 0;
+    // Row top_ + i's runs are runs_[firstRun_[i]] up to runs_[firstRun_[i + 1]];
+    // a row with masked_[i] set is put with copyNonZero.
+    std::vector<Run> runs_;
+    std::vector<uint32_t> firstRun_;
+    std::vector<uint8_t> masked_;
+};
 
 // src drawn at (x, y) on dst as draw_sprite(dst, src, x, y) draws it: index 0
 // transparent, cut to dst's clipping rectangle (to dst's edges when clipping

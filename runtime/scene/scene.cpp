@@ -9,9 +9,6 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/core/file_report.h"
 #include "runtime/core/free_ids.h"
@@ -20,6 +17,7 @@
 #include "runtime/scene/datafile_check.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/rain.h"
+#include "runtime/scene/scenery_cache.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
 
@@ -49,38 +47,6 @@ const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3] = {
 };
 
 namespace {
-
-using Span = ScreenOutput::Span;
-// No columns: the widest span turned inside out, so that widening is a
-// min of the left ends and a max of the right ones.
-constexpr Span kNoColumns{INT16_MAX, INT16_MIN};
-
-// One row's columns widened to take in left <= x < right.
-inline void widen(Span& s, int left, int right)
-{
-    s.left = static_cast<int16_t>(std::min<int>(s.left, left));
-    s.right = static_cast<int16_t>(std::max<int>(s.right, right));
-}
-
-// The same for n rows, several at a time (it runs for every row written).
-void widenRows(Span* c, size_t n, int left, int right)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const uint32_t both = static_cast<uint16_t>(left) | (static_cast<uint32_t>(static_cast<uint16_t>(right)) << 16);
-    const __m128i w = _mm_set1_epi32(static_cast<int>(both));
-    const __m128i lefts = _mm_set1_epi32(0xFFFF);
-    for (; i + 4 <= n; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(c + i);
-        const __m128i v = _mm_loadu_si128(p);
-        const __m128i lo = _mm_and_si128(_mm_min_epi16(v, w), lefts);
-        const __m128i hi = _mm_andnot_si128(lefts, _mm_max_epi16(v, w));
-        _mm_storeu_si128(p, _mm_or_si128(lo, hi));
-    }
-#endif
-    for (; i < n; ++i)
-        widen(c[i], left, right);
-}
 
 Scene* instance_ = nullptr;
 constexpr int kScreenWidth = 640;
@@ -122,55 +88,25 @@ bool drawsBefore(const DrawSlot* a, const DrawSlot* b)
     return ta->x < tb->x;
 }
 
-uint64_t signatureHash(const std::vector<int64_t>& signature)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (int64_t v : signature)
-        h = (h ^ static_cast<uint64_t>(v)) * 0x100000001b3ull;
-    return h;
-}
-
 void writeIndent(std::ostream& out, int times)
 {
     for (int i = 0; i < times; ++i)
         out << "    ";
 }
 
-// A slot whose texture the cached scenery may stand for: the area's own
-// scenery (only the editor changes it, and the cache sees every change), or
-// any slot in a frame where nothing moves; within the layer limit.
+// A slot the still scenery may stand for: the area's own scenery (nothing
+// but the editor changes it, and the editor says so), or any slot where
+// nothing moves; within the layer limit.
 bool isStill(const DrawSlot* slot, int maxLayer, bool nothingMoves)
 {
     return slot && slot->texture && (nothingMoves || slot->texture->levelOwned) &&
            (maxLayer == -1 || slot->texture->layer <= maxLayer);
 }
 
-// The Scene whose back buffer's line access stands in for its own.
-Scene* watchedScene = nullptr;
-
-using LineAccess = uintptr_t (*)(BITMAP*, int);
-
-// bmp is back or a sub-bitmap of it (which takes its line access with it).
-bool sharesPixels(const BITMAP* bmp, const BITMAP* back)
+// The clip of bmp is its whole area: the still scenery was drawn that way.
+bool clipsNothing(const BITMAP* bmp)
 {
-    if (!back || !bmp)
-        return false;
-    if (bmp == back)
-        return true;
-    const uint8_t* p = bmp->line[0];
-    return p >= back->line[0] && p < back->line[back->h - 1] + back->w;
-}
-
-// The lines of bmp lie one after the other, each w bytes long.
-bool linesFollowEachOther(const BITMAP* bmp) { return linePitch(bmp) == bmp->w; }
-
-// What clearing dst and then composing src over it gives: src itself.
-void copyOver(BITMAP* dst, BITMAP* src)
-{
-    const int w = std::min(dst->w, src->w);
-    const int h = std::min(dst->h, src->h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(dst->line[y], src->line[y], w);
+    return bmp->clip && bmp->cl == 0 && bmp->ct == 0 && bmp->cr == bmp->w && bmp->cb == bmp->h;
 }
 
 } // namespace
@@ -235,7 +171,7 @@ void Scene::destroy()
 Scene::Scene(ScreenOutput* output)
     : width(kScreenWidth), height(kScreenHeight), datafile(nullptr), palette(black_palette),
       backBuffer(nullptr), font(nullptr), rainOn(false), rain(nullptr), colours{},
-      output_(output ? output : new RecordingScreenOutput())
+      output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
 {
     output_->setPalette(black_palette);
     backBuffer = create_bitmap_ex(8, width, height);
@@ -246,9 +182,7 @@ Scene::Scene(ScreenOutput* output)
 Scene::~Scene()
 {
     clearAll();
-    dropSceneryCache();
-    clearPending_ = false;
-    unwatchBackBuffer();
+    scenery_->drop();
     if (backBuffer)
         destroy_bitmap(backBuffer);
     backBuffer = nullptr;
@@ -261,156 +195,40 @@ Scene::~Scene()
 
 void Scene::clearBackBuffer()
 {
-    clearPending_ = false;
-    unwatchBackBuffer();
     if (backBuffer)
         clear_to_color(backBuffer, 0);
 }
 
-void Scene::clearBeforeDrawing()
+void Scene::sceneryChanged() { scenery_->changed(); }
+
+uint64_t Scene::sceneryCacheBuilds() const { return scenery_->builds(); }
+
+void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
+
+size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
 {
-    if (!cacheOn_ || !isMemory8(backBuffer)) {
-        clearBackBuffer();
-        return;
-    }
-    if (clearPending_)
-        return;
-    clearPending_ = true;
-    watchBackBuffer(true);
+    size_t still = 0;
+    while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves))
+        ++still;
+    return still;
 }
 
-// Allegro asks for every line it draws on (and reads) through the bitmap's
-// line access. While the clear is pending, the first drawing or reading of
-// the back buffer (by an update, say) finds it cleared, as it would have been
-// at once. While the back buffer holds the cached scenery, each line drawn on
-// is noted, so the next frame copies only those lines of the scenery again.
-uintptr_t Scene::lineAccess(BITMAP* bmp, int line)
+size_t Scene::drawStillScenery(int maxLayer, bool nothingMoves)
 {
-    Scene* scene = watchedScene;
-    if (scene && sharesPixels(bmp, scene->backBuffer)) {
-        if (scene->clearPending_)
-            scene->clearBackBuffer();
-        else
-            scene->noteLineDrawn(bmp, line);
+    const bool cached = cacheOn_ && isMemory8(backBuffer) && clipsNothing(backBuffer);
+    const BITMAP* still = nullptr;
+    size_t slots = 0;
+    if (cached) {
+        slots = stillSlots(maxLayer, nothingMoves);
+        still = scenery_->ready(drawList, slots, maxLayer, datafile, backBuffer->w, backBuffer->h);
     }
-    auto access = reinterpret_cast<LineAccess>(bmp->write_bank);
-    if (access != &Scene::lineAccess)
-        return access(bmp, line);
-    if (scene && bmp == scene->backBuffer && scene->savedWriteBank_)
-        return reinterpret_cast<LineAccess>(scene->savedWriteBank_)(bmp, line);
-    return reinterpret_cast<uintptr_t>(bmp->line[line]);
-}
-
-bool Scene::claimBackBufferRows(BITMAP* bmp, int y0, int y1, int x0, int x1)
-{
-    Scene* scene = watchedScene;
-    if (!scene || bmp != scene->backBuffer || !scene->watching_ || y0 >= y1)
-        return false;
-    // What the line access would do for each row, at once.
-    if (scene->clearPending_) {
-        scene->clearBackBuffer();
-        return true;
-    }
-    if (!scene->backHoldsScenery_)
-        return true;
-    const size_t from = static_cast<size_t>(y0), to = static_cast<size_t>(y1);
-    if (!scene->applyingLayer_ && to > scene->linesDrawn_.size())
-        return false;
-    const int left = std::max(x0, 0), right = std::min(x1, bmp->w);
-    if (left >= right)
-        return true;
-    if (!scene->applyingLayer_) {
-        std::memset(scene->linesDrawn_.data() + from, 1, to - from);
-        widenRows(scene->drawnColumns_.data() + from, to - from, left, right);
-    }
-    const size_t shownTo = std::min(to, scene->changedSinceShown_.size());
-    if (from >= shownTo)
-        return true;
-    if (!scene->applyingLayer_ || !scene->layerNeeded_) {
-        std::memset(scene->changedSinceShown_.data() + from, 1, shownTo - from);
-        widenRows(scene->changedColumns_.data() + from, shownTo - from, left, right);
-        return true;
-    }
-    for (size_t y = from; y < shownTo; ++y)
-        if (scene->layerChanges(y))
-            scene->noteChanged(y, left, right);
-    return true;
-}
-
-// The columns from left up to right of the row were drawn on, or changed
-// since the frame shown last.
-void Scene::noteDrawn(size_t row, int left, int right)
-{
-    linesDrawn_[row] = 1;
-    widen(drawnColumns_[row], left, right);
-}
-
-void Scene::noteChanged(size_t row, int left, int right)
-{
-    changedSinceShown_[row] = 1;
-    widen(changedColumns_[row], left, right);
-}
-
-void Scene::noteLineDrawn(const BITMAP* bmp, int line)
-{
-    if (!backHoldsScenery_)
-        return;
-    const BITMAP* bb = backBuffer;
-    long row = line;
-    if (bmp != bb) {
-        const long pitch = bb->h > 1 ? bb->line[1] - bb->line[0] : bb->w;
-        row = pitch > 0 ? (bmp->line[line] - bb->line[0]) / pitch : -1;
-    }
-    if (row < 0 || row >= static_cast<long>(linesDrawn_.size()))
-        return;
-    // The kept layer's own lines hold the scenery with the layer over it.
-    // Allegro's line access does not tell the columns: the whole row.
-    if (!applyingLayer_)
-        noteDrawn(static_cast<size_t>(row), 0, bb->w);
-    if (static_cast<size_t>(row) < changedSinceShown_.size() && layerChanges(static_cast<size_t>(row)))
-        noteChanged(static_cast<size_t>(row), 0, bb->w);
-}
-
-// The kept layer put again on a row that holds it already, and nothing else
-// drawn there, gives the same pixels: the row does not change.
-bool Scene::layerChanges(size_t row) const
-{
-    return !applyingLayer_ || !layerNeeded_ || row >= keptRows_.size() || layerNeeded_[row];
-}
-
-void Scene::watchBackBuffer(bool reads)
-{
-    if (!backBuffer)
-        return;
-    if (watchedScene && watchedScene != this) {
-        if (watchedScene->clearPending_)
-            watchedScene->clearBackBuffer();
-        else
-            watchedScene->unwatchBackBuffer();
-    }
-    if (!watching_) {
-        savedWriteBank_ = backBuffer->write_bank;
-        savedReadBank_ = backBuffer->read_bank;
-        watching_ = true;
-        watchedScene = this;
-    }
-    backBuffer->write_bank = reinterpret_cast<void*>(&Scene::lineAccess);
-    backBuffer->read_bank = reads ? reinterpret_cast<void*>(&Scene::lineAccess) : savedReadBank_;
-}
-
-void Scene::unwatchBackBuffer()
-{
-    // Lines drawn from now on go unnoted.
-    backHoldsScenery_ = false;
-    if (!watching_)
-        return;
-    watching_ = false;
-    if (watchedScene == this)
-        watchedScene = nullptr;
-    if (backBuffer) {
-        backBuffer->write_bank = savedWriteBank_;
-        backBuffer->read_bank = savedReadBank_;
-    }
+    if (!still)
+        return 0;
+    // What the still slots draw over whatever lies there: the cache's pixels
+    // but where it holds 0.
+    if (slots > 0)
+        scenery_->putOn(backBuffer);
+    return slots;
 }
 
 void Scene::draw(int maxLayer, bool nothingMoves)
@@ -422,7 +240,7 @@ void Scene::draw(int maxLayer, bool nothingMoves)
         std::stable_sort(drawList.begin(), drawList.end(), drawsBefore);
     if (!backBuffer)
         return;
-    for (size_t i = drawCachedScenery(maxLayer, nothingMoves); i < drawList.size(); ++i) {
+    for (size_t i = drawStillScenery(maxLayer, nothingMoves); i < drawList.size(); ++i) {
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
@@ -430,411 +248,14 @@ void Scene::draw(int maxLayer, bool nothingMoves)
             break;
         slot->texture->draw(backBuffer, datafile);
     }
-    const bool rainDrawn = rainOn && rain;
-    if (rainDrawn) {
-        // Where the layer kept over the frame stayed, the rain is there under it.
-        const uint8_t* left = nullptr;
-        if (layerKept_ && keptRows_.size() == linesDrawn_.size()) {
-            rainLeft_.resize(keptRows_.size());
-            for (size_t y = 0; y < keptRows_.size(); ++y)
-                rainLeft_[y] = keptRows_[y] && !linesDrawn_[y];
-            left = rainLeft_.data();
-        }
-        rain->draw(backBuffer, left, rainCover_);
-    }
-    // The rain sets its pixels on the lines directly: the next frame knows
-    // them from where its drops stood.
-    rainOverScenery_ = rainDrawn && backHoldsScenery_ ? rain : nullptr;
-    rainVersion_ = rainDrawn ? rain->version() : 0;
+    if (rainOn && rain)
+        rain->draw(backBuffer);
 }
 
 void Scene::show()
 {
-    if (clearPending_)
-        clearBackBuffer();
-    if (layerKept_ && !layerApplied_)
-        dropKeptLayerRows();
-    // Over the scenery, the lines written since the frame shown last (drawn
-    // on, or copied again) are the only ones that can differ from it, if it
-    // was drawn over the same scenery; of the rain, only the streaks of the
-    // drops that moved since, where they stood and where they stand. Rain
-    // whose last places are not known is copied whole, without comparing.
-    const RainMoves moves = rainMovesSinceShown();
-    const bool overScenery = backHoldsScenery_ && moves != RAIN_UNKNOWN && height <= backBuffer->h &&
-                             changedSinceShown_.size() == static_cast<size_t>(height);
-    const uint8_t* rows = nullptr;
-    const ScreenOutput::Span* spans = nullptr;
-    const std::vector<ScreenOutput::Box>* boxes = nullptr;
-    if (overScenery && shownScenery_ == backScenery_) {
-        rowsToShow_.resize(changedSinceShown_.size());
-        for (size_t y = 0; y < changedSinceShown_.size(); ++y)
-            rowsToShow_[y] = changedSinceShown_[y] ? ScreenOutput::ROW_MAYBE : ScreenOutput::ROW_SAME;
-        rows = rowsToShow_.data();
-        spans = changedColumns_.size() == changedSinceShown_.size() ? changedColumns_.data() : nullptr;
-        boxes = moves == RAIN_MOVED ? &rainBoxes_ : nullptr;
-    } else if (moves != RAIN_STILL) {
-        rowsToShow_.assign(height, ScreenOutput::ROW_CHANGED);
-        rows = rowsToShow_.data();
-    }
-    output_->show(backBuffer, width, height, rows, spans, boxes);
-    shownScenery_ = overScenery ? backScenery_ : 0;
-    std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 0);
-    std::fill(changedColumns_.begin(), changedColumns_.end(), kNoColumns);
-    layerKept_ = layerApplied_ = false;
-}
-
-// ------------------------------------------------- a layer kept over the frame
-
-void Scene::announceKeptLayer(const void* owner, uint64_t token)
-{
-    announcedLayer_ = owner;
-    announcedToken_ = token;
-}
-
-const uint8_t* Scene::beginKeptLayer(const void* owner, uint64_t token)
-{
-    applyingLayer_ = backHoldsScenery_;
-    layerNeeded_ = nullptr;
-    if (!layerKept_)
-        return nullptr;
-    if (owner != layerOwner_ || token != layerToken_ || keptRows_.size() != linesDrawn_.size()) {
-        // Not the layer announced: the rows it stayed on go back to the scenery.
-        dropKeptLayerRows();
-        layerKept_ = false;
-        return nullptr;
-    }
-    // The rows the layer stayed on with nothing drawn over it need nothing.
-    neededRows_.resize(keptRows_.size());
-    for (size_t y = 0; y < keptRows_.size(); ++y)
-        neededRows_[y] = !keptRows_[y] || linesDrawn_[y];
-    layerNeeded_ = neededRows_.data();
-    return layerNeeded_;
-}
-
-void Scene::endKeptLayer(const void* owner, uint64_t token, const std::vector<uint8_t>& rowsCovered,
-                         const BITMAP* cover)
-{
-    applyingLayer_ = false;
-    layerNeeded_ = nullptr;
-    if (!backHoldsScenery_ || rowsCovered.size() != linesDrawn_.size()) {
-        layerOwner_ = nullptr;
-        layerCover_ = nullptr;
-        layerRows_.clear();
-        return;
-    }
-    layerApplied_ = true;
-    layerOwner_ = owner;
-    layerToken_ = token;
-    layerRows_ = rowsCovered;
-    const bool fits = cover && cover->w == backBuffer->w && cover->h == backBuffer->h && linesFollowEachOther(cover);
-    layerCover_ = fits ? cover : nullptr;
-}
-
-// The layer was kept on rows at the start of the frame but not put there
-// again: the rows that nothing else drew on get their scenery back.
-void Scene::dropKeptLayerRows()
-{
-    if (!backHoldsScenery_ || !cache_)
-        return;
-    const int w = std::min(backBuffer->w, cache_->w);
-    for (size_t y = 0; y < keptRows_.size(); ++y)
-        if (keptRows_[y] && !linesDrawn_[y]) {
-            std::memcpy(backBuffer->line[y], cache_->line[y], w);
-            noteChanged(y, 0, w);
-        }
-    layerOwner_ = nullptr;
-    layerCover_ = nullptr;
-    layerRows_.clear();
-}
-
-// Where the rain this frame drew over the scenery stands against the frame
-// shown last; remembers where it stands. Each drop that moved gives a box
-// where its streak stood and one where it stands.
-Scene::RainMoves Scene::rainMovesSinceShown()
-{
-    rainBoxes_.clear();
-    const Rain* r = rainOverScenery_ == rain ? rain : nullptr;
-    if (!r || r->count <= 0 || !r->drops) {
-        shownRain_.clear();
-        return RAIN_STILL;
-    }
-    const size_t n = static_cast<size_t>(r->count) * 2;
-    const bool known = shownRain_.size() == n;
-    shownRain_.resize(n);
-    const auto streakBox = [](int32_t x, int32_t y) {
-        return ScreenOutput::Box{x - Rain::STREAK_HALF_WIDTH, y - Rain::STREAK_HALF_HEIGHT,
-                                 x + Rain::STREAK_HALF_WIDTH + 1, y + Rain::STREAK_HALF_HEIGHT + 1};
-    };
-    for (int i = 0; i < r->count; ++i) {
-        int32_t& x = shownRain_[2 * i];
-        int32_t& y = shownRain_[2 * i + 1];
-        if (known && (x != r->drops[i].x || y != r->drops[i].y)) {
-            rainBoxes_.push_back(streakBox(x, y));
-            rainBoxes_.push_back(streakBox(r->drops[i].x, r->drops[i].y));
-        }
-        x = r->drops[i].x;
-        y = r->drops[i].y;
-    }
-    if (!known)
-        return RAIN_UNKNOWN;
-    return rainBoxes_.empty() ? RAIN_STILL : RAIN_MOVED;
-}
-
-void Scene::setFrameCaches(bool on)
-{
-    cacheOn_ = on;
-    if (!on && !clearPending_)
-        unwatchBackBuffer();
-}
-
-void Scene::dropSceneryCache()
-{
-    if (cache_)
-        destroy_bitmap(cache_);
-    cache_ = nullptr;
-    cachedSlots_ = 0;
-    cacheSignature_.clear();
-    backHoldsScenery_ = false;
-}
-
-void Scene::scenerySignature(size_t n, int maxLayer, std::vector<int64_t>& out) const
-{
-    out.clear();
-    out.push_back(reinterpret_cast<intptr_t>(datafile));
-    out.push_back(generation_);
-    out.push_back(reinterpret_cast<intptr_t>(palette));
-    out.push_back(backBuffer->w);
-    out.push_back(backBuffer->h);
-    out.push_back(maxLayer);
-    for (size_t i = 0; i < n; ++i) {
-        const DrawSlot* slot = drawList[i];
-        const Texture* t = slot->texture;
-        out.push_back(reinterpret_cast<intptr_t>(slot));
-        out.push_back(reinterpret_cast<intptr_t>(t));
-        out.push_back(t->x);
-        out.push_back(t->y);
-        out.push_back(t->offsetX);
-        out.push_back(t->offsetY);
-        out.push_back(t->layer);
-        out.push_back(static_cast<int64_t>(t->type));
-        out.push_back(t->tilesAcross);
-        out.push_back(t->tilesDown);
-        out.push_back(static_cast<int64_t>(t->pieces.size()));
-        for (const TexturePiece* p : t->pieces) {
-            out.push_back(reinterpret_cast<intptr_t>(p));
-            out.push_back(p->x);
-            out.push_back(p->y);
-            out.push_back(p->width);
-            out.push_back(p->height);
-            out.push_back(p->datafileIndex);
-            out.push_back(static_cast<int64_t>(p->flip));
-            out.push_back(reinterpret_cast<intptr_t>(p->resolvedDatafile));
-            out.push_back(p->resolvedGeneration);
-        }
-    }
-}
-
-size_t Scene::drawCachedScenery(int maxLayer, bool nothingMoves)
-{
-    rainCover_ = nullptr;
-    const long ready = cachedSceneryReady(maxLayer, nothingMoves);
-    const bool redrawn = cacheRedrawn_;
-    cacheRedrawn_ = false;
-    if (ready < 0) {
-        if (clearPending_)
-            clearBackBuffer();
-        else
-            unwatchBackBuffer();
-        return 0;
-    }
-    const size_t still = static_cast<size_t>(ready);
-    if (!clearPending_) {
-        unwatchBackBuffer();
-        if (still > 0)
-            drawMasked8(backBuffer, cache_, 0, 0); // the scenery over what the update drew
-        return still;
-    }
-    // What a clear and the scenery over it give: the scenery itself, of which
-    // only the lines drawn on since it was last copied need copying again.
-    clearPending_ = false;
-    const int h = std::min(backBuffer->h, cache_->h);
-    const int w = std::min(backBuffer->w, cache_->w);
-    std::vector<uint32_t> kept;
-    const size_t rows = static_cast<size_t>(h);
-    // A layer kept over the frame that this frame puts there again, the same,
-    // stays on the lines nothing else drew on; with rain only while every
-    // streak stands where the last frame set it (the rain then leaves those
-    // lines alone, its pixels there under the layer).
-    // With a cover the rain keeps off the layer's pixels: moving rain leaves
-    // the layer where it stays.
-    const bool rainThere = rainOverScenery_ || (rainOn && rain);
-    const bool rainStands = rainOn && rain && rainOverScenery_ == rain && rain->standsAsSet(backBuffer);
-    const bool announced = announcedLayer_ && announcedLayer_ == layerOwner_ && announcedToken_ == layerToken_ &&
-                           layerRows_.size() == rows;
-    const bool covered = announced && rainThere && !rainStands && layerCover_;
-    const bool layerStays = announced && (!rainThere || rainStands || covered);
-    rainCover_ = covered ? layerCover_ : nullptr;
-    announcedLayer_ = nullptr;
-    keptRows_.assign(rows, 0);
-    layerKept_ = false;
-    if (changedSinceShown_.size() != rows || changedColumns_.size() != rows) {
-        changedSinceShown_.assign(rows, 1);
-        changedColumns_.assign(rows, Span{0, static_cast<int16_t>(w)});
-    }
-    const uint8_t* cover = rainCover_ ? rainCover_->line[0] : nullptr;
-    if (backHoldsScenery_ && !redrawn && linesDrawn_.size() == rows &&
-        copyRainAgain(checkCopies_ ? &kept : nullptr, cover)) {
-        for (size_t y = 0; y < rows; ++y) {
-            const bool layerThere = !layerRows_.empty() && layerRows_[y];
-            if (layerStays && layerThere && !linesDrawn_[y]) {
-                keptRows_[y] = 1;
-                layerKept_ = true;
-                ++layerRowsKept_;
-            } else if (layerThere) {
-                std::memcpy(backBuffer->line[y], cache_->line[y], w);
-                noteChanged(y, 0, w);
-            } else if (linesDrawn_[y]) {
-                // Only the columns drawn on differ from the scenery.
-                const int left = std::max<int>(drawnColumns_[y].left, 0);
-                const int right = std::min<int>(drawnColumns_[y].right, w);
-                if (left < right)
-                    std::memcpy(backBuffer->line[y] + left, cache_->line[y] + left, right - left);
-                noteChanged(y, left, right);
-            }
-        }
-        ++partialCopies_;
-        if (checkCopies_)
-            countCopyMismatches(kept);
-    } else {
-        copyOver(backBuffer, cache_);
-        std::fill(changedSinceShown_.begin(), changedSinceShown_.end(), 1);
-        std::fill(changedColumns_.begin(), changedColumns_.end(), Span{0, static_cast<int16_t>(w)});
-    }
-    // Until the layer is put there again, it is known only where it stayed.
-    layerRows_ = keptRows_;
-    layerApplied_ = false;
-    linesDrawn_.assign(h, 0);
-    if (drawnColumns_.size() == rows)
-        std::fill(drawnColumns_.begin(), drawnColumns_.end(), kNoColumns);
-    else
-        drawnColumns_.assign(rows, kNoColumns);
-    rainOverScenery_ = nullptr;
-    // Single pixels are noted by their place in lines that follow each other.
-    if (!linesFollowEachOther(backBuffer) || !linesFollowEachOther(cache_) || backBuffer->w != cache_->w ||
-        backBuffer->h != cache_->h) {
-        unwatchBackBuffer();
-        return still;
-    }
-    watchBackBuffer(false);
-    backHoldsScenery_ = true;
-    backScenery_ = cacheBuilds_;
-    return still;
-}
-
-// The streaks the last frame's rain set over the scenery stay where this
-// frame's rain sets them again (the same drop at the same place, drawn over
-// whatever else this frame draws there); those of drops that have moved are
-// copied back from the scenery. False when that cannot be told (the rain was
-// replaced, switched off or drawn another way): the whole scenery is copied.
-bool Scene::copyRainAgain(std::vector<uint32_t>* kept, const uint8_t* cover)
-{
-    if (!rainOverScenery_)
-        return true;
-    if (rainOverScenery_ != rain || !rainOn || rain->version() != rainVersion_)
-        return false;
-    uint8_t* to = backBuffer->line[0];
-    const uint8_t* from = cache_->line[0];
-    for (int i = 0; i < rain->count; ++i) {
-        int32_t x = 0, y = 0;
-        int width = 0;
-        if (!rain->setAt(i, x, y, width))
-            continue;
-        if (width != backBuffer->w)
-            return false;
-        if (x == rain->drops[i].x && y == rain->drops[i].y) {
-            if (kept && !rain->forEachPixelSet(i, [kept](uint32_t p) { kept->push_back(p); }))
-                return false;
-            continue;
-        }
-        if (!rain->copyPixelsSet(i, to, from, cover))
-            return false;
-    }
-    return true;
-}
-
-// For tests: the back buffer against the scenery, but for the rain's pixels
-// left in place.
-void Scene::countCopyMismatches(const std::vector<uint32_t>& kept)
-{
-    const int w = backBuffer->w;
-    std::vector<uint8_t> row(w);
-    for (int y = 0; y < backBuffer->h; ++y) {
-        // A layer kept over the frame stays on these.
-        if (static_cast<size_t>(y) < keptRows_.size() && keptRows_[y])
-            continue;
-        std::memcpy(row.data(), backBuffer->line[y], w);
-        for (uint32_t p : kept)
-            if (static_cast<int>(p / w) == y)
-                row[p % w] = cache_->line[y][p % w];
-        if (std::memcmp(row.data(), cache_->line[y], w) != 0)
-            ++copyMismatches_;
-    }
-}
-
-size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
-{
-    size_t still = 0;
-    while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves))
-        ++still;
-    return still;
-}
-
-bool Scene::cacheHolds(size_t still) const
-{
-    return cache_ && still == cachedSlots_ && signatureScratch_ == cacheSignature_;
-}
-
-long Scene::cachedSceneryReady(int maxLayer, bool nothingMoves)
-{
-    if (!cacheOn_)
-        return -1;
-    BITMAP* bb = backBuffer;
-    // Another clip would cut the scenery otherwise than the cache was cut.
-    if (!bb->clip || bb->cl != 0 || bb->ct != 0 || bb->cr != bb->w || bb->cb != bb->h)
-        return -1;
-    // With no still scenery the cache is the cleared frame.
-    size_t still = stillSlots(maxLayer, nothingMoves);
-    scenerySignature(still, maxLayer, signatureScratch_);
-    if (nothingMoves) {
-        // Every slot goes into the cache only once it has stood unchanged
-        // for a frame: while the designer drags a sprite, the area's own
-        // scenery alone is kept, as in play, not drawn again every frame.
-        const uint64_t h = signatureHash(signatureScratch_);
-        const bool stood = h == stillHash_;
-        stillHash_ = h;
-        if (!stood && !cacheHolds(still)) {
-            still = stillSlots(maxLayer, false);
-            scenerySignature(still, maxLayer, signatureScratch_);
-        }
-    } else {
-        stillHash_ = 0;
-    }
-    if (!cacheHolds(still)) {
-        if (!cache_) {
-            cache_ = create_bitmap_ex(8, bb->w, bb->h);
-            if (!cache_)
-                return -1;
-        }
-        clear_to_color(cache_, 0);
-        for (size_t i = 0; i < still; ++i)
-            drawList[i]->texture->draw(cache_, datafile);
-        // Drawing may have looked pieces up again: take the fields as drawn.
-        cachedSlots_ = still;
-        scenerySignature(still, maxLayer, cacheSignature_);
-        ++cacheBuilds_;
-        cacheRedrawn_ = true;
-    }
-    return static_cast<long>(still);
+    if (backBuffer)
+        output_->show(backBuffer, width, height);
 }
 
 void Scene::update()
@@ -852,14 +273,13 @@ void Scene::update()
 
 void Scene::restartAnimations()
 {
+    scenery_->changed();
     for (AnimatedTexture* a : animatedTextures)
         a->restart();
 }
 
 void Scene::saveScreenshot()
 {
-    if (clearPending_)
-        clearBackBuffer();
     if (backBuffer)
         save_bitmap(kScreenshotPath, backBuffer, palette ? palette : black_palette);
 }
@@ -884,6 +304,7 @@ void Scene::datafileChanged()
 {
     datafileCount_ = countObjects(datafile);
     ++generation_;
+    scenery_->changed();
 }
 
 void Scene::unloadDatafile()
@@ -971,6 +392,7 @@ void Scene::setPalette(RGB* pal)
 {
     palette = pal;
     rebuildColours();
+    scenery_->changed();
 }
 
 void Scene::setPaletteByName(const std::string& name)
@@ -979,6 +401,7 @@ void Scene::setPaletteByName(const std::string& name)
     if (found)
         palette = found;
     rebuildColours();
+    scenery_->changed();
 }
 
 void Scene::setFontByName(const std::string& name)
@@ -1033,6 +456,8 @@ bool Scene::addTexture(DrawSlot* slot)
         slot->texture->id = nextFreeTextureId();
     drawList.push_back(slot);
     listed_.insert(slot);
+    if (slot->texture && slot->texture->levelOwned)
+        scenery_->changed();
     return true;
 }
 
@@ -1042,8 +467,11 @@ void Scene::removeTexture(DrawSlot* slot)
         return;
     listed_.erase(slot);
     auto it = std::find(drawList.begin(), drawList.end(), slot);
-    if (it != drawList.end())
+    if (it != drawList.end()) {
+        if (slot && slot->texture && slot->texture->levelOwned)
+            scenery_->changed();
         drawList.erase(it);
+    }
 }
 
 void Scene::removeTextures(const std::vector<DrawSlot*>& slots)
@@ -1065,6 +493,8 @@ void Scene::removeTextures(const std::vector<DrawSlot*>& slots)
             continue;
         drawList[kept++] = slot;
     }
+    if (kept != drawList.size())
+        scenery_->changed();
     drawList.resize(kept);
 }
 
@@ -1075,6 +505,7 @@ void Scene::deleteTexture(Texture* t)
     for (auto it = drawList.begin(); it != drawList.end(); ++it) {
         DrawSlot* slot = *it;
         if (slot && slot->texture == t && t->levelOwned) {
+            scenery_->changed();
             drawList.erase(it);
             listed_.erase(slot);
             delete t;
@@ -1176,8 +607,7 @@ void Scene::clearAll()
         delete a;
     delete rain;
     rain = nullptr;
-    rainOverScenery_ = nullptr;
-    backHoldsScenery_ = false;
+    scenery_->changed();
 }
 
 // ------------------------------------------------------------ area section

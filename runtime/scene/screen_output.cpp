@@ -3,68 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/scene/masked_copy.h"
 
 ScreenOutput::~ScreenOutput() = default;
 
 namespace {
 
-// Changed rows closer than this share one band (one copy to the screen).
-constexpr int kBandGap = 8;
-// A band of fewer rows is cut to its changed columns; a taller one, more
-// often than not a whole moving scene, is copied at full width.
-constexpr int kTrimmedBand = 32;
-
-uint64_t wordAt(const uint8_t* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The first column before `limit` where the rows differ; `limit` if none.
-int firstDifference(const uint8_t* a, const uint8_t* b, int limit)
-{
-    int x = 0;
-    for (; x + 8 <= limit; x += 8) {
-        const uint64_t d = wordAt(a + x) ^ wordAt(b + x);
-        if (d)
-            return x + __builtin_ctzll(d) / 8; // little-endian: the lowest byte is the first
-    }
-    for (; x < limit; ++x)
-        if (a[x] != b[x])
-            return x;
-    return limit;
-}
-
-// The last column after `floor` (below w) where the rows differ; `floor` if none.
-int lastDifference(const uint8_t* a, const uint8_t* b, int floor, int w)
-{
-    int x = w;
-    for (; x - 8 > floor; x -= 8) {
-        const uint64_t d = wordAt(a + x - 8) ^ wordAt(b + x - 8);
-        if (d)
-            return x - 1 - __builtin_clzll(d) / 8;
-    }
-    for (--x; x > floor; --x)
-        if (a[x] != b[x])
-            return x;
-    return floor;
-}
-
-// A box's row: as a rule a few dozen bytes, copied with two overlapping moves.
-void copyRun(uint8_t* to, const uint8_t* from, int n)
-{
-    if (n >= 16 && n <= 32) {
-        uint8_t head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
-    } else {
-        std::memcpy(to, from, static_cast<size_t>(n));
-    }
-}
+// The frame is compared in strips of this many rows, each strip in blocks of
+// this many columns; each run of differing blocks of a strip is one copy,
+// which grows down while the strips below differ in the same blocks.
+constexpr int kStripRows = 16;
+constexpr int kBlockColumns = 32;
 
 } // namespace
 
@@ -76,8 +24,7 @@ AllegroScreenOutput::~AllegroScreenOutput()
         destroy_bitmap(shown_);
 }
 
-void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
-                               const std::vector<Box>* boxes)
+void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
 {
     BITMAP* to = target_ ? target_ : screen;
     if (!to || !backBuffer)
@@ -96,95 +43,57 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h, const uint8_t* 
         copyBand(backBuffer, to, 0, 0, w - 1, h - 1);
         return;
     }
-    const auto state = [&](int y) { return rows ? rows[y] : static_cast<uint8_t>(ROW_MAYBE); };
-    // The columns row y can differ in: its span, when it is only maybe changed.
-    const auto columns = [&](int y, int& left, int& right) {
-        left = 0;
-        right = w;
-        if (spans && state(y) == ROW_MAYBE) {
-            left = std::max<int>(spans[y].left, 0);
-            right = std::min<int>(spans[y].right, w);
-        }
-    };
-    const auto changed = [&](int y) {
-        const uint8_t st = state(y);
-        if (st == ROW_CHANGED)
-            return true;
-        if (st != ROW_MAYBE)
-            return false;
-        int left, right;
-        columns(y, left, right);
-        return left < right &&
-               std::memcmp(backBuffer->line[y] + left, shown_->line[y] + left, static_cast<size_t>(right - left)) != 0;
-    };
-    int y = 0;
-    while (y < h) {
-        if (!changed(y)) {
-            ++y;
-            continue;
-        }
-        const int top = y;
-        int bottom = y;
-        bool copiedOutright = state(y) == ROW_CHANGED;
-        // The columns the band's changed rows can differ in.
-        int spanLeft, spanRight;
-        columns(y, spanLeft, spanRight);
-        for (++y; y < h && y - bottom <= kBandGap; ++y) {
-            if (changed(y)) {
-                bottom = y;
-                copiedOutright = copiedOutright || state(y) == ROW_CHANGED;
-                int left, right;
-                columns(y, left, right);
-                spanLeft = std::min(spanLeft, left);
-                spanRight = std::max(spanRight, right);
+    const int blocks = (w + kBlockColumns - 1) / kBlockColumns;
+    differs_.assign(static_cast<size_t>(blocks), 0);
+    open_.clear();
+    for (int top = 0; top < h; top += kStripRows) {
+        const int bottom = std::min(top + kStripRows, h);
+        // Which blocks of the strip differ from the frame shown last.
+        std::fill(differs_.begin(), differs_.end(), 0);
+        bool any = false;
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* a = backBuffer->line[y];
+            const uint8_t* b = shown_->line[y];
+            if (std::memcmp(a, b, static_cast<size_t>(w)) == 0)
+                continue;
+            any = true;
+            for (int k = 0; k < blocks; ++k) {
+                if (differs_[k])
+                    continue;
+                const int x = k * kBlockColumns;
+                differs_[k] = std::memcmp(a + x, b + x, static_cast<size_t>(std::min(kBlockColumns, w - x))) != 0;
             }
         }
-        int left = copiedOutright ? 0 : spanLeft;
-        int right = copiedOutright ? w - 1 : spanRight - 1;
-        if (!copiedOutright && bottom - top < kTrimmedBand) {
-            left = spanRight;
-            right = spanLeft - 1;
-            for (int r = top; r <= bottom; ++r) {
-                const auto* a = static_cast<const uint8_t*>(backBuffer->line[r]) + spanLeft;
-                const auto* b = static_cast<const uint8_t*>(shown_->line[r]) + spanLeft;
-                const int n = spanRight - spanLeft;
-                left = spanLeft + firstDifference(a, b, left - spanLeft);
-                right = spanLeft + lastDifference(a, b, right - spanLeft, n);
+        // Each run of differing blocks extends the copy above it that has
+        // the same columns, or begins one; copies left behind are made.
+        std::vector<Rect> next;
+        if (any) {
+            for (int k = 0; k < blocks;) {
+                if (!differs_[k]) {
+                    ++k;
+                    continue;
+                }
+                int end = k + 1;
+                while (end < blocks && differs_[end])
+                    ++end;
+                const int left = k * kBlockColumns, right = std::min(end * kBlockColumns, w);
+                Rect r{left, top, right, bottom};
+                for (Rect& o : open_)
+                    if (o.left == left && o.right == right && o.bottom == top) {
+                        r.top = o.top;
+                        o.bottom = -1; // carried on
+                    }
+                next.push_back(r);
+                k = end;
             }
         }
-        copyBand(backBuffer, to, left, top, right, bottom);
+        for (const Rect& o : open_)
+            if (o.bottom >= 0)
+                copyBand(backBuffer, to, o.left, o.top, o.right - 1, o.bottom - 1);
+        open_.swap(next);
     }
-    if (boxes)
-        copyBoxes(backBuffer, to, w, h, *boxes);
-}
-
-void AllegroScreenOutput::copyBoxes(BITMAP* backBuffer, BITMAP* to, int w, int h, const std::vector<Box>& boxes)
-{
-    // Memory bitmaps take the rows directly; the real screen one blit per box.
-    const bool rowsDirect = isMemory8(backBuffer);
-    const auto copy = [&](BITMAP* into, int left, int top, int n, int bottom) {
-        if (rowsDirect && isMemory8(into)) {
-            for (int y = top; y < bottom; ++y)
-                copyRun(into->line[y] + left, backBuffer->line[y] + left, n);
-        } else {
-            blit(backBuffer, into, left, top, left, top, n, bottom - top);
-        }
-    };
-    if (!target_ && !boxes.empty())
-        acquire_screen();
-    for (const Box& b : boxes) {
-        const int left = std::max(b.left, 0), top = std::max(b.top, 0);
-        const int right = std::min(b.right, w), bottom = std::min(b.bottom, h);
-        const int n = right - left;
-        if (n <= 0 || top >= bottom)
-            continue;
-        boxPixels_ += static_cast<uint64_t>(n) * static_cast<uint64_t>(bottom - top);
-        copy(to, left, top, n, bottom);
-        if (shown_ && shown_ != to)
-            copy(shown_, left, top, n, bottom);
-    }
-    if (!target_ && !boxes.empty())
-        release_screen();
+    for (const Rect& o : open_)
+        copyBand(backBuffer, to, o.left, o.top, o.right - 1, o.bottom - 1);
 }
 
 // The band to the screen, and to the copy of it kept to compare with.
@@ -194,7 +103,7 @@ void AllegroScreenOutput::copyBand(BITMAP* backBuffer, BITMAP* to, int left, int
     const int bh = bottom - top + 1;
     if (bw <= 0 || bh <= 0)
         return;
-    rowsCopied_ += static_cast<uint64_t>(bh);
+    pixelsCopied_ += static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh);
     if (!target_)
         acquire_screen();
     blit(backBuffer, to, left, top, left, top, bw, bh);
@@ -218,7 +127,7 @@ void AllegroScreenOutput::fadeIn(const RGB* pal, int speed)
 
 void AllegroScreenOutput::fadeOut(int speed) { fade_out(speed); }
 
-void RecordingScreenOutput::show(BITMAP*, int, int, const uint8_t*, const Span*, const std::vector<Box>*)
+void RecordingScreenOutput::show(BITMAP*, int, int)
 {
     calls.push_back("show");
     ++shows;

@@ -1,9 +1,9 @@
 // The editor's kept overlays change no pixel: through a whole editing session
 // (the overlays toggled, sprites placed, moved and deleted, cells changed,
 // another area loaded, the datafile, palette and font changed, the back
-// buffer's clipping changed, each mode with its cursor moving) every frame's
-// editor drawing is done twice over the same scenery, once with the frame
-// caches off and once with them on, and the two are compared pixel by pixel.
+// buffer's clipping changed, each mode with its cursor moving) every frame is
+// drawn twice from the same back buffer, once with the frame caches off and
+// once with them on, and the two are compared pixel by pixel.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,6 @@
 #include <string>
 
 #include "editor/editor_mode.h"
-#include "runtime/scene/kept_layer.h"
-#include "runtime/scene/masked_copy.h"
 #include "editor/level_editor.h"
 #include "editor/texture_mode.h"
 #include "ipc/ipc_packet.h"
@@ -30,6 +28,7 @@
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_manager.h"
+#include "support/compare_steps.h"
 #include "support/fake_mouse.h"
 #include "support/test_env.h"
 #include "support/shipped_areas.h"
@@ -42,92 +41,26 @@ namespace {
 
 
 
-// The editor's frame with its own drawing done twice over the same scenery:
-// without the caches, then with them (the frame that stays).
-class CompareSteps : public LoopSteps {
-public:
-    void drawFrame(Game&) override
-    {
-        Scene* scene = Scene::instance();
-        LevelEditor* editor = LevelEditor::instance();
-        BITMAP* back = scene->backBuffer;
-        if (!before) {
-            before = create_bitmap_ex(8, back->w, back->h);
-            without = create_bitmap_ex(8, back->w, back->h);
-        }
-        scene->draw(editor->drawLayerLimit());
-        copyAll(back, before);
-        // The texture mode counts down how long its picture list shows.
-        TextureMode* textures = TextureMode::instance();
-        const int32_t shown = textures ? textures->shownBitmapIndex : 0;
-        const int32_t countdown = textures ? textures->bitmapListCountdown : 0;
-        scene->setFrameCaches(false);
-        editor->draw();
-        copyAll(back, without);
-        copyAll(before, back);
-        if (textures) {
-            textures->shownBitmapIndex = shown;
-            textures->bitmapListCountdown = countdown;
-        }
-        scene->setFrameCaches(true);
-        editor->draw();
-        ++frames;
-        if (!same(back, without)) {
-            if (mismatches == 0)
-                firstMismatch = where + " frame " + std::to_string(frames);
-            ++mismatches;
-        }
-        // The drawing did something on most frames.
-        if (!same(back, before))
-            ++framesDrawn;
-    }
-    void waitForTick() override {}
-    ~CompareSteps() override
-    {
-        if (before)
-            destroy_bitmap(before);
-        if (without)
-            destroy_bitmap(without);
-    }
-
-    static void copyAll(BITMAP* from, BITMAP* to)
-    {
-        for (int y = 0; y < from->h; ++y)
-            std::memcpy(to->line[y], from->line[y], static_cast<size_t>(from->w));
-    }
-    static bool same(BITMAP* a, BITMAP* b)
-    {
-        for (int y = 0; y < a->h; ++y)
-            if (std::memcmp(a->line[y], b->line[y], static_cast<size_t>(a->w)) != 0)
-                return false;
-        return true;
-    }
-
-    BITMAP* before = nullptr;
-    BITMAP* without = nullptr;
-    int frames = 0;
-    int framesDrawn = 0;
-    int mismatches = 0;
-    std::string where;
-    std::string firstMismatch;
-};
-
-// With the kept layers' 64-byte stores (where the processor has them) and
-// without.
-class EditorOverlayCacheTest : public ShippedWorldTest, public ::testing::WithParamInterface<bool> {
+class EditorOverlayCacheTest : public ShippedWorldTest {
 protected:
     void SetUp() override
     {
-        allowWideStores(GetParam());
+        // The texture mode counts down how long its picture list shows.
+        steps.keepState = [] {
+            TextureMode* textures = TextureMode::instance();
+            if (!textures)
+                return std::function<void()>();
+            const int32_t shown = textures->shownBitmapIndex;
+            const int32_t countdown = textures->bitmapListCountdown;
+            return std::function<void()>([textures, shown, countdown] {
+                textures->shownBitmapIndex = shown;
+                textures->bitmapListCountdown = countdown;
+            });
+        };
         prompt.boxAnswer = false; // every message box answered Cancel
         ASSERT_TRUE(startWorld(prompt));
         editor = LevelEditor::instance();
         ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override
-    {
-        ShippedWorldTest::TearDown();
-        allowWideStores(true);
     }
 
     // One loop cycle with these keys held on it, the mouse where it is.
@@ -191,7 +124,6 @@ protected:
     void expectSameFrames(const char* what)
     {
         EXPECT_GT(steps.frames, 0) << what;
-        EXPECT_GT(steps.framesDrawn, steps.frames / 2) << what;
         EXPECT_EQ(steps.mismatches, 0) << what << ": first difference in " << steps.firstMismatch;
     }
 
@@ -200,7 +132,7 @@ protected:
     CompareSteps steps;
 };
 
-TEST_P(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
+TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
 {
     steps.where = "101.lvl";
     enterEditorWith("101.lvl");
@@ -339,7 +271,7 @@ TEST_P(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     expectSameFrames("session");
 }
 
-TEST_P(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
+TEST_F(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
 {
     const std::vector<std::string> areas = areaFilesIn();
     ASSERT_GE(areas.size(), 10u);
@@ -355,7 +287,5 @@ TEST_P(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
     expectSameFrames("areas");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, EditorOverlayCacheTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
 
 } // namespace

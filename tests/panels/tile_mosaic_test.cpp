@@ -408,9 +408,7 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
         {"tiles of 13 (wider than 16)", 30, 10, 130, 65, 13},
         {"tiles of 1", 50, 40, 20, 10, 1},
     };
-    // Each tile's rows with two stores, and with one masked store where the processor has it.
-    for (bool wide : {true, false}) {
-        allowWideStores(wide);
+    {
         for (const Case& c : cases) {
             for (bool oneTarget : {false, true}) {
                 seedGameRandom(7);
@@ -423,12 +421,11 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
                     if (n == 120) m.setWobble(false);
                     if (n == 150) m.disperse();
                     m.update();
-                }, 230, std::string(c.what) + (wide ? "" : ", two stores a row"), oneTarget);
+                }, 230, c.what, oneTarget);
                 EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
             }
         }
     }
-    allowWideStores(true);
 }
 
 TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {

@@ -545,3 +545,52 @@ rw_wait_file()
     done
     return 1
 }
+
+# rw_window_capture OUT: what the game's window itself shows (not the back
+# buffer), as a PNG.
+rw_window_capture()
+{
+    xwd -silent -id "$RW_WINDOW" 2>/dev/null | convert xwd:- "png:$1" 2>/dev/null && [ -s "$1" ]
+}
+
+# rw_window_is_frame NAME: the window holds exactly the game's own frame
+# (D+F10). The window is captured between game frames taken before and
+# after it (with D held, as for the frames), and shows a
+# frame shown between them: wherever those frames all agree (all but what
+# moved meanwhile), the capture must agree with them too. Leftovers on the
+# screen stay through every try; a sprite that moves back and forth can come
+# back to the same place in every frame taken and spoil that try, so a few
+# tries are made. Sets RW_FRAME_DIFF to the fewest such pixels found.
+rw_window_is_frame()
+{
+    local name="$1" try w s1 s2 s3 n
+    w="$RW_DIR/$name.window.png" s1="$RW_DIR/$name.frame.bmp" s2="$RW_DIR/$name.frame2.bmp"
+    s3="$RW_DIR/$name.frame3.bmp"
+    RW_FRAME_DIFF=999999
+    for try in 1 2 3 4 5; do
+        rw_screenshot "$s1" || return 1
+        xdotool keydown d
+        sleep 0.2
+        rw_window_capture "$w"
+        xdotool keyup d
+        [ -s "$w" ] || return 1
+        rw_screenshot "$s2" || return 1
+        rw_screenshot "$s3" || return 1
+        # White where the capture differs from the first frame; black where
+        # the frames differ among themselves; the product counts the first
+        # without the second.
+        compare -fuzz 3% "$s1" "$w" -compose src -highlight-color white -lowlight-color black \
+            "$RW_DIR/.window_diff.png" 2>/dev/null
+        compare -fuzz 3% "$s1" "$s2" -compose src -highlight-color black -lowlight-color white \
+            "$RW_DIR/.moved2.png" 2>/dev/null
+        compare -fuzz 3% "$s1" "$s3" -compose src -highlight-color black -lowlight-color white \
+            "$RW_DIR/.moved3.png" 2>/dev/null
+        n="$(convert "$RW_DIR/.window_diff.png" "$RW_DIR/.moved2.png" -compose multiply -composite \
+            "$RW_DIR/.moved3.png" -compose multiply -composite \
+            -colorspace gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)"
+        [ -n "$n" ] || return 1
+        [ "$n" -lt "$RW_FRAME_DIFF" ] && RW_FRAME_DIFF="$n"
+        [ "$RW_FRAME_DIFF" = 0 ] && return 0
+    done
+    return 1
+}

@@ -112,13 +112,10 @@ const std::vector<Drawing>& drawings()
     return table;
 }
 
-// Each test runs with the 64-byte stores (where the processor has them) and
-// with the copies and single pixels that stand in for them elsewhere.
-class KeptLayerTest : public ::testing::TestWithParam<bool> {
+class KeptLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        allowWideStores(GetParam());
         ASSERT_NE(Scene::createHeadless(), nullptr);
         target = create_bitmap_ex(8, 640, 480);
         want = create_bitmap_ex(8, 640, 480);
@@ -129,7 +126,6 @@ protected:
         destroy_bitmap(target);
         destroy_bitmap(want);
         Scene::destroy();
-        allowWideStores(true);
     }
 
     void setClip(BITMAP* b, const Clip& c)
@@ -154,7 +150,7 @@ protected:
     BITMAP* want = nullptr;
 };
 
-TEST_P(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
+TEST_F(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
 {
     int seed = 1;
     for (const Clip& c : clips) {
@@ -172,7 +168,7 @@ TEST_P(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
     }
 }
 
-TEST_P(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
+TEST_F(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
 {
     KeptLayer layer;
     int colour = 0;
@@ -198,7 +194,7 @@ TEST_P(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
     EXPECT_EQ(layer.builds(), 4u);
 }
 
-TEST_P(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
+TEST_F(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
 {
     KeptLayer layer;
     const auto paint = [](BITMAP* b) {
@@ -242,7 +238,7 @@ TEST_P(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)
     EXPECT_EQ(layer.builds(), 4u);
 }
 
-TEST_P(KeptLayerTest, ADrawingThatReadsTheTargetIsDrawnEveryFrame)
+TEST_F(KeptLayerTest, ADrawingThatReadsTheTargetIsDrawnEveryFrame)
 {
     // A box in the colour after the one that lies at the corner.
     const auto reads = [](BITMAP* b) {
@@ -268,7 +264,7 @@ TEST_P(KeptLayerTest, ADrawingThatReadsTheTargetIsDrawnEveryFrame)
     EXPECT_EQ(other.builds(), 1u);
 }
 
-TEST_P(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
+TEST_F(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
 {
     KeptLayer layer;
     int calls = 0;
@@ -295,7 +291,5 @@ TEST_P(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
     destroy_bitmap(deepWant);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, KeptLayerTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
 
 } // namespace

@@ -36,17 +36,9 @@ struct Place {
     int x, y;
 };
 
-// Both ways of copying: 64 bytes at a time where the processor can, and 16.
-class MaskedCopy : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { allowWideStores(GetParam()); }
-    void TearDown() override { allowWideStores(true); }
-};
+class MaskedCopy : public ::testing::Test {};
 
-INSTANTIATE_TEST_SUITE_P(Copies, MaskedCopy, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "wide" : "narrow"; });
-
-TEST_P(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
+TEST_F(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
 {
     std::srand(7);
     const Place places[] = {{10, 10},   {-5, 12},  {50, -7},  {70, 40},   {-30, -30}, {75, 55},
@@ -83,7 +75,7 @@ TEST_P(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
     }
 }
 
-TEST_P(MaskedCopy, DrawsOnASubBitmapWithinItsEdges)
+TEST_F(MaskedCopy, DrawsOnASubBitmapWithinItsEdges)
 {
     std::srand(11);
     BITMAP* pic = noise(30, 30, 3);
@@ -119,7 +111,7 @@ TEST(MaskedDrawing, LeavesOtherDepthsToAllegro)
     destroy_bitmap(target);
 }
 
-TEST_P(MaskedCopy, CopyNonZeroKeepsWhatIsUnderIndexZero)
+TEST_F(MaskedCopy, CopyNonZeroKeepsWhatIsUnderIndexZero)
 {
     uint8_t dst[140], src[140], want[140];
     for (int n : {0, 1, 15, 16, 17, 33, 63, 64, 65, 70, 128, 129, 140}) {

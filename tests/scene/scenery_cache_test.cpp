@@ -3,8 +3,8 @@
 // (while the scenery is moved, re-layered, added, deleted and the datafile and
 // palette change under it) is drawn twice from the same back buffer, once with
 // the cache and once without, and the two frames are compared pixel by pixel.
-// The screen, to which each frame copies only what it knows or finds changed,
-// holds every frame shown.
+// The screen, to which each show copies what differs from the frame shown
+// last, holds every frame shown.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,8 @@
 #include "runtime/sound/sound_backend.h"
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_manager.h"
+#include "support/checked_screen.h"
+#include "support/compare_steps.h"
 #include "support/editor_forms.h"
 #include "support/shipped_world.h"
 #include "support/shipped_areas.h"
@@ -40,80 +42,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool sameBitmap(BITMAP* a, BITMAP* b, int& firstX, int& firstY)
-{
-    for (int y = 0; y < a->h; ++y) {
-        if (std::memcmp(a->line[y], b->line[y], a->w) == 0)
-            continue;
-        for (int x = 0; x < a->w; ++x)
-            if (a->line[y][x] != b->line[y][x]) {
-                firstX = x;
-                firstY = y;
-                return false;
-            }
-    }
-    return true;
-}
-
-// The loop's frame, drawn without the cache and then with it from the same
-// back buffer (what the cycle's last update left there); the frame with the
-// cache is the one that stays.
-class CompareSteps : public LoopSteps {
-public:
-    void drawFrame(Game& game) override
-    {
-        if (!compare) {
-            LoopSteps::drawFrame(game);
-            ++frames;
-            return;
-        }
-        Scene* scene = Scene::instance();
-        BITMAP* back = scene->backBuffer;
-        if (!before) {
-            before = create_bitmap_ex(8, back->w, back->h);
-            without = create_bitmap_ex(8, back->w, back->h);
-        }
-        // The clear the update left to the frame is done by whichever draws first.
-        const bool clearPending = scene->clearIsPending();
-        if (clearPending)
-            ++framesOverPendingClear;
-        blit(back, before, 0, 0, 0, 0, back->w, back->h);
-        scene->setFrameCaches(false);
-        LoopSteps::drawFrame(game);
-        blit(back, without, 0, 0, 0, 0, back->w, back->h);
-        blit(before, back, 0, 0, 0, 0, back->w, back->h);
-        scene->setFrameCaches(true);
-        if (clearPending)
-            scene->clearBeforeDrawing();
-        LoopSteps::drawFrame(game);
-        ++frames;
-        int x = 0, y = 0;
-        if (!sameBitmap(back, without, x, y)) {
-            if (mismatches == 0)
-                firstMismatch = where + " frame " + std::to_string(frames) + " at (" + std::to_string(x) +
-                                ", " + std::to_string(y) + ")";
-            ++mismatches;
-        }
-    }
-    void waitForTick() override {}
-    ~CompareSteps() override
-    {
-        if (before)
-            destroy_bitmap(before);
-        if (without)
-            destroy_bitmap(without);
-    }
-
-    BITMAP* before = nullptr;
-    BITMAP* without = nullptr;
-    bool compare = true; // else each frame is drawn once, as the game does
-    int frames = 0;
-    int framesOverPendingClear = 0;
-    int mismatches = 0;
-    std::string where;
-    std::string firstMismatch;
-};
 
 // The shipped world started with the random generator seeded with 1, so runs repeat.
 class SceneryCacheTest : public ShippedWorldTest {
@@ -259,8 +187,6 @@ TEST_F(SceneryCacheTest, EveryShippedAreaDrawsTheSameFramesWithTheCache)
         EXPECT_LT(Scene::instance()->sceneryCacheBuilds() - builds, 40u) << area;
     }
     expectSameFrames();
-    // Play's frames begin with the scenery where the update's clear was left to them.
-    EXPECT_GT(steps.framesOverPendingClear, steps.frames / 2);
 }
 
 TEST_F(SceneryCacheTest, CreditsTitleSaveSlotsAndWorldMapDrawTheSameFrames)
@@ -288,33 +214,29 @@ TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
     expectSameFrames();
 }
 
-// In the editor the sprites go into the cached scenery once they stand: a
-// sprite dragged frame after frame leaves the cache to the area's scenery
-// (not drawn again every frame), and once it stops the cache is drawn once
-// and then serves every frame.
-TEST_F(SceneryCacheTest, ASpriteDraggedInTheEditorDoesNotRedrawTheCacheEachFrame)
+// The editor's still scenery holds every slot; it is drawn again on the
+// ticks the designer acts (and the one after), not while nothing happens.
+TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenTheDesignerActs)
 {
     steps.compare = false;
     ASSERT_TRUE(enterEditorWith("101.lvl"));
-    SpriteManager* sprites = SpriteManager::instance();
-    ASSERT_TRUE(sprites && !sprites->sprites.empty());
-    Sprite* s = sprites->sprites.front();
     Scene* scene = Scene::instance();
     cycle();
     cycle();
     const uint64_t standing = scene->sceneryCacheBuilds();
-    cycle();
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing) << "a frame where nothing moved drew the cache again";
-    for (int t = 0; t < 20; ++t) {
-        s->x += fix(3);
-        s->syncAnimation();
-        cycle();
-    }
-    EXPECT_LE(scene->sceneryCacheBuilds(), standing + 2) << "the drag drew the cache again frame after frame";
-    const uint64_t dragged = scene->sceneryCacheBuilds();
     for (int t = 0; t < 10; ++t)
         cycle();
-    EXPECT_EQ(scene->sceneryCacheBuilds(), dragged + 1) << "the sprite at rest went into the cache once";
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing) << "a frame where nothing happened drew the scenery again";
+    for (int t = 0; t < 5; ++t) {
+        mouse.x = 100 + 3 * t;
+        cycle();
+    }
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 5) << "the mouse moved";
+    cycle();
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 6) << "the tick after the designer acted";
+    for (int t = 0; t < 10; ++t)
+        cycle();
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 6);
     LevelEditor::instance()->exit();
 }
 
@@ -335,71 +257,6 @@ TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)
     }
     expectSameFrames();
 }
-
-// The frames that copy only the lines drawn on since the last frame leave the
-// back buffer holding the cached scenery exactly: nothing drawn went unnoted,
-// in play (the dialogue box, the rain, the sprites) and in the editor.
-TEST_F(SceneryCacheTest, LinesCopiedAgainGiveTheWholeScenery)
-{
-    steps.compare = false;
-    Scene* scene = Scene::instance();
-    scene->checkSceneryCopies(true);
-    const uint64_t partial = scene->partialSceneryCopies();
-    for (const std::string& area : shippedAreas()) {
-        game.nextArea = area;
-        game.setState(GameState::LOAD_AREA);
-        play(320);
-    }
-    for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl")})
-        editorSession(area);
-    scene->checkSceneryCopies(false);
-    EXPECT_EQ(scene->sceneryCopyMismatches(), 0u);
-    EXPECT_GT(scene->partialSceneryCopies() - partial, static_cast<uint64_t>(steps.frames / 2));
-}
-
-// A memory screen that the game's screen output copies to; after every show
-// it is compared with the back buffer.
-class CheckedScreen : public AllegroScreenOutput {
-public:
-    explicit CheckedScreen(BITMAP* target) : AllegroScreenOutput(target), target_(target) {}
-    void show(BITMAP* backBuffer, int w, int h, const uint8_t* rows, const Span* spans,
-              const std::vector<Box>* boxes) override
-    {
-        AllegroScreenOutput::show(backBuffer, w, h, rows, spans, boxes);
-        ++shows;
-        if (rows)
-            ++showsWithRowsKnown;
-        if (recording)
-            frames.push_back(frameHash(target_));
-        int x = 0, y = 0;
-        if (!sameBitmap(backBuffer, target_, x, y)) {
-            if (mismatches == 0)
-                firstMismatch = where + " show " + std::to_string(shows) + " at (" + std::to_string(x) + ", " +
-                                std::to_string(y) + ")";
-            ++mismatches;
-        }
-    }
-
-    static uint64_t frameHash(const BITMAP* b)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (int y = 0; y < b->h; ++y)
-            for (int x = 0; x < b->w; ++x)
-                h = (h ^ b->line[y][x]) * 1099511628211ull;
-        return h;
-    }
-
-    std::string where;
-    bool recording = false;
-    std::vector<uint64_t> frames; // each frame shown while recording
-    int shows = 0;
-    int showsWithRowsKnown = 0;
-    int mismatches = 0;
-    std::string firstMismatch;
-
-private:
-    BITMAP* target_;
-};
 
 class ScreenCopyTest : public SceneryCacheTest {
 protected:
@@ -426,8 +283,8 @@ protected:
 
 // Play on every area (the dialogue box, the rain, the sprites, restarts), the
 // screens from the credits to the world map, and the editor while its scenery
-// changes: the screen always holds the frame shown, and much of it is known
-// to be the same without comparing.
+// changes: the screen always holds the frame shown, and play copies much less
+// than whole frames.
 TEST_F(ScreenCopyTest, TheScreenHoldsEveryFrameShown)
 {
     for (const std::string& area : shippedAreas()) {
@@ -436,7 +293,7 @@ TEST_F(ScreenCopyTest, TheScreenHoldsEveryFrameShown)
         game.setState(GameState::LOAD_AREA);
         play(320);
     }
-    const uint64_t playRows = screenOut->rowsCopied();
+    const uint64_t playPixels = screenOut->pixelsCopied();
     const int playShows = screenOut->shows;
     screenOut->where = "screens";
     game.setState(GameState::CREDITS);
@@ -449,43 +306,21 @@ TEST_F(ScreenCopyTest, TheScreenHoldsEveryFrameShown)
         editorSession(area);
     }
     EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
-    EXPECT_GT(screenOut->showsWithRowsKnown, screenOut->shows / 2);
     // Play copies well under whole frames.
-    EXPECT_LT(playRows, static_cast<uint64_t>(playShows) * 480 * 3 / 4);
+    EXPECT_LT(playPixels, static_cast<uint64_t>(playShows) * 640 * 480 / 2);
 }
 
-// Rain that moves changes a few pixels on most rows: only the streaks of the
-// drops that moved are copied, where they stood and where they stand.
-TEST_F(ScreenCopyTest, MovingRainIsCopiedStreakByStreak)
-{
-    for (const std::string& area : {std::string("202.lvl"), std::string("204.lvl")}) {
-        screenOut->where = area;
-        game.nextArea = area;
-        game.setState(GameState::LOAD_AREA);
-        play(250); // the dialogue box read and closed
-        const uint64_t rows = screenOut->rowsCopied(), pixels = screenOut->boxPixelsCopied();
-        const int shows = screenOut->shows;
-        for (int t = 0; t < 100; ++t)
-            cycle({t < 50 ? KEY_LEFT : KEY_RIGHT});
-        const uint64_t perShow = (screenOut->rowsCopied() - rows) / static_cast<uint64_t>(screenOut->shows - shows);
-        // The area's own sprites keep some bands of rows moving.
-        EXPECT_LT(perShow, 480u / 2) << area;
-        EXPECT_GT(screenOut->boxPixelsCopied(), pixels) << area;
-    }
-    EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
-}
-
-// The dialogue box, its page typed, stays on the frame while its tiles stand
-// (two ticks in three): its rows are neither copied again nor shown again,
-// with the rain moving under it too (202).
+// The dialogue box, its page typed, stays the same while its tiles stand
+// (two ticks in three): its rows are not copied to the screen again, with the
+// rain moving under it too (202).
 TEST_F(ScreenCopyTest, TheDialogueBoxStaysOnTheFrameWhileItsTilesStand)
 {
     // 202's sprites, moving, take about 100 rows a show of their own.
     const struct {
         const char* area;
-        uint64_t rowsAtMost;
-    } cases[] = {{"101.lvl", 10 * 130}, {"202.lvl", 30 * 130}};
-    for (const auto& [area, rowsAtMost] : cases) {
+        uint64_t pixelsAtMost;
+    } cases[] = {{"101.lvl", 10 * 130 * 640}, {"202.lvl", 30 * 130 * 640}};
+    for (const auto& [area, pixelsAtMost] : cases) {
         game.nextArea = area;
         game.setState(GameState::LOAD_AREA);
         DialoguePanel* box = DialoguePanel::instance();
@@ -494,41 +329,37 @@ TEST_F(ScreenCopyTest, TheDialogueBoxStaysOnTheFrameWhileItsTilesStand)
         for (int t = 0; t < 2000 && !box->pageTyped; ++t)
             cycle();
         ASSERT_TRUE(box->visible && box->pageTyped) << area;
-        Scene* scene = Scene::instance();
-        const uint64_t kept = scene->layerRowsKept(), rows = screenOut->rowsCopied();
+        const uint64_t pixels = screenOut->pixelsCopied();
         for (int t = 0; t < 30; ++t)
             cycle();
         // Each tick in three moves the tiles: about 100 rows of the box copied
-        // (and with rain, a few boxes of each streak that moved).
-        EXPECT_GT(scene->layerRowsKept() - kept, 15u * 90) << area;
-        EXPECT_LT(screenOut->rowsCopied() - rows, rowsAtMost) << area;
+        // (and with rain, the rows of each streak that moved).
+        EXPECT_LT(screenOut->pixelsCopied() - pixels, pixelsAtMost) << area;
         EXPECT_EQ(screenOut->mismatches, 0) << area << ": first difference: " << screenOut->firstMismatch;
     }
 }
 
-// A frame the screen already shows is not copied again, with the rows known
-// (over the scenery) and without (the rain not moving, a screen of its own).
+// A frame the screen already shows is not copied again.
 TEST_F(ScreenCopyTest, AFrameAlreadyShownIsNotCopiedAgain)
 {
     for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl")}) {
         game.nextArea = area;
         game.setState(GameState::LOAD_AREA);
         play(40);
-        const uint64_t rows = screenOut->rowsCopied();
+        const uint64_t pixels = screenOut->pixelsCopied();
         Scene::instance()->show();
-        EXPECT_EQ(screenOut->rowsCopied(), rows) << area;
+        EXPECT_EQ(screenOut->pixelsCopied(), pixels) << area;
     }
     game.setState(GameState::CREDITS);
     cycle();
-    const uint64_t rows = screenOut->rowsCopied();
+    const uint64_t pixels = screenOut->pixelsCopied();
     Scene::instance()->show();
-    EXPECT_EQ(screenOut->rowsCopied(), rows);
+    EXPECT_EQ(screenOut->pixelsCopied(), pixels);
     EXPECT_EQ(screenOut->mismatches, 0) << "first difference: " << screenOut->firstMismatch;
 }
 
 // The same session run twice from the same start, with the frame's caches on
-// (each frame built on what the last one left: lines copied again, the
-// editor's overlays kept over the frame, rows known the same) and off: the
+// (the still scenery, the dialogue box, the editor's overlays) and off: the
 // frames shown are the same, one by one.
 class CachedAndUncachedRuns : public ScreenCopyTest {
 protected:

@@ -6,6 +6,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 inline void fillNoise(BITMAP* bmp, unsigned seed)
@@ -20,10 +21,13 @@ inline void fillNoise(BITMAP* bmp, unsigned seed)
 // "(x, y) a vs b" at the first difference, or "" when they are the same.
 inline std::string firstDifference(BITMAP* a, BITMAP* b)
 {
-    for (int y = 0; y < a->h; ++y)
+    for (int y = 0; y < a->h; ++y) {
+        if (std::memcmp(a->line[y], b->line[y], static_cast<size_t>(a->w)) == 0)
+            continue;
         for (int x = 0; x < a->w; ++x)
             if (a->line[y][x] != b->line[y][x])
                 return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + std::to_string(a->line[y][x]) +
                        " vs " + std::to_string(b->line[y][x]);
+    }
     return "";
 }

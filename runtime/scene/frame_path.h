@@ -1,0 +1,25 @@
+#pragma once
+
+// How a frame reaches the window.
+//
+// Each tick the loop clears the back buffer (Scene::clearBackBuffer), then the
+// state draws the whole frame into it with plain Allegro and the game's own
+// row loops: Scene::draw puts the still scenery on it (masked, as the slots it
+// stands for would go), draws the slots after it (sprites, animated textures)
+// and the rain; the panels (dialogue box, pause menu, tilt counter, save
+// slots, world map) and the editor's overlays draw over it.
+// What is cached are drawn pixels only, each in its own object, each made
+// again when told and never changing a pixel of the frame: the still scenery
+// (SceneryCache: the area's own textures, in the editor every slot, drawn over
+// a cleared bitmap; made again on area load, restart, a texture added or
+// removed, a datafile or palette change, and every editor tick on which the
+// designer acts), the world map's background (WorldMapPanel, made again when
+// the map's picture, palette or datafile changes), the dialogue box (its
+// drawing for one page, typing step and tile position), the tile mosaic's
+// tiles while they stand, and the editor's overlays and texts (KeptLayer,
+// while their key reads the same). Scene::show then hands the back buffer to
+// the ScreenOutput, which compares it with its copy of the frame shown last
+// (row by row, then in blocks of 16 rows by 32 columns) and copies to the
+// window only the blocks that differ: after every show the window holds
+// exactly the back buffer, whatever drew it. Nothing learns what changed from
+// Allegro's internals.

@@ -1,0 +1,69 @@
+#pragma once
+
+// The loop's frame drawn twice from the same back buffer (what the cycle's
+// update left there): with the frame caches off, then with them on, the frame
+// that stays; the two are compared pixel by pixel.
+
+#include <allegro.h>
+
+#include <functional>
+#include <string>
+
+#include "runtime/game/game.h"
+#include "runtime/scene/scene.h"
+#include "support/bitmap_compare.h"
+
+class CompareSteps : public LoopSteps {
+public:
+    void drawFrame(Game& game) override
+    {
+        if (!compare) {
+            LoopSteps::drawFrame(game);
+            ++frames;
+            return;
+        }
+        Scene* scene = Scene::instance();
+        BITMAP* back = scene->backBuffer;
+        if (!before) {
+            before = create_bitmap_ex(8, back->w, back->h);
+            without = create_bitmap_ex(8, back->w, back->h);
+        }
+        blit(back, before, 0, 0, 0, 0, back->w, back->h);
+        // What a frame's drawing moves on (the texture mode's countdowns)
+        // goes back to where it was before the second drawing.
+        const std::function<void()> restore = keepState ? keepState() : std::function<void()>();
+        scene->setFrameCaches(false);
+        LoopSteps::drawFrame(game);
+        blit(back, without, 0, 0, 0, 0, back->w, back->h);
+        blit(before, back, 0, 0, 0, 0, back->w, back->h);
+        if (restore)
+            restore();
+        scene->setFrameCaches(true);
+        LoopSteps::drawFrame(game);
+        ++frames;
+        const std::string difference = firstDifference(back, without);
+        if (!difference.empty()) {
+            if (mismatches == 0)
+                firstMismatch = where + " frame " + std::to_string(frames) + " at " + difference;
+            ++mismatches;
+        }
+    }
+    void waitForTick() override {}
+    ~CompareSteps() override
+    {
+        if (before)
+            destroy_bitmap(before);
+        if (without)
+            destroy_bitmap(without);
+    }
+
+    // Called before each frame's first drawing; what it returns, before the second.
+    std::function<std::function<void()>()> keepState;
+    BITMAP* before = nullptr;
+    BITMAP* without = nullptr;
+    bool compare = true; // else each frame is drawn once, as the game does
+    int frames = 0;
+    int mismatches = 0;
+    std::string where;
+    std::string firstMismatch;
+};

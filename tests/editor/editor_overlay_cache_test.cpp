@@ -29,6 +29,7 @@
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_manager.h"
 #include "support/compare_steps.h"
+#include "support/loop_cycle.h"
 #include "support/fake_mouse.h"
 #include "support/test_env.h"
 #include "support/shipped_areas.h"
@@ -66,12 +67,7 @@ protected:
     // One loop cycle with these keys held on it, the mouse where it is.
     void cycle(std::initializer_list<int> keys = {})
     {
-        for (int k : keys)
-            key[k] = 1;
-        pendingTicks.store(1);
-        game.runCycle(steps);
-        for (int k : keys)
-            key[k] = 0;
+        runCycleWithKeys(game, steps, keys);
     }
 
     // A few cycles with the mouse moving from (x, y) by (dx, dy) on each.

@@ -20,6 +20,7 @@
 #include "runtime/panels/tilt_panel.h"
 #include "runtime/scene/scene.h"
 #include "support/checked_screen.h"
+#include "support/loop_cycle.h"
 #include "support/editor_forms.h"
 #include "support/shipped_world.h"
 
@@ -34,11 +35,8 @@ class WindowHoldsFrameTest : public ShippedWorldTest {
 protected:
     void SetUp() override
     {
-        target = create_bitmap_ex(8, 640, 480);
-        ASSERT_NE(target, nullptr);
-        clear_to_color(target, 0);
-        screen = new CheckedScreen(target);
-        ASSERT_NE(Scene::createHeadless(screen), nullptr); // the game starts around this Scene
+        screen = createCheckedScene(target);
+        ASSERT_NE(screen, nullptr);
         prompt.boxAnswer = false;
         ASSERT_TRUE(startWorld(prompt));
     }
@@ -52,12 +50,7 @@ protected:
     // One loop cycle of one update with these keys held on it.
     void cycle(std::initializer_list<int> keys = {})
     {
-        for (int k : keys)
-            key[k] = 1;
-        pendingTicks.store(1);
-        game.runCycle(steps);
-        for (int k : keys)
-            key[k] = 0;
+        runCycleWithKeys(game, steps, keys);
     }
     void ticks(int n, const std::vector<int>& keys)
     {

@@ -324,12 +324,14 @@ rw_bmp_complete()
 
 # rw_screenshot OUT: the game's own screenshot (D+F10) copied to OUT. D+F10 is
 # pressed again while no screenshot appears (a key can be missed while the
-# game is busy loading), at most 15 times (about 30 s).
+# game is busy loading), at most 15 times (about 30 s). With RW_SHOT_FILE set
+# (a file bound over cfg/screenshot.bmp, which cannot be removed), that file
+# is emptied before each try and read instead.
 rw_screenshot()
 {
-    local out="$1" shot="$RW_DIR/cfg/screenshot.bmp" try i
+    local out="$1" shot="${RW_SHOT_FILE:-$RW_DIR/cfg/screenshot.bmp}" try i
     for try in $(seq 1 "${RW_SHOT_TRIES:-15}"); do
-        rm -f "$shot"
+        if [ -n "${RW_SHOT_FILE:-}" ]; then : >"$shot"; else rm -f "$shot"; fi
         rw_hold_key d F10
         for i in $(seq 1 20); do
             [ -s "$shot" ] && break

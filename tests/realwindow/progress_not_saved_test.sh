@@ -12,25 +12,8 @@ TREE="$1"
 # The screenshots go to a file of the outside, bound over
 # cfg/screenshot.bmp, which the read-only or full cfg/ could not take.
 SHOT_FILE="$RW_DIR/.shot.bmp"
-shot()
-{
-    local try i
-    for try in $(seq 1 15); do
-        : >"$SHOT_FILE"
-        rw_hold_key d F10
-        for i in $(seq 1 20); do
-            [ -s "$SHOT_FILE" ] && break
-            sleep 0.1
-        done
-        if [ -s "$SHOT_FILE" ]; then
-            rw_wait_for 5 rw_bmp_complete "$SHOT_FILE" || return 1
-            cp "$SHOT_FILE" "$1"
-            return 0
-        fi
-        kill -0 "$RW_GAME_PID" 2>/dev/null || return 1
-    done
-    return 1
-}
+export RW_SHOT_FILE="$SHOT_FILE"
+shot() { rw_screenshot "$1"; }
 
 # The notice: the screen's last four rows all of one colour that is not
 # black (the band), where the world map shows its picture.

@@ -34,6 +34,7 @@
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_manager.h"
 #include "support/checked_screen.h"
+#include "support/loop_cycle.h"
 #include "support/compare_steps.h"
 #include "support/editor_forms.h"
 #include "support/shipped_world.h"
@@ -51,12 +52,7 @@ protected:
     // One loop cycle of one update with these keys held on it.
     void cycle(std::initializer_list<int> keys = {})
     {
-        for (int k : keys)
-            key[k] = 1;
-        pendingTicks.store(1);
-        game.runCycle(steps);
-        for (int k : keys)
-            key[k] = 0;
+        runCycleWithKeys(game, steps, keys);
     }
 
     // Walks, kicks, turns pages and restarts: the input of a few hundred ticks.
@@ -262,11 +258,8 @@ class ScreenCopyTest : public SceneryCacheTest {
 protected:
     void SetUp() override
     {
-        target = create_bitmap_ex(8, 640, 480);
-        ASSERT_NE(target, nullptr);
-        clear_to_color(target, 0);
-        screenOut = new CheckedScreen(target);
-        ASSERT_NE(Scene::createHeadless(screenOut), nullptr); // the game starts around this Scene
+        screenOut = createCheckedScene(target);
+        ASSERT_NE(screenOut, nullptr);
         SceneryCacheTest::SetUp();
         steps.compare = false;
     }

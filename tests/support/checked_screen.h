@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
 #include "support/bitmap_compare.h"
 
@@ -49,3 +50,16 @@ public:
 private:
     BITMAP* target_;
 };
+
+// A cleared 640 x 480 memory bitmap standing for the screen, in `target`, and
+// the headless Scene (which the game starts around) copying to it through a
+// CheckedScreen, which is returned; null when either cannot be made.
+inline CheckedScreen* createCheckedScene(BITMAP*& target)
+{
+    target = create_bitmap_ex(8, 640, 480);
+    if (!target)
+        return nullptr;
+    clear_to_color(target, 0);
+    auto* checked = new CheckedScreen(target);
+    return Scene::createHeadless(checked) ? checked : nullptr;
+}

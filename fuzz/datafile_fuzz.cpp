@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "runtime/scene/datafile_check.h"
 #include "runtime/scene/scene.h"
+#include "tests/support/datafile_sprites.h"
 
 namespace {
 
@@ -32,26 +33,10 @@ void useAll(Scene* scene, DATAFILE* d, int depth)
             textout_centre_ex(scene->backBuffer, f, glyphText, 320, 300, 2, 0);
             text_length(f, glyphText);
             text_height(f);
-        } else if (d->type == DAT_RLE_SPRITE) {
-            // Whole inside a bitmap of its depth, and cut at its edges.
-            RLE_SPRITE* r = static_cast<RLE_SPRITE*>(d->dat);
-            BITMAP* target = create_bitmap_ex(r->color_depth, r->w + 8, r->h + 8);
-            if (target) {
-                draw_rle_sprite(target, r, 4, 4);
-                draw_rle_sprite(target, r, -3, -2);
-                draw_rle_sprite(target, r, 10, 7);
-                destroy_bitmap(target);
-            }
-        } else if (d->type == DAT_C_SPRITE || d->type == DAT_XC_SPRITE) {
-            // Never clipped: drawn well inside a bitmap of its depth.
-            COMPILED_SPRITE* c = static_cast<COMPILED_SPRITE*>(d->dat);
-            BITMAP* target = create_bitmap_ex(c->color_depth, c->w + 8, c->h + 8);
-            if (target) {
-                draw_compiled_sprite(target, c, 4, 4);
-                destroy_bitmap(target);
-            }
         } else if (d->type == DAT_PALETTE) {
             scene->setPalette(static_cast<RGB*>(d->dat));
+        } else {
+            drawSpriteObject(d);
         }
         if (const char* name = get_datafile_property(d, DAT_ID('N', 'A', 'M', 'E')))
             scene->datafileIndexByName(name, d->type);

@@ -19,6 +19,7 @@
 #include "runtime/scene/datafile_check.h"
 #include "runtime/scene/scene.h"
 #include "runtime/core/flag_manager.h"
+#include "support/datafile_sprites.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -186,21 +187,8 @@ protected:
             else if (d->type == DAT_FONT) {
                 textout_ex(scene->backBuffer, static_cast<FONT*>(d->dat), text, 0, 0, 1, -1);
                 text_length(static_cast<FONT*>(d->dat), text);
-            } else if (d->type == DAT_RLE_SPRITE) {
-                // Whole inside the target, and cut at each edge.
-                RLE_SPRITE* r = static_cast<RLE_SPRITE*>(d->dat);
-                BITMAP* target = create_bitmap_ex(r->color_depth, r->w + 8, r->h + 8);
-                draw_rle_sprite(target, r, 4, 4);
-                draw_rle_sprite(target, r, -3, -2);
-                draw_rle_sprite(target, r, 10, 7);
-                destroy_bitmap(target);
-            } else if (d->type == DAT_C_SPRITE || d->type == DAT_XC_SPRITE) {
-                // A compiled sprite is never clipped: drawn well inside.
-                COMPILED_SPRITE* c = static_cast<COMPILED_SPRITE*>(d->dat);
-                BITMAP* target = create_bitmap_ex(c->color_depth, c->w + 8, c->h + 8);
-                draw_compiled_sprite(target, c, 4, 4);
-                destroy_bitmap(target);
-            }
+            } else
+                drawSpriteObject(d);
         }
     }
 

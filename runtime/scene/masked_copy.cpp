@@ -14,35 +14,32 @@ void copyClip(BITMAP* to, const BITMAP* from)
 
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
 {
-    // Blocks of a fixed length, looked at 8 bytes at a time: a block of
-    // background (all 0) is skipped, one of solid picture (no 0) copied, and
-    // any other blended byte by byte, a select the compiler turns into vector
-    // compares and blends whatever the vector width. Through local copies,
-    // which alias nothing, the blend needs no check of overlap.
-    constexpr int kBlock = 32;
-    constexpr int kWords = kBlock / 8;
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // Blocks of 16 bytes. Each byte's "is 0" is made as a mask of all ones or
+    // none in a loop of fixed length, which the compiler turns into one vector
+    // compare on any processor it builds for (SSE2 and up); the mask read as
+    // two words tells a block of background (all 0: skipped) from one of solid
+    // picture (no 0: copied) and a blended one (kept where 0). Through local
+    // copies, which alias nothing, none of it needs a check of overlap.
+    constexpr int kBlock = 16;
     int i = 0;
     for (; i + kBlock <= n; i += kBlock) {
-        uint8_t s[kBlock];
+        uint8_t s[kBlock], zero[kBlock];
         std::memcpy(s, src + i, kBlock);
-        uint64_t any = 0, zeros = 0;
-        for (int k = 0; k < kWords; ++k) {
-            uint64_t v;
-            std::memcpy(&v, s + 8 * k, 8);
-            any |= v;
-            zeros |= (v - kOnes) & ~v & kHighs; // not 0 when a byte of v is 0
-        }
-        if (!any)
+        for (int k = 0; k < kBlock; ++k)
+            zero[k] = s[k] == 0 ? 0xFF : 0;
+        uint64_t low, high;
+        std::memcpy(&low, zero, 8);
+        std::memcpy(&high, zero + 8, 8);
+        if ((low & high) == ~0ull)
             continue;
-        if (!zeros) {
+        if ((low | high) == 0) {
             std::memcpy(dst + i, s, kBlock);
             continue;
         }
         uint8_t d[kBlock];
         std::memcpy(d, dst + i, kBlock);
         for (int k = 0; k < kBlock; ++k)
-            d[k] = s[k] ? s[k] : d[k];
+            d[k] = static_cast<uint8_t>((d[k] & zero[k]) | s[k]);
         std::memcpy(dst + i, d, kBlock);
     }
     for (; i < n; ++i)

@@ -14,6 +14,24 @@ namespace {
 constexpr int kStripRows = 16;
 constexpr int kBlockColumns = 32;
 
+// Whether n bytes at a and b differ: their exclusive or, taken in a loop of
+// fixed length that the compiler makes vector code of, any of it not 0.
+bool differ(const uint8_t* a, const uint8_t* b, int n)
+{
+    if (n < kBlockColumns)
+        return std::memcmp(a, b, static_cast<size_t>(n)) != 0;
+    uint8_t x[kBlockColumns];
+    for (int k = 0; k < kBlockColumns; ++k)
+        x[k] = static_cast<uint8_t>(a[k] ^ b[k]);
+    uint64_t any = 0;
+    for (int k = 0; k < kBlockColumns; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, x + k, 8);
+        any |= v;
+    }
+    return any != 0;
+}
+
 } // namespace
 
 AllegroScreenOutput::AllegroScreenOutput(BITMAP* target) : target_(target) {}
@@ -58,15 +76,14 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
                 continue;
             any = true;
             for (int k = 0; k < blocks; ++k) {
-                if (differs_[k])
-                    continue;
                 const int x = k * kBlockColumns;
-                differs_[k] = std::memcmp(a + x, b + x, static_cast<size_t>(std::min(kBlockColumns, w - x))) != 0;
+                differs_[k] |= differ(a + x, b + x, std::min(kBlockColumns, w - x));
             }
         }
         // Each run of differing blocks extends the copy above it that has
         // the same columns, or begins one; copies left behind are made.
-        std::vector<Rect> next;
+        std::vector<Rect>& next = next_;
+        next.clear();
         if (any) {
             for (int k = 0; k < blocks;) {
                 if (!differs_[k]) {
@@ -110,7 +127,8 @@ void AllegroScreenOutput::copyBand(BITMAP* backBuffer, BITMAP* to, int left, int
     if (!target_)
         release_screen();
     if (shown_ && shown_ != to)
-        blit(backBuffer, shown_, left, top, left, top, bw, bh);
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(shown_->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
 }
 
 void AllegroScreenOutput::setPalette(const RGB* pal)

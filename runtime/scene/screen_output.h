@@ -58,7 +58,7 @@ private:
         int left, top, right, bottom;
     };
     std::vector<uint8_t> differs_;
-    std::vector<Rect> open_;
+    std::vector<Rect> open_, next_;
 };
 
 // No display: remembers what would have reached the screen.

@@ -174,10 +174,25 @@ void NonZeroRuns::putOn(BITMAP* target) const
         return;
     const RasterClip clip = rasterClipOf(target);
     const int rows = static_cast<int>(masked_.size());
+    // Rows filled from edge to edge, one under the other, on two bitmaps
+    // whose lines lie one after another: one copy for them all.
+    const int w = kept_->w;
+    const bool wholeRows = clip.left == 0 && clip.right == w && linePitch(target) == w && linePitch(kept_) == w;
+    const auto full = [&](int i) {
+        return !masked_[i] && firstRun_[i + 1] - firstRun_[i] == 1 && runs_[firstRun_[i]].length == w;
+    };
     for (int i = std::max(0, clip.top - top_); i < rows && top_ + i < clip.bottom; ++i) {
         const int y = top_ + i;
         uint8_t* to = target->line[y];
         const uint8_t* from = kept_->line[y];
+        if (wholeRows && full(i)) {
+            int end = i + 1;
+            while (end < rows && top_ + end < clip.bottom && full(end))
+                ++end;
+            std::memcpy(to, from, static_cast<size_t>(end - i) * static_cast<size_t>(w));
+            i = end - 1;
+            continue;
+        }
         if (masked_[i]) {
             if (clip.left < clip.right)
                 copyNonZero(to + clip.left, from + clip.left, clip.right - clip.left);

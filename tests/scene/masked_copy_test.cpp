@@ -125,4 +125,54 @@ TEST_F(MaskedCopy, CopyNonZeroKeepsWhatIsUnderIndexZero)
     }
 }
 
+// The kept drawing's runs put exactly what copyNonZero puts row by row:
+// rows filled from edge to edge (one under the other, as one copy), rows of
+// a few runs, rows of many short runs, empty rows; with every kind of clip,
+// and on a target whose lines do not lie one after another.
+TEST_F(MaskedCopy, KeptRunsPutWhatTheMaskedCopyPuts)
+{
+    constexpr int w = 96, h = 40;
+    BITMAP* kept = create_bitmap_ex(8, w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t v = static_cast<uint8_t>(1 + (x * 7 + y) % 250);
+            if (y >= 10 && y < 20 && (x < 5 || (x > 40 && x < 60)))
+                v = 0; // a few runs
+            if (y >= 20 && y < 28 && x % 3 == 0)
+                v = 0; // many short runs
+            if (y >= 28 && y < 31)
+                v = 0; // nothing
+            kept->line[y][x] = v;
+        }
+    struct Clip {
+        bool on;
+        int left, top, right, bottom;
+    };
+    const Clip clips[] = {{false, 0, 0, w, h}, {true, 0, 0, w, h},  {true, 0, 3, w, 25},
+                          {true, 1, 0, w, h},  {true, 0, 0, w - 1, h}, {true, 30, 12, 70, 35},
+                          {true, 0, 0, w, 5},  {true, 0, 33, w, 36}};
+    BITMAP* parent = create_bitmap_ex(8, w + 8, h);
+    for (bool sub : {false, true})
+        for (const Clip& c : clips) {
+            BITMAP* target = sub ? create_sub_bitmap(parent, 4, 0, w, h) : create_bitmap_ex(8, w, h);
+            BITMAP* want = create_bitmap_ex(8, w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    target->line[y][x] = want->line[y][x] = static_cast<uint8_t>(251 + (x + y) % 4);
+            set_clip_rect(target, c.left, c.top, c.right - 1, c.bottom - 1);
+            set_clip_state(target, c.on);
+            for (int y = c.top; y < c.bottom; ++y)
+                copyNonZero(want->line[y] + c.left, kept->line[y] + c.left, c.right - c.left);
+            NonZeroRuns runs;
+            runs.take(kept, 0, h);
+            runs.putOn(target);
+            EXPECT_TRUE(same(target, want)) << (sub ? "sub-bitmap, " : "") << "clip " << c.on << " " << c.left
+                                            << "," << c.top << "-" << c.right << "," << c.bottom;
+            destroy_bitmap(want);
+            destroy_bitmap(target);
+        }
+    destroy_bitmap(parent);
+    destroy_bitmap(kept);
+}
+
 } // namespace

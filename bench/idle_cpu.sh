@@ -3,12 +3,14 @@
 # window and timer that draws nothing, in one run on one private Xvfb:
 #   bash bench/idle_cpu.sh BUILD_DIR [SECONDS] [AREA...]
 # For each area (default: every area of the tree) the game goes from the
-# credits to it, played as the first area of world 1; the CPU time (user +
-# system, every thread) of the game and of the bare program is read from /proc
-# over the same SECONDS (default 10) of idle: on the world map (the first area's
-# road only), in the area with its dialogue box open, and with it closed. A
-# machine that changes speed meanwhile weighs on both alike; each ratio is
-# printed, then a table of them all.
+# credits to it, played as the first area of world 1; the CPU time of the
+# game and of the bare program (every thread's run time, in nanoseconds, from
+# /proc) is read over the same SECONDS (default 10) of idle, in 5 windows one
+# after the other: on the world map (the first area's road only), in the area
+# with its dialogue box open, and with it closed. Each window gives a ratio;
+# each state is told as the median of its windows' ratios with the lowest and
+# the highest, then a table of them all. A machine that changes speed
+# meanwhile weighs on both alike, and shows as spread.
 build="$(cd "${1:?usage: idle_cpu.sh BUILD_DIR [SECONDS] [AREA...]}" && pwd)"
 seconds="${2:-10}"
 bare="$build/bench/bare_allegro"
@@ -19,23 +21,22 @@ source "$(dirname "$0")/../tests/realwindow/lib.sh"
 shift 2 2>/dev/null || shift $#
 rw_setup "$build/tree" "$build/tree/game"
 
-# cpu_ticks PID: user + system clock ticks the process has used so far.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+windows=5
 
-# measure PID...: each one's CPU share of one core over the same $seconds, in per cent.
+# cpu_ns PID: nanoseconds its threads have run so far.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
+
+# measure GAME BARE: one line a window: the game's and the bare program's
+# share of one core over the same stretch, in per cent, and their ratio.
 measure()
 {
-    local pid t0=() t1=() w0 w1 hz i=0
-    hz="$(getconf CLK_TCK)"
-    for pid in "$@"; do t0+=("$(cpu_ticks "$pid")"); done
-    w0="$(date +%s.%N)"
-    sleep "$seconds"
-    for pid in "$@"; do t1+=("$(cpu_ticks "$pid")"); done
-    w1="$(date +%s.%N)"
-    for pid in "$@"; do
-        awk -v a="${t0[$i]}" -v b="${t1[$i]}" -v s="$w0" -v e="$w1" -v hz="$hz" \
-            'BEGIN { printf "%.2f\n", 100 * (b - a) / hz / (e - s) }'
-        i=$((i + 1))
+    local k g0 b0 g1 b1 w0 w1
+    for ((k = 0; k < windows; k++)); do
+        g0="$(cpu_ns "$1")"; b0="$(cpu_ns "$2")"; w0="$(date +%s%N)"
+        sleep "$(awk -v s="$seconds" -v n="$windows" 'BEGIN { print s / n }')"
+        g1="$(cpu_ns "$1")"; b1="$(cpu_ns "$2")"; w1="$(date +%s%N)"
+        awk -v g="$((g1 - g0))" -v b="$((b1 - b0))" -v w="$((w1 - w0))" \
+            'BEGIN { printf "%.2f %.2f %s\n", 100 * g / w, 100 * b / w, (b > 0 ? sprintf("%.3f", g / b) : "-") }'
     done
 }
 
@@ -55,12 +56,15 @@ results=()
 # idle WHAT: measures the game and the bare program; one line of the table.
 idle()
 {
-    local game_cpu bare_cpu ratio
+    local lines summary
     kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended ($1)"
-    { read -r game_cpu; read -r bare_cpu; } < <(measure "$RW_GAME_PID" "$bare_pid")
-    ratio="$(awk -v g="$game_cpu" -v b="$bare_cpu" 'BEGIN { if (b > 0) printf "%.2f", g / b; else print "-" }')"
-    echo "idle $1: game $game_cpu % of a core, bare Allegro $bare_cpu % (over the same $seconds s): ${ratio}x"
-    results+=("$(printf '  %-28s %6s %% %6s %%  %6sx' "$1" "$game_cpu" "$bare_cpu" "$ratio")")
+    lines="$(measure "$RW_GAME_PID" "$bare_pid")"
+    # The median window's shares, the median ratio, the lowest and the highest.
+    summary="$(sort -n -k3 <<<"$lines" | awk '{ g[NR] = $1; b[NR] = $2; r[NR] = $3 }
+        END { m = int((NR + 1) / 2); printf "%s %s %.2f %.2f %.2f\n", g[m], b[m], r[m], r[1], r[NR] }')"
+    read -r game_cpu bare_cpu ratio low high <<<"$summary"
+    echo "idle $1: game $game_cpu % of a core, bare Allegro $bare_cpu % (median of $windows windows over $seconds s): ${ratio}x ($low-$high)"
+    results+=("$(printf '  %-28s %6s %% %6s %%  %6sx  (%s-%s)' "$1" "$game_cpu" "$bare_cpu" "$ratio" "$low" "$high")")
 }
 
 first=1
@@ -87,5 +91,5 @@ for area in "${areas[@]}"; do
 done
 rw_end_pid "$bare_pid"
 echo
-echo "CPU of a core, game and bare Allegro, and their ratio:"
+echo "CPU of a core, game and bare Allegro, and their ratio (median of the windows, lowest-highest):"
 printf '%s\n' "${results[@]}"

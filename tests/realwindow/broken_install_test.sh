@@ -22,7 +22,6 @@ rw_band()
 # The error screen: two lines of text, nothing else lit.
 band="0 0"
 error_lines() { band="$(rw_band "$1" 196 220)" && [ "${band%% *}" -gt 100 ] && [ "${band##* }" = 0 ]; }
-error_shown() { rw_screenshot "$RW_DIR/error.bmp" && error_lines "$RW_DIR/error.bmp"; }
 
 # The copied tree as the build ships it again.
 fresh()
@@ -72,14 +71,17 @@ slot_chosen() { [ -e "$RW_DIR/cfg/game_1.sav" ]; }
 to_world_map() { RW_PRESS_WAIT=1 rw_press_until Return 60 slot_chosen || rw_fail "$1: slot 1 was never chosen"; }
 
 # ---- the areas' datafile, deleted or cut: on the world map ENTER chooses
-# world 1 (pressed again while the map has not taken it); the error screen,
-# which ENTER would end, is looked for at length after each press.
+# world 1, pressed again only while the map has not taken it: the game names
+# the datafile on standard error as it turns to the error screen, which a
+# further ENTER would end. Then the error screen is looked for without keys.
+game_dat_named() { grep -qF "game: cannot load datafile data/game.dat" "$RW_DIR/game.log"; }
 for c in deleted cut; do
     fresh
     if [ $c = deleted ]; then rm "$RW_DIR/data/game.dat"; else half game.dat; fi
     rw_start_game
     to_world_map "game.dat $c"
-    RW_PRESS_WAIT=4 rw_press_until Return 40 error_shown || rw_fail "game.dat $c: no error screen ($band)"
+    RW_PRESS_WAIT=4 rw_press_until Return 40 game_dat_named || rw_fail "game.dat $c: world 1 was never chosen"
+    rw_screenshot_when "$RW_DIR/error.bmp" 30 error_lines || rw_fail "game.dat $c: no error screen ($band)"
     expect_error_end "game.dat $c" data/game.dat
 done
 

@@ -14,10 +14,11 @@
 // a cleared bitmap; made again on area load, restart, a texture added or
 // removed, a datafile or palette change, and every editor tick on which the
 // designer acts), the world map's background (WorldMapPanel, made again when
-// the map's picture, palette or datafile changes), the dialogue box (its
-// drawing for one page, typing step and tile position), the tile mosaic's
-// tiles while they stand, and the editor's overlays and texts (KeptLayer,
-// while their key reads the same). Scene::show then hands the back buffer to
+// the map's picture, palette or datafile changes), the dialogue box's text
+// (made again when the box's own update changes its page, typing step,
+// scroll or phase, or the datafile, font or colours change), and the
+// editor's overlays and texts (KeptLayer, while their key reads the same);
+// the tile mosaics are written into the rows every frame. Scene::show then hands the back buffer to
 // the ScreenOutput, which compares it with its copy of the frame shown last
 // (row by row, then in blocks of 16 rows by 32 columns) and copies to the
 // window only the blocks that differ: after every show the window holds

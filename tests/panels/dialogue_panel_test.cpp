@@ -553,6 +553,55 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
     destroy_bitmap(portrait);
 }
 
+TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfWhatItReads) {
+    // The text the frame caches keep follows the box's own state, and a new
+    // palette, font or datafile between two frames with no tick between.
+    BITMAP* portrait = create_bitmap_ex(8, 30, 40);
+    clear_to_color(portrait, 0);
+    circlefill(portrait, 15, 20, 12, 200);
+    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
+    DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    scene->attachDatafile(data, "game.dat");
+    loadScript("Hello there, Pell.;Second page;");
+    openToText();
+    while (!panel->pageTyped) tick({KEY_SPACE});
+
+    BoxFrames frames;
+    BITMAP* back = scene->backBuffer;
+    auto drawsOfText = [&] { return panel->cachedText().fullDraws() + panel->cachedText().appends(); };
+    frames.compare(panel, "typed page");
+    // Frames with nothing told: the kept text is only put on the frame.
+    uint64_t draws = drawsOfText();
+    for (int i = 0; i < 3; ++i) panel->draw(back);
+    EXPECT_EQ(drawsOfText(), draws);
+
+    PALETTE shifted;
+    for (int i = 0; i < PAL_SIZE; ++i) shifted[i] = default_palette[(i + 37) % PAL_SIZE];
+    // The built-in font without its small letters: the page draws otherwise.
+    FONT* other = extract_font_range(font, ' ', 'Z');
+    ASSERT_NE(other, nullptr);
+    FONT* before = scene->font;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"palette", [&] { scene->setPalette(shifted); }},
+        {"font", [&] { scene->font = other; }},
+        {"datafile", [&] { scene->attachDatafile(nullptr, ""); }},
+        {"the next page", [&] { press(KEY_SPACE); tick(); tick(); tick(); }},
+    };
+    for (const auto& c : changes) {
+        draws = drawsOfText();
+        c.change();
+        frames.compare(panel, c.what);
+        EXPECT_GT(drawsOfText(), draws) << c.what;
+    }
+    EXPECT_EQ(frames.mismatches, 0);
+    scene->font = before;
+    destroy_font(other);
+    destroy_bitmap(portrait);
+}
+
 TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
     // Each shipped area's dialogue in its own datafile, palette and font,
     // typed character by character and paged through: the text drawn onto

@@ -20,6 +20,7 @@
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
 #include "support/bitmap_compare.h"
+#include "support/look_changes.h"
 #include "support/test_env.h"
 #include "support/shipped_areas.h"
 
@@ -575,30 +576,16 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
     for (int i = 0; i < 3; ++i) panel->draw(back);
     EXPECT_EQ(drawsOfText(), draws);
 
-    PALETTE shifted;
-    for (int i = 0; i < PAL_SIZE; ++i) shifted[i] = default_palette[(i + 37) % PAL_SIZE];
-    // The built-in font without its small letters: the page draws otherwise.
-    FONT* other = extract_font_range(font, ' ', 'Z');
-    ASSERT_NE(other, nullptr);
-    FONT* before = scene->font;
-    const struct {
-        const char* what;
-        std::function<void()> change;
-    } changes[] = {
-        {"palette", [&] { scene->setPalette(shifted); }},
-        {"font", [&] { scene->font = other; }},
-        {"datafile", [&] { scene->attachDatafile(nullptr, ""); }},
-        {"the next page", [&] { press(KEY_SPACE); tick(); tick(); tick(); }},
-    };
-    for (const auto& c : changes) {
+    SceneLookChanges look(scene);
+    ASSERT_TRUE(look.ready());
+    look.changes.push_back({"the next page", [&] { press(KEY_SPACE); tick(); tick(); tick(); }});
+    for (const auto& c : look.changes) {
         draws = drawsOfText();
-        c.change();
+        c.make();
         frames.compare(panel, c.what);
         EXPECT_GT(drawsOfText(), draws) << c.what;
     }
     EXPECT_EQ(frames.mismatches, 0);
-    scene->font = before;
-    destroy_font(other);
     destroy_bitmap(portrait);
 }
 

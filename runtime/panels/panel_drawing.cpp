@@ -1,0 +1,45 @@
+#include "runtime/panels/panel_drawing.h"
+
+#include "runtime/panels/tile_raster.h"
+#include "runtime/scene/masked_copy.h"
+#include "runtime/scene/scene.h"
+
+namespace {
+
+bool rowWriters()
+{
+    const Scene* scene = Scene::instance();
+    return scene && scene->frameCaches();
+}
+
+} // namespace
+
+void drawPicture(BITMAP* target, BITMAP* picture, int x, int y)
+{
+    if (!target || !picture)
+        return;
+    if (!rowWriters() || !drawMasked8(target, picture, x, y))
+        draw_sprite(target, picture, x, y);
+}
+
+void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour)
+{
+    // An outline of the fill's own colour over the same corners changes nothing.
+    if (!rowWriters() || !outlinedRectOn8(target, x1, y1, x2, y2, colour, colour))
+        rectfill(target, x1, y1, x2, y2, colour);
+}
+
+void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint)
+{
+    Scene* scene = Scene::instance();
+    if (!scene || !KeptLayer::keeps(target)) {
+        paint(target);
+        return;
+    }
+    key_.assign(state);
+    key_.push_back(static_cast<int32_t>(scene->datafileGeneration()));
+    pushKey(key_, scene->textFont());
+    for (int c : colours_)
+        key_.push_back(scene->colour(c));
+    layer_.draw(target, key_, paint);
+}

@@ -1,5 +1,7 @@
 #include "runtime/panels/panel_drawing.h"
 
+#include <allegro/internal/aintern.h>
+
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
@@ -10,6 +12,15 @@ bool rowWriters()
 {
     const Scene* scene = Scene::instance();
     return scene && scene->frameCaches();
+}
+
+// A point of a circle, as putpixel puts it on an 8-bit memory bitmap.
+void pointInRow(BITMAP* bmp, int x, int y, int colour)
+{
+    const bool inside = bmp->clip ? x >= bmp->cl && x < bmp->cr && y >= bmp->ct && y < bmp->cb
+                                  : x >= 0 && x < bmp->w && y >= 0 && y < bmp->h;
+    if (inside)
+        bmp->line[y][x] = static_cast<uint8_t>(colour);
 }
 
 } // namespace
@@ -42,4 +53,12 @@ void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const
     for (int c : colours_)
         key_.push_back(scene->colour(c));
     layer_.draw(target, key_, paint);
+}
+
+void drawCircle(BITMAP* target, int x, int y, int radius, int colour)
+{
+    if (rowWriters() && isMemory8(target) && _drawing_mode == DRAW_MODE_SOLID)
+        do_circle(target, x, y, radius, colour, pointInRow);
+    else
+        circle(target, x, y, radius, colour);
 }

@@ -20,6 +20,10 @@ void drawPicture(BITMAP* target, BITMAP* picture, int x, int y);
 // rectfill(target, x1, y1, x2, y2, colour).
 void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour);
 
+// circle(target, x, y, radius, colour): Allegro's own point sequence
+// (do_circle), each point written into the row within the clip.
+void drawCircle(BITMAP* target, int x, int y, int radius, int colour);
+
 // A still drawing (texts, pictures) kept and put on the frame as it stands,
 // drawn again only when its owner tells it: by a new `state` (the owner's
 // values of what the drawing shows), or when the datafile, the font, or one

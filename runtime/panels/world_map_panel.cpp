@@ -215,14 +215,14 @@ void GameMapPanel::draw(BITMAP* target)
 
     int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
     Point node = kNodes[sel - 1].centre;
-    circle(target, node.x, node.y, 7, scene->colour(5));
-    circle(target, node.x, node.y, 8, scene->colour(21));
-    circle(target, node.x, node.y, 10, scene->colour(21));
+    drawCircle(target, node.x, node.y, 7, scene->colour(5));
+    drawCircle(target, node.x, node.y, 8, scene->colour(21));
+    drawCircle(target, node.x, node.y, 10, scene->colour(21));
     const struct { int radius, colour; } rings[] = {{3, 5}, {4, 5}, {6, 21}};
     for (const auto& r : rings)
         for (int k = 0; k < 3; ++k) {
             Point d = ringOffset(markerFrame + 31 * k);
-            circle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
+            drawCircle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
         }
 
     // The open worlds that are finished, one bit each.

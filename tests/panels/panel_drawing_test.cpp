@@ -14,7 +14,7 @@
 
 namespace {
 
-class KeptStillTest : public testing::Test {
+class PanelDrawingTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -30,7 +30,7 @@ protected:
     Scene* scene = nullptr;
 };
 
-TEST_F(KeptStillTest, DrawnAgainOnlyWhenItsStateDatafileFontOrColoursChange)
+TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColoursChange)
 {
     BITMAP* picture = create_bitmap_ex(8, 12, 9);
     clear_to_color(picture, 0);
@@ -86,6 +86,57 @@ TEST_F(KeptStillTest, DrawnAgainOnlyWhenItsStateDatafileFontOrColoursChange)
         EXPECT_EQ(keptPaints, kept) << c.what;
     }
     destroy_bitmap(under);
+    destroy_bitmap(allegro);
+    destroy_bitmap(picture);
+}
+
+TEST_F(PanelDrawingTest, RowWrittenCirclesBoxesAndPicturesAreAllegros)
+{
+    // Each drawn over noise with the caches off (Allegro) and on, also cut
+    // by a clipping rectangle and at the bitmap's edges.
+    BITMAP* picture = create_bitmap_ex(8, 23, 17);
+    fillNoise(picture, 9);
+    for (int y = 0; y < picture->h; y += 3)
+        for (int x = 0; x < picture->w; ++x)
+            picture->line[y][x] = 0; // see-through rows
+    struct Case {
+        const char* what;
+        std::function<void(BITMAP*)> draw;
+    };
+    const Case cases[] = {
+        {"circles", [](BITMAP* b) {
+             for (int r : {0, 1, 3, 4, 6, 7, 8, 10, 16})
+                 for (int x : {-5, 2, 100, 321, 637})
+                     drawCircle(b, x, x / 2 + r, r, 40 + r);
+         }},
+        {"boxes", [](BITMAP* b) {
+             fillBox(b, 0, 0, 640, 8, 5);
+             fillBox(b, 632, 8, 640, 480, 6);
+             fillBox(b, 30, 40, 20, 10, 7); // corners in either order
+             fillBox(b, -4, 300, 3, 500, 8);
+         }},
+        {"pictures", [&](BITMAP* b) {
+             for (int x : {-10, 0, 200, 630})
+                 drawPicture(b, picture, x, x / 3 - 5);
+         }},
+    };
+    BITMAP* back = scene->backBuffer;
+    BITMAP* allegro = create_bitmap_ex(8, back->w, back->h);
+    for (const Case& c : cases) {
+        for (bool clipped : {false, true}) {
+            if (clipped)
+                set_clip_rect(back, 3, 20, 600, 300);
+            fillNoise(back, 4);
+            scene->setFrameCaches(false);
+            c.draw(back);
+            blit(back, allegro, 0, 0, 0, 0, back->w, back->h);
+            fillNoise(back, 4);
+            scene->setFrameCaches(true);
+            c.draw(back);
+            EXPECT_EQ(firstDifference(allegro, back), "") << c.what << (clipped ? ", clipped" : "");
+            set_clip_rect(back, 0, 0, back->w - 1, back->h - 1);
+        }
+    }
     destroy_bitmap(allegro);
     destroy_bitmap(picture);
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/core/text_io.h"
 #include "runtime/core/input.h"
+#include "runtime/panels/panel_drawing.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/masked_copy.h"
@@ -280,11 +281,8 @@ void DialoguePanel::draw(BITMAP* target) {
 void DialoguePanel::drawOverMosaic(BITMAP* target) {
     Scene* scene = Scene::instance();
     const bool cached = scene && scene->frameCaches();
-    if (portraitShown()) {
-        if (BITMAP* pic = portrait.get())
-            if (!cached || !drawMasked8(target, pic, PORTRAIT_X, PORTRAIT_Y))
-                draw_sprite(target, pic, PORTRAIT_X, PORTRAIT_Y);
-    }
+    if (portraitShown())
+        drawPicture(target, portrait.get(), PORTRAIT_X, PORTRAIT_Y);
     if (!textShown()) return;
 
     FONT* f = textFont();

@@ -9,6 +9,7 @@
 #include "runtime/core/game_random.h"
 #include "runtime/core/config.h"
 #include "runtime/core/input.h"
+#include "runtime/panels/panel_drawing.h"
 #include "runtime/panels/panel_manager.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tile_mosaic.h"
@@ -31,6 +32,9 @@ int32_t creditsTicks = 0;
 int32_t creditsSampleIndex = -1;
 SoundTrigger* creditsSound = nullptr;
 TileMosaic* titleMosaic = nullptr;
+// The title's words over the mosaic ("Pell and the" and the title picture),
+// kept from the frame they first show on; it lives with the mosaic.
+KeptStill* titleWords = nullptr;
 int32_t titleTicks = 0;
 int32_t titleStepTicks = 0;
 int32_t titleBlinkTicks = 0;
@@ -62,6 +66,8 @@ void deleteTitleMosaic()
         titleMosaic->hide();
     delete titleMosaic;
     titleMosaic = nullptr;
+    delete titleWords;
+    titleWords = nullptr;
 }
 
 // The configuration steps every screen shares; a missing key skips its step.
@@ -117,10 +123,15 @@ void playMusicIf(bool found)
 }
 
 // Centred text in the Scene's font, transparent background.
-void centred(const char* text, int x, int y, int colour)
+void centredOn(BITMAP* target, const char* text, int x, int y, int colour)
 {
     Scene* scene = Scene::instance();
-    textout_centre_ex(scene->backBuffer, scene->textFont(), text, x, y, scene->colour(colour), -1);
+    textout_centre_ex(target, scene->textFont(), text, x, y, scene->colour(colour), -1);
+}
+
+void centred(const char* text, int x, int y, int colour)
+{
+    centredOn(Scene::instance()->backBuffer, text, x, y, colour);
 }
 
 // The title's two frames: grey, 8 pixels wide; dark brown, 4 pixels wide.
@@ -129,10 +140,10 @@ void drawGreyFrame()
     Scene* scene = Scene::instance();
     BITMAP* bb = scene->backBuffer;
     int c = scene->colour(GREY);
-    rectfill(bb, 0, 0, 640, 8, c);
-    rectfill(bb, 0, 0, 8, 480, c);
-    rectfill(bb, 632, 8, 640, 480, c);
-    rectfill(bb, 0, 472, 640, 480, c);
+    fillBox(bb, 0, 0, 640, 8, c);
+    fillBox(bb, 0, 0, 8, 480, c);
+    fillBox(bb, 632, 8, 640, 480, c);
+    fillBox(bb, 0, 472, 640, 480, c);
 }
 
 void drawBrownFrame()
@@ -140,11 +151,12 @@ void drawBrownFrame()
     Scene* scene = Scene::instance();
     BITMAP* bb = scene->backBuffer;
     int c = scene->colour(DARK_BROWN);
-    rectfill(bb, 0, 0, 640, 4, c);
-    rectfill(bb, 0, 0, 4, 480, c);
-    rectfill(bb, 636, 0, 640, 480, c);
-    rectfill(bb, 0, 476, 640, 480, c);
+    fillBox(bb, 0, 0, 640, 4, c);
+    fillBox(bb, 0, 0, 4, 480, c);
+    fillBox(bb, 636, 0, 640, 480, c);
+    fillBox(bb, 0, 476, 640, 480, c);
 }
+
 
 struct CreditLine {
     int y;
@@ -277,6 +289,7 @@ bool Game::updateTitle()
         titleAssembleSpeed = 1;
         deleteTitleMosaic();
         titleMosaic = new TileMosaic();
+        titleWords = new KeptStill({NEAR_BLACK, WHITE});
         titleMosaic->setShape(200, 30, "HERO_07", 7, 7);
         titleMosaic->setWobbleAmount(titleWobble);
         titleMosaic->setAssembleSpeed(titleAssembleSpeed);
@@ -322,14 +335,15 @@ bool Game::updateTitle()
         }
 
         if (titleTicks > 105 && titleMosaic->state() == TileMosaic::COMPLETE) {
-            centred("Pell and the", 321, 165, NEAR_BLACK);
-            centred("Pell and the", 320, 164, WHITE);
-            if (BITMAP* title = scene->bitmapAt(titlePictureIndex))
-                draw_sprite(bb, title, 87, 200);
+            titleWords->draw(bb, {titlePictureIndex}, [&](BITMAP* b) {
+                centredOn(b, "Pell and the", 321, 165, NEAR_BLACK);
+                centredOn(b, "Pell and the", 320, 164, WHITE);
+                drawPicture(b, scene->bitmapAt(titlePictureIndex), 87, 200);
+            });
             if (BITMAP* enter = scene->bitmapAt(pressEnterPictureIndex)) {
                 ++titleBlinkTicks;
                 if (titleBlinkTicks < 120)
-                    draw_sprite(bb, enter, 140, 350);
+                    drawPicture(bb, enter, 140, 350);
                 else if (titleBlinkTicks > 160)
                     titleBlinkTicks = 0;
             }

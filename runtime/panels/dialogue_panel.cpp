@@ -2,18 +2,18 @@
 
 #include "runtime/core/text_io.h"
 #include "runtime/core/input.h"
+#include "runtime/panels/panel_drawing.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/panels/tile_raster.h"
-#include "runtime/scene/kept_layer.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
-#include <allegro/internal/aintern.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -91,8 +91,6 @@ DialoguePanel::~DialoguePanel() {
     deletePages();
     delete mosaic;
     mosaic = nullptr;
-    if (flat_) destroy_bitmap(flat_);
-    flat_ = nullptr;
 }
 
 void DialoguePanel::deletePages() {
@@ -113,6 +111,7 @@ void DialoguePanel::reset() {
     disabled = true;
     mosaic->reset();
     deletePages();
+    changed();
 }
 
 void DialoguePanel::showPage(int32_t index) {
@@ -121,6 +120,7 @@ void DialoguePanel::showPage(int32_t index) {
     lineIndex = charIndex = typeTicks = scrollOffset = firstLine = 0;
     pageTyped = false;
     pageMode = TYPING;
+    changed();
 }
 
 bool DialoguePanel::open() {
@@ -140,11 +140,19 @@ bool DialoguePanel::open() {
 bool DialoguePanel::close() {
     visible = false;
     mosaic->hide();
+    changed();
     return true;
 }
 
 void DialoguePanel::update() {
     if (disabled || !visible) return;
+    // What the text reads of the box's state: a tick that changes any of it
+    // tells the kept text (typeTicks only counts toward the next character).
+    const auto shown = [this] {
+        return std::make_tuple(visible, phase, currentPage, lineIndex, charIndex, pageTyped, firstLine, scrollOffset,
+                               pageMode);
+    };
+    const auto before = shown();
     mosaic->update();
 
     if (phase == ASSEMBLING && mosaic->state() == TileMosaic::COMPLETE) setPhase(SHOWING);
@@ -171,6 +179,7 @@ void DialoguePanel::update() {
         resultValue = 1;
         mosaic->hide();
     }
+    if (shown() != before) changed();
 }
 
 void DialoguePanel::updateTyping() {
@@ -261,114 +270,19 @@ void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const {
     }
 }
 
-// Over the Scene's back buffer the box is drawn once for each key and kept:
-// two ticks in three the tiles stand and nothing it shows changes. The key
-// holds everything the box's drawing reads; false when it is drawn the plain
-// way.
-bool DialoguePanel::layerKey(BITMAP* target, std::vector<int32_t>& key) {
-    Scene* scene = Scene::instance();
-    if (disabled || !visible || !target || !scene || target != scene->backBuffer || !scene->frameCaches() ||
-        !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID)
-        return false;
-    const int64_t tiles = mosaic->state() == TileMosaic::HIDDEN ? 0 : mosaic->keep(target);
-    if (tiles < 0) return false;
-    BITMAP* pic = portraitShown() ? portrait.get() : nullptr;
-    FONT* f = textFont();
-    key.clear();
-    pushKey64(key, tiles);
-    pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(pic)));
-    pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(f)));
-    key.insert(key.end(), {target->w, target->h, static_cast<int32_t>(scene->datafileGeneration()), textShown(),
-                           pageTyped, colour(19), colour(21)});
-    if (textShown()) {
-        visibleLines(lines_);
-        for (const DialogueText::Line& line : lines_) {
-            key.push_back(line.y);
-            key.push_back(static_cast<int32_t>(line.text.size()));
-            key.insert(key.end(), line.text.begin(), line.text.end());
-        }
-    }
-    return true;
-}
-
+// Drawn whole every frame, in one pass onto the target: the tiles written
+// into its rows cost less than copying a kept drawing of the box would.
 void DialoguePanel::draw(BITMAP* target) {
     if (disabled || !visible || !target) return;
-    if (!layerKey(target, frameKey_)) {
-        drawParts(target, false);
-        return;
-    }
-    if (frameKey_ != drawnKey_) {
-        drawnKey_ = frameKey_;
-        flatReady_ = false;
-    }
-    // Drawn again on most ticks while the page is typed or the tiles move:
-    // put with the masked copy, which needs nothing made ready.
-    if (!flatReady_) flatReady_ = makeFlat(target);
-    if (flatReady_)
-        copyKeptRows(target, flat_, flatTop_, flatBottom_, 0, target->w);
-    else
-        drawParts(target, true);
-}
-
-bool DialoguePanel::makeFlat(BITMAP* target) {
-    // The first and last row the box can hold a pixel on.
-    int newTop = target->h, newBottom = 0;
-    const auto cover = [&](int top, int bottom) {
-        top = std::max(top, 0);
-        bottom = std::min(bottom, target->h);
-        if (top >= bottom) return;
-        newTop = std::min(newTop, top);
-        newBottom = std::max(newBottom, bottom);
-    };
-    // The mosaic's kept drawing, 0 where it sets nothing (made ready with the key).
-    const BITMAP* tiles = mosaic->state() == TileMosaic::HIDDEN ? nullptr : mosaic->keptDrawing();
-    int top = 0, bottom = 0;
-    if (tiles && mosaic->keptRows(top, bottom)) cover(top, bottom);
-    if (portraitShown())
-        if (BITMAP* pic = portrait.get()) cover(PORTRAIT_Y, PORTRAIT_Y + pic->h);
-    if (textShown()) {
-        cover(TEXT_Y, TEXT_Y + textBitmap->h);
-        if (pageTyped) cover(MARKER_TOP, MARKER_BOTTOM + 1);
-    }
-    if (newTop >= newBottom) newTop = newBottom = 0;
-    // On flat_ a pixel of colour 0 would read as none: the marker's colours can be 0.
-    if (textShown() && pageTyped && ((colour(19) & 0xFF) == 0 || (colour(21) & 0xFF) == 0)) return false;
-    if (!flat_ || flat_->w != target->w || flat_->h != target->h) {
-        if (flat_) destroy_bitmap(flat_);
-        flat_ = create_bitmap_ex(8, target->w, target->h);
-        if (!flat_) return false;
-        clear_to_color(flat_, 0);
-        flatTop_ = flatBottom_ = 0;
-    }
-    // The mosaic as it stands, then the rest over it; the rows used before cleared.
-    const size_t w = static_cast<size_t>(flat_->w);
-    for (int y = std::min(flatTop_, newTop), end = std::max(flatBottom_, newBottom); y < end; ++y) {
-        if (tiles && y >= top && y < bottom)
-            std::memcpy(flat_->line[y], tiles->line[y], w);
-        else
-            std::memset(flat_->line[y], 0, w);
-    }
-    flatTop_ = newTop;
-    flatBottom_ = newBottom;
-    copyClip(flat_, target);
-    drawOverMosaic(flat_);
-    return true;
-}
-
-// kept: the mosaic's kept drawing was made ready with the key.
-void DialoguePanel::drawParts(BITMAP* target, bool kept) {
-    if (!kept || mosaic->state() == TileMosaic::HIDDEN || !mosaic->drawKept(target)) mosaic->draw(target);
+    mosaic->draw(target);
     drawOverMosaic(target);
 }
 
 void DialoguePanel::drawOverMosaic(BITMAP* target) {
     Scene* scene = Scene::instance();
     const bool cached = scene && scene->frameCaches();
-    if (portraitShown()) {
-        if (BITMAP* pic = portrait.get())
-            if (!cached || !drawMasked8(target, pic, PORTRAIT_X, PORTRAIT_Y))
-                draw_sprite(target, pic, PORTRAIT_X, PORTRAIT_Y);
-    }
+    if (portraitShown())
+        drawPicture(target, portrait.get(), PORTRAIT_X, PORTRAIT_Y);
     if (!textShown()) return;
 
     FONT* f = textFont();
@@ -376,12 +290,18 @@ void DialoguePanel::drawOverMosaic(BITMAP* target) {
     // box's deep blue tiles.
     const int shadow = colour(19);
     const int ink = colour(21);
-    visibleLines(lines_);
-    const bool textKept =
-        cached && isMemory8(target) && isMemory8(textBitmap) &&
-        text_.show(textBitmap->w, textBitmap->h, f, scene->datafileGeneration(), TEXT_LEFT, shadow, ink, lines_) &&
-        text_.drawOn(target, TEXT_X, TEXT_Y);
+    const TextLook look{changes_, f, scene ? scene->datafileGeneration() : 0, shadow, ink};
+    bool textKept = false;
+    if (cached && isMemory8(target) && isMemory8(textBitmap)) {
+        if (!textReady_ || !(look == textLook_)) {
+            visibleLines(lines_);
+            textReady_ = text_.show(textBitmap->w, textBitmap->h, f, look.generation, TEXT_LEFT, shadow, ink, lines_);
+            textLook_ = look;
+        }
+        textKept = textReady_ && text_.drawOn(target, TEXT_X, TEXT_Y);
+    }
     if (!textKept) {
+        visibleLines(lines_);
         clear_to_color(textBitmap, 0);
         for (const DialogueText::Line& line : lines_)
             drawShadowedText(textBitmap, f, std::string(line.text).c_str(), TEXT_LEFT, line.y, shadow, ink);
@@ -434,6 +354,7 @@ std::string DialoguePanel::toText(bool crlf) const {
 
 void DialoguePanel::parse(const std::string& script) {
     deletePages();
+    changed();
     FONT* f = textFont();
 
     auto* page = new DialoguePage();

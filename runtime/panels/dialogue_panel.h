@@ -90,25 +90,28 @@ private:
     // What the box shows besides its mosaic in this phase.
     bool portraitShown() const { return phase == ASSEMBLING || phase == SHOWING; }
     bool textShown() const { return phase == SHOWING && currentPage && textBitmap; }
-    bool layerKey(BITMAP* target, std::vector<int32_t>& key);
-    void drawParts(BITMAP* target, bool kept);
     // What goes over the mosaic: the portrait, the text, the end-of-page mark.
     void drawOverMosaic(BITMAP* target);
-    // The whole box drawn on flat_ for this frame's key; false when it
-    // cannot stand for it.
-    bool makeFlat(BITMAP* target);
+    void changed() { ++changes_; }
 
+    // The text bitmap as the frame caches keep it, made again when what it
+    // shows was told to have changed: the box's own change count (counted up
+    // where its page, typing step, scroll or phase change), and the font,
+    // datafile generation and colours it was drawn with.
+    struct TextLook {
+        uint64_t box = 0;
+        const FONT* font = nullptr;
+        uint32_t generation = 0;
+        int shadow = 0, ink = 0;
+        bool operator==(const TextLook& o) const {
+            return box == o.box && font == o.font && generation == o.generation && shadow == o.shadow && ink == o.ink;
+        }
+    };
     DialogueText text_;
+    TextLook textLook_;
+    bool textReady_ = false;
+    uint64_t changes_ = 1;
     std::vector<DialogueText::Line> lines_;
-    // The box's cached drawing: this frame's key and the key it was last
-    // drawn with (everything the drawing reads: the page, the typing step,
-    // the mosaic's drawing). The box as that key stands for, on a bitmap of
-    // the back buffer's size, 0 where it sets nothing, and its rows in use;
-    // drawn again when the key changes, masked onto the frame every frame.
-    std::vector<int32_t> frameKey_, drawnKey_;
-    BITMAP* flat_ = nullptr;
-    bool flatReady_ = false;
-    int flatTop_ = 0, flatBottom_ = 0;
 
     static DialoguePanel* instance_;
 };

@@ -1,6 +1,7 @@
 #include "runtime/panels/save_slot_panel.h"
 
 #include "runtime/core/input.h"
+#include "runtime/panels/panel_drawing.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
 #include "runtime/core/flag_manager.h"
@@ -166,22 +167,29 @@ void SaveSlotPanel::draw(BITMAP* target)
         return;
     if (scene->datafileGeneration() != generation_)
         lookUpPictures();
-    FONT* f = scene->textFont();
-    auto text = [&](const char* s, int x, int y, int c) {
-        textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
-    };
-
-    text("Select Saved Game File...", 321, 151, 19);
-    text("Select Saved Game File...", 319, 149, 0);
     for (int k = 0; k < SLOT_COUNT; ++k) {
-        int p = pictureX(k);
         boxes[k]->draw(target);
         if (phase != DISPERSING) {
             BITMAP* selected = scene->bitmapAt(selectedPictures[k]);
             BITMAP* other = scene->bitmapAt(pictures[k]);
             if (selected && other)
-                draw_sprite(target, k + 1 == selectedSlot ? selected : other, p, 203);
+                drawPicture(target, k + 1 == selectedSlot ? selected : other, pictureX(k), 203);
         }
+    }
+    texts_.draw(target, {percents[0], percents[1], percents[2], percents[3]}, [this](BITMAP* b) { drawTexts(b); });
+}
+
+void SaveSlotPanel::drawTexts(BITMAP* target) const
+{
+    Scene* scene = Scene::instance();
+    FONT* f = scene->textFont();
+    auto text = [&](const char* s, int x, int y, int c) {
+        textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
+    };
+    text("Select Saved Game File...", 321, 151, 19);
+    text("Select Saved Game File...", 319, 149, 0);
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        const int p = pictureX(k);
         if (percents[k] == -1) {
             text("NEW", p + 39, 296, 19);
             text("NEW", p + 37, 294, 12);

@@ -8,6 +8,7 @@
 // presses in a row delete the selected slot's file.
 
 #include "runtime/panels/panel.h"
+#include "runtime/panels/panel_drawing.h"
 
 #include <array>
 #include <cstdint>
@@ -53,7 +54,12 @@ private:
     void startChoice(bool shown);
     void lookUpPictures();
     void readPercents();
+    // The heading and each slot's "NEW" or "Continue" and percentage.
+    void drawTexts(BITMAP* target) const;
     uint32_t generation_ = 0;
+    // The texts kept while the percentages stay (they lie below every box
+    // and picture, so drawing them after all of these changes nothing).
+    KeptStill texts_{{0, 12, 19}};
 
     static SaveSlotPanel* instance_;
 };

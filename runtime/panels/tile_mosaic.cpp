@@ -2,14 +2,10 @@
 
 #include "runtime/core/game_random.h"
 #include "runtime/panels/mosaic_raster.h"
-#include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
-
-#include <allegro/internal/aintern.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -203,15 +199,10 @@ void TileMosaic::update() {
     if (tickCount > 100000) tickCount = 0;
 }
 
-TileMosaic::~TileMosaic() {
-    if (kept_) destroy_bitmap(kept_);
-}
-
 void TileMosaic::draw(BITMAP* target) const {
     if (currentState == HIDDEN || !target) return;
     Scene* scene = Scene::instance();
-    if (scene && scene->frameCaches() && ((keep(target) > 0 && drawKept(target)) || drawMosaicTiles8(*this, target)))
-        return;
+    if (scene && scene->frameCaches() && drawMosaicTiles8(*this, target)) return;
     const int pictureOutline = scene ? scene->colour(18) : 0;
     for (const auto& t : tiles) {
         if (!t->shown) continue;
@@ -223,94 +214,4 @@ void TileMosaic::draw(BITMAP* target) const {
         rectfill(target, x1, y1, x2, y2, fill);
         rect(target, x1, y1, x2, y2, outline);
     }
-}
-
-int64_t TileMosaic::keep(BITMAP* target) const {
-    keptFor_ = nullptr;
-    Scene* scene = Scene::instance();
-    if (!scene || !scene->frameCaches() || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID) return -1;
-    // Every pixel a tile sets must differ from 0, the kept drawing's "none":
-    // picture tiles are outlined in this colour.
-    const int outline = scene->colour(18) & 0xFF;
-    const int w = target->w, h = target->h;
-    const int32_t head[] = {w, h, target->clip, target->cl, target->ct, target->cr, target->cb, tileWidth, tileHeight,
-                            outline, static_cast<int32_t>(tiles.size())};
-    constexpr size_t kHead = sizeof head / sizeof head[0];
-    // Two frames in three the tiles stand as drawn: the key is compared in
-    // place and built only when they moved.
-    bool standing = kept_ && keptKey_.size() == kHead + 3 * tiles.size() &&
-                    std::equal(head, head + kHead, keptKey_.begin());
-    if (standing) {
-        // Every tile looked at, without a way out on the first that moved:
-        // as a rule none has.
-        const int32_t* k = keptKey_.data() + kHead;
-        int32_t moved = 0;
-        for (const auto& t : tiles) {
-            const MosaicTile& tile = *t;
-            moved |= (k[0] ^ tile.x) | (k[1] ^ tile.y) | (k[2] ^ (tile.shown ? tile.colour : -1));
-            k += 3;
-        }
-        standing = moved == 0;
-    }
-    std::vector<int32_t>& key = keyScratch_;
-    // With the key, the rows and columns the shown tiles set (the corners
-    // taken in either order, as Allegro takes them).
-    int top = h, bottom = 0, left = w, right = 0;
-    if (!standing) {
-        key.resize(kHead + 3 * tiles.size());
-        int32_t* k = std::copy(head, head + kHead, key.data());
-        bool pictureTiles = false;
-        for (const auto& t : tiles) {
-            const MosaicTile& tile = *t;
-            k[0] = tile.x;
-            k[1] = tile.y;
-            k[2] = tile.shown ? tile.colour : -1;
-            k += 3;
-            if (!tile.shown) continue;
-            pictureTiles |= tile.colour > 0;
-            const int y1 = tile.y - 1, y2 = tile.y + tileHeight + 2, x1 = tile.x - 1, x2 = tile.x + tileWidth + 2;
-            top = std::min(top, std::min(y1, y2));
-            bottom = std::max(bottom, std::max(y1, y2) + 1);
-            left = std::min(left, std::min(x1, x2));
-            right = std::max(right, std::max(x1, x2) + 1);
-        }
-        if (pictureTiles && outline == 0) return -1;
-    }
-    if (!kept_ || kept_->w != w || kept_->h != h) {
-        if (kept_) destroy_bitmap(kept_);
-        kept_ = create_bitmap_ex(8, w, h);
-        if (!kept_) return -1;
-        clear_to_color(kept_, 0);
-        keptKey_.clear();
-        keptTop_ = keptBottom_ = 0;
-    }
-    if (!standing) {
-        for (int y = keptTop_; y < keptBottom_; ++y) std::memset(kept_->line[y], 0, static_cast<size_t>(w));
-        copyClip(kept_, target);
-        keptKey_.clear(); // until the drawing is whole
-        if (!drawMosaicTiles8(*this, kept_)) return -1;
-        keptKey_.swap(key);
-        ++keptBuilds_;
-        // What the drawing can have set: the tiles' rows and columns within the bitmap.
-        keptTop_ = std::max(top, 0);
-        keptBottom_ = std::min(bottom, h);
-        keptLeft_ = std::max(left, 0);
-        keptRight_ = std::min(right, w);
-        if (keptTop_ >= keptBottom_ || keptLeft_ >= keptRight_) keptTop_ = keptBottom_ = 0;
-    }
-    keptFor_ = target;
-    return static_cast<int64_t>(keptBuilds_);
-}
-
-bool TileMosaic::keptRows(int& top, int& bottom) const {
-    if (!keptFor_) return false;
-    top = keptTop_;
-    bottom = keptBottom_;
-    return true;
-}
-
-bool TileMosaic::drawKept(BITMAP* target) const {
-    if (!target || target != keptFor_) return false;
-    copyKeptRows(target, kept_, keptTop_, keptBottom_, keptLeft_, keptRight_);
-    return true;
 }

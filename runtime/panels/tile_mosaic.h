@@ -35,7 +35,7 @@ public:
     static constexpr int RECT_OUTLINE = 159;
 
     TileMosaic() = default;
-    ~TileMosaic();
+    ~TileMosaic() = default;
     TileMosaic(const TileMosaic&) = delete;
     TileMosaic& operator=(const TileMosaic&) = delete;
 
@@ -59,26 +59,13 @@ public:
     void setDisperseSpeed(int32_t speed) { disperseSpeed = speed; }
     void update();
     // With the Scene's frame caches on, written straight into an 8-bit
-    // memory bitmap's rows (the same bytes), and kept: while the tiles stand
-    // as they were drawn last on a target of that size and clip, the kept
-    // drawing is copied; with them off, tile by tile with Allegro.
+    // memory bitmap's rows (the same bytes as Allegro's); otherwise tile by
+    // tile with Allegro's rectfill and rect. Nothing is kept: drawing the
+    // tiles costs no more than copying a kept drawing of them would.
     void draw(BITMAP* target) const;
     int32_t state() const { return currentState; }
 
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }
-
-    // The kept drawing (see draw) made to stand for the tiles as they are on
-    // target: a number that changes whenever it is drawn again; -1 when it
-    // cannot serve (the frame caches off, another kind of target). The
-    // drawing holds nothing outside the rows keptRows gives.
-    int64_t keep(BITMAP* target) const;
-    bool keptRows(int& top, int& bottom) const;
-    // Right after keep(target) gave a number: the kept drawing, 0 where no
-    // tile sets a pixel (null: none).
-    const BITMAP* keptDrawing() const { return keptFor_ ? kept_ : nullptr; }
-    // Right after keep(target) gave a number: the kept drawing onto target,
-    // nothing checked again.
-    bool drawKept(BITMAP* target) const;
 
     int32_t originX = 0, originY = 0;
     int32_t width = 0, height = 0;   // rectangle size (0 for a picture mosaic)
@@ -97,13 +84,4 @@ public:
 private:
     void shuffle();
     void resetSettings();
-
-    // The tiles drawn on a cleared bitmap of the target's size; the key they
-    // were drawn with (target's shape, tile size, outline colour, each tile's
-    // place and fill); the rows and columns holding them.
-    mutable BITMAP* kept_ = nullptr;
-    mutable std::vector<int32_t> keptKey_, keyScratch_;
-    mutable int keptTop_ = 0, keptBottom_ = 0, keptLeft_ = 0, keptRight_ = 0;
-    mutable uint64_t keptBuilds_ = 0;
-    mutable const BITMAP* keptFor_ = nullptr; // the target keep last made it stand for
 };

@@ -204,22 +204,7 @@ void GameMapPanel::draw(BITMAP* target)
     if (scene->datafileGeneration() != generation_)
         refreshIndexes();
 
-    FONT* f = scene->textFont();
-    auto text = [&](const char* s, int x, int y, int c) {
-        textout_centre_ex(target, f, s, x, y, scene->colour(c), -1);
-    };
-
-    if (KeptLayer::keeps(target)) {
-        stillKey_.clear();
-        stillKey_.push_back(static_cast<int32_t>(generation_));
-        for (int c : {0, 6, 13, 17})
-            stillKey_.push_back(scene->colour(c));
-        pushKey(stillKey_, f);
-        pushKey(stillKey_, scene->datafile);
-        still_.draw(target, stillKey_, [this](BITMAP* b) { drawStill(b); });
-    } else {
-        drawStill(target);
-    }
+    still_.draw(target, {}, [this](BITMAP* b) { drawStill(b); });
 
     // The rings move one path entry every second frame.
     if (++ticks >= 2) {
@@ -230,27 +215,40 @@ void GameMapPanel::draw(BITMAP* target)
 
     int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
     Point node = kNodes[sel - 1].centre;
-    circle(target, node.x, node.y, 7, scene->colour(5));
-    circle(target, node.x, node.y, 8, scene->colour(21));
-    circle(target, node.x, node.y, 10, scene->colour(21));
+    drawCircle(target, node.x, node.y, 7, scene->colour(5));
+    drawCircle(target, node.x, node.y, 8, scene->colour(21));
+    drawCircle(target, node.x, node.y, 10, scene->colour(21));
     const struct { int radius, colour; } rings[] = {{3, 5}, {4, 5}, {6, 21}};
     for (const auto& r : rings)
         for (int k = 0; k < 3; ++k) {
             Point d = ringOffset(markerFrame + 31 * k);
-            circle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
+            drawCircle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
         }
 
+    // The open worlds that are finished, one bit each.
+    FlagManager* flags = FlagManager::instance();
+    int32_t finished = 0;
+    for (int w = 0; w < WORLD_COUNT; ++w)
+        if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
+            finished |= 1 << w;
+    marks_.draw(target, {sel, finished, lockIndex, flagIndex}, [&](BITMAP* b) { drawMarks(b, finished); });
+}
+
+void GameMapPanel::drawMarks(BITMAP* target, int32_t finished) const
+{
+    Scene* scene = Scene::instance();
     if (BITMAP* lock = scene->bitmapAt(lockIndex))
         for (int w = 0; w < WORLD_COUNT; ++w)
             if (!kNodes[w].open)
-                draw_sprite(target, lock, kNodes[w].lockAt.x, kNodes[w].lockAt.y);
+                drawPicture(target, lock, kNodes[w].lockAt.x, kNodes[w].lockAt.y);
 
-    FlagManager* flags = FlagManager::instance();
     if (BITMAP* flag = scene->bitmapAt(flagIndex))
         for (int w = 0; w < WORLD_COUNT; ++w)
-            if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
-                draw_sprite(target, flag, kNodes[w].flagAt.x, kNodes[w].flagAt.y);
+            if (finished & (1 << w))
+                drawPicture(target, flag, kNodes[w].flagAt.x, kNodes[w].flagAt.y);
 
-    text(kNodes[sel - 1].caption, 321, 438, 17);
-    text(kNodes[sel - 1].caption, 319, 436, 0);
+    const int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
+    FONT* f = scene->textFont();
+    textout_centre_ex(target, f, kNodes[sel - 1].caption, 321, 438, scene->colour(17), -1);
+    textout_centre_ex(target, f, kNodes[sel - 1].caption, 319, 436, scene->colour(0), -1);
 }

@@ -8,7 +8,7 @@
 // only worlds 1 and 2 can be chosen.
 
 #include "runtime/panels/panel.h"
-#include "runtime/scene/kept_layer.h"
+#include "runtime/panels/panel_drawing.h"
 
 #include <cstdint>
 #include <memory>
@@ -71,10 +71,14 @@ private:
     // prompt and the open worlds' nodes.
     void drawStill(BITMAP* target) const;
     uint32_t generation_ = 0;
-    // The still part kept; drawn again when the datafile, a colour it uses,
-    // the font or the target's shape changes.
-    KeptLayer still_;
-    std::vector<int32_t> stillKey_;
+    // The still part kept; drawn again when the datafile, a colour it uses
+    // or the font changes.
+    KeptStill still_{{0, 6, 13, 17}};
+    // Over the rings: the padlocks, the flags of finished worlds and the
+    // selected world's caption, kept while the selection and the finished
+    // worlds (a bit each in `finished`) stay.
+    void drawMarks(BITMAP* target, int32_t finished) const;
+    KeptStill marks_{{0, 17}};
 
     static GameMapPanel* instance_;
 };

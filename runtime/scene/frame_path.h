@@ -13,12 +13,18 @@
 // (SceneryCache: the area's own textures, in the editor every slot, drawn over
 // a cleared bitmap; made again on area load, restart, a texture added or
 // removed, a datafile or palette change, and every editor tick on which the
-// designer acts), the world map's background (WorldMapPanel, made again when
-// the map's picture, palette or datafile changes), the dialogue box (its
-// drawing for one page, typing step and tile position), the tile mosaic's
-// tiles while they stand, and the editor's overlays and texts (KeptLayer,
-// while their key reads the same). Scene::show then hands the back buffer to
-// the ScreenOutput, which compares it with its copy of the frame shown last
+// designer acts); the screens' and panels' still drawings (KeptStill: the
+// world map's background, its padlocks, flags and caption, the title's words
+// and picture, the save slots' texts; each made again when its owner's state
+// for it changes, such as the selected world or a slot's percentage, or the
+// datafile, the font or a colour it uses); the dialogue box's text (made
+// again when the box's own update changes its page, typing step, scroll or
+// phase, or the datafile, font or colours change); and the editor's overlays
+// and texts (KeptLayer, while their key reads the same). The tile mosaics,
+// the box's portrait and the screens' other pictures and frames are written
+// into the rows every frame, which costs less than copying a kept drawing of
+// them would. Scene::show then hands the back buffer to the ScreenOutput,
+// which compares it with its copy of the frame shown last
 // (row by row, then in blocks of 16 rows by 32 columns) and copies to the
 // window only the blocks that differ: after every show the window holds
 // exactly the back buffer, whatever drew it. Nothing learns what changed from

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/file_report.h"
+#include "runtime/core/game_random.h"
 #include "runtime/core/config.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
@@ -372,6 +373,64 @@ TEST_F(ScreensTest, TitleBurstsAtTick120ThenFramesAndWaitsForEnter)
     EXPECT_GT(n, 0);
     EXPECT_EQ(game.state, GameState::SAVE_SLOTS);
     EXPECT_EQ(sounds("play_midi"), 1);
+}
+
+TEST_F(ScreensTest, TitleSaveSlotsAndMapDrawTheSameFramesWithTheFrameCachesOffAndOn)
+{
+    // The same road twice from the same random numbers: the title to its
+    // burst and dispersal, the save slots chosen, the map walked; once drawn
+    // with Allegro alone, once with the frame caches and the kept texts and
+    // pictures. Every frame (the tick's drawing and the game's frame) must
+    // come out the same.
+    auto road = [&](bool caches) {
+        for (int slot = 1; slot <= 4; ++slot)
+            fs::remove(dir.path() + "/cfg/game_" + std::to_string(slot) + ".sav");
+        start(GameState::TITLE);
+        seedGameRandom(21); // after the start-up's own seed
+        Scene::instance()->setFrameCaches(caches);
+        std::vector<uint64_t> frames;
+        std::vector<GameState> states;
+        for (int n = 0; n < 1400 && game.state != GameState::END_SCREEN; ++n) {
+            int k = 0;
+            if (game.state == GameState::TITLE && n == 700)
+                k = KEY_ENTER;
+            if (game.state == GameState::SAVE_SLOTS && n % 40 == 0) {
+                static const int slotKeys[] = {KEY_RIGHT, KEY_DEL, KEY_RIGHT, KEY_LEFT, KEY_ENTER};
+                k = slotKeys[(n / 40) % 5];
+            }
+            if (game.state == GameState::WORLD_MAP && n % 30 == 0) {
+                static const int mapKeys[] = {KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_UP, KEY_ESC};
+                k = mapKeys[(n / 30) % 7];
+            }
+            if (k)
+                tick({k});
+            else
+                tick();
+            game.draw();
+            // FNV-1a of the back buffer.
+            BITMAP* bb = Scene::instance()->backBuffer;
+            uint64_t h = 1469598103934665603ull;
+            for (int y = 0; y < bb->h; ++y)
+                for (int x = 0; x < bb->w; ++x)
+                    h = (h ^ bb->line[y][x]) * 1099511628211ull;
+            frames.push_back(h);
+            states.push_back(game.state);
+        }
+        Scene::instance()->setFrameCaches(true);
+        game.shutdown();
+        started = false;
+        return std::make_pair(frames, states);
+    };
+    const auto plain = road(false);
+    const auto cached = road(true);
+    ASSERT_EQ(plain.second, cached.second);
+    for (GameState s : {GameState::TITLE, GameState::SAVE_SLOTS, GameState::WORLD_MAP, GameState::END_SCREEN})
+        EXPECT_NE(std::find(plain.second.begin(), plain.second.end(), s), plain.second.end()) << static_cast<int>(s);
+    int mismatches = 0;
+    for (size_t n = 0; n < plain.first.size(); ++n)
+        if (plain.first[n] != cached.first[n] && mismatches++ < 5)
+            ADD_FAILURE() << "frame " << n << " in state " << static_cast<int>(plain.second[n]) << " differs";
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(ScreensTest, TitleMusicOnlyWhenTheDatafileHoldsIt)

@@ -20,6 +20,7 @@
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
 #include "support/bitmap_compare.h"
+#include "support/look_changes.h"
 #include "support/test_env.h"
 #include "support/shipped_areas.h"
 
@@ -550,6 +551,41 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
                                     DialoguePanel::SCROLLING_DOWN}));
     releaseKeys();
     scene->attachDatafile(nullptr, "");
+    destroy_bitmap(portrait);
+}
+
+TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfWhatItReads) {
+    // The text the frame caches keep follows the box's own state, and a new
+    // palette, font or datafile between two frames with no tick between.
+    BITMAP* portrait = create_bitmap_ex(8, 30, 40);
+    clear_to_color(portrait, 0);
+    circlefill(portrait, 15, 20, 12, 200);
+    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
+    DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    scene->attachDatafile(data, "game.dat");
+    loadScript("Hello there, Pell.;Second page;");
+    openToText();
+    while (!panel->pageTyped) tick({KEY_SPACE});
+
+    BoxFrames frames;
+    BITMAP* back = scene->backBuffer;
+    auto drawsOfText = [&] { return panel->cachedText().fullDraws() + panel->cachedText().appends(); };
+    frames.compare(panel, "typed page");
+    // Frames with nothing told: the kept text is only put on the frame.
+    uint64_t draws = drawsOfText();
+    for (int i = 0; i < 3; ++i) panel->draw(back);
+    EXPECT_EQ(drawsOfText(), draws);
+
+    SceneLookChanges look(scene);
+    ASSERT_TRUE(look.ready());
+    look.changes.push_back({"the next page", [&] { press(KEY_SPACE); tick(); tick(); tick(); }});
+    for (const auto& c : look.changes) {
+        draws = drawsOfText();
+        c.make();
+        frames.compare(panel, c.what);
+        EXPECT_GT(drawsOfText(), draws) << c.what;
+    }
+    EXPECT_EQ(frames.mismatches, 0);
     destroy_bitmap(portrait);
 }
 

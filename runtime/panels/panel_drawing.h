@@ -1,0 +1,40 @@
+#pragma once
+
+// What the panels and the screens draw their pictures, boxes and still texts
+// with. With the Scene's frame caches on, the game's own row writers put the
+// same bytes as Allegro's calls would on an 8-bit memory bitmap, without
+// Allegro's calls per line; with them off (or on any other bitmap), Allegro.
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "runtime/scene/kept_layer.h"
+
+// draw_sprite(target, picture, x, y).
+void drawPicture(BITMAP* target, BITMAP* picture, int x, int y);
+
+// rectfill(target, x1, y1, x2, y2, colour).
+void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour);
+
+// circle(target, x, y, radius, colour): Allegro's own point sequence
+// (do_circle), each point written into the row within the clip.
+void drawCircle(BITMAP* target, int x, int y, int radius, int colour);
+
+// A still drawing (texts, pictures) kept and put on the frame as it stands,
+// drawn again only when its owner tells it: by a new `state` (the owner's
+// values of what the drawing shows), or when the datafile, the font, or one
+// of the colour-table entries it names changed.
+class KeptStill {
+public:
+    explicit KeptStill(std::vector<int> colours) : colours_(std::move(colours)) {}
+    void draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint);
+
+private:
+    std::vector<int> colours_;
+    std::vector<int32_t> key_;
+    KeptLayer layer_;
+};

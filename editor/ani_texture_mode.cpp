@@ -317,7 +317,20 @@ void AniTextureMode::loadFromFile()
     addMode = true;
 }
 
-void AniTextureMode::draw(BITMAP* bmp)
+void AniTextureMode::drawStill(BITMAP* bmp)
+{
+    const Scene* scene = Scene::instance();
+    if (!bmp || !scene)
+        return;
+    if (selectedId == -1) {
+        const int yellow = scene->colour(COLOUR_YELLOW);
+        for (const auto& entry : aniTextures)
+            if (entry.second)
+                outline(bmp, entry.second->bounds(), yellow);
+    }
+}
+
+void AniTextureMode::drawMoving(BITMAP* bmp)
 {
     const Scene* scene = Scene::instance();
     if (!bmp || !scene)
@@ -328,12 +341,6 @@ void AniTextureMode::draw(BITMAP* bmp)
     const int white = scene->colour(COLOUR_WHITE);
     const int yellow = scene->colour(COLOUR_YELLOW);
     const int green = scene->colour(COLOUR_GREEN);
-
-    if (selectedId == -1) {
-        for (const auto& entry : aniTextures)
-            if (entry.second)
-                outline(bmp, entry.second->bounds(), yellow);
-    }
 
     if (addMode) {
         hline(bmp, 0, my, SCREEN_W_PIXELS, green);

@@ -31,7 +31,8 @@ public:
     // One tick of keys and mouse.
     void update() override;
     // The mode's cursor, outlines and status lines.
-    void draw(BITMAP* bmp) override;
+    void drawStill(BITMAP* bmp) override;
+    void drawMoving(BITMAP* bmp) override;
     // Back to view mode with nothing selected and layer 5 (the drag stays).
     void reset() override;
 

@@ -680,8 +680,12 @@ void LevelEditor::drawFrame()
     stillLayer_.draw(back, stillKey_, [this, scene, limit](BITMAP* target) {
         drawSceneryOn(*scene, target, limit);
         drawKeptOverlays(target);
+        if (EditorMode* m = modeFor(mode))
+            m->drawStill(target);
     });
-    drawModeAndMessage(back);
+    if (EditorMode* m = modeFor(mode))
+        m->drawMoving(back);
+    drawMessageLine(back);
 }
 
 void LevelEditor::makeStillKey(int32_t limit)

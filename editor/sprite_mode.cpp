@@ -391,7 +391,7 @@ void SpriteMode::placeSprite()
     addRecord = freshRecord(addRecord, false);
 }
 
-void SpriteMode::draw(BITMAP* bmp)
+void SpriteMode::drawStill(BITMAP* bmp)
 {
     if (!bmp)
         return;
@@ -415,7 +415,13 @@ void SpriteMode::draw(BITMAP* bmp)
         line(bmp, px + 23, py + 18, px + 57, py + 48, c5);
         line(bmp, px + 57, py + 18, px + 23, py + 48, c5);
     }
+}
 
+void SpriteMode::drawMoving(BITMAP* bmp)
+{
+    if (!bmp)
+        return;
+    int px = 0, py = 0;
     // The mouse cell and the mouse point.
     Mouse* mouse = Mouse::instance();
     const int mx = mouse ? mouse->x : 0;

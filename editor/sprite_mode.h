@@ -37,7 +37,8 @@ public:
     // One tick of keys and mouse.
     void update() override;
     // Selection box, mouse cell, mode name and status line.
-    void draw(BITMAP* bmp) override;
+    void drawStill(BITMAP* bmp) override;
+    void drawMoving(BITMAP* bmp) override;
     // View mode with no selection and no drag; the copy and the add record stay.
     void reset() override;
 

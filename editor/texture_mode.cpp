@@ -879,17 +879,23 @@ Texture* TextureMode::shownTexture() const
     return selectedTexture();
 }
 
-void TextureMode::draw(BITMAP* bmp)
+void TextureMode::drawStill(BITMAP* bmp)
 {
     if (!showOverlay || !bmp)
         return;
-    const MouseState m = mouseState();
-
     if (!addMode && selectedId == -1) {
         for (const auto& kv : textures)
             if (kv.second)
                 outline(bmp, kv.second->bounds(), outlineColour(*kv.second));
     }
+}
+
+void TextureMode::drawMoving(BITMAP* bmp)
+{
+    if (!showOverlay || !bmp)
+        return;
+    const MouseState m = mouseState();
+
     if (addMode && baseX == -1 && baseY == -1) {
         hline(bmp, 0, m.y, 640, colour(8));
         vline(bmp, m.x, 0, 480, colour(8));

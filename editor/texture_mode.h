@@ -41,7 +41,8 @@ public:
     // One tick of keys and mouse.
     void update() override;
     // The mode's overlay on the editor's back buffer.
-    void draw(BITMAP* bmp) override;
+    void drawStill(BITMAP* bmp) override;
+    void drawMoving(BITMAP* bmp) override;
     // Back to view mode with nothing selected and layer 5.
     void reset() override;
 

@@ -121,6 +121,35 @@ void BM_EditorFrame(benchmark::State& state, std::string area)
         editor->exit();
 }
 
+// The editor's frame in one of its modes (1 sprites, 2 textures, 3 animated
+// textures; adding: SPACE pressed once), every overlay on.
+void BM_EditorMode(benchmark::State& state, std::string area, int modeKey, bool adding)
+{
+    if (!loadForEditor(area)) {
+        state.SkipWithError("area does not load in the editor");
+        return;
+    }
+    for (int k : {modeKey, adding ? KEY_SPACE : 0}) {
+        if (!k)
+            continue;
+        key[k] = 1;
+        runOneTick();
+        key[k] = 0;
+        runOneTick();
+    }
+    if (LevelEditor* editor = LevelEditor::instance()) {
+        editor->showGrid = editor->showSpriteBoxes = editor->showCollision = true;
+    }
+    for (int i = 0; i < 3; ++i)
+        runOneTick();
+    pairsAgainstBare(state, [] {
+        runOneTick();
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+    });
+    if (LevelEditor* editor = LevelEditor::instance())
+        editor->exit();
+}
+
 // A screen of the game's own, entered and left standing (no keys).
 void BM_Screen(benchmark::State& state, GameState screenState)
 {
@@ -156,6 +185,18 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("PlayTickDialogue/" + area).c_str(), BM_PlayTick, area, true)->Iterations(1);
         benchmark::RegisterBenchmark(("EditorFrame/" + area).c_str(), BM_EditorFrame, area)->Iterations(1);
     }
+    const struct {
+        const char* name;
+        int key;
+        bool adding;
+    } editorModes[] = {{"sprites", KEY_1, false}, {"spritesAdding", KEY_1, true},
+                       {"textures", KEY_2, false}, {"texturesAdding", KEY_2, true},
+                       {"aniTextures", KEY_3, false}, {"aniTexturesAdding", KEY_3, true}};
+    for (const std::string area : {"101.lvl", "blocks_01.lvl"})
+        for (const auto& m : editorModes)
+            benchmark::RegisterBenchmark(("EditorMode/" + std::string(m.name) + "/" + area).c_str(), BM_EditorMode,
+                                         area, m.key, m.adding)
+                ->Iterations(1);
     benchmark::RegisterBenchmark("Title", BM_Screen, GameState::TITLE)->Iterations(1);
     benchmark::RegisterBenchmark("SaveSlots", BM_Screen, GameState::SAVE_SLOTS)->Iterations(1);
     benchmark::RegisterBenchmark("WorldMap", BM_Screen, GameState::WORLD_MAP)->Iterations(1);

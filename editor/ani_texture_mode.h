@@ -11,6 +11,7 @@
 #include <map>
 
 #include "editor/editor_mode.h"
+#include "editor/recorded_texts.h"
 
 class AnimatedTexture;
 
@@ -59,6 +60,10 @@ private:
     void deselect();
     void changeLayer();
     void loadFromFile();
+
+    // What is drawn over the cursor, as last drawn.
+    RecordedTexts texts_;
+    KeptLayer textLayer_;
 
     static AniTextureMode* instance_;
 };

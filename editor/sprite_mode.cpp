@@ -447,20 +447,8 @@ void SpriteMode::drawMoving(BITMAP* bmp)
                       static_cast<int>(r.x), static_cast<int>(r.y), statusTypeName(r.type), ani.c_str());
         status = line;
     }
-    const auto texts = [&](BITMAP* target) {
-        textout_ex(target, font, title, 1, 1, c0, -1);
-        textout_ex(target, font, status.c_str(), 1, 470, c0, -1);
-    };
-    if (!KeptLayer::keeps(bmp)) {
-        texts(bmp);
-        return;
-    }
-    // The two lines are kept while they read the same.
-    textKey_.clear();
-    textKey_.push_back(c0);
-    pushKey(textKey_, font);
-    pushKey(textKey_, title);
-    for (char ch : status)
-        textKey_.push_back(static_cast<unsigned char>(ch));
-    textLayer_.draw(bmp, textKey_, texts);
+    texts_.clear();
+    texts_.text(RecordedTexts::Align::LEFT, 1, 1, c0, title);
+    texts_.text(RecordedTexts::Align::LEFT, 1, 470, c0, status);
+    texts_.drawOn(bmp, textLayer_);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/editor_mode.h"
+#include "editor/recorded_texts.h"
 #include "runtime/scene/kept_layer.h"
 #include "ipc/ipc_packet.h"
 
@@ -69,8 +70,8 @@ private:
     Sprite* selectedSprite() const;
 
     // The mode's name and status line as last drawn.
+    RecordedTexts texts_;
     KeptLayer textLayer_;
-    std::vector<int32_t> textKey_;
 
     static SpriteMode* instance_;
 };

@@ -31,6 +31,7 @@
 #include "platform/allegro_system.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
+#include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
@@ -83,6 +84,17 @@ void releaseKeys()
 }
 
 BareFrame* bare = nullptr;
+
+// The mouse the editor reads: still, but where BM_EditorMouseMoving moves it.
+class BenchMouse : public MouseDevice {
+public:
+    void install() override {}
+    void remove() override {}
+    int position() override { return (x << 16) | (y & 0xFFFF); }
+    int buttons() override { return 0; }
+    int wheel() override { return 0; }
+    int x = 0, y = 0;
+} benchMouse;
 
 void pairsAgainstBare(benchmark::State& state, const std::function<void()>& tick)
 {
@@ -150,6 +162,27 @@ void BM_EditorMode(benchmark::State& state, std::string area, int modeKey, bool 
         editor->exit();
 }
 
+// The editor's frame in the sprite mode with every overlay on while the
+// designer moves the mouse: a cycle on which the designer acts, so that the
+// kept scenery and overlays are made again.
+void BM_EditorMouseMoving(benchmark::State& state, std::string area)
+{
+    if (!loadForEditor(area)) {
+        state.SkipWithError("area does not load in the editor");
+        return;
+    }
+    int64_t tick = 0;
+    pairsAgainstBare(state, [&] {
+        ++tick;
+        benchMouse.x = 100 + static_cast<int>(tick % 400);
+        benchMouse.y = 100 + static_cast<int>(tick % 250);
+        runOneTick();
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+    });
+    if (LevelEditor* editor = LevelEditor::instance())
+        editor->exit();
+}
+
 // A screen of the game's own, entered and left standing (no keys).
 void BM_Screen(benchmark::State& state, GameState screenState)
 {
@@ -178,6 +211,7 @@ int main(int argc, char** argv)
     if (!game_bench::startGame(theGame, prompt, screenCopy))
         return 2;
 
+    Mouse::setDevice(&benchMouse);
     BareFrame bareFrame;
     bare = &bareFrame;
     for (const std::string& area : areaFilesIn()) {
@@ -192,11 +226,14 @@ int main(int argc, char** argv)
     } editorModes[] = {{"sprites", KEY_1, false}, {"spritesAdding", KEY_1, true},
                        {"textures", KEY_2, false}, {"texturesAdding", KEY_2, true},
                        {"aniTextures", KEY_3, false}, {"aniTexturesAdding", KEY_3, true}};
-    for (const std::string area : {"101.lvl", "blocks_01.lvl"})
+    for (const std::string area : {"101.lvl", "blocks_01.lvl"}) {
+        benchmark::RegisterBenchmark(("EditorMouseMoving/" + area).c_str(), BM_EditorMouseMoving, area)
+            ->Iterations(1);
         for (const auto& m : editorModes)
             benchmark::RegisterBenchmark(("EditorMode/" + std::string(m.name) + "/" + area).c_str(), BM_EditorMode,
                                          area, m.key, m.adding)
                 ->Iterations(1);
+    }
     benchmark::RegisterBenchmark("Title", BM_Screen, GameState::TITLE)->Iterations(1);
     benchmark::RegisterBenchmark("SaveSlots", BM_Screen, GameState::SAVE_SLOTS)->Iterations(1);
     benchmark::RegisterBenchmark("WorldMap", BM_Screen, GameState::WORLD_MAP)->Iterations(1);
@@ -205,6 +242,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     theGame.shutdown();
+    Mouse::setDevice(nullptr);
     setEditorForms(nullptr);
     Scene::destroy();
     destroy_bitmap(screenCopy);

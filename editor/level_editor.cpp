@@ -158,6 +158,11 @@ EditorMode* aniTextureMode()
 #endif
 }
 
+bool isEditing(EditorModeId m)
+{
+    return m == EditorModeId::SPRITES || m == EditorModeId::TEXTURES || m == EditorModeId::ANI_TEXTURES;
+}
+
 EditorMode* modeFor(EditorModeId id)
 {
     switch (id) {
@@ -646,11 +651,6 @@ void LevelEditor::draw()
 
 namespace {
 
-bool isEditing(EditorModeId m)
-{
-    return m == EditorModeId::SPRITES || m == EditorModeId::TEXTURES || m == EditorModeId::ANI_TEXTURES;
-}
-
 // What Scene::draw puts on the back buffer, put on target instead.
 void drawSceneryOn(Scene& scene, BITMAP* target, int32_t limit)
 {
@@ -669,7 +669,11 @@ void LevelEditor::drawFrame()
         return;
     BITMAP* back = scene->backBuffer;
     const int32_t limit = drawLayerLimit();
-    if (!isEditing(mode) || !back || !KeptLayer::keeps(back)) {
+    // While the designer acts the frame may change on every tick: it is kept
+    // again once the ticks that tell are over.
+    const bool told = frameVersion_ != drawnVersion_;
+    drawnVersion_ = frameVersion_;
+    if (!isEditing(mode) || !back || !KeptLayer::keeps(back) || told) {
         scene->draw(limit, true);
         draw();
         return;

@@ -85,7 +85,9 @@ public:
     void drawFrame();
     // Something the editing modes' kept frame shows may have changed: the
     // designer acted on this tick (or the one before), or the modes were
-    // entered again.
+    // entered again. The next frame is drawn as it stands, and kept again on
+    // the first frame after the ticks that told (while the designer acts,
+    // keeping would only cost).
     void frameChanged() { ++frameVersion_; }
     // How many times the kept overlays have been drawn anew (for tests).
     uint64_t overlayBuilds() const { return overlayLayer_.builds(); }
@@ -162,6 +164,8 @@ private:
     KeptLayer stillLayer_;
     std::vector<int32_t> stillKey_;
     uint64_t frameVersion_ = 0;
+    // frameVersion_ as the last frame found it.
+    uint64_t drawnVersion_ = 0;
 
     static LevelEditor* instance_;
 };

@@ -134,14 +134,15 @@ void BM_EditorFrame(benchmark::State& state, std::string area)
 }
 
 // The editor's frame in one of its modes (1 sprites, 2 textures, 3 animated
-// textures; adding: SPACE pressed once), every overlay on.
-void BM_EditorMode(benchmark::State& state, std::string area, int modeKey, bool adding)
+// textures), after a second key (SPACE: adding, TAB: the first object
+// selected; 0: none), every overlay on.
+void BM_EditorMode(benchmark::State& state, std::string area, int modeKey, int secondKey)
 {
     if (!loadForEditor(area)) {
         state.SkipWithError("area does not load in the editor");
         return;
     }
-    for (int k : {modeKey, adding ? KEY_SPACE : 0}) {
+    for (int k : {modeKey, secondKey}) {
         if (!k)
             continue;
         key[k] = 1;
@@ -222,16 +223,18 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         int key;
-        bool adding;
-    } editorModes[] = {{"sprites", KEY_1, false}, {"spritesAdding", KEY_1, true},
-                       {"textures", KEY_2, false}, {"texturesAdding", KEY_2, true},
-                       {"aniTextures", KEY_3, false}, {"aniTexturesAdding", KEY_3, true}};
+        int second;
+    } editorModes[] = {{"sprites", KEY_1, 0},          {"spritesAdding", KEY_1, KEY_SPACE},
+                       {"spritesSelected", KEY_1, KEY_TAB}, {"textures", KEY_2, 0},
+                       {"texturesAdding", KEY_2, KEY_SPACE}, {"texturesSelected", KEY_2, KEY_TAB},
+                       {"aniTextures", KEY_3, 0},      {"aniTexturesAdding", KEY_3, KEY_SPACE},
+                       {"aniTexturesSelected", KEY_3, KEY_TAB}};
     for (const std::string area : {"101.lvl", "blocks_01.lvl"}) {
         benchmark::RegisterBenchmark(("EditorMouseMoving/" + area).c_str(), BM_EditorMouseMoving, area)
             ->Iterations(1);
         for (const auto& m : editorModes)
             benchmark::RegisterBenchmark(("EditorMode/" + std::string(m.name) + "/" + area).c_str(), BM_EditorMode,
-                                         area, m.key, m.adding)
+                                         area, m.key, m.second)
                 ->Iterations(1);
     }
     benchmark::RegisterBenchmark("Title", BM_Screen, GameState::TITLE)->Iterations(1);

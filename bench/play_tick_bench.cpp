@@ -31,6 +31,7 @@
 #include "platform/allegro_system.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
+#include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/tile_mosaic.h"
 #include "runtime/scene/scene.h"
@@ -84,6 +85,17 @@ void releaseKeys()
 
 BareFrame* bare = nullptr;
 
+// The mouse the editor reads: still, but where BM_EditorMouseMoving moves it.
+class BenchMouse : public MouseDevice {
+public:
+    void install() override {}
+    void remove() override {}
+    int position() override { return (x << 16) | (y & 0xFFFF); }
+    int buttons() override { return 0; }
+    int wheel() override { return 0; }
+    int x = 0, y = 0;
+} benchMouse;
+
 void pairsAgainstBare(benchmark::State& state, const std::function<void()>& tick)
 {
     for (auto _ : state)
@@ -121,6 +133,57 @@ void BM_EditorFrame(benchmark::State& state, std::string area)
         editor->exit();
 }
 
+// The editor's frame in one of its modes (1 sprites, 2 textures, 3 animated
+// textures), after a second key (SPACE: adding, TAB: the first object
+// selected; 0: none), every overlay on.
+void BM_EditorMode(benchmark::State& state, std::string area, int modeKey, int secondKey)
+{
+    if (!loadForEditor(area)) {
+        state.SkipWithError("area does not load in the editor");
+        return;
+    }
+    for (int k : {modeKey, secondKey}) {
+        if (!k)
+            continue;
+        key[k] = 1;
+        runOneTick();
+        key[k] = 0;
+        runOneTick();
+    }
+    if (LevelEditor* editor = LevelEditor::instance()) {
+        editor->showGrid = editor->showSpriteBoxes = editor->showCollision = true;
+    }
+    for (int i = 0; i < 3; ++i)
+        runOneTick();
+    pairsAgainstBare(state, [] {
+        runOneTick();
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+    });
+    if (LevelEditor* editor = LevelEditor::instance())
+        editor->exit();
+}
+
+// The editor's frame in the sprite mode with every overlay on while the
+// designer moves the mouse: a cycle on which the designer acts, so that the
+// kept scenery and overlays are made again.
+void BM_EditorMouseMoving(benchmark::State& state, std::string area)
+{
+    if (!loadForEditor(area)) {
+        state.SkipWithError("area does not load in the editor");
+        return;
+    }
+    int64_t tick = 0;
+    pairsAgainstBare(state, [&] {
+        ++tick;
+        benchMouse.x = 100 + static_cast<int>(tick % 400);
+        benchMouse.y = 100 + static_cast<int>(tick % 250);
+        runOneTick();
+        benchmark::DoNotOptimize(screenCopy->line[0][0]);
+    });
+    if (LevelEditor* editor = LevelEditor::instance())
+        editor->exit();
+}
+
 // A screen of the game's own, entered and left standing (no keys).
 void BM_Screen(benchmark::State& state, GameState screenState)
 {
@@ -149,12 +212,30 @@ int main(int argc, char** argv)
     if (!game_bench::startGame(theGame, prompt, screenCopy))
         return 2;
 
+    Mouse::setDevice(&benchMouse);
     BareFrame bareFrame;
     bare = &bareFrame;
     for (const std::string& area : areaFilesIn()) {
         benchmark::RegisterBenchmark(("PlayTick/" + area).c_str(), BM_PlayTick, area, false)->Iterations(1);
         benchmark::RegisterBenchmark(("PlayTickDialogue/" + area).c_str(), BM_PlayTick, area, true)->Iterations(1);
         benchmark::RegisterBenchmark(("EditorFrame/" + area).c_str(), BM_EditorFrame, area)->Iterations(1);
+    }
+    const struct {
+        const char* name;
+        int key;
+        int second;
+    } editorModes[] = {{"sprites", KEY_1, 0},          {"spritesAdding", KEY_1, KEY_SPACE},
+                       {"spritesSelected", KEY_1, KEY_TAB}, {"textures", KEY_2, 0},
+                       {"texturesAdding", KEY_2, KEY_SPACE}, {"texturesSelected", KEY_2, KEY_TAB},
+                       {"aniTextures", KEY_3, 0},      {"aniTexturesAdding", KEY_3, KEY_SPACE},
+                       {"aniTexturesSelected", KEY_3, KEY_TAB}};
+    for (const std::string area : {"101.lvl", "blocks_01.lvl"}) {
+        benchmark::RegisterBenchmark(("EditorMouseMoving/" + area).c_str(), BM_EditorMouseMoving, area)
+            ->Iterations(1);
+        for (const auto& m : editorModes)
+            benchmark::RegisterBenchmark(("EditorMode/" + std::string(m.name) + "/" + area).c_str(), BM_EditorMode,
+                                         area, m.key, m.second)
+                ->Iterations(1);
     }
     benchmark::RegisterBenchmark("Title", BM_Screen, GameState::TITLE)->Iterations(1);
     benchmark::RegisterBenchmark("SaveSlots", BM_Screen, GameState::SAVE_SLOTS)->Iterations(1);
@@ -164,6 +245,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     theGame.shutdown();
+    Mouse::setDevice(nullptr);
     setEditorForms(nullptr);
     Scene::destroy();
     destroy_bitmap(screenCopy);

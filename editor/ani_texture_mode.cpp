@@ -62,10 +62,20 @@ int screenCoord(long long v)
     return static_cast<int>(v < -LIMIT ? -LIMIT : (v > LIMIT ? LIMIT : v));
 }
 
-void outline(BITMAP* bmp, const PixelRect& b, int colour)
+// The corners of the box drawn around b.
+struct Box {
+    int x1, y1, x2, y2;
+};
+Box outlineOf(const PixelRect& b)
 {
     const long long x = b.x, y = b.y;
-    rect(bmp, screenCoord(x), screenCoord(y), screenCoord(x + b.width - 1), screenCoord(y + b.height - 1), colour);
+    return {screenCoord(x), screenCoord(y), screenCoord(x + b.width - 1), screenCoord(y + b.height - 1)};
+}
+
+void outline(BITMAP* bmp, const PixelRect& b, int colour)
+{
+    const Box o = outlineOf(b);
+    rect(bmp, o.x1, o.y1, o.x2, o.y2, colour);
 }
 
 // v + d, held within the 32-bit range.
@@ -317,7 +327,20 @@ void AniTextureMode::loadFromFile()
     addMode = true;
 }
 
-void AniTextureMode::draw(BITMAP* bmp)
+void AniTextureMode::drawStill(BITMAP* bmp)
+{
+    const Scene* scene = Scene::instance();
+    if (!bmp || !scene)
+        return;
+    if (selectedId == -1) {
+        const int yellow = scene->colour(COLOUR_YELLOW);
+        for (const auto& entry : aniTextures)
+            if (entry.second)
+                outline(bmp, entry.second->bounds(), yellow);
+    }
+}
+
+void AniTextureMode::drawMoving(BITMAP* bmp)
 {
     const Scene* scene = Scene::instance();
     if (!bmp || !scene)
@@ -329,12 +352,6 @@ void AniTextureMode::draw(BITMAP* bmp)
     const int yellow = scene->colour(COLOUR_YELLOW);
     const int green = scene->colour(COLOUR_GREEN);
 
-    if (selectedId == -1) {
-        for (const auto& entry : aniTextures)
-            if (entry.second)
-                outline(bmp, entry.second->bounds(), yellow);
-    }
-
     if (addMode) {
         hline(bmp, 0, my, SCREEN_W_PIXELS, green);
         vline(bmp, mx, 0, SCREEN_H_PIXELS, green);
@@ -342,20 +359,23 @@ void AniTextureMode::draw(BITMAP* bmp)
 
     rect(bmp, mx - 1, my - 1, mx + 1, my + 1, green);
 
-    textout_ex(bmp, font,
-               addMode ? "ANI TEXTURE ADD MODE" : "ANI TEXTURE VIEW MODE  (Hit F4 to load an ANI texture)", 1,
-               1, white, -1);
+    texts_.clear();
+    texts_.text(RecordedTexts::Align::LEFT, 1, 1, white,
+                addMode ? "ANI TEXTURE ADD MODE" : "ANI TEXTURE VIEW MODE  (Hit F4 to load an ANI texture)");
 
     if (selected) {
-        textprintf_ex(bmp, font, 1, 470, white, -1, "ID: %d  X: %d  Y: %d  LAYER: %d  M: %d/%d   NO. of TEXT: %d",
-                      selected->id, selected->x, selected->y, selected->layer, selected->velocityX,
-                      selected->velocityY, static_cast<int>(selected->frames.size()));
-        outline(bmp, selected->bounds(), yellow);
+        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white,
+                     "ID: %d  X: %d  Y: %d  LAYER: %d  M: %d/%d   NO. of TEXT: %d", selected->id, selected->x,
+                     selected->y, selected->layer, selected->velocityX, selected->velocityY,
+                     static_cast<int>(selected->frames.size()));
+        const Box o = outlineOf(selected->bounds());
+        texts_.box(o.x1, o.y1, o.x2, o.y2, yellow);
         if (baseX != -1 && baseY != -1) {
             const long long x = selected->x, y = selected->y;
-            rect(bmp, screenCoord(x - 2), screenCoord(y - 2), screenCoord(x + 2), screenCoord(y + 2), white);
+            texts_.box(screenCoord(x - 2), screenCoord(y - 2), screenCoord(x + 2), screenCoord(y + 2), white);
         }
     } else {
-        textprintf_ex(bmp, font, 1, 470, white, -1, "ID: ???  LAYER: %d", layer);
+        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer);
     }
+    texts_.drawOn(bmp, textLayer_);
 }

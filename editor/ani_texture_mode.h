@@ -11,6 +11,7 @@
 #include <map>
 
 #include "editor/editor_mode.h"
+#include "editor/recorded_texts.h"
 
 class AnimatedTexture;
 
@@ -31,7 +32,8 @@ public:
     // One tick of keys and mouse.
     void update() override;
     // The mode's cursor, outlines and status lines.
-    void draw(BITMAP* bmp) override;
+    void drawStill(BITMAP* bmp) override;
+    void drawMoving(BITMAP* bmp) override;
     // Back to view mode with nothing selected and layer 5 (the drag stays).
     void reset() override;
 
@@ -58,6 +60,10 @@ private:
     void deselect();
     void changeLayer();
     void loadFromFile();
+
+    // What is drawn over the cursor, as last drawn.
+    RecordedTexts texts_;
+    KeptLayer textLayer_;
 
     static AniTextureMode* instance_;
 };

@@ -28,8 +28,19 @@ public:
     virtual bool enter() { return true; }
     // One tick of the mode's keys and mouse.
     virtual void update() {}
-    // The mode's cursor, selection and status lines on the target bitmap.
-    virtual void draw(BITMAP* target) { (void)target; }
+    // The mode's cursor, selection and status lines on the target bitmap:
+    // drawStill's part, then drawMoving's over it.
+    virtual void draw(BITMAP* target)
+    {
+        drawStill(target);
+        drawMoving(target);
+    }
+    // What of the drawing follows neither the mouse nor the frames, only the
+    // designer's edits (the outlines, the selection): the editor keeps it
+    // with the scenery and its overlays.
+    virtual void drawStill(BITMAP* target) { (void)target; }
+    // The rest: the mouse's cursor, and what is drawn over it.
+    virtual void drawMoving(BITMAP* target) { (void)target; }
     // Forgets the selection and whatever the mode was building.
     virtual void reset() {}
 

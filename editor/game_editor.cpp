@@ -51,16 +51,19 @@ bool designerActs()
 
 // After an editor tick: every change the designer makes to the scenery comes
 // from something the designer did on this tick or the one before (a release
-// acts on the tick after the press), and only then is the Scene told that its
-// still scenery must be drawn again. Propdesk's forms answer within the tick
-// of the key that opened them.
+// acts on the tick after the press), and only then are the Scene and the
+// editor told that their still scenery and kept frame must be drawn again.
+// Propdesk's forms answer within the tick of the key that opened them.
 void tellSceneryAfterEditing()
 {
     static bool actedBefore = false;
     const bool acts = designerActs();
-    if (acts || actedBefore)
+    if (acts || actedBefore) {
         if (Scene* scene = Scene::instance())
             scene->sceneryChanged();
+        if (LevelEditor* editor = LevelEditor::instance())
+            editor->frameChanged();
+    }
     actedBefore = acts;
 }
 
@@ -136,10 +139,11 @@ void drawEditor(Game& game)
         return;
     LevelEditor* editor = LevelEditor::instance();
     // The editor moves nothing between its frames but what the designer
-    // edits (and tells the Scene of, see updateEditor).
-    scene->draw(editor ? editor->drawLayerLimit() : -1, true);
+    // edits (and tells the Scene and the editor of, see updateEditor).
     if (editor)
-        editor->draw();
+        editor->drawFrame();
+    else
+        scene->draw(-1, true);
     scene->show();
     if (pressed(KEY_F12))
         scene->saveScreenshot();

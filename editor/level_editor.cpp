@@ -158,6 +158,11 @@ EditorMode* aniTextureMode()
 #endif
 }
 
+bool isEditing(EditorModeId m)
+{
+    return m == EditorModeId::SPRITES || m == EditorModeId::TEXTURES || m == EditorModeId::ANI_TEXTURES;
+}
+
 EditorMode* modeFor(EditorModeId id)
 {
     switch (id) {
@@ -448,6 +453,7 @@ void LevelEditor::setMode(EditorModeId m)
 
 bool LevelEditor::resetModes()
 {
+    frameChanged();
     resetThenEnter(spriteMode());
     resetThenEnter(textureMode());
     resetThenEnter(aniTextureMode());
@@ -643,20 +649,93 @@ void LevelEditor::draw()
     }
 }
 
+namespace {
+
+// What Scene::draw puts on the back buffer, put on target instead.
+void drawSceneryOn(Scene& scene, BITMAP* target, int32_t limit)
+{
+    BITMAP* back = scene.backBuffer;
+    scene.backBuffer = target;
+    scene.draw(limit, true);
+    scene.backBuffer = back;
+}
+
+} // namespace
+
+void LevelEditor::drawFrame()
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    BITMAP* back = scene->backBuffer;
+    const int32_t limit = drawLayerLimit();
+    // While the designer acts the frame may change on every tick: it is kept
+    // again once the ticks that tell are over.
+    const bool told = frameVersion_ != drawnVersion_;
+    drawnVersion_ = frameVersion_;
+    if (!isEditing(mode) || !back || !KeptLayer::keeps(back) || told) {
+        scene->draw(limit, true);
+        draw();
+        return;
+    }
+    // Between the designer's edits nothing of the scenery or the overlays
+    // moves: one copy of both, made again when told.
+    makeStillKey(limit);
+    stillLayer_.draw(back, stillKey_, [this, scene, limit](BITMAP* target) {
+        drawSceneryOn(*scene, target, limit);
+        drawKeptOverlays(target);
+        if (EditorMode* m = modeFor(mode))
+            m->drawStill(target);
+    });
+    if (EditorMode* m = modeFor(mode))
+        m->drawMoving(back);
+    drawMessageLine(back);
+}
+
+void LevelEditor::makeStillKey(int32_t limit)
+{
+    std::vector<int32_t>& key = stillKey_;
+    key.clear();
+    const Scene* scene = Scene::instance();
+    pushKey64(key, static_cast<int64_t>(frameVersion_));
+    key.push_back(limit);
+    key.push_back(static_cast<int32_t>(mode));
+    key.push_back(showGrid);
+    key.push_back(showSpriteBoxes);
+    key.push_back(showCollision);
+    key.push_back(static_cast<int32_t>(scene->datafileGeneration()));
+    pushKey(key, scene->palette);
+    key.insert(key.end(), std::begin(scene->colours), std::end(scene->colours));
+    pushKey(key, font);
+    pushKey(key, scene->font);
+    key.push_back(static_cast<int32_t>(scene->drawList.size()));
+    key.push_back(static_cast<int32_t>(scene->animatedTextures.size()));
+    key.push_back(scene->rainOn);
+    pushKey(key, scene->rain);
+}
+
 void LevelEditor::drawOverlays()
 {
     Scene* scene = Scene::instance();
     if (!scene || !scene->backBuffer)
         return;
     BITMAP* back = scene->backBuffer;
+    drawKeptOverlays(back);
+    drawModeAndMessage(back);
+}
 
-    if (KeptLayer::keeps(back)) {
+void LevelEditor::drawKeptOverlays(BITMAP* target)
+{
+    if (KeptLayer::keeps(target)) {
         makeOverlayKey();
-        overlayLayer_.draw(back, overlayKey_, [this](BITMAP* target) { paintOverlays(target); });
+        overlayLayer_.draw(target, overlayKey_, [this](BITMAP* t) { paintOverlays(t); });
     } else {
-        paintOverlays(back);
+        paintOverlays(target);
     }
+}
 
+void LevelEditor::drawModeAndMessage(BITMAP* back)
+{
     if (EditorMode* m = modeFor(mode))
         m->draw(back);
     drawMessageLine(back);

@@ -78,8 +78,22 @@ public:
     void update();
     // The editor's overlays on the Scene's back buffer.
     void draw();
+    // The editor's whole frame on the Scene's back buffer: the scenery up to
+    // drawLayerLimit, then what draw adds. In the editing modes the scenery
+    // with the overlays is kept and copied until frameChanged is called or
+    // the mode, view toggles, layer limit, colours, font or datafile change.
+    void drawFrame();
+    // Something the editing modes' kept frame shows may have changed: the
+    // designer acted on this tick (or the one before), or the modes were
+    // entered again. The next frame is drawn as it stands, and kept again on
+    // the first frame after the ticks that told (while the designer acts,
+    // keeping would only cost).
+    void frameChanged() { ++frameVersion_; }
     // How many times the kept overlays have been drawn anew (for tests).
     uint64_t overlayBuilds() const { return overlayLayer_.builds(); }
+    // How many times the kept scenery with its overlays has been drawn anew
+    // (for tests).
+    uint64_t stillFrameBuilds() const { return stillLayer_.builds(); }
     // The highest draw layer the editor's frame shows (-1: all).
     int32_t drawLayerLimit() const;
     // Switches the mode and clears the message.
@@ -123,6 +137,13 @@ private:
     // not be loaded or the file did not read to its end.
     void reportLoadedArea(const char* caption);
     void drawOverlays();
+    // The overlays below the mode's own drawing, through overlayLayer_.
+    void drawKeptOverlays(BITMAP* target);
+    // The mode's own drawing and the message line.
+    void drawModeAndMessage(BITMAP* back);
+    // Everything the kept frame reads but what frameChanged tells, into
+    // stillKey_.
+    void makeStillKey(int32_t limit);
     // The grid, the sprite boxes, the cell kinds and their legend as the
     // show flags ask, on target.
     void paintOverlays(BITMAP* target) const;
@@ -138,6 +159,13 @@ private:
     // the same.
     KeptLayer overlayLayer_;
     std::vector<int32_t> overlayKey_;
+    // The scenery with the overlays over it, kept while nothing tells of a
+    // change (frameVersion_) and stillKey_ reads the same.
+    KeptLayer stillLayer_;
+    std::vector<int32_t> stillKey_;
+    uint64_t frameVersion_ = 0;
+    // frameVersion_ as the last frame found it.
+    uint64_t drawnVersion_ = 0;
 
     static LevelEditor* instance_;
 };

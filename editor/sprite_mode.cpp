@@ -391,7 +391,7 @@ void SpriteMode::placeSprite()
     addRecord = freshRecord(addRecord, false);
 }
 
-void SpriteMode::draw(BITMAP* bmp)
+void SpriteMode::drawStill(BITMAP* bmp)
 {
     if (!bmp)
         return;
@@ -415,7 +415,13 @@ void SpriteMode::draw(BITMAP* bmp)
         line(bmp, px + 23, py + 18, px + 57, py + 48, c5);
         line(bmp, px + 57, py + 18, px + 23, py + 48, c5);
     }
+}
 
+void SpriteMode::drawMoving(BITMAP* bmp)
+{
+    if (!bmp)
+        return;
+    int px = 0, py = 0;
     // The mouse cell and the mouse point.
     Mouse* mouse = Mouse::instance();
     const int mx = mouse ? mouse->x : 0;
@@ -441,20 +447,8 @@ void SpriteMode::draw(BITMAP* bmp)
                       static_cast<int>(r.x), static_cast<int>(r.y), statusTypeName(r.type), ani.c_str());
         status = line;
     }
-    const auto texts = [&](BITMAP* target) {
-        textout_ex(target, font, title, 1, 1, c0, -1);
-        textout_ex(target, font, status.c_str(), 1, 470, c0, -1);
-    };
-    if (!KeptLayer::keeps(bmp)) {
-        texts(bmp);
-        return;
-    }
-    // The two lines are kept while they read the same.
-    textKey_.clear();
-    textKey_.push_back(c0);
-    pushKey(textKey_, font);
-    pushKey(textKey_, title);
-    for (char ch : status)
-        textKey_.push_back(static_cast<unsigned char>(ch));
-    textLayer_.draw(bmp, textKey_, texts);
+    texts_.clear();
+    texts_.text(RecordedTexts::Align::LEFT, 1, 1, c0, title);
+    texts_.text(RecordedTexts::Align::LEFT, 1, 470, c0, status);
+    texts_.drawOn(bmp, textLayer_);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/editor_mode.h"
+#include "editor/recorded_texts.h"
 #include "runtime/scene/kept_layer.h"
 #include "ipc/ipc_packet.h"
 
@@ -37,7 +38,8 @@ public:
     // One tick of keys and mouse.
     void update() override;
     // Selection box, mouse cell, mode name and status line.
-    void draw(BITMAP* bmp) override;
+    void drawStill(BITMAP* bmp) override;
+    void drawMoving(BITMAP* bmp) override;
     // View mode with no selection and no drag; the copy and the add record stay.
     void reset() override;
 
@@ -68,8 +70,8 @@ private:
     Sprite* selectedSprite() const;
 
     // The mode's name and status line as last drawn.
+    RecordedTexts texts_;
     KeptLayer textLayer_;
-    std::vector<int32_t> textKey_;
 
     static SpriteMode* instance_;
 };

@@ -110,15 +110,34 @@ int32_t colour(int i)
 
 int outlineColour(const Texture& t) { return colour(t.type == TextureType::TILED ? 4 : 5); }
 
+// The corners of the box drawn around r.
+struct Box {
+    int x1, y1, x2, y2;
+};
+Box outlineOf(const PixelRect& r)
+{
+    return {coord(r.x), coord(r.y), coord(static_cast<long long>(r.x) + r.width - 1),
+            coord(static_cast<long long>(r.y) + r.height - 1)};
+}
+
 void outline(BITMAP* bmp, const PixelRect& r, int c)
 {
-    rect(bmp, coord(r.x), coord(r.y), coord(static_cast<long long>(r.x) + r.width - 1),
-         coord(static_cast<long long>(r.y) + r.height - 1), c);
+    const Box o = outlineOf(r);
+    rect(bmp, o.x1, o.y1, o.x2, o.y2, c);
+}
+
+void outline(RecordedTexts& out, const PixelRect& r, int c)
+{
+    const Box o = outlineOf(r);
+    out.box(o.x1, o.y1, o.x2, o.y2, c);
 }
 
 // The texture's fields and pieces in a new texture whose pieces are looked up
 // again by name: what the texture would become through its record, without
 // the record's limits on piece count and name length.
+constexpr RecordedTexts::Align LEFT = RecordedTexts::Align::LEFT;
+constexpr RecordedTexts::Align RIGHT = RecordedTexts::Align::RIGHT;
+
 Texture* resolvedCopy(const Texture& t)
 {
     Texture* c = new Texture();
@@ -879,17 +898,23 @@ Texture* TextureMode::shownTexture() const
     return selectedTexture();
 }
 
-void TextureMode::draw(BITMAP* bmp)
+void TextureMode::drawStill(BITMAP* bmp)
 {
     if (!showOverlay || !bmp)
         return;
-    const MouseState m = mouseState();
-
     if (!addMode && selectedId == -1) {
         for (const auto& kv : textures)
             if (kv.second)
                 outline(bmp, kv.second->bounds(), outlineColour(*kv.second));
     }
+}
+
+void TextureMode::drawMoving(BITMAP* bmp)
+{
+    if (!showOverlay || !bmp)
+        return;
+    const MouseState m = mouseState();
+
     if (addMode && baseX == -1 && baseY == -1) {
         hline(bmp, 0, m.y, 640, colour(8));
         vline(bmp, m.x, 0, 480, colour(8));
@@ -900,30 +925,31 @@ void TextureMode::draw(BITMAP* bmp)
         bitmapListCountdown = 100;
         shownBitmapIndex = currentBitmapIndex;
     }
+    texts_.clear();
     if (addMode)
-        drawPictureList(bmp);
+        drawPictureList(texts_);
     if (bitmapListCountdown > INT_MIN)
         --bitmapListCountdown;
 
-    textout_ex(bmp, font,
-               addMode ? "TEXTURE ADD MODE  (Hit F4 to load a texture)"
-                       : "TEXTURE VIEW MODE  (Hit F4 to save a texture)",
-               1, 1, colour(0), -1);
+    texts_.text(LEFT, 1, 1, colour(0),
+                addMode ? "TEXTURE ADD MODE  (Hit F4 to load a texture)"
+                        : "TEXTURE VIEW MODE  (Hit F4 to save a texture)");
 
     if (Texture* shown = shownTexture())
-        drawShownTexture(bmp, *shown);
+        drawShownTexture(texts_, *shown);
     else
-        textprintf_ex(bmp, font, 1, 470, colour(0), -1, "ID: ???  LAYER: %d", layer);
+        texts_.textf(LEFT, 1, 470, colour(0), "ID: ???  LAYER: %d", layer);
+    texts_.drawOn(bmp, textLayer_);
 }
 
 // The current picture and, for a while after it changed, the pictures that
 // follow it.
-void TextureMode::drawPictureList(BITMAP* bmp)
+void TextureMode::drawPictureList(RecordedTexts& out)
 {
     auto current = bitmapNames.find(currentBitmapIndex);
     if (current == bitmapNames.end())
         return;
-    textprintf_ex(bmp, font, 1, 10, colour(3), -1, "%s  (%d)", current->second.c_str(), current->first);
+    out.textf(LEFT, 1, 10, colour(3), "%s  (%d)", current->second.c_str(), current->first);
     if (bitmapListCountdown <= 0)
         return;
     auto it = current;
@@ -933,20 +959,19 @@ void TextureMode::drawPictureList(BITMAP* bmp)
             it = bitmapNames.begin();
         if (it->second == current->second)
             break;
-        textprintf_ex(bmp, font, 1, 20 + 10 * line, colour(6), -1, "%s  (%d)", it->second.c_str(), it->first);
+        out.textf(LEFT, 1, 20 + 10 * line, colour(6), "%s  (%d)", it->second.c_str(), it->first);
     }
 }
 
-void TextureMode::drawShownTexture(BITMAP* bmp, const Texture& shown)
+void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown)
 {
     // A copy whose pieces are looked up again by name, as the texture would
     // come back from its record.
     Texture* t = resolvedCopy(shown);
     const int n = static_cast<int>(t->pieces.size());
 
-    textprintf_ex(bmp, font, 1, 470, colour(0), -1, "ID: %d  X: %d  Y: %d  LAYER: %d", t->id, t->x, t->y,
-                  t->layer);
-    outline(bmp, t->bounds(), outlineColour(*t));
+    out.textf(LEFT, 1, 470, colour(0), "ID: %d  X: %d  Y: %d  LAYER: %d", t->id, t->x, t->y, t->layer);
+    outline(out, t->bounds(), outlineColour(*t));
 
     if (currentPieceIndex < 0 || currentPieceIndex >= n)
         currentPieceIndex = 0;
@@ -954,16 +979,16 @@ void TextureMode::drawShownTexture(BITMAP* bmp, const Texture& shown)
         const TexturePiece* p = t->pieces[currentPieceIndex];
         const long long px = static_cast<long long>(t->x) + t->offsetX + p->x;
         const long long py = static_cast<long long>(t->y) + t->offsetY + p->y;
-        rect(bmp, coord(px - 1), coord(py - 1), coord(px + p->width), coord(py + p->height), colour(10));
+        out.box(coord(px - 1), coord(py - 1), coord(px + p->width), coord(py + p->height), colour(10));
     }
     if (t->x != -1 && t->y != -1) {
         const long long ax = t->x, ay = t->y;
-        rect(bmp, coord(ax - 2), coord(ay - 2), coord(ax + 2), coord(ay + 2), colour(0));
+        out.box(coord(ax - 2), coord(ay - 2), coord(ax + 2), coord(ay + 2), colour(0));
     }
 
     char buf[64];
     const char* word = typeWord(t->type, buf, sizeof buf, *t);
-    textprintf_right_ex(bmp, font, 638, coord(10LL * (47 - n)), colour(0), -1, "TYPE: %s [Total: %d]", word, n);
+    out.textf(RIGHT, 638, coord(10LL * (47 - n)), colour(0), "TYPE: %s [Total: %d]", word, n);
 
     // The list ends at y 470; lines that would stand wholly above the screen
     // are not drawn.
@@ -973,11 +998,11 @@ void TextureMode::drawShownTexture(BITMAP* bmp, const Texture& shown)
         const char* mark = i == currentPieceIndex ? ">>> " : "";
         const int y = 10 * (48 + i - n);
         if (addMode)
-            textprintf_right_ex(bmp, font, 638, y, colour(0), -1, "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1,
-                                p->name.c_str(), p->x, p->y, p->datafileIndex);
+            out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1, p->name.c_str(),
+                      p->x, p->y, p->datafileIndex);
         else
-            textprintf_right_ex(bmp, font, 638, y, colour(0), -1, "%s[%02d] %s (%d)", mark, i + 1,
-                                p->name.c_str(), p->datafileIndex);
+            out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d)", mark, i + 1, p->name.c_str(),
+                      p->datafileIndex);
     }
     delete t;
 }

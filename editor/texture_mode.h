@@ -14,6 +14,7 @@
 #include <string>
 
 #include "editor/editor_mode.h"
+#include "editor/recorded_texts.h"
 
 class Texture;
 class TexturePiece;
@@ -41,7 +42,8 @@ public:
     // One tick of keys and mouse.
     void update() override;
     // The mode's overlay on the editor's back buffer.
-    void draw(BITMAP* bmp) override;
+    void drawStill(BITMAP* bmp) override;
+    void drawMoving(BITMAP* bmp) override;
     // Back to view mode with nothing selected and layer 5.
     void reset() override;
 
@@ -101,8 +103,11 @@ private:
     void dropBuildTexture();
 
     // ---- drawing
-    void drawShownTexture(BITMAP* bmp, const Texture& shown);
-    void drawPictureList(BITMAP* bmp);
+    void drawShownTexture(RecordedTexts& out, const Texture& shown);
+    void drawPictureList(RecordedTexts& out);
+    // What is drawn over the cursor, as last drawn.
+    RecordedTexts texts_;
+    KeptLayer textLayer_;
     Texture* shownTexture() const;
 
     static TextureMode* instance_;

@@ -1,0 +1,123 @@
+// The editor's kept frame (the scenery, the overlays and each mode's outlines
+// and selection) is made again only when it is told: on an editor tick on
+// which the designer acts, when the modes are entered again, or when the
+// mode, toggles, colours, font or datafile change. Here the designer acts
+// with keys and clicks while the mouse stands still, and every frame, the
+// one right after each change above all, must be the one drawn without the
+// caches; standing still, nothing is drawn anew.
+
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "editor/level_editor.h"
+#include "runtime/game/game.h"
+#include "runtime/scene/scene.h"
+#include "runtime/world/area_grid.h"
+#include "runtime/world/sprite_manager.h"
+#include "support/compare_steps.h"
+#include "support/editor_forms.h"
+#include "support/loop_cycle.h"
+#include "support/shipped_world.h"
+
+namespace {
+
+class EditorToldFrameTest : public ShippedWorldTest {
+protected:
+    void SetUp() override
+    {
+        prompt.boxAnswer = false;
+        ASSERT_TRUE(startWorld(prompt));
+        editor = LevelEditor::instance();
+        ASSERT_NE(editor, nullptr);
+        game.setState(GameState::EDITOR_START);
+        cycle();
+        prompt.name = "101.lvl";
+        ASSERT_TRUE(editor->loadArea());
+        game.setState(GameState::EDITOR);
+        cycle();
+        ASSERT_EQ(editor->mode, EditorModeId::SPRITES);
+        mouse.x = 20 * 14 + 30;
+        mouse.y = 18 * 11 + 24;
+        still(3);
+    }
+
+    void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
+    // Cycles with no key, no button and the mouse where it is.
+    void still(int cycles)
+    {
+        for (int i = 0; i < cycles; ++i)
+            cycle();
+    }
+
+    AreaPrompt prompt;
+    LevelEditor* editor = nullptr;
+    CompareSteps steps;
+};
+
+TEST_F(EditorToldFrameTest, EveryChangeShowsOnTheFrameAfterIt)
+{
+    const int cellCol = 14, cellRow = 11;
+    const int kindBefore = AreaGrid::instance()->cellType(cellCol, cellRow);
+    const size_t spritesBefore = SpriteManager::instance()->sprites.size();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"G shows the grid", [&] { cycle({KEY_G}); }},
+        {"a right click under a still mouse changes the cell's kind",
+         [&] {
+             mouse.right = true;
+             cycle();
+             mouse.right = false;
+             cycle();
+             EXPECT_NE(AreaGrid::instance()->cellType(cellCol, cellRow), kindBefore);
+         }},
+        {"TAB selects the hero", [&] { cycle({KEY_TAB}); }},
+        {"TAB selects the next sprite", [&] { cycle({KEY_TAB}); }},
+        {"DEL deletes it",
+         [&] {
+             cycle({KEY_DEL});
+             EXPECT_EQ(SpriteManager::instance()->sprites.size(), spritesBefore - 1);
+         }},
+        {"2 enters the texture mode", [&] { cycle({KEY_2}); }},
+        {"A shows the cell kinds there", [&] { cycle({KEY_A}); }},
+        {"TAB selects a texture, its outline alone shown", [&] { cycle({KEY_TAB}); }},
+        {"DEL deletes it", [&] { cycle({KEY_DEL}); }},
+        {"1 goes back to the sprites", [&] { cycle({KEY_1}); }},
+        {"another palette, with no key", [&] { Scene::instance()->setPalette(default_palette); }},
+        {"another area loaded with F2",
+         [&] {
+             prompt.name = "102.lvl";
+             cycle({KEY_F2});
+         }},
+    };
+    for (const auto& c : cases) {
+        steps.where = c.what;
+        const int before = steps.frames;
+        c.act();
+        still(3);
+        EXPECT_GT(steps.frames, before) << c.what;
+    }
+    EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
+    EXPECT_EQ(editor->fileName, "102.lvl");
+}
+
+TEST_F(EditorToldFrameTest, StandingStillDrawsNothingAnew)
+{
+    const uint64_t builds = editor->stillFrameBuilds();
+    still(50);
+    EXPECT_EQ(editor->stillFrameBuilds(), builds);
+    cycle({KEY_S});
+    still(50);
+    // Told on the tick of the key and the tick after it.
+    EXPECT_LE(editor->stillFrameBuilds() - builds, 2u);
+    EXPECT_GE(editor->stillFrameBuilds() - builds, 1u);
+    EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
+}
+
+} // namespace

@@ -35,18 +35,23 @@ bool pressed(int k)
     return input && input->wasPressed(k);
 }
 
-// Whether the designer did anything this tick: a key or button down, the
-// mouse moved or its wheel turned.
+// Whether the designer did anything this tick that can change the area: a
+// key or button down, the wheel turned, or the mouse moved while a mode
+// places something that follows it. Otherwise the mouse only moves its
+// cursor, which is drawn anew on every frame.
 bool designerActs()
 {
     if (Input* input = Input::instance())
         for (bool down : input->down)
             if (down)
                 return true;
-    if (Mouse* mouse = Mouse::instance())
-        return mouse->left || mouse->right || mouse->x != mouse->prevX || mouse->y != mouse->prevY ||
-               mouse->wheel != mouse->prevWheel;
-    return false;
+    Mouse* mouse = Mouse::instance();
+    if (!mouse)
+        return false;
+    if (mouse->left || mouse->right || mouse->wheel != mouse->prevWheel)
+        return true;
+    const LevelEditor* editor = LevelEditor::instance();
+    return (mouse->x != mouse->prevX || mouse->y != mouse->prevY) && editor && editor->placing();
 }
 
 // After an editor tick: every change the designer makes to the scenery comes

@@ -260,6 +260,12 @@ void centredText(BITMAP* target, const std::string& text, int x, int y, int colo
 
 } // namespace
 
+bool LevelEditor::placing() const
+{
+    const EditorMode* m = modeFor(mode);
+    return m && m->addMode;
+}
+
 EditorForms* editorForms() { return &tellingForms; }
 
 void setEditorForms(EditorForms* forms) { formsInUse = forms; }

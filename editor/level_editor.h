@@ -89,6 +89,10 @@ public:
     // the first frame after the ticks that told (while the designer acts,
     // keeping would only cost).
     void frameChanged() { ++frameVersion_; }
+    // True while an editing mode places something new, which then follows
+    // the mouse: the only time the mouse moves anything of the area without a
+    // button held.
+    bool placing() const;
     // How many times the kept overlays have been drawn anew (for tests).
     uint64_t overlayBuilds() const { return overlayLayer_.builds(); }
     // How many times the kept scenery with its overlays has been drawn anew

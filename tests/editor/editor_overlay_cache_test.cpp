@@ -80,6 +80,15 @@ protected:
         }
     }
 
+    // What the test changes directly, behind the designer's back, is told as
+    // the editor is told of what the designer does: the mouse only moving
+    // its cursor tells nothing.
+    void changedBehindTheEditor()
+    {
+        editor->frameChanged();
+        Scene::instance()->sceneryChanged();
+    }
+
     // A left click at the pixel: pressed on one cycle, let go on the next.
     void click(int x, int y, std::initializer_list<int> keys = {})
     {
@@ -157,6 +166,7 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     AreaGrid::instance()->setCellType(29, 24, static_cast<int>(CellType::DOOR));
     AreaGrid::instance()->setCellType(0, 0, static_cast<int>(CellType::BLOCK));
     AreaGrid::instance()->setCellType(14, 7, 77); // no kind of its own: nothing shown
+    changedBehindTheEditor();
     roam(4, 0, 0, 40, 30);
 
     // A sprite placed in add mode, then selected, dragged and deleted.
@@ -187,15 +197,19 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     if (Hero* hero = Hero::instance()) {
         hero->startCol = 27;
         hero->startRow = 22;
+        changedBehindTheEditor();
         roam(2, 10, 10, 3, 3);
         hero->width = 3;
+        changedBehindTheEditor();
         roam(2, 10, 10, 3, 3);
     }
     if (!sprites->sprites.empty()) {
         Sprite* first = sprites->sprites.front();
         first->startRow += 1;
+        changedBehindTheEditor();
         roam(2, 400, 100, 3, 3);
         first->height = 1;
+        changedBehindTheEditor();
         roam(2, 400, 100, 3, 3);
     }
 

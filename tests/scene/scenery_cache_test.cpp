@@ -211,12 +211,16 @@ TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
 }
 
 // The editor's still scenery holds every slot; it is drawn again on the
-// ticks the designer acts (and the one after), not while nothing happens.
+// ticks the designer acts (and the one after), not while nothing happens,
+// nor while the mouse only moves its cursor. While a mode places a piece
+// that follows the mouse, the mouse's moves count, and the piece shows
+// where the mouse is.
 TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenTheDesignerActs)
 {
     steps.compare = false;
     ASSERT_TRUE(enterEditorWith("101.lvl"));
     Scene* scene = Scene::instance();
+    LevelEditor* editor = LevelEditor::instance();
     cycle();
     cycle();
     const uint64_t standing = scene->sceneryCacheBuilds();
@@ -227,13 +231,36 @@ TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenTheDesignerActs)
         mouse.x = 100 + 3 * t;
         cycle();
     }
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 5) << "the mouse moved";
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing) << "the mouse only moved its cursor";
+    cycle({KEY_DOWN});
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 1) << "a key";
     cycle();
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 6) << "the tick after the designer acted";
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 2) << "the tick after the designer acted";
     for (int t = 0; t < 10; ++t)
         cycle();
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 6);
-    LevelEditor::instance()->exit();
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 2);
+
+    // Texture mode's add mode: a click anchors a new texture whose piece then
+    // follows the mouse, without a button held.
+    editor->setMode(EditorModeId::TEXTURES);
+    cycle({KEY_SPACE});
+    mouse.left = true;
+    cycle();
+    mouse.left = false;
+    cycle();
+    cycle();
+    ASSERT_TRUE(editor->placing());
+    steps.compare = true;
+    steps.where = "a piece following the mouse";
+    const uint64_t placing = scene->sceneryCacheBuilds();
+    for (int t = 0; t < 5; ++t) {
+        mouse.x = 200 + 9 * t;
+        mouse.y = 150 + 4 * t;
+        cycle();
+    }
+    EXPECT_EQ(scene->sceneryCacheBuilds(), placing + 5) << "the mouse moved the piece being placed";
+    expectSameFrames();
+    editor->exit();
 }
 
 TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)

@@ -21,6 +21,7 @@
 #include "runtime/scene/scene.h"
 #include "support/bitmap_compare.h"
 #include "support/look_changes.h"
+#include "support/scene_datafile.h"
 #include "support/test_env.h"
 #include "support/shipped_areas.h"
 
@@ -469,11 +470,9 @@ private:
 };
 
 TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialogues) {
-    BITMAP* portrait = create_bitmap_ex(8, 30, 40);
-    clear_to_color(portrait, 0);
-    circlefill(portrait, 15, 20, 12, 200);
-    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
-    DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    MemoryDatafile datafile;
+    circlefill(datafile.bitmap("HERO_PROFILE_01", 30, 40, 0), 15, 20, 12, 200);
+    DATAFILE* data = datafile.data();
     scene->attachDatafile(data, "game.dat");
 
     std::string longPage;
@@ -551,17 +550,14 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
                                     DialoguePanel::SCROLLING_DOWN}));
     releaseKeys();
     scene->attachDatafile(nullptr, "");
-    destroy_bitmap(portrait);
 }
 
 TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfWhatItReads) {
     // The text the frame caches keep follows the box's own state, and a new
     // palette, font or datafile between two frames with no tick between.
-    BITMAP* portrait = create_bitmap_ex(8, 30, 40);
-    clear_to_color(portrait, 0);
-    circlefill(portrait, 15, 20, 12, 200);
-    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
-    DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    MemoryDatafile datafile;
+    circlefill(datafile.bitmap("HERO_PROFILE_01", 30, 40, 0), 15, 20, 12, 200);
+    DATAFILE* data = datafile.data();
     scene->attachDatafile(data, "game.dat");
     loadScript("Hello there, Pell.;Second page;");
     openToText();
@@ -586,7 +582,6 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
         EXPECT_GT(drawsOfText(), draws) << c.what;
     }
     EXPECT_EQ(frames.mismatches, 0);
-    destroy_bitmap(portrait);
 }
 
 TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {

@@ -11,6 +11,7 @@
 #include "runtime/scene/scene.h"
 #include "support/bitmap_compare.h"
 #include "support/look_changes.h"
+#include "support/scene_datafile.h"
 
 namespace {
 
@@ -32,11 +33,10 @@ protected:
 
 TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColoursChange)
 {
-    BITMAP* picture = create_bitmap_ex(8, 12, 9);
-    clear_to_color(picture, 0);
+    MemoryDatafile datafile;
+    BITMAP* picture = datafile.bitmap("A_PICTURE", 12, 9, 0);
     circlefill(picture, 6, 4, 4, 77);
-    DATAFILE_PROPERTY props[2] = {{const_cast<char*>("A_PICTURE"), DAT_NAME}, {nullptr, DAT_END}};
-    DATAFILE data[2] = {{picture, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
+    DATAFILE* data = datafile.data();
     scene->attachDatafile(data, "game.dat");
 
     KeptStill still({0, 17});
@@ -87,7 +87,6 @@ TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColo
     }
     destroy_bitmap(under);
     destroy_bitmap(allegro);
-    destroy_bitmap(picture);
 }
 
 TEST_F(PanelDrawingTest, RowWrittenCirclesBoxesAndPicturesAreAllegros)

@@ -304,6 +304,7 @@ void Scene::datafileChanged()
 {
     datafileCount_ = countObjects(datafile);
     ++generation_;
+    flippedPictures.clear();
     scenery_->changed();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/scene/draw_slot.h"
+#include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/screen_output.h"
 
 class Texture;
@@ -106,6 +107,9 @@ public:
     uint32_t datafileGeneration() const { return generation_; }
     // Number of objects in the datafile (0 when none).
     int datafileCount() const { return datafileCount_; }
+    // The datafile's pictures mirrored, one copy for each picture and flip
+    // that the texture pieces draw; emptied whenever the datafile changes.
+    FlippedPictures flippedPictures;
     // The font for every text: `font`, or Allegro's built-in font.
     FONT* textFont() const;
 

@@ -114,6 +114,11 @@ public:
     FONT* textFont() const;
 
     // ---- draw list, textures and ids
+    // The draw order: by layer, then y; at the same layer and y the textures
+    // not of the priority type come first, by x. Slots without a texture last.
+    static bool drawsBefore(const DrawSlot* a, const DrawSlot* b);
+    // Puts the draw list in draw order as a stable sort does (draw calls it).
+    void sortDrawList();
     bool addTexture(DrawSlot* slot);
     void removeTexture(DrawSlot* slot);
     // removeTexture of each, in one pass over the draw list.

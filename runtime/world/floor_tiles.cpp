@@ -138,6 +138,9 @@ void Hole::update()
     AreaGrid* grid = AreaGrid::instance();
     if (state != SpriteState::IDLE || !grid)
         return;
+    // Only a falling sprite fills it.
+    if (!mayBeInWatchedState(col, row, width, height))
+        return;
     std::vector<Sprite*> on;
     grid->spritesOverlapping(this, on);
     for (Sprite* s : on) {

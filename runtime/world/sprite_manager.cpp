@@ -45,6 +45,7 @@ void SpriteManager::updateActivationAll()
 
 void SpriteManager::updateAll()
 {
+    Sprite::forgetLeftWatchedStates();
     for (std::size_t i = 0; i < sprites.size(); ++i)
         sprites[i]->update();
     if (Hero* hero = Hero::instance())

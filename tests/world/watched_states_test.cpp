@@ -124,4 +124,51 @@ TEST(WatchedStates, ASpriteDeletedInAWatchedStateIsForgotten)
     AreaGrid::destroy();
 }
 
+// firstSprite stops at the first sprite that meets the condition: it must be
+// the one a full list of the same cells gives first, for every rectangle,
+// filter and condition, with sprites stacked, inactive, of several sizes.
+TEST(WatchedStates, FirstSpriteIsTheFirstOfTheFullList)
+{
+    AreaGrid::create();
+    std::mt19937 random(17);
+    std::vector<Sprite*> world;
+    const SpriteType types[] = {SpriteType::SLIDEBLOCK, SpriteType::HOLE, SpriteType::TELEPORT,
+                                SpriteType::SMASHBLOCK, SpriteType::HERO};
+    for (int i = 0; i < 300; ++i) {
+        Sprite* s = i % 3 == 0 ? static_cast<Sprite*>(new Hole()) : static_cast<Sprite*>(new SlideBlock());
+        s->width = 1 + static_cast<int32_t>(random() % 3);
+        s->height = 1 + static_cast<int32_t>(random() % 3);
+        s->startCol = static_cast<int32_t>(random() % 10);
+        s->startRow = static_cast<int32_t>(random() % 8);
+        s->reset();
+        s->type = types[random() % 5];
+        s->active = random() % 7 != 0;
+        if (random() % 9 == 0)
+            s->setState(SpriteState::NONE);
+        s->stateTicks = static_cast<int32_t>(random() % 4);
+        world.push_back(s);
+    }
+    const AreaGrid& grid = *AreaGrid::instance();
+    for (int q = 0; q < 3000; ++q) {
+        const int col = static_cast<int>(random() % 14) - 2, row = static_cast<int>(random() % 12) - 2;
+        const int w = static_cast<int>(random() % 5), h = static_cast<int>(random() % 5);
+        const Sprite* self = random() % 2 ? world[random() % world.size()] : nullptr;
+        const SpriteType filter = random() % 3 ? SpriteType::UNKNOWN : types[random() % 5];
+        const int32_t ticks = static_cast<int32_t>(random() % 4);
+        auto condition = [&](const Sprite& s) { return s.stateTicks == ticks; };
+        std::vector<Sprite*> list;
+        grid.spritesInRect(col, row, w, h, list, filter);
+        const Sprite* expected = nullptr;
+        for (const Sprite* s : list)
+            if (s != self && condition(*s)) {
+                expected = s;
+                break;
+            }
+        EXPECT_EQ(grid.firstSprite(col, row, w, h, self, filter, condition), expected) << "query " << q;
+    }
+    for (Sprite* s : world)
+        delete s;
+    AreaGrid::destroy();
+}
+
 } // namespace

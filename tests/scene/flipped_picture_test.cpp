@@ -94,6 +94,17 @@ protected:
         return difference(expected, drawn);
     }
 
+    // Pictures "A" and "B" of the sizes given, painted with the seeds given,
+    // in a datafile the Scene has attached.
+    void attachTwoPictures(MemoryDatafile& df, const int (&sizes)[4], int seedA, int seedB, BITMAP*& a, BITMAP*& b)
+    {
+        a = df.bitmap("A", sizes[0], sizes[1], 0);
+        b = df.bitmap("B", sizes[2], sizes[3], 0);
+        paintPicture(a, seedA);
+        paintPicture(b, seedB);
+        scene->attachDatafile(df.data(), "pics");
+    }
+
     // Whether the Scene keeps a mirrored copy of the piece's picture as it flips it.
     bool mirrored(const TexturePiece& piece) const
     {
@@ -253,11 +264,8 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
 TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
 {
     MemoryDatafile df;
-    BITMAP* a = df.bitmap("A", 23, 11, 0);
-    BITMAP* b = df.bitmap("B", 23, 11, 0);
-    paintPicture(a, 5);
-    paintPicture(b, 6);
-    scene->attachDatafile(df.data(), "pics");
+    BITMAP *a, *b;
+    attachTwoPictures(df, {23, 11, 23, 11}, 5, 6, a, b);
     TexturePiece piece;
     piece.name = "A";
     piece.resolve(scene->datafile);
@@ -284,11 +292,8 @@ TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
 TEST_F(FlippedPictureTest, ManyPiecesOfOnePictureShareOneCopyForEachFlip)
 {
     MemoryDatafile df;
-    BITMAP* a = df.bitmap("A", 19, 7, 0);
-    BITMAP* b = df.bitmap("B", 8, 5, 0);
-    paintPicture(a, 3);
-    paintPicture(b, 4);
-    scene->attachDatafile(df.data(), "pics");
+    BITMAP *a, *b;
+    attachTwoPictures(df, {19, 7, 8, 5}, 3, 4, a, b);
     std::vector<TexturePiece> pieces(40);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         pieces[i].name = i % 2 ? "A" : "B";

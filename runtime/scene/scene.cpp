@@ -592,11 +592,12 @@ int32_t Scene::nextFreeTextureId() const { return smallestFreeId(drawList, level
 
 std::map<int32_t, Texture*> Scene::textureMap() const
 {
-    std::map<int32_t, Texture*> m;
+    std::vector<std::pair<int32_t, Texture*>> entries;
+    entries.reserve(drawList.size());
     for (DrawSlot* slot : drawList)
         if (slot && slot->texture && slot->texture->levelOwned)
-            m[slot->texture->id] = slot->texture;
-    return m;
+            entries.emplace_back(slot->texture->id, slot->texture);
+    return idMapOf(std::move(entries));
 }
 
 AnimatedTexture* Scene::findAnimatedTexture(int id) const
@@ -611,10 +612,11 @@ int32_t Scene::nextFreeAnimatedTextureId() const { return smallestFreeId(animate
 
 std::map<int32_t, AnimatedTexture*> Scene::animatedTextureMap() const
 {
-    std::map<int32_t, AnimatedTexture*> m;
+    std::vector<std::pair<int32_t, AnimatedTexture*>> entries;
+    entries.reserve(animatedTextures.size());
     for (AnimatedTexture* a : animatedTextures)
-        m[a->id] = a;
-    return m;
+        entries.emplace_back(a->id, a);
+    return idMapOf(std::move(entries));
 }
 
 void Scene::deleteAnimatedTexture(AnimatedTexture* a)
@@ -646,15 +648,20 @@ void Scene::clearAll()
     std::vector<DrawSlot*> slots;
     slots.swap(drawList);
     listed_.clear();
-    std::unordered_set<Texture*> deleted;
+    // A texture shown by two slots is deleted once: sorted, the doubles
+    // stand side by side.
+    std::vector<Texture*> owned;
+    owned.reserve(slots.size());
     for (DrawSlot* slot : slots) {
         if (!slot || !slot->texture || !slot->texture->levelOwned)
             continue;
-        Texture* t = slot->texture;
-        if (deleted.insert(t).second)
-            delete t;
+        owned.push_back(slot->texture);
         delete slot;
     }
+    std::sort(owned.begin(), owned.end());
+    owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+    for (Texture* t : owned)
+        delete t;
     for (AnimatedTexture* a : anis)
         delete a;
     delete rain;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 // The smallest id from 1 up that idOf gives for none of `items`.
@@ -60,3 +62,18 @@ private:
     std::size_t at_ = 0;
     int32_t next_ = 1;
 };
+
+// The map of (id, object) entries, of equal ids the later one winning (as
+// assigning them one by one gives), made with one sort and the map's nodes
+// added at its end, rather than a search of the map for each entry.
+template <class T>
+std::map<int32_t, T*> idMapOf(std::vector<std::pair<int32_t, T*>> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const std::pair<int32_t, T*>& a, const std::pair<int32_t, T*>& b) { return a.first < b.first; });
+    std::map<int32_t, T*> map;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (i + 1 == entries.size() || entries[i + 1].first != entries[i].first)
+            map.emplace_hint(map.end(), entries[i]);
+    return map;
+}

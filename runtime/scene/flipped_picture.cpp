@@ -56,3 +56,36 @@ const BITMAP* FlippedPicture::get(const BITMAP* src, FlipMode flip, const void* 
     index_ = index;
     return picture_;
 }
+
+uint64_t FlippedPictures::key(int32_t index, FlipMode flip)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(index)) << 2) | (static_cast<uint64_t>(flip) & 3);
+}
+
+const BITMAP* FlippedPictures::get(const BITMAP* src, FlipMode flip, const void* datafile,
+                                   uint32_t generation, int32_t index)
+{
+    if (flip != FlipMode::V && flip != FlipMode::H && flip != FlipMode::VH)
+        return nullptr;
+    if (datafile != datafile_ || generation != generation_) {
+        clear();
+        datafile_ = datafile;
+        generation_ = generation;
+    }
+    return kept_[key(index, flip)].get(src, flip, datafile, generation, index);
+}
+
+bool FlippedPictures::holds(int32_t index, FlipMode flip, const void* datafile, uint32_t generation) const
+{
+    if (datafile != datafile_ || generation != generation_)
+        return false;
+    auto it = kept_.find(key(index, flip));
+    return it != kept_.end() && it->second.holds();
+}
+
+void FlippedPictures::clear()
+{
+    kept_.clear();
+    datafile_ = nullptr;
+    generation_ = 0;
+}

@@ -6,7 +6,9 @@
 
 #include <allegro.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "runtime/core/types.h"
 
@@ -38,4 +40,28 @@ private:
     const void* datafile_ = nullptr;
     uint32_t generation_ = 0;
     int32_t index_ = -1;
+};
+
+// The mirrored pictures of the Scene's datafile, one for each picture and
+// flip that some piece draws, shared by every piece that draws it: an area of
+// many flipped pieces keeps a few copies, not one for each piece. All are
+// dropped at once when the datafile or its generation changes.
+class FlippedPictures {
+public:
+    // As FlippedPicture::get, from the copy kept for (index, flip).
+    const BITMAP* get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation,
+                      int32_t index);
+    // Whether a copy of picture `index` mirrored as `flip` is kept for the
+    // datafile and generation given.
+    bool holds(int32_t index, FlipMode flip, const void* datafile, uint32_t generation) const;
+    // How many copies are kept.
+    std::size_t size() const { return kept_.size(); }
+    void clear();
+
+private:
+    static uint64_t key(int32_t index, FlipMode flip);
+
+    std::unordered_map<uint64_t, FlippedPicture> kept_;
+    const void* datafile_ = nullptr;
+    uint32_t generation_ = 0;
 };

@@ -235,9 +235,7 @@ void Scene::draw(int maxLayer, bool nothingMoves)
 {
     for (AnimatedTexture* a : animatedTextures)
         a->applyPosition();
-    // A stable sort leaves a sorted list as it is.
-    if (!std::is_sorted(drawList.begin(), drawList.end(), drawsBefore))
-        std::stable_sort(drawList.begin(), drawList.end(), drawsBefore);
+    sortDrawList();
     if (!backBuffer)
         return;
     for (size_t i = drawStillScenery(maxLayer, nothingMoves); i < drawList.size(); ++i) {
@@ -304,6 +302,7 @@ void Scene::datafileChanged()
 {
     datafileCount_ = countObjects(datafile);
     ++generation_;
+    flippedPictures.clear();
     scenery_->changed();
 }
 
@@ -445,6 +444,59 @@ FONT* Scene::textFont() const
 
 // ------------------------------------------------------- draw list and ids
 
+bool Scene::drawsBefore(const DrawSlot* a, const DrawSlot* b) { return ::drawsBefore(a, b); }
+
+void Scene::sortDrawList()
+{
+    // Usually the list is sorted, or a few slots stand out of place (a sprite
+    // that moved, an animated texture showing another frame). Those few are
+    // taken out, sorted and merged back; with each slot's place in the list
+    // breaking ties, that gives exactly the order of a stable sort, in one
+    // pass over the list rather than a sort of all of it.
+    if (std::is_sorted(drawList.begin(), drawList.end(), ::drawsBefore))
+        return;
+    struct Entry {
+        DrawSlot* slot;
+        size_t at;
+    };
+    auto before = [](const Entry& a, const Entry& b) {
+        if (::drawsBefore(a.slot, b.slot))
+            return true;
+        if (::drawsBefore(b.slot, a.slot))
+            return false;
+        return a.at < b.at;
+    };
+    const size_t n = drawList.size();
+    std::vector<Entry> kept, moved;
+    kept.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Entry e{drawList[i], i};
+        if (kept.empty() || !::drawsBefore(e.slot, kept.back().slot)) {
+            kept.push_back(e);
+            continue;
+        }
+        // Either this slot or the last one kept is out of place: the one
+        // kept last goes when this one still follows the one before it.
+        if (kept.size() >= 2 && !::drawsBefore(e.slot, kept[kept.size() - 2].slot)) {
+            moved.push_back(kept.back());
+            kept.back() = e;
+        } else {
+            moved.push_back(e);
+        }
+        if (moved.size() > n / 8 + 16) {
+            // Much has changed: a sort of the whole list is as quick.
+            std::stable_sort(drawList.begin(), drawList.end(), ::drawsBefore);
+            return;
+        }
+    }
+    std::sort(moved.begin(), moved.end(), before);
+    size_t out = 0, k = 0, m = 0;
+    while (k < kept.size() || m < moved.size()) {
+        const bool takeMoved = k == kept.size() || (m < moved.size() && before(moved[m], kept[k]));
+        drawList[out++] = takeMoved ? moved[m++].slot : kept[k++].slot;
+    }
+}
+
 bool Scene::addTexture(DrawSlot* slot)
 {
     if (!slot || listed_.count(slot))
@@ -540,11 +592,12 @@ int32_t Scene::nextFreeTextureId() const { return smallestFreeId(drawList, level
 
 std::map<int32_t, Texture*> Scene::textureMap() const
 {
-    std::map<int32_t, Texture*> m;
+    std::vector<std::pair<int32_t, Texture*>> entries;
+    entries.reserve(drawList.size());
     for (DrawSlot* slot : drawList)
         if (slot && slot->texture && slot->texture->levelOwned)
-            m[slot->texture->id] = slot->texture;
-    return m;
+            entries.emplace_back(slot->texture->id, slot->texture);
+    return idMapOf(std::move(entries));
 }
 
 AnimatedTexture* Scene::findAnimatedTexture(int id) const
@@ -559,10 +612,11 @@ int32_t Scene::nextFreeAnimatedTextureId() const { return smallestFreeId(animate
 
 std::map<int32_t, AnimatedTexture*> Scene::animatedTextureMap() const
 {
-    std::map<int32_t, AnimatedTexture*> m;
+    std::vector<std::pair<int32_t, AnimatedTexture*>> entries;
+    entries.reserve(animatedTextures.size());
     for (AnimatedTexture* a : animatedTextures)
-        m[a->id] = a;
-    return m;
+        entries.emplace_back(a->id, a);
+    return idMapOf(std::move(entries));
 }
 
 void Scene::deleteAnimatedTexture(AnimatedTexture* a)
@@ -594,15 +648,20 @@ void Scene::clearAll()
     std::vector<DrawSlot*> slots;
     slots.swap(drawList);
     listed_.clear();
-    std::unordered_set<Texture*> deleted;
+    // A texture shown by two slots is deleted once: sorted, the doubles
+    // stand side by side.
+    std::vector<Texture*> owned;
+    owned.reserve(slots.size());
     for (DrawSlot* slot : slots) {
         if (!slot || !slot->texture || !slot->texture->levelOwned)
             continue;
-        Texture* t = slot->texture;
-        if (deleted.insert(t).second)
-            delete t;
+        owned.push_back(slot->texture);
         delete slot;
     }
+    std::sort(owned.begin(), owned.end());
+    owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
+    for (Texture* t : owned)
+        delete t;
     for (AnimatedTexture* a : anis)
         delete a;
     delete rain;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/scene/draw_slot.h"
+#include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/screen_output.h"
 
 class Texture;
@@ -106,10 +107,18 @@ public:
     uint32_t datafileGeneration() const { return generation_; }
     // Number of objects in the datafile (0 when none).
     int datafileCount() const { return datafileCount_; }
+    // The datafile's pictures mirrored, one copy for each picture and flip
+    // that the texture pieces draw; emptied whenever the datafile changes.
+    FlippedPictures flippedPictures;
     // The font for every text: `font`, or Allegro's built-in font.
     FONT* textFont() const;
 
     // ---- draw list, textures and ids
+    // The draw order: by layer, then y; at the same layer and y the textures
+    // not of the priority type come first, by x. Slots without a texture last.
+    static bool drawsBefore(const DrawSlot* a, const DrawSlot* b);
+    // Puts the draw list in draw order as a stable sort does (draw calls it).
+    void sortDrawList();
     bool addTexture(DrawSlot* slot);
     void removeTexture(DrawSlot* slot);
     // removeTexture of each, in one pass over the draw list.

@@ -66,7 +66,6 @@ TexturePiece::~TexturePiece() = default;
 
 void TexturePiece::resolve(DATAFILE* datafile)
 {
-    flipped.drop();
     datafileIndex = -1;
     resolvedDatafile = datafile;
     resolvedGeneration = generationOf(datafile);
@@ -114,7 +113,7 @@ void TexturePiece::draw(BITMAP* target, int32_t originX, int32_t originY, DATAFI
         // Only the Scene's datafile has a generation that changes whenever
         // its pictures may: a mirrored copy of any other could go stale.
         if (s && datafile == s->datafile) {
-            if (const BITMAP* m = flipped.get(bmp, flip, datafile, resolvedGeneration, datafileIndex)) {
+            if (const BITMAP* m = s->flippedPictures.get(bmp, flip, datafile, resolvedGeneration, datafileIndex)) {
                 drawMasked8(target, m, px, py);
                 return;
             }

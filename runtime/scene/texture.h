@@ -9,7 +9,6 @@
 
 #include "runtime/core/geometry.h"
 #include "runtime/core/types.h"
-#include "runtime/scene/flipped_picture.h"
 
 // One picture of the loaded datafile, placed at an offset inside a texture.
 class TexturePiece {
@@ -21,7 +20,8 @@ public:
     // flipped as `flip` says. Draws nothing while the picture is not found.
     // With the frame's caches on (or no Scene), between 8-bit memory bitmaps,
     // it draws with drawMasked8: a flipped piece of the Scene's datafile from
-    // `flipped`, the same pixels as Allegro's flipped sprite routines put there.
+    // the Scene's mirrored copy of its picture (Scene::flippedPictures), the
+    // same pixels as Allegro's flipped sprite routines put there.
     void draw(BITMAP* target, int32_t originX, int32_t originY, DATAFILE* datafile);
     // Looks the picture up by name (without regard to case) among the bitmaps of
     // the datafile; on success sets datafileIndex, width and height.
@@ -47,11 +47,6 @@ public:
     // Resolves again when datafile is not the one the index was found in, or
     // the Scene has loaded another datafile since. draw calls it.
     void refresh(DATAFILE* datafile);
-
-    // The picture mirrored, made by the first flipped draw and kept for the
-    // next; keyed by the datafile, its generation, the index and the flip,
-    // and dropped whenever the piece resolves again.
-    FlippedPicture flipped;
 };
 
 // A drawable made of pieces: the area's scenery, animation frames, animated

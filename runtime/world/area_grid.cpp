@@ -1,6 +1,7 @@
 #include "runtime/world/area_grid.h"
 
 #include <algorithm>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -211,25 +212,21 @@ bool AreaGrid::tryMove(Sprite* sprite, int col, int row, bool commit)
 
 namespace {
 
-// Appends the occupants of the cells (col..col+w-1, row..row+h-1) that lie in
-// the grid, skipping `self`, non-participants, other types and those already
-// listed; `hole` (a rectangle inside it) is not visited when given. The bounds
-// are taken in 64 bits and cut to the grid, so no size overflows or makes the
-// loops run past the grid.
-bool collect(const GridCell* live, long long col, long long row, long long width, long long height,
-             const Sprite* self, std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
+// Visits the occupants of the cells (col..col+w-1, row..row+h-1) that lie in
+// the grid, cell by cell (column by column) and in each cell in placement
+// order, skipping `self`, non-participants, other types and those met
+// already (those carrying `mark`, which every one visited gets); `hole` (a
+// rectangle inside it) is not visited when given. Stops when `visit` says
+// true, and says whether it did. The bounds are taken in 64 bits and cut to
+// the grid, so no size overflows or makes the loops run past the grid.
+template <class Visit>
+bool visitCells(const GridCell* live, long long col, long long row, long long width, long long height,
+                const Sprite* self, SpriteType filter, const Sprite* hole, uint64_t mark, Visit visit)
 {
     const int firstCol = static_cast<int>(std::max(col, 0LL));
     const int endCol = static_cast<int>(std::min(col + width, static_cast<long long>(GRID_COLUMNS)));
     const int firstRow = static_cast<int>(std::max(row, 0LL));
     const int endRow = static_cast<int>(std::min(row + height, static_cast<long long>(GRID_ROWS)));
-    bool found = false;
-    // What the list holds already is marked as this query's, and so is
-    // every sprite it adds: a sprite met again is known at once.
-    const uint64_t mark = ++lastQueryMark;
-    for (Sprite* s : list)
-        if (s)
-            s->gridQueryMark = mark;
     for (int i = firstCol; i < endCol; ++i) {
         for (int j = firstRow; j < endRow; ++j) {
             if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width &&
@@ -246,11 +243,30 @@ bool collect(const GridCell* live, long long col, long long row, long long width
                 if (s->gridQueryMark == mark)
                     continue;
                 s->gridQueryMark = mark;
-                list.push_back(s);
-                found = true;
+                if (visit(s))
+                    return true;
             }
         }
     }
+    return false;
+}
+
+// Appends what visitCells visits to the list; true when something was
+// appended. What the list holds already is marked as this query's, so a
+// sprite met again is known at once.
+bool collect(const GridCell* live, long long col, long long row, long long width, long long height,
+             const Sprite* self, std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
+{
+    const uint64_t mark = ++lastQueryMark;
+    for (Sprite* s : list)
+        if (s)
+            s->gridQueryMark = mark;
+    bool found = false;
+    visitCells(live, col, row, width, height, self, filter, hole, mark, [&](Sprite* s) {
+        list.push_back(s);
+        found = true;
+        return false;
+    });
     return found;
 }
 
@@ -261,6 +277,19 @@ bool AreaGrid::spritesOverlapping(const Sprite* sprite, std::vector<Sprite*>& li
     if (!sprite)
         return false;
     return collect(live, sprite->col, sprite->row, sprite->width, sprite->height, sprite, list, filter);
+}
+
+Sprite* AreaGrid::firstSprite(int col, int row, int width, int height, const Sprite* self, SpriteType filter,
+                              const std::function<bool(const Sprite&)>& condition) const
+{
+    Sprite* first = nullptr;
+    visitCells(live, col, row, width, height, self, filter, nullptr, ++lastQueryMark, [&](Sprite* s) {
+        if (!condition(*s))
+            return false;
+        first = s;
+        return true;
+    });
+    return first;
 }
 
 bool AreaGrid::spritesInRect(int col, int row, int width, int height, std::vector<Sprite*>& list,

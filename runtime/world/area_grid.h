@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
                             SpriteType filter = SpriteType::UNKNOWN) const;
     bool spritesInRect(int col, int row, int width, int height, std::vector<Sprite*>& list,
                        SpriteType filter = SpriteType::UNKNOWN) const;
+    // The first sprite that spritesInRect would list (with `self` left out, as
+    // spritesOverlapping leaves the sprite out) for which `condition` holds;
+    // null when none does. It stops at that one.
+    Sprite* firstSprite(int col, int row, int width, int height, const Sprite* self, SpriteType filter,
+                        const std::function<bool(const Sprite&)>& condition) const;
     // The band of cells next to the sprite on one side (corners included), or
     // the whole ring with Direction::ANY.
     bool spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, Direction side,

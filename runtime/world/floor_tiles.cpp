@@ -138,6 +138,9 @@ void Hole::update()
     AreaGrid* grid = AreaGrid::instance();
     if (state != SpriteState::IDLE || !grid)
         return;
+    // Only a falling sprite fills it.
+    if (!mayBeInWatchedState(col, row, width, height))
+        return;
     std::vector<Sprite*> on;
     grid->spritesOverlapping(this, on);
     for (Sprite* s : on) {
@@ -170,16 +173,14 @@ void SwitchTile::update()
     bool pressed = false;
     bool heldBack = false;
     if (AreaGrid* grid = AreaGrid::instance()) {
-        std::vector<Sprite*> on;
-        grid->spritesOverlapping(this, on, filterType);
-        for (Sprite* s : on) {
-            if (overlapMode == OverlapMode::FULL && !isWithin(*s))
-                continue;
+        const Sprite* s = grid->firstSprite(col, row, width, height, this, filterType, [this](const Sprite& on) {
+            return overlapMode != OverlapMode::FULL || isWithin(on);
+        });
+        if (s) {
             pressed = true;
             // A block must have come to rest on the tile.
             heldBack = blockStop && filterType != SpriteType::HERO && s->state != SpriteState::IDLE &&
                        s->state != SpriteState::STOPPING;
-            break;
         }
     }
 
@@ -255,14 +256,10 @@ void Teleport::update()
     const long long c = targetCol, r = targetRow;
     if (!grid || c >= GRID_COLUMNS || r >= GRID_ROWS || c + width <= 0 || r + height <= 0)
         return;
-    std::vector<Sprite*> onTarget;
-    grid->spritesInRect(targetCol, targetRow, width, height, onTarget);
-    for (Sprite* s : onTarget) {
-        if (isTeleportedKind(s->type)) {
-            setState(SpriteState::TELEPORT_OFF);
-            enabled = false;
-            return;
-        }
+    if (grid->firstSprite(targetCol, targetRow, width, height, nullptr, SpriteType::UNKNOWN,
+                          [](const Sprite& s) { return isTeleportedKind(s.type); })) {
+        setState(SpriteState::TELEPORT_OFF);
+        enabled = false;
     }
 }
 

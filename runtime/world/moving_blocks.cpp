@@ -61,6 +61,13 @@ Sprite* findContact(Sprite& block, SpriteType filter, const std::function<bool(S
     return nullptr;
 }
 
+bool mayBeInWatchedStateAround(const Sprite& block)
+{
+    return Sprite::mayBeInWatchedState(static_cast<long long>(block.col) - 1, static_cast<long long>(block.row) - 1,
+                                       static_cast<long long>(block.width) + 2,
+                                       static_cast<long long>(block.height) + 2);
+}
+
 Sprite* kickingHero(Sprite& block)
 {
     return findContact(block, SpriteType::HERO,
@@ -299,8 +306,8 @@ void ReactionBlock::onReset()
 
 void ReactionBlock::update()
 {
-    if (state == SpriteState::IDLE) {
-        // A sliding block that was moving toward this one and has just stopped.
+    // A sliding block that was moving toward this one and has just stopped.
+    if (state == SpriteState::IDLE && blocks::mayBeInWatchedStateAround(*this)) {
         Sprite* pusher = blocks::findContact(*this, SpriteType::UNKNOWN, [this](Sprite& s) {
             return isSlidingKind(s.type) && s.isInState(SpriteState::STOPPING, 1) && blocks::faces(*this, s);
         });
@@ -329,14 +336,18 @@ void Dynamite::onReset()
 void Dynamite::update()
 {
     if (state == SpriteState::IDLE) {
-        Sprite* cause = blocks::findContact(*this, SpriteType::UNKNOWN, [this](Sprite& s) {
-            bool linedUp = sideTowards(s) != Direction::NONE;
-            if (s.type == SpriteType::DETONATOR)
-                return s.isInState(SpriteState::EXPLODING, 1) && linedUp;
-            if (s.type == SpriteType::DYNAMITE)
-                return s.isInState(SpriteState::DEAD, 1) && linedUp;
-            return blocks::strikes(*this, s, SpriteState::HERO_KICK);
-        });
+        // With no exploding detonator or dead dynamite about, only the hero
+        // can be the cause, and only the hero's cells need a look.
+        Sprite* cause = blocks::findContact(
+            *this, blocks::mayBeInWatchedStateAround(*this) ? SpriteType::UNKNOWN : SpriteType::HERO,
+            [this](Sprite& s) {
+                bool linedUp = sideTowards(s) != Direction::NONE;
+                if (s.type == SpriteType::DETONATOR)
+                    return s.isInState(SpriteState::EXPLODING, 1) && linedUp;
+                if (s.type == SpriteType::DYNAMITE)
+                    return s.isInState(SpriteState::DEAD, 1) && linedUp;
+                return blocks::strikes(*this, s, SpriteState::HERO_KICK);
+            });
         if (cause && cause->type != SpriteType::HERO) {
             setState(SpriteState::EXPLODING);
         } else if (cause) {

@@ -32,6 +32,9 @@ bool strikes(const Sprite& block, const Sprite& other, SpriteState heroState);
 Sprite* findContact(Sprite& block, SpriteType filter,
                     const std::function<bool(Sprite&)>& condition);
 
+// Sprite::mayBeInWatchedState for the block's cells and the ring around them.
+bool mayBeInWatchedStateAround(const Sprite& block);
+
 // The hero that kicks (or smashes) the block this tick, or null.
 Sprite* kickingHero(Sprite& block);
 Sprite* smashingHero(Sprite& block);

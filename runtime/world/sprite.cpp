@@ -3,6 +3,7 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
@@ -51,7 +52,66 @@ int limitCell(long long cell)
     return static_cast<int>(cell > CELL_LIMIT ? CELL_LIMIT : cell < -CELL_LIMIT ? -CELL_LIMIT : cell);
 }
 
+bool isWatchedState(SpriteState s)
+{
+    return s == SpriteState::STOPPING || s == SpriteState::EXPLODING || s == SpriteState::DEAD ||
+           s == SpriteState::FALLING;
+}
+
+// Every sprite set to a watched state and not yet seen out of it; few at a
+// time in any area (a state each holds for a few dozen ticks at most).
+std::vector<Sprite*> watched;
+// With more than this, a look through them costs more than it saves.
+constexpr std::size_t WATCH_LIMIT = 64;
+bool watchShortcut = true;
+
+void unwatch(Sprite* s)
+{
+    const std::size_t at = static_cast<std::size_t>(s->watchSlot);
+    watched[at] = watched.back();
+    watched[at]->watchSlot = static_cast<int32_t>(at);
+    watched.pop_back();
+    s->watchSlot = -1;
+}
+
 } // namespace
+
+bool Sprite::mayBeInWatchedState(long long col, long long row, long long width, long long height)
+{
+    if (!watchShortcut || watched.size() > WATCH_LIMIT)
+        return true;
+    for (std::size_t i = 0; i < watched.size();) {
+        Sprite* s = watched[i];
+        if (!isWatchedState(s->state)) {
+            unwatch(s); // the last one now stands at i
+            continue;
+        }
+        ++i;
+        if (s->gridListings == 0)
+            continue; // in no cell: no query meets it
+        const long long c = s->col, r = s->row, w = s->width, h = s->height;
+        // Listed in the cells of its own rectangle, once each; a sprite listed
+        // otherwise could stand anywhere.
+        if (c < 0 || r < 0 || w < 1 || h < 1 || c + w > GRID_COLUMNS || r + h > GRID_ROWS ||
+            static_cast<long long>(s->gridListings) > w * h)
+            return true;
+        if (c < col + width && col < c + w && r < row + height && row < r + h)
+            return true;
+    }
+    return false;
+}
+
+void Sprite::setWatchShortcut(bool on) { watchShortcut = on; }
+
+void Sprite::forgetLeftWatchedStates()
+{
+    for (std::size_t i = 0; i < watched.size();) {
+        if (!isWatchedState(watched[i]->state))
+            unwatch(watched[i]);
+        else
+            ++i;
+    }
+}
 
 fix cellPixelX(int col) { return pixelToFix(AreaGrid::cellToPixelX(limitCell(col))); }
 fix cellPixelY(int row) { return pixelToFix(AreaGrid::cellToPixelY(limitCell(row))); }
@@ -62,6 +122,8 @@ Sprite::Sprite() = default;
 
 Sprite::~Sprite()
 {
+    if (watchSlot >= 0)
+        unwatch(this);
     discardGraphics();
     if (AreaGrid* grid = AreaGrid::instance())
         grid->forgetSprite(this);
@@ -261,4 +323,8 @@ void Sprite::setState(SpriteState s)
 {
     state = s;
     stateTicks = 0;
+    if (watchSlot < 0 && isWatchedState(s)) {
+        watchSlot = static_cast<int32_t>(watched.size());
+        watched.push_back(this);
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "runtime/core/types.h"
 #include "runtime/core/sprite_state.h"
@@ -68,6 +69,9 @@ public:
     // at once, however many it lists).
     uint32_t gridListings = 0;
     uint64_t gridQueryMark = 0;
+    // Where the sprite stands in the list of watched sprites (see
+    // mayBeInWatchedState); -1 when it is not there.
+    int32_t watchSlot = -1;
 
     Sprite();
     Sprite(const Sprite&) = delete;
@@ -112,7 +116,20 @@ public:
     // `state` equals s and, unless maxTicks is -1, stateTicks <= maxTicks.
     bool isInState(SpriteState s, int32_t maxTicks = -1) const;
     // Sets the state and restarts its tick count, also for the current state.
+    // The short-lived states that blocks and holes look for around them
+    // (STOPPING, EXPLODING, DEAD, FALLING) are entered only through here.
     void setState(SpriteState s);
+
+    // False only when no sprite listed in a live grid cell of the rectangle
+    // can be in one of the watched states: a hole or block that looks around
+    // itself for one of them need not walk the cells' occupants then. True
+    // whenever it cannot be told cheaply (many sprites in those states).
+    static bool mayBeInWatchedState(long long col, long long row, long long width, long long height);
+    // Forgets the watched sprites that have left those states (once a tick).
+    static void forgetLeftWatchedStates();
+    // Off: mayBeInWatchedState always says true, and every look walks the
+    // cells as it would without the watch (tests compare the two).
+    static void setWatchShortcut(bool on);
 
 protected:
     // Drops the animation (detached from the draw list) and the sound set.

@@ -45,6 +45,7 @@ void SpriteManager::updateActivationAll()
 
 void SpriteManager::updateAll()
 {
+    Sprite::forgetLeftWatchedStates();
     for (std::size_t i = 0; i < sprites.size(); ++i)
         sprites[i]->update();
     if (Hero* hero = Hero::instance())
@@ -130,10 +131,11 @@ int32_t SpriteManager::nextFreeId() const { return smallestFreeId(sprites, idOf)
 
 std::map<int32_t, Sprite*> SpriteManager::idMap() const
 {
-    std::map<int32_t, Sprite*> map;
+    std::vector<std::pair<int32_t, Sprite*>> entries;
+    entries.reserve(sprites.size());
     for (Sprite* s : sprites)
-        map[s->id] = s;
-    return map;
+        entries.emplace_back(s->id, s);
+    return idMapOf(std::move(entries));
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/free_ids.h"
@@ -34,6 +37,25 @@ TEST(FreeIds, SmallestFreeIdFromOneUpAfterDeletions)
         for (size_t i = 0; i < c.handedOut.size(); ++i)
             got.push_back(ids.take());
         EXPECT_EQ(got, c.handedOut);
+    }
+}
+
+// The map made at once is the map made by assigning the entries in turn,
+// the later of equal ids winning, for any order and any doubles.
+TEST(FreeIds, IdMapIsTheMapOfTheEntriesAssignedInTurn)
+{
+    std::mt19937 random(5);
+    int objects[64];
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::pair<int32_t, int*>> entries;
+        std::map<int32_t, int*> expected;
+        const int n = static_cast<int>(random() % 60);
+        for (int i = 0; i < n; ++i) {
+            const int32_t id = static_cast<int32_t>(random() % 20) - 2;
+            entries.emplace_back(id, &objects[i]);
+            expected[id] = &objects[i];
+        }
+        EXPECT_EQ(idMapOf(entries), expected) << "round " << round;
     }
 }
 

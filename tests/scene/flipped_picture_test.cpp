@@ -6,9 +6,11 @@
 #include <allegro.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/scene.h"
@@ -92,6 +94,24 @@ protected:
         return difference(expected, drawn);
     }
 
+    // Pictures "A" and "B" of the sizes given, painted with the seeds given,
+    // in a datafile the Scene has attached.
+    void attachTwoPictures(MemoryDatafile& df, const int (&sizes)[4], int seedA, int seedB, BITMAP*& a, BITMAP*& b)
+    {
+        a = df.bitmap("A", sizes[0], sizes[1], 0);
+        b = df.bitmap("B", sizes[2], sizes[3], 0);
+        paintPicture(a, seedA);
+        paintPicture(b, seedB);
+        scene->attachDatafile(df.data(), "pics");
+    }
+
+    // Whether the Scene keeps a mirrored copy of the piece's picture as it flips it.
+    bool mirrored(const TexturePiece& piece) const
+    {
+        return scene->flippedPictures.holds(piece.datafileIndex, piece.flip, scene->datafile,
+                                            scene->datafileGeneration());
+    }
+
     Scene* scene = nullptr;
     BITMAP* expected = nullptr;
     BITMAP* drawn = nullptr;
@@ -143,7 +163,7 @@ TEST_F(FlippedPictureTest, EveryFlipAtEveryEdgeDrawsAsAllegroBothWays)
                 destroy_bitmap(subDrawn);
             }
         }
-        EXPECT_EQ(piece.flipped.holds(), flip != FlipMode::N) << flipName(flip) << ": mirrored copy kept";
+        EXPECT_EQ(mirrored(piece), flip != FlipMode::N) << flipName(flip) << ": mirrored copy kept";
     }
     destroy_bitmap(parent);
 }
@@ -169,7 +189,7 @@ TEST_F(FlippedPictureTest, OddSizesAndADatafileTheSceneDoesNotKnowDrawAsAllegro)
                     EXPECT_EQ(compare(piece, pic, p.x, p.y, foreign, true), "");
                 }
                 if (!attached) {
-                    EXPECT_FALSE(piece.flipped.holds()) << "no copy of a datafile whose changes nobody counts";
+                    EXPECT_EQ(scene->flippedPictures.size(), 0u) << "no copy of a datafile whose changes nobody counts";
                 }
             }
         }
@@ -220,7 +240,7 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
                 BITMAP* pic = k == 0 ? a : b;
                 EXPECT_EQ(compare(pieces[k][f], pic, 4, 6, scene->datafile, true), "")
                     << pieces[k][f].name << " " << flipName(kFlips[f]);
-                EXPECT_EQ(pieces[k][f].flipped.holds(), f != 0);
+                EXPECT_EQ(mirrored(pieces[k][f]), f != 0);
             }
         paintPicture(a, 10 + round);
         paintPicture(b, 20 + round);
@@ -232,7 +252,7 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
                 paintBackground(expected);
                 pieces[0][f].draw(drawn, 4, 6, scene->datafile);
                 EXPECT_EQ(difference(expected, drawn), "") << "nothing drawn " << flipName(kFlips[f]);
-                EXPECT_FALSE(pieces[0][f].flipped.holds());
+                EXPECT_EQ(scene->flippedPictures.size(), 0u);
             }
         }
         const std::string name = round % 2 ? "first" : "second";
@@ -244,11 +264,8 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
 TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
 {
     MemoryDatafile df;
-    BITMAP* a = df.bitmap("A", 23, 11, 0);
-    BITMAP* b = df.bitmap("B", 23, 11, 0);
-    paintPicture(a, 5);
-    paintPicture(b, 6);
-    scene->attachDatafile(df.data(), "pics");
+    BITMAP *a, *b;
+    attachTwoPictures(df, {23, 11, 23, 11}, 5, 6, a, b);
     TexturePiece piece;
     piece.name = "A";
     piece.resolve(scene->datafile);
@@ -262,13 +279,35 @@ TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
                 << name << " " << flipName(flip);
         }
     }
-    // A copy of a piece starts without the other's mirrored picture.
+    // A copy of a piece draws from the same mirrored picture.
+    EXPECT_TRUE(mirrored(piece));
+    const std::size_t kept = scene->flippedPictures.size();
     TexturePiece copy = piece;
-    EXPECT_TRUE(piece.flipped.holds());
-    EXPECT_FALSE(copy.flipped.holds());
     EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile, true), "");
     copy = piece;
-    EXPECT_FALSE(copy.flipped.holds());
+    EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile, true), "");
+    EXPECT_EQ(scene->flippedPictures.size(), kept);
+}
+
+TEST_F(FlippedPictureTest, ManyPiecesOfOnePictureShareOneCopyForEachFlip)
+{
+    MemoryDatafile df;
+    BITMAP *a, *b;
+    attachTwoPictures(df, {19, 7, 8, 5}, 3, 4, a, b);
+    std::vector<TexturePiece> pieces(40);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].name = i % 2 ? "A" : "B";
+        pieces[i].flip = kFlips[(i / 2) % 4];
+        pieces[i].resolve(scene->datafile);
+        EXPECT_EQ(compare(pieces[i], i % 2 ? a : b, static_cast<int>(i) % 60, 5, scene->datafile, true), "")
+            << i;
+    }
+    EXPECT_EQ(scene->flippedPictures.size(), 6u) << "two pictures, three flips each";
+    // Another datafile: the old copies go.
+    scene->attachDatafile(df.data(), "again");
+    EXPECT_EQ(scene->flippedPictures.size(), 0u);
+    EXPECT_EQ(compare(pieces[3], a, 2, 2, scene->datafile, true), "");
+    EXPECT_EQ(scene->flippedPictures.size(), 1u);
 }
 
 TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
@@ -291,7 +330,7 @@ TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
         for (int y = 0; y < 80; ++y)
             same = same && std::memcmp(wide->line[y], wideExpected->line[y], 200) == 0;
         EXPECT_TRUE(same) << flipName(flip);
-        EXPECT_FALSE(piece.flipped.holds()) << flipName(flip);
+        EXPECT_FALSE(mirrored(piece)) << flipName(flip);
     }
     destroy_bitmap(wide);
     destroy_bitmap(wideExpected);

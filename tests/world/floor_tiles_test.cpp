@@ -174,7 +174,7 @@ TEST_F(FloorTiles, HoleFillsOnlyForAFallingBlockLyingWhollyInIt)
         SCOPED_TRACE(c.what);
         restart();
         auto* hole = put<Hole>(5, 5);
-        stand(c.type, c.col, 5)->state = c.state;
+        stand(c.type, c.col, 5)->setState(c.state);
         tick();
         EXPECT_EQ(hole->full, c.fills);
         EXPECT_EQ(hole->state, c.fills ? S::HOLE_FULL : S::IDLE);

@@ -14,20 +14,19 @@ namespace {
 constexpr int kStripRows = 16;
 constexpr int kBlockColumns = 32;
 
-// Whether n bytes at a and b differ: their exclusive or, taken in a loop of
-// fixed length that the compiler makes vector code of, any of it not 0.
+// Whether n bytes at a and b differ: the exclusive or of their words, 8
+// bytes at a time, any of it not 0 (the compiler may join the words into
+// vectors; nothing goes through memory on the way).
 bool differ(const uint8_t* a, const uint8_t* b, int n)
 {
     if (n < kBlockColumns)
         return std::memcmp(a, b, static_cast<size_t>(n)) != 0;
-    uint8_t x[kBlockColumns];
-    for (int k = 0; k < kBlockColumns; ++k)
-        x[k] = static_cast<uint8_t>(a[k] ^ b[k]);
     uint64_t any = 0;
     for (int k = 0; k < kBlockColumns; k += 8) {
-        uint64_t v;
-        std::memcpy(&v, x + k, 8);
-        any |= v;
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        any |= x ^ y;
     }
     return any != 0;
 }

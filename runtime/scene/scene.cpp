@@ -213,12 +213,13 @@ size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
     return still;
 }
 
+bool Scene::stillCached() const { return cacheOn_ && isMemory8(backBuffer) && clipsNothing(backBuffer); }
+
 size_t Scene::drawStillScenery(int maxLayer, bool nothingMoves)
 {
-    const bool cached = cacheOn_ && isMemory8(backBuffer) && clipsNothing(backBuffer);
     const BITMAP* still = nullptr;
     size_t slots = 0;
-    if (cached) {
+    if (stillCached()) {
         slots = stillSlots(maxLayer, nothingMoves);
         still = scenery_->ready(drawList, slots, maxLayer, datafile, backBuffer->w, backBuffer->h);
     }
@@ -238,13 +239,34 @@ void Scene::draw(int maxLayer, bool nothingMoves)
     sortDrawList();
     if (!backBuffer)
         return;
-    for (size_t i = drawStillScenery(maxLayer, nothingMoves); i < drawList.size(); ++i) {
+    const size_t first = drawStillScenery(maxLayer, nothingMoves);
+    // The still slots that end the list (and the empty ones, which sort
+    // last and draw nothing) go over what moves as one drawing.
+    size_t front = drawList.size(), frontTextures = 0;
+    if (stillCached())
+        for (; front > first; --front) {
+            const DrawSlot* slot = drawList[front - 1];
+            if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
+                break;
+            frontTextures += slot && slot->texture ? 1 : 0;
+        }
+    if (frontTextures == 0)
+        front = drawList.size();
+    for (size_t i = first; i < front; ++i) {
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
         if (maxLayer != -1 && slot->texture->layer > maxLayer)
             break;
         slot->texture->draw(backBuffer, datafile);
+    }
+    if (front < drawList.size()) {
+        if (scenery_->readyFront(drawList, front, maxLayer, datafile, backBuffer->w, backBuffer->h))
+            scenery_->putFrontOn(backBuffer);
+        else
+            for (size_t i = front; i < drawList.size(); ++i)
+                if (drawList[i] && drawList[i]->texture)
+                    drawList[i]->texture->draw(backBuffer, datafile);
     }
     if (rainOn && rain)
         rain->draw(backBuffer);

@@ -157,6 +157,9 @@ private:
     void unloadDatafile();
     void datafileChanged();
     bool datafileHolds(const void* object) const;
+    // Whether the still scenery is drawn from the cache onto this back buffer
+    // (an 8-bit memory bitmap clipped to its edges, the caches on).
+    bool stillCached() const;
     // How many leading slots of the sorted draw list are still scenery.
     size_t stillSlots(int maxLayer, bool nothingMoves) const;
     // Puts the still scenery on the back buffer; returns how many leading

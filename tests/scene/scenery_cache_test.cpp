@@ -185,6 +185,45 @@ TEST_F(SceneryCacheTest, EveryShippedAreaDrawsTheSameFramesWithTheCache)
     expectSameFrames();
 }
 
+// Level textures in a layer over the sprites and animated textures: the still
+// slots that end the draw list are kept as one drawing of their own, put over
+// what moves under them, and drawn again when one is added, deleted, or
+// changed and the Scene told.
+TEST_F(SceneryCacheTest, StillTexturesOverWhatMovesDrawTheSameFrames)
+{
+    steps.where = "101.lvl with textures on top";
+    game.nextArea = "101.lvl";
+    game.setState(GameState::LOAD_AREA);
+    cycle();
+    cycle();
+    Scene* scene = Scene::instance();
+    std::map<int32_t, Texture*> textures = scene->textureMap();
+    ASSERT_FALSE(textures.empty());
+    const Texture* model = textures.begin()->second;
+    ASSERT_FALSE(model->pieces.empty());
+    std::vector<Texture*> added;
+    for (int i = 0; i < 6; ++i) {
+        Texture* t = new Texture();
+        t->levelOwned = true;
+        t->x = 150 + 70 * i;
+        t->y = 200 + 15 * (i % 3);
+        t->layer = 9;
+        TexturePiece* p = new TexturePiece();
+        p->name = model->pieces.front()->name;
+        t->addPiece(p);
+        scene->addTexture(new DrawSlot{t});
+        added.push_back(t);
+    }
+    play(120);
+    scene->deleteTexture(added[2]);
+    play(60);
+    // Moved, as the editor moves a texture, and told.
+    added[4]->x -= 40;
+    scene->sceneryChanged();
+    play(60);
+    expectSameFrames();
+}
+
 TEST_F(SceneryCacheTest, CreditsTitleSaveSlotsAndWorldMapDrawTheSameFrames)
 {
     steps.where = "screens";

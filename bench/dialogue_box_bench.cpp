@@ -32,7 +32,7 @@ const char* SCRIPT =
 void frame()
 {
     Scene* scene = Scene::instance();
-    blit(scene->backBuffer, screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+    blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width, scene->height);
 }
 
 void tick()
@@ -60,7 +60,7 @@ void BM_BareClearAndCopy(benchmark::State& state)
 {
     Scene* scene = Scene::instance();
     for (auto _ : state) {
-        clear_to_color(scene->backBuffer, 0);
+        clear_to_color(scene->backBuffer(), 0);
         frame();
         benchmark::ClobberMemory();
     }
@@ -79,7 +79,7 @@ void BM_DrawOnly(benchmark::State& state, bool cache)
     scene->setFrameCaches(cache);
     openBox(true);
     for (auto _ : state) {
-        DialoguePanel::instance()->draw(scene->backBuffer);
+        DialoguePanel::instance()->draw(scene->backBuffer());
         benchmark::ClobberMemory();
     }
     scene->setFrameCaches(true);
@@ -93,7 +93,7 @@ void BM_MosaicDraw(benchmark::State& state, bool cache)
     openBox(true);
     TileMosaic* mosaic = DialoguePanel::instance()->mosaic;
     for (auto _ : state) {
-        mosaic->draw(scene->backBuffer);
+        mosaic->draw(scene->backBuffer());
         benchmark::ClobberMemory();
     }
     scene->setFrameCaches(true);
@@ -114,8 +114,8 @@ void BM_Tick(benchmark::State& state, bool typed, bool cache)
             state.ResumeTiming();
         }
         tick();
-        clear_to_color(scene->backBuffer, 0);
-        panel->draw(scene->backBuffer);
+        clear_to_color(scene->backBuffer(), 0);
+        panel->draw(scene->backBuffer());
         frame();
         benchmark::ClobberMemory();
     }

@@ -64,7 +64,7 @@ void BM_DialogueBoxDraw(benchmark::State& state, bool game) {
     seedGameRandom(1);
     TileMosaic m;
     completeBox(m, 600, 100, 10);
-    BITMAP* target = scene->backBuffer;
+    BITMAP* target = scene->backBuffer();
     BareFrame bare;
     for (auto _ : state)
         reportPairs(state, measurePairs([&] { bare.tick(); }, [&] {

@@ -74,7 +74,7 @@ void BM_FullAreaFrame(benchmark::State& state)
         for (auto _ : state) {
             scene->clearBackBuffer();
             scene->draw(-1);
-            benchmark::DoNotOptimize(scene->backBuffer->line[0][0]);
+            benchmark::DoNotOptimize(scene->backBuffer()->line[0][0]);
             benchmark::ClobberMemory();
         }
     }
@@ -92,7 +92,7 @@ void BM_ClearAndCopy(benchmark::State& state)
     BITMAP* screenCopy = create_bitmap_ex(8, kScreenWidth, kScreenHeight);
     for (auto _ : state) {
         scene->clearBackBuffer();
-        blit(scene->backBuffer, screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+        blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width, scene->height);
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
         benchmark::ClobberMemory();
     }

@@ -655,44 +655,38 @@ void LevelEditor::draw()
     }
 }
 
-namespace {
-
-// What Scene::draw puts on the back buffer, put on target instead.
-void drawSceneryOn(Scene& scene, BITMAP* target, int32_t limit)
-{
-    BITMAP* back = scene.backBuffer;
-    scene.backBuffer = target;
-    scene.draw(limit, true);
-    scene.backBuffer = back;
-}
-
-} // namespace
-
 void LevelEditor::drawFrame()
 {
     Scene* scene = Scene::instance();
     if (!scene)
         return;
-    BITMAP* back = scene->backBuffer;
     const int32_t limit = drawLayerLimit();
     // While the designer acts the frame may change on every tick: it is kept
     // again once the ticks that tell are over.
     const bool told = frameVersion_ != drawnVersion_;
     drawnVersion_ = frameVersion_;
+    bool clearOwed = false;
+    BITMAP* back = scene->takeBackBuffer(clearOwed);
     if (!isEditing(mode) || !back || !KeptLayer::keeps(back) || told) {
+        if (clearOwed)
+            scene->clearBackBuffer();
         scene->draw(limit, true);
         draw();
         return;
     }
     // Between the designer's edits nothing of the scenery or the overlays
-    // moves: one copy of both, made again when told.
+    // moves: one copy of both, made again when told (over the owed clear, the
+    // copy stands in for it).
     makeStillKey(limit);
-    stillLayer_.draw(back, stillKey_, [this, scene, limit](BITMAP* target) {
-        drawSceneryOn(*scene, target, limit);
-        drawKeptOverlays(target);
-        if (EditorMode* m = modeFor(mode))
-            m->drawStill(target);
-    });
+    stillLayer_.draw(
+        back, stillKey_,
+        [this, scene, limit](BITMAP* target) {
+            scene->drawOn(target, limit, true);
+            drawKeptOverlays(target);
+            if (EditorMode* m = modeFor(mode))
+                m->drawStill(target);
+        },
+        clearOwed);
     if (EditorMode* m = modeFor(mode))
         m->drawMoving(back);
     drawMessageLine(back);
@@ -723,9 +717,9 @@ void LevelEditor::makeStillKey(int32_t limit)
 void LevelEditor::drawOverlays()
 {
     Scene* scene = Scene::instance();
-    if (!scene || !scene->backBuffer)
+    if (!scene || !scene->backBuffer())
         return;
-    BITMAP* back = scene->backBuffer;
+    BITMAP* back = scene->backBuffer();
     drawKeptOverlays(back);
     drawModeAndMessage(back);
 }
@@ -864,9 +858,9 @@ void LevelEditor::makeOverlayKey()
 void LevelEditor::drawWelcome()
 {
     Scene* scene = Scene::instance();
-    if (!scene || !scene->backBuffer)
+    if (!scene || !scene->backBuffer())
         return;
-    BITMAP* back = scene->backBuffer;
+    BITMAP* back = scene->backBuffer();
     const int c = scene->colour(0);
     centredText(back, "<<<   WELCOME TO THE ORBA LEVEL EDITOR  >>>", 320, 220, c);
     centredText(back, "Hit [N] to create a new area", 320, 240, c);

@@ -24,13 +24,13 @@ void useAll(Scene* scene, DATAFILE* d, int depth)
             useAll(scene, static_cast<DATAFILE*>(d->dat), depth + 1);
         } else if (d->type == DAT_BITMAP) {
             BITMAP* b = static_cast<BITMAP*>(d->dat);
-            blit(b, scene->backBuffer, 0, 0, 10, 10, b->w, b->h);
-            masked_blit(b, scene->backBuffer, 0, 0, 600, 400, b->w, b->h);
-            draw_sprite(scene->backBuffer, b, 300, 200);
+            blit(b, scene->backBuffer(), 0, 0, 10, 10, b->w, b->h);
+            masked_blit(b, scene->backBuffer(), 0, 0, 600, 400, b->w, b->h);
+            draw_sprite(scene->backBuffer(), b, 300, 200);
         } else if (d->type == DAT_FONT) {
             FONT* f = static_cast<FONT*>(d->dat);
-            textout_ex(scene->backBuffer, f, glyphText, 0, 100, 1, -1);
-            textout_centre_ex(scene->backBuffer, f, glyphText, 320, 300, 2, 0);
+            textout_ex(scene->backBuffer(), f, glyphText, 0, 100, 1, -1);
+            textout_centre_ex(scene->backBuffer(), f, glyphText, 320, 300, 2, 0);
             text_length(f, glyphText);
             text_height(f);
         } else if (d->type == DAT_PALETTE) {

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (kind == 1) {
         const auto r = recordFrom<ipc::TextureRecord>(data, size);
         if (Texture* t = createTextureFromRecord(r)) {
-            t->draw(scene->backBuffer, scene->datafile);
+            t->draw(scene->backBuffer(), scene->datafile);
             textureFitsRecord(*t);
             makeTextureRecord(*t);
             applyTextureRecord(*t, r);
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (FlagManager* flags = FlagManager::instance()) {
             flags->restoreFlags();
             flags->evaluateTriggers(10);
-            flags->drawDebug(scene->backBuffer);
+            flags->drawDebug(scene->backBuffer());
         }
     } else {
         const auto r = recordFrom<ipc::DialogueRecord>(data, size);
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (dialogue->open())
                 for (int t = 0; t < 20; ++t) {
                     dialogue->update();
-                    dialogue->draw(scene->backBuffer);
+                    dialogue->draw(scene->backBuffer());
                 }
         }
     }

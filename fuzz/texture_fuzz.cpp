@@ -20,7 +20,7 @@ std::string readDrawSave(const std::string& name, const std::string& out)
     texture.bounds();
     texture.x = 100;
     texture.y = 80;
-    texture.draw(scene->backBuffer, scene->datafile);
+    texture.draw(scene->backBuffer(), scene->datafile);
     if (!saveTextureFile(out, texture))
         return "";
     return fuzz::readFile("data/" + out);

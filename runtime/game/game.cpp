@@ -261,8 +261,8 @@ void Game::draw()
 {
     Scene* scene = Scene::instance();
     if (scene) {
-        BITMAP* back = scene->backBuffer;
         scene->draw(-1);
+        BITMAP* back = scene->backBuffer();
         if (PanelManager* panels = PanelManager::instance())
             panels->drawAll(back);
         if (showGridOverlay)

@@ -131,14 +131,14 @@ void centredOn(BITMAP* target, const char* text, int x, int y, int colour)
 
 void centred(const char* text, int x, int y, int colour)
 {
-    centredOn(Scene::instance()->backBuffer, text, x, y, colour);
+    centredOn(Scene::instance()->backBuffer(), text, x, y, colour);
 }
 
 // The title's two frames: grey, 8 pixels wide; dark brown, 4 pixels wide.
 void drawGreyFrame()
 {
     Scene* scene = Scene::instance();
-    BITMAP* bb = scene->backBuffer;
+    BITMAP* bb = scene->backBuffer();
     int c = scene->colour(GREY);
     fillBox(bb, 0, 0, 640, 8, c);
     fillBox(bb, 0, 0, 8, 480, c);
@@ -149,7 +149,7 @@ void drawGreyFrame()
 void drawBrownFrame()
 {
     Scene* scene = Scene::instance();
-    BITMAP* bb = scene->backBuffer;
+    BITMAP* bb = scene->backBuffer();
     int c = scene->colour(DARK_BROWN);
     fillBox(bb, 0, 0, 640, 4, c);
     fillBox(bb, 0, 0, 4, 480, c);
@@ -297,9 +297,9 @@ bool Game::updateTitle()
         draw();
         scene->fadeIn(64);
     } else if (titleMosaic) {
-        BITMAP* bb = scene->backBuffer;
         if (titleTicks > 120)
-            clear_to_color(bb, scene->colour(DARK_BLUE));
+            scene->fillBackBuffer(scene->colour(DARK_BLUE));
+        BITMAP* bb = scene->backBuffer();
         titleMosaic->update();
         titleMosaic->draw(bb);
 
@@ -372,7 +372,7 @@ bool Game::updateTitle()
 bool Game::updateSaveSlots()
 {
     Scene* scene = Scene::instance();
-    clear_to_color(scene->backBuffer, scene->colour(DARK_BLUE));
+    scene->fillBackBuffer(scene->colour(DARK_BLUE));
     drawGreyFrame();
     drawBrownFrame();
     PanelManager* panels = PanelManager::instance();
@@ -495,7 +495,7 @@ bool Game::updateErrorScreen()
     // Allegro's own font: the error may be that the datafile with ours is gone.
     int y = 200;
     for (const std::string& line : linesOf(errorMessage)) {
-        textout_centre_ex(scene->backBuffer, ::font, line.c_str(), 320, y, scene->colour(WHITE), -1);
+        textout_centre_ex(scene->backBuffer(), ::font, line.c_str(), 320, y, scene->colour(WHITE), -1);
         y += ERROR_LINE_STEP;
     }
     if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) ||
@@ -541,7 +541,7 @@ void Game::drawNotice()
     Scene* scene = Scene::instance();
     if (!scene || notice.empty() || noticeTicks <= 0)
         return;
-    BITMAP* bb = scene->backBuffer;
+    BITMAP* bb = scene->backBuffer();
     const std::vector<std::string> lines = linesOf(notice);
     FONT* gameFont = scene->textFont();
     const int step = text_height(gameFont) + 2;

@@ -59,23 +59,26 @@ bool KeptLayer::keeps(const BITMAP* target)
     return scene && scene->frameCaches() && isMemory8(target) && _drawing_mode == DRAW_MODE_SOLID;
 }
 
-void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint)
+void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint,
+                     bool clearFirst)
 {
     if (!target)
         return;
-    if (!keeps(target)) {
-        paint(target);
-        return;
-    }
-    if (!valid_ || !sameShape(target) || key != key_) {
+    const bool kept = keeps(target);
+    if (kept && (!valid_ || !sameShape(target) || key != key_)) {
         key_ = key;
         build(target, paint);
     }
-    if (refused_) {
-        paint(target);
+    if (kept && !refused_ && clearFirst) {
+        blit(pixels_, target, 0, 0, 0, 0, pixels_->w, pixels_->h);
         return;
     }
-    apply(target);
+    if (clearFirst)
+        clear_to_color(target, 0);
+    if (kept && !refused_)
+        apply(target);
+    else
+        paint(target);
 }
 
 void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)

@@ -36,8 +36,11 @@ public:
 
     // Puts what paint(target) would draw onto target. paint must draw the
     // same thing for the same key and must not change anything else: it may
-    // run twice in one frame or not at all.
-    void draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint);
+    // run twice in one frame or not at all. With clearFirst, target is to be
+    // cleared to 0 before the drawing: a kept drawing is then copied whole
+    // (it holds 0 where it draws nothing) in place of the clear and the put.
+    void draw(BITMAP* target, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint,
+              bool clearFirst = false);
     // Whether a drawing on target would be kept (the frame's caches on, an
     // 8-bit memory bitmap, the solid drawing mode); when not, draw only
     // paints, and the caller need not build a key.

@@ -170,22 +170,22 @@ void Scene::destroy()
 
 Scene::Scene(ScreenOutput* output)
     : width(kScreenWidth), height(kScreenHeight), datafile(nullptr), palette(black_palette),
-      backBuffer(nullptr), font(nullptr), rainOn(false), rain(nullptr), colours{},
+      font(nullptr), rainOn(false), rain(nullptr), colours{},
       output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
 {
     output_->setPalette(black_palette);
-    backBuffer = create_bitmap_ex(8, width, height);
-    if (backBuffer)
-        clear_to_color(backBuffer, 0);
+    back_ = create_bitmap_ex(8, width, height);
+    if (back_)
+        clear_to_color(back_, 0);
 }
 
 Scene::~Scene()
 {
     clearAll();
     scenery_->drop();
-    if (backBuffer)
-        destroy_bitmap(backBuffer);
-    backBuffer = nullptr;
+    if (back_)
+        destroy_bitmap(back_);
+    back_ = nullptr;
     unloadDatafile();
     delete rain;
     rain = nullptr;
@@ -193,10 +193,33 @@ Scene::~Scene()
 
 // ---------------------------------------------------------------------- frame
 
-void Scene::clearBackBuffer()
+void Scene::clearBackBuffer() { clearOwed_ = back_ != nullptr; }
+
+void Scene::payOwedClear()
 {
-    if (backBuffer)
-        clear_to_color(backBuffer, 0);
+    if (clearOwed_)
+        clear_to_color(back_, 0);
+    clearOwed_ = false;
+}
+
+BITMAP* Scene::backBuffer()
+{
+    payOwedClear();
+    return back_;
+}
+
+BITMAP* Scene::takeBackBuffer(bool& clearOwed)
+{
+    clearOwed = clearOwed_;
+    clearOwed_ = false;
+    return back_;
+}
+
+void Scene::fillBackBuffer(int colour)
+{
+    clearOwed_ = false;
+    if (back_)
+        clear_to_color(back_, colour);
 }
 
 void Scene::sceneryChanged() { scenery_->changed(); }
@@ -213,37 +236,58 @@ size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
     return still;
 }
 
-bool Scene::stillCached() const { return cacheOn_ && isMemory8(backBuffer) && clipsNothing(backBuffer); }
+bool Scene::stillCached(const BITMAP* target) const
+{
+    return cacheOn_ && isMemory8(target) && clipsNothing(target);
+}
 
-size_t Scene::drawStillScenery(int maxLayer, bool nothingMoves)
+size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared)
 {
     const BITMAP* still = nullptr;
     size_t slots = 0;
-    if (stillCached()) {
+    if (stillCached(target)) {
         slots = stillSlots(maxLayer, nothingMoves);
-        still = scenery_->ready(drawList, slots, maxLayer, datafile, backBuffer->w, backBuffer->h);
+        still = scenery_->ready(drawList, slots, maxLayer, datafile, target->w, target->h);
     }
-    if (!still)
+    if (!still || slots == 0)
         return 0;
     // What the still slots draw over whatever lies there: the cache's pixels
-    // but where it holds 0.
-    if (slots > 0)
-        scenery_->putOn(backBuffer);
+    // but where it holds 0; over a cleared target, all of the cache.
+    if (cleared)
+        scenery_->copyTo(target);
+    else
+        scenery_->putOn(target);
+    cleared = false;
     return slots;
 }
 
 void Scene::draw(int maxLayer, bool nothingMoves)
 {
+    drawFrame(back_, maxLayer, nothingMoves, clearOwed_);
+}
+
+void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
+{
+    bool cleared = false;
+    drawFrame(target, maxLayer, nothingMoves, cleared);
+}
+
+void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared)
+{
     for (AnimatedTexture* a : animatedTextures)
         a->applyPosition();
     sortDrawList();
-    if (!backBuffer)
+    if (!target)
         return;
-    const size_t first = drawStillScenery(maxLayer, nothingMoves);
+    const size_t first = drawStillScenery(target, maxLayer, nothingMoves, cleared);
+    if (cleared) {
+        clear_to_color(target, 0);
+        cleared = false;
+    }
     // The still slots that end the list (and the empty ones, which sort
     // last and draw nothing) go over what moves as one drawing.
     size_t front = drawList.size(), frontTextures = 0;
-    if (stillCached())
+    if (stillCached(target))
         for (; front > first; --front) {
             const DrawSlot* slot = drawList[front - 1];
             if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
@@ -258,24 +302,24 @@ void Scene::draw(int maxLayer, bool nothingMoves)
             continue;
         if (maxLayer != -1 && slot->texture->layer > maxLayer)
             break;
-        slot->texture->draw(backBuffer, datafile);
+        slot->texture->draw(target, datafile);
     }
     if (front < drawList.size()) {
-        if (scenery_->readyFront(drawList, front, maxLayer, datafile, backBuffer->w, backBuffer->h))
-            scenery_->putFrontOn(backBuffer);
+        if (scenery_->readyFront(drawList, front, maxLayer, datafile, target->w, target->h))
+            scenery_->putFrontOn(target);
         else
             for (size_t i = front; i < drawList.size(); ++i)
                 if (drawList[i] && drawList[i]->texture)
-                    drawList[i]->texture->draw(backBuffer, datafile);
+                    drawList[i]->texture->draw(target, datafile);
     }
     if (rainOn && rain)
-        rain->draw(backBuffer);
+        rain->draw(target);
 }
 
 void Scene::show()
 {
-    if (backBuffer)
-        output_->show(backBuffer, width, height);
+    if (BITMAP* back = backBuffer())
+        output_->show(back, width, height);
 }
 
 void Scene::update()
@@ -300,8 +344,8 @@ void Scene::restartAnimations()
 
 void Scene::saveScreenshot()
 {
-    if (backBuffer)
-        save_bitmap(kScreenshotPath, backBuffer, palette ? palette : black_palette);
+    if (BITMAP* back = backBuffer())
+        save_bitmap(kScreenshotPath, back, palette ? palette : black_palette);
 }
 
 void Scene::fadeIn(int speed) { output_->fadeIn(palette ? palette : black_palette, speed); }

@@ -44,14 +44,30 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // ---- frame (the whole path is told in frame_path.h)
-    // The loop's clear, at the start of every tick.
+    // The loop's clear, at the start of every tick. It is owed, not done:
+    // whoever takes the back buffer next finds it cleared, and a frame that
+    // begins with the still scenery gets it as one copy in place of the clear
+    // and the put (the same pixels).
     void clearBackBuffer();
+    // The back buffer, with any clear still owed done first. Every drawing on
+    // it goes through here (or through draw, fillBackBuffer and show).
+    BITMAP* backBuffer();
+    // The whole back buffer in one colour, in place of a clear still owed.
+    void fillBackBuffer(int colour);
+    // The back buffer together with its owed clear: clearOwed tells whether
+    // one is owed, and then the caller does it before anything else draws
+    // there, or covers every pixel as the clear and its drawing would leave
+    // them (a kept picture copied whole, see KeptLayer::draw).
+    BITMAP* takeBackBuffer(bool& clearOwed);
     // Draws the draw list in order, stopping after maxLayer (-1: every layer),
     // then the rain. nothingMoves: no slot changes between frames but when
     // sceneryChanged is called (the editor, where sprites stand still), so
     // every slot, not only the area's own scenery, goes into the still
     // scenery.
     void draw(int maxLayer, bool nothingMoves = false);
+    // The same drawing on target in place of the back buffer, over whatever
+    // target holds.
+    void drawOn(BITMAP* target, int maxLayer, bool nothingMoves);
     // Makes the window show the back buffer (see AllegroScreenOutput::show).
     void show();
     // One tick of the scenery: animated textures, then the rain.
@@ -145,7 +161,6 @@ public:
     RGB* palette;
     std::vector<DrawSlot*> drawList;
     std::vector<AnimatedTexture*> animatedTextures;
-    BITMAP* backBuffer;
     FONT* font;
     bool rainOn;
     Rain* rain;
@@ -157,18 +172,24 @@ private:
     void unloadDatafile();
     void datafileChanged();
     bool datafileHolds(const void* object) const;
-    // Whether the still scenery is drawn from the cache onto this back buffer
-    // (an 8-bit memory bitmap clipped to its edges, the caches on).
-    bool stillCached() const;
+    // Whether the still scenery is drawn from the cache onto target (an 8-bit
+    // memory bitmap clipped to its edges, the caches on).
+    bool stillCached(const BITMAP* target) const;
     // How many leading slots of the sorted draw list are still scenery.
     size_t stillSlots(int maxLayer, bool nothingMoves) const;
-    // Puts the still scenery on the back buffer; returns how many leading
-    // slots it stands for (0: none, nothing put there).
-    size_t drawStillScenery(int maxLayer, bool nothingMoves);
+    // Puts the still scenery on target; returns how many leading slots it
+    // stands for (0: none, nothing put there). With `cleared`, target is
+    // owed a clear, which the copy of the still scenery stands in for when
+    // there is one.
+    size_t drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared);
+    void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared);
+    void payOwedClear();
 
     // The slots of the draw list, for telling at once whether one is listed.
     std::unordered_set<const DrawSlot*> listed_;
 
+    BITMAP* back_ = nullptr;
+    bool clearOwed_ = false;
     std::unique_ptr<ScreenOutput> output_;
     std::unique_ptr<SceneryCache> scenery_;
     bool ownsDatafile_ = false;

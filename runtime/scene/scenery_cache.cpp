@@ -71,6 +71,12 @@ void SceneryCache::putOn(BITMAP* target) const
         back_.runs.putOn(target);
 }
 
+void SceneryCache::copyTo(BITMAP* target) const
+{
+    if (back_.bitmap)
+        blit(back_.bitmap, target, 0, 0, 0, 0, back_.bitmap->w, back_.bitmap->h);
+}
+
 void SceneryCache::putFrontOn(BITMAP* target) const
 {
     if (front_.bitmap)

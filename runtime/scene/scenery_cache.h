@@ -39,6 +39,8 @@ public:
     // pixels that are not 0 are copied as they stand (a row of many short
     // runs pixel by pixel).
     void putOn(BITMAP* target) const;
+    // What putOn would leave on a cleared target: the whole bitmap copied.
+    void copyTo(BITMAP* target) const;
     // The same for the slots of list from `first` to its end (each with a
     // texture): readyFront makes them ready, putFrontOn puts them.
     const BITMAP* readyFront(const std::vector<DrawSlot*>& list, size_t first, int maxLayer, DATAFILE* data, int w,

@@ -312,7 +312,7 @@ TEST_F(DatasetTest, EveryAreaCoversItsWholeGridWithScenery)
         game.nextArea = name;
         ASSERT_TRUE(game.loadArea()) << name;
         Scene* scene = Scene::instance();
-        ASSERT_NE(scene->backBuffer, nullptr);
+        ASSERT_NE(scene->backBuffer(), nullptr);
         scene->clearBackBuffer();
         scene->draw(1);
         int bare = 0;
@@ -322,7 +322,7 @@ TEST_F(DatasetTest, EveryAreaCoversItsWholeGridWithScenery)
                 int lit = 0;
                 for (int y = y0; y < y0 + CELL_HEIGHT; ++y)
                     for (int x = x0; x < x0 + CELL_WIDTH; ++x)
-                        lit += getpixel(scene->backBuffer, x, y) > 0;
+                        lit += getpixel(scene->backBuffer(), x, y) > 0;
                 if (lit * 2 < CELL_WIDTH * CELL_HEIGHT && ++bare <= 3)
                     ADD_FAILURE() << name << ": cell (" << col << ", " << row << ") is not drawn";
             }

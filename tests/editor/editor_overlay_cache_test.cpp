@@ -243,7 +243,7 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
 
     // The back buffer cut to a smaller rectangle, then whole again.
     steps.where = "clipping";
-    BITMAP* back = scene->backBuffer;
+    BITMAP* back = scene->backBuffer();
     set_clip_rect(back, 30, 40, 500, 400);
     roam(3, 20, 20, 30, 30);
     set_clip_rect(back, 0, 0, back->w - 1, back->h - 1);

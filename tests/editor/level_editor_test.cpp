@@ -207,7 +207,7 @@ protected:
         ops = Operations();
     }
 
-    BITMAP* back() { return Scene::instance()->backBuffer; }
+    BITMAP* back() { return Scene::instance()->backBuffer(); }
     int colour(int i) { return Scene::instance()->colour(i); }
 
     // The back buffer after the editor's draw on a background of `ground`.

@@ -775,9 +775,9 @@ TEST_F(TextureModeTest, EnterPlacesTheTextureAndAddModeGoesOn)
     EXPECT_EQ(mode->baseX, -1);
 
     // It is drawn with the area and one of view mode's textures.
-    clear_bitmap(scene->backBuffer);
+    clear_bitmap(scene->backBuffer());
     scene->draw(-1);
-    EXPECT_EQ(getpixel(scene->backBuffer, 105, 104), 3);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 105, 104), 3);
     press(KEY_SPACE);
     press(KEY_TAB);
     press(KEY_TAB);

@@ -272,11 +272,11 @@ protected:
 
 TEST_F(GameTickTest, EachUpdateSeesAFreshBackBufferAndTheKeys)
 {
-    BITMAP* back = Scene::instance()->backBuffer;
     key[KEY_SPACE] = 1;
     std::vector<int> pixelsSeen;
     std::vector<bool> pressesSeen;
     cycle(3, [&](Game&, int) {
+        BITMAP* back = Scene::instance()->backBuffer();
         pixelsSeen.push_back(getpixel(back, 5, 5));
         pressesSeen.push_back(Input::instance()->wasPressed(KEY_SPACE));
         putpixel(back, 5, 5, 7);

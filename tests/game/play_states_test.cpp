@@ -240,7 +240,7 @@ TEST_F(PlayStatesTest, ProgressThatCannotBeSavedIsToldAtTheNextAreasStart)
         int n = 0;
         for (int y = 440; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                n += getpixel(scene->backBuffer, x, y) == scene->colour(colour);
+                n += getpixel(scene->backBuffer(), x, y) == scene->colour(colour);
         return n;
     };
     const int blueBefore = band(20);

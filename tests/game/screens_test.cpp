@@ -95,14 +95,14 @@ protected:
     // Lit pixels of the back buffer in a band of rows.
     int litPixels(int y0, int y1)
     {
-        BITMAP* bb = Scene::instance()->backBuffer;
+        BITMAP* bb = Scene::instance()->backBuffer();
         int n = 0;
         for (int y = y0; y <= y1; ++y)
             for (int x = 0; x < 640; ++x)
                 n += getpixel(bb, x, y) != 0;
         return n;
     }
-    int pixel(int x, int y) { return getpixel(Scene::instance()->backBuffer, x, y); }
+    int pixel(int x, int y) { return getpixel(Scene::instance()->backBuffer(), x, y); }
     int colour(int i) { return Scene::instance()->colour(i); }
 
     ScratchDir dir;
@@ -316,7 +316,7 @@ TEST_F(ScreensTest, ErrorScreenShowsEveryLineOfItsText)
     int differ = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            differ += getpixel(expected, x, y) != getpixel(scene->backBuffer, x, y);
+            differ += getpixel(expected, x, y) != getpixel(scene->backBuffer(), x, y);
     destroy_bitmap(expected);
     EXPECT_EQ(differ, 0);
 }
@@ -408,7 +408,7 @@ TEST_F(ScreensTest, TitleSaveSlotsAndMapDrawTheSameFramesWithTheFrameCachesOffAn
                 tick();
             game.draw();
             // FNV-1a of the back buffer.
-            BITMAP* bb = Scene::instance()->backBuffer;
+            BITMAP* bb = Scene::instance()->backBuffer();
             uint64_t h = 1469598103934665603ull;
             for (int y = 0; y < bb->h; ++y)
                 for (int x = 0; x < bb->w; ++x)

@@ -198,7 +198,7 @@ TEST_F(DialoguePanelTest, ScriptWithoutPagesDoesNotOpen) {
         EXPECT_FALSE(panel->open()) << text;
         EXPECT_TRUE(panel->isClosed());
         tick();
-        panel->draw(scene->backBuffer);
+        panel->draw(scene->backBuffer());
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
     DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
     DATAFILE data[2] = {{portrait, DAT_BITMAP, 0, props}, {nullptr, DAT_END, 0, nullptr}};
     scene->attachDatafile(data, "game.dat");
-    BITMAP* target = scene->backBuffer;
+    BITMAP* target = scene->backBuffer();
     const int ink = scene->colour(21), shadow = scene->colour(19); // pale yellow on almost black
     ASSERT_NE(ink, shadow);
 
@@ -393,7 +393,7 @@ TEST_F(DialoguePanelTest, ParsingWhileOpenForgetsTheShownPage) {
     panel->parse("other;");
     EXPECT_EQ(panel->currentPage, nullptr);
     for (int i = 0; i < 20; ++i) tick({KEY_SPACE});
-    panel->draw(scene->backBuffer);
+    panel->draw(scene->backBuffer());
     panel->close();
     EXPECT_TRUE(panel->isClosed());
     EXPECT_EQ(panel->mosaic->state(), TileMosaic::HIDDEN);
@@ -564,7 +564,7 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
     while (!panel->pageTyped) tick({KEY_SPACE});
 
     BoxFrames frames;
-    BITMAP* back = scene->backBuffer;
+    BITMAP* back = scene->backBuffer();
     auto drawsOfText = [&] { return panel->cachedText().fullDraws() + panel->cachedText().appends(); };
     frames.compare(panel, "typed page");
     // Frames with nothing told: the kept text is only put on the frame.

@@ -447,10 +447,10 @@ protected:
         FONT* gameFont = scene->font;
         ASSERT_NE(gameFont, nullptr);
         tick();
-        blit(scene->backBuffer, drawn, 0, 0, 0, 0, 640, 480);
+        blit(scene->backBuffer(), drawn, 0, 0, 0, 0, 640, 480);
         scene->font = blank;
         tick();
-        blit(scene->backBuffer, plain, 0, 0, 0, 0, 640, 480);
+        blit(scene->backBuffer(), plain, 0, 0, 0, 0, 640, 480);
         scene->font = gameFont;
     }
 

@@ -108,12 +108,12 @@ TEST_F(MenusTest, MapRingsAdvanceWithFramesNotTicks)
     for (int i = 0; i < 10; ++i)
         tick(map);
     EXPECT_EQ(map.markerFrame, 0);
-    map.draw(scene->backBuffer);
+    map.draw(scene->backBuffer());
     EXPECT_EQ(map.markerFrame, 0);
-    map.draw(scene->backBuffer);
+    map.draw(scene->backBuffer());
     EXPECT_EQ(map.markerFrame, 1);
     for (int i = 0; i < 60; ++i)
-        map.draw(scene->backBuffer);
+        map.draw(scene->backBuffer());
     EXPECT_EQ(map.markerFrame, 0); // 31 steps make the circle's third
     // The three rings stand a third of the circle apart on the path.
     EXPECT_EQ(GameMapPanel::ringOffset(0).y, -16);
@@ -131,10 +131,10 @@ TEST_F(MenusTest, MapBackgroundTilesTheScreen)
     map.open();
     EXPECT_EQ(map.background->tilesAcross, 7);
     EXPECT_EQ(map.background->tilesDown, 5);
-    clear_to_color(scene->backBuffer, 0);
-    map.draw(scene->backBuffer);
-    EXPECT_EQ(getpixel(scene->backBuffer, 639, 479), 40);
-    EXPECT_EQ(getpixel(scene->backBuffer, 2, 470), 40);
+    clear_to_color(scene->backBuffer(), 0);
+    map.draw(scene->backBuffer());
+    EXPECT_EQ(getpixel(scene->backBuffer(), 639, 479), 40);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 2, 470), 40);
 }
 
 TEST_F(MenusTest, MapPadlocksAlwaysAndFlagsForFinishedWorlds)
@@ -147,27 +147,27 @@ TEST_F(MenusTest, MapPadlocksAlwaysAndFlagsForFinishedWorlds)
     FlagManager& flags = *FlagManager::instance();
     map.open();
     auto frame = [&] {
-        clear_to_color(scene->backBuffer, 0);
-        map.draw(scene->backBuffer);
+        clear_to_color(scene->backBuffer(), 0);
+        map.draw(scene->backBuffer());
     };
     const int lock[4][2] = {{329, 176}, {396, 236}, {156, 256}, {472, 359}};
     frame();
     for (const auto& p : lock)
-        EXPECT_EQ(getpixel(scene->backBuffer, p[0] + 3, p[1] + 3), 50);
-    EXPECT_NE(getpixel(scene->backBuffer, 275 + 1, 338 + 1), 60);
-    EXPECT_NE(getpixel(scene->backBuffer, 298 + 1, 245 + 1), 60);
+        EXPECT_EQ(getpixel(scene->backBuffer(), p[0] + 3, p[1] + 3), 50);
+    EXPECT_NE(getpixel(scene->backBuffer(), 275 + 1, 338 + 1), 60);
+    EXPECT_NE(getpixel(scene->backBuffer(), 298 + 1, 245 + 1), 60);
 
     // Ten of eleven areas are not a finished world.
     for (int a = 0; a < 10; ++a)
         flags.completed[0][a] = true;
     frame();
-    EXPECT_NE(getpixel(scene->backBuffer, 275 + 1, 338 + 1), 60);
+    EXPECT_NE(getpixel(scene->backBuffer(), 275 + 1, 338 + 1), 60);
     for (int w = 0; w < 2; ++w)
         for (int a = 0; a < 11; ++a)
             flags.completed[w][a] = true;
     frame();
-    EXPECT_EQ(getpixel(scene->backBuffer, 275 + 1, 338 + 1), 60);
-    EXPECT_EQ(getpixel(scene->backBuffer, 298 + 1, 245 + 1), 60);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 275 + 1, 338 + 1), 60);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 298 + 1, 245 + 1), 60);
 }
 
 TEST_F(MenusTest, MapKeepsNoPictureFromAnEarlierDatafile)
@@ -183,11 +183,11 @@ TEST_F(MenusTest, MapKeepsNoPictureFromAnEarlierDatafile)
 
     // The datafile goes away while the map is open: nothing of it is drawn.
     scene->attachDatafile(nullptr, "");
-    clear_to_color(scene->backBuffer, 0);
-    map.draw(scene->backBuffer);
+    clear_to_color(scene->backBuffer(), 0);
+    map.draw(scene->backBuffer());
     EXPECT_EQ(map.lockIndex, -1);
     EXPECT_EQ(map.flagIndex, -1);
-    EXPECT_EQ(getpixel(scene->backBuffer, 639, 479), 0);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 639, 479), 0);
 
     // Opened again with a datafile that lacks the pictures.
     MemoryDatafile other;
@@ -195,10 +195,10 @@ TEST_F(MenusTest, MapKeepsNoPictureFromAnEarlierDatafile)
     attach(other);
     map.open();
     EXPECT_EQ(map.lockIndex, -1);
-    clear_to_color(scene->backBuffer, 0);
-    map.draw(scene->backBuffer);
-    EXPECT_EQ(getpixel(scene->backBuffer, 639, 479), 0);
-    EXPECT_EQ(getpixel(scene->backBuffer, 329 + 1, 176 + 1), 0);
+    clear_to_color(scene->backBuffer(), 0);
+    map.draw(scene->backBuffer());
+    EXPECT_EQ(getpixel(scene->backBuffer(), 639, 479), 0);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 329 + 1, 176 + 1), 0);
 }
 
 // ---------------------------------------------------------------- pause menu
@@ -242,16 +242,16 @@ TEST_F(MenusTest, PauseMenuPictureIsOptional)
     PausePanel& pause = *PausePanel::create();
     pause.open();
     EXPECT_EQ(pause.backIndex, -1);
-    clear_to_color(scene->backBuffer, 0);
-    pause.draw(scene->backBuffer);
-    EXPECT_EQ(getpixel(scene->backBuffer, 210, 130), 0);
+    clear_to_color(scene->backBuffer(), 0);
+    pause.draw(scene->backBuffer());
+    EXPECT_EQ(getpixel(scene->backBuffer(), 210, 130), 0);
 
     MemoryDatafile d;
     d.bitmap("GAME_PAUSED_BACK", 20, 20, 44);
     attach(d);
     pause.open();
-    pause.draw(scene->backBuffer);
-    EXPECT_EQ(getpixel(scene->backBuffer, 210, 130), 44);
+    pause.draw(scene->backBuffer());
+    EXPECT_EQ(getpixel(scene->backBuffer(), 210, 130), 44);
 }
 
 // ---------------------------------------------------------------- save slots
@@ -399,18 +399,18 @@ TEST_F(SaveSlotsTest, PicturesOnlyInPairsAndNotWhileDispersing)
     attach(d);
     SaveSlotPanel& slots = openChoosing();
     auto frame = [&] {
-        clear_to_color(scene->backBuffer, 0);
-        slots.draw(scene->backBuffer);
+        clear_to_color(scene->backBuffer(), 0);
+        slots.draw(scene->backBuffer());
     };
     frame();
-    EXPECT_EQ(getpixel(scene->backBuffer, 88 + 5, 203 + 5), 32); // selected: B
-    EXPECT_NE(getpixel(scene->backBuffer, 218 + 5, 203 + 5), 33); // only one picture
+    EXPECT_EQ(getpixel(scene->backBuffer(), 88 + 5, 203 + 5), 32); // selected: B
+    EXPECT_NE(getpixel(scene->backBuffer(), 218 + 5, 203 + 5), 33); // only one picture
     tick(slots, {KEY_RIGHT});
     frame();
-    EXPECT_EQ(getpixel(scene->backBuffer, 88 + 5, 203 + 5), 31); // other: A
+    EXPECT_EQ(getpixel(scene->backBuffer(), 88 + 5, 203 + 5), 31); // other: A
     tick(slots, {KEY_ENTER});
     frame();
-    int p = getpixel(scene->backBuffer, 88 + 5, 203 + 5);
+    int p = getpixel(scene->backBuffer(), 88 + 5, 203 + 5);
     EXPECT_NE(p, 31);
     EXPECT_NE(p, 32);
 }

@@ -48,7 +48,7 @@ TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColo
         textout_centre_ex(b, scene->textFont(), "words", 319, 230, scene->colour(0), -1);
         drawPicture(b, picture, 100 + state, 50);
     };
-    BITMAP* back = scene->backBuffer;
+    BITMAP* back = scene->backBuffer();
     BITMAP* under = create_bitmap_ex(8, back->w, back->h);
     BITMAP* allegro = create_bitmap_ex(8, back->w, back->h);
     fillNoise(under, 3);
@@ -119,7 +119,7 @@ TEST_F(PanelDrawingTest, RowWrittenCirclesBoxesAndPicturesAreAllegros)
                  drawPicture(b, picture, x, x / 3 - 5);
          }},
     };
-    BITMAP* back = scene->backBuffer;
+    BITMAP* back = scene->backBuffer();
     BITMAP* allegro = create_bitmap_ex(8, back->w, back->h);
     for (const Case& c : cases) {
         for (bool clipped : {false, true}) {

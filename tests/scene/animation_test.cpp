@@ -203,7 +203,7 @@ TEST_F(AnimationTest, PositionAndDrawListSlot)
     // Drawn by the Scene at its position: the frame's bitmap colour lands there.
     scene->clearBackBuffer();
     scene->draw(-1);
-    EXPECT_EQ(getpixel(scene->backBuffer, 145, 90), 11);
+    EXPECT_EQ(getpixel(scene->backBuffer(), 145, 90), 11);
 
     anim->detach();
     EXPECT_FALSE(listed());

@@ -183,9 +183,9 @@ protected:
             if (d->type == DAT_FILE)
                 drawEverything(static_cast<DATAFILE*>(d->dat));
             else if (d->type == DAT_BITMAP)
-                blit(static_cast<BITMAP*>(d->dat), scene->backBuffer, 0, 0, 0, 0, 640, 480);
+                blit(static_cast<BITMAP*>(d->dat), scene->backBuffer(), 0, 0, 0, 0, 640, 480);
             else if (d->type == DAT_FONT) {
-                textout_ex(scene->backBuffer, static_cast<FONT*>(d->dat), text, 0, 0, 1, -1);
+                textout_ex(scene->backBuffer(), static_cast<FONT*>(d->dat), text, 0, 0, 1, -1);
                 text_length(static_cast<FONT*>(d->dat), text);
             } else
                 drawSpriteObject(d);

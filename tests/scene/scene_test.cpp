@@ -51,7 +51,7 @@ protected:
         return t;
     }
 
-    int pixel(int x, int y) const { return getpixel(scene->backBuffer, x, y); }
+    int pixel(int x, int y) const { return getpixel(scene->backBuffer(), x, y); }
 
     Scene* scene = nullptr;
 };
@@ -509,7 +509,7 @@ TEST_F(SceneTest, ScreenGoesThroughTheOutputSeamAndScreenshotIsWritten)
     scene->show();
     EXPECT_EQ(out->shows, 1);
 
-    putpixel(scene->backBuffer, 3, 4, 200);
+    putpixel(scene->backBuffer(), 3, 4, 200);
     scene->saveScreenshot();
     ASSERT_TRUE(dir.exists("cfg/screenshot.bmp"));
     PALETTE back;

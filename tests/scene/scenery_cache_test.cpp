@@ -313,8 +313,8 @@ TEST_F(SceneryCacheTest, WhatADrawnUpdateLeftUnderTheSceneryStaysUnderIt)
     Scene* scene = Scene::instance();
     for (int t = 0; t < 5; ++t) {
         scene->clearBackBuffer();
-        rectfill(scene->backBuffer, 0, 100 + t, 639, 160, 7);
-        putpixel(scene->backBuffer, 320, 479, 9);
+        rectfill(scene->backBuffer(), 0, 100 + t, 639, 160, 7);
+        putpixel(scene->backBuffer(), 320, 479, 9);
         steps.drawFrame(game);
     }
     expectSameFrames();

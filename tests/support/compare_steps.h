@@ -23,7 +23,7 @@ public:
             return;
         }
         Scene* scene = Scene::instance();
-        BITMAP* back = scene->backBuffer;
+        BITMAP* back = scene->backBuffer();
         if (!before) {
             before = create_bitmap_ex(8, back->w, back->h);
             without = create_bitmap_ex(8, back->w, back->h);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The loop's frame drawn twice from the same back buffer (what the cycle's
-// update left there): with the frame caches off, then with them on, the frame
-// that stays; the two are compared pixel by pixel.
+// update left there, and the clear it may still owe): with the frame caches
+// off, then with them on, the frame that stays; the two are compared pixel
+// by pixel.
 
 #include <allegro.h>
 
@@ -22,8 +23,11 @@ public:
             ++frames;
             return;
         }
+        // The clear the tick owes is owed again to each drawing, so that
+        // each finds the back buffer as the update left it.
         Scene* scene = Scene::instance();
-        BITMAP* back = scene->backBuffer();
+        bool clearOwed = false;
+        BITMAP* back = scene->takeBackBuffer(clearOwed);
         if (!before) {
             before = create_bitmap_ex(8, back->w, back->h);
             without = create_bitmap_ex(8, back->w, back->h);
@@ -33,12 +37,16 @@ public:
         // goes back to where it was before the second drawing.
         const std::function<void()> restore = keepState ? keepState() : std::function<void()>();
         scene->setFrameCaches(false);
+        if (clearOwed)
+            scene->clearBackBuffer();
         LoopSteps::drawFrame(game);
         blit(back, without, 0, 0, 0, 0, back->w, back->h);
         blit(before, back, 0, 0, 0, 0, back->w, back->h);
         if (restore)
             restore();
         scene->setFrameCaches(true);
+        if (clearOwed)
+            scene->clearBackBuffer();
         LoopSteps::drawFrame(game);
         ++frames;
         const std::string difference = firstDifference(back, without);

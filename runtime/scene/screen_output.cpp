@@ -61,11 +61,14 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
         return;
     }
     const int blocks = (w + kBlockColumns - 1) / kBlockColumns;
-    differs_.assign(static_cast<size_t>(blocks), 0);
+    // Block k of a strip differs when bit k % 64 of differs_[k / 64] is set.
+    const int words = (blocks + 63) / 64;
+    differs_.assign(static_cast<size_t>(words), 0);
     open_.clear();
     for (int top = 0; top < h; top += kStripRows) {
         const int bottom = std::min(top + kStripRows, h);
-        // Which blocks of the strip differ from the frame shown last.
+        // Which blocks of the strip differ from the frame shown last (each
+        // row's bits made in a local word, which nothing else can alias).
         std::fill(differs_.begin(), differs_.end(), 0);
         bool any = false;
         for (int y = top; y < bottom; ++y) {
@@ -74,9 +77,14 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
             if (std::memcmp(a, b, static_cast<size_t>(w)) == 0)
                 continue;
             any = true;
-            for (int k = 0; k < blocks; ++k) {
-                const int x = k * kBlockColumns;
-                differs_[k] |= differ(a + x, b + x, std::min(kBlockColumns, w - x));
+            for (int word = 0; word < words; ++word) {
+                uint64_t bits = 0;
+                const int first = word * 64, end = std::min(blocks, first + 64);
+                for (int k = first; k < end; ++k) {
+                    const int x = k * kBlockColumns;
+                    bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << (k - first);
+                }
+                differs_[static_cast<size_t>(word)] |= bits;
             }
         }
         // Each run of differing blocks extends the copy above it that has
@@ -84,13 +92,14 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
         std::vector<Rect>& next = next_;
         next.clear();
         if (any) {
+            const auto differs = [this](int k) { return (differs_[static_cast<size_t>(k / 64)] >> (k % 64)) & 1; };
             for (int k = 0; k < blocks;) {
-                if (!differs_[k]) {
+                if (!differs(k)) {
                     ++k;
                     continue;
                 }
                 int end = k + 1;
-                while (end < blocks && differs_[end])
+                while (end < blocks && differs(end))
                     ++end;
                 const int left = k * kBlockColumns, right = std::min(end * kBlockColumns, w);
                 Rect r{left, top, right, bottom};

@@ -57,7 +57,7 @@ private:
     struct Rect {
         int left, top, right, bottom;
     };
-    std::vector<uint8_t> differs_;
+    std::vector<uint64_t> differs_;
     std::vector<Rect> open_, next_;
 };
 

@@ -241,7 +241,7 @@ bool Scene::stillCached(const BITMAP* target) const
     return cacheOn_ && isMemory8(target) && clipsNothing(target);
 }
 
-size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared)
+size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
 {
     const BITMAP* still = nullptr;
     size_t slots = 0;
@@ -252,12 +252,12 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
     if (!still || slots == 0)
         return 0;
     // What the still slots draw over whatever lies there: the cache's pixels
-    // but where it holds 0; over a cleared target, all of the cache.
-    if (cleared)
+    // but where it holds 0; in place of an owed clear, all of the cache.
+    if (clearOwed)
         scenery_->copyTo(target);
     else
         scenery_->putOn(target);
-    cleared = false;
+    clearOwed = false;
     return slots;
 }
 
@@ -268,21 +268,21 @@ void Scene::draw(int maxLayer, bool nothingMoves)
 
 void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
 {
-    bool cleared = false;
-    drawFrame(target, maxLayer, nothingMoves, cleared);
+    bool clearOwed = false;
+    drawFrame(target, maxLayer, nothingMoves, clearOwed);
 }
 
-void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared)
+void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
 {
     for (AnimatedTexture* a : animatedTextures)
         a->applyPosition();
     sortDrawList();
     if (!target)
         return;
-    const size_t first = drawStillScenery(target, maxLayer, nothingMoves, cleared);
-    if (cleared) {
+    const size_t first = drawStillScenery(target, maxLayer, nothingMoves, clearOwed);
+    if (clearOwed) {
         clear_to_color(target, 0);
-        cleared = false;
+        clearOwed = false;
     }
     // The still slots that end the list (and the empty ones, which sort
     // last and draw nothing) go over what moves as one drawing.

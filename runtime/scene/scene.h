@@ -178,11 +178,13 @@ private:
     // How many leading slots of the sorted draw list are still scenery.
     size_t stillSlots(int maxLayer, bool nothingMoves) const;
     // Puts the still scenery on target; returns how many leading slots it
-    // stands for (0: none, nothing put there). With `cleared`, target is
+    // stands for (0: none, nothing put there). With clearOwed, target is
     // owed a clear, which the copy of the still scenery stands in for when
-    // there is one.
-    size_t drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared);
-    void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cleared);
+    // there is one (clearOwed is then false).
+    size_t drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
+    // draw and drawOn: the owed clear is done (or stood in for) before
+    // anything is drawn, and clearOwed is false after.
+    void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
     void payOwedClear();
 
     // The slots of the draw list, for telling at once whether one is listed.

@@ -141,7 +141,7 @@ TEST(WatchedStates, FirstSpriteIsTheFirstOfTheFullList)
         s->startCol = static_cast<int32_t>(random() % 10);
         s->startRow = static_cast<int32_t>(random() % 8);
         s->reset();
-        s->type = types[random() % 5];
+        s->setType(types[random() % 5]);
         s->active = random() % 7 != 0;
         if (random() % 9 == 0)
             s->setState(SpriteState::NONE);

@@ -18,22 +18,20 @@
 #include "runtime/world/sprite.h"
 #include "runtime/world/struck_blocks.h"
 #include "support/block_world.h"
+#include "support/crowded_play.h"
 
 namespace {
 
 const SpriteType kFilters[] = {SpriteType::HERO,      SpriteType::SLIDEBLOCK,    SpriteType::ORBABLOCK,
                                SpriteType::TILTBLOCK, SpriteType::REACTIONBLOCK, SpriteType::ORBATILT};
 
-struct Played {
-    std::vector<int64_t> trace; // per tick: the flags, then per sprite state, ticks, cell, pixels, type
-    int pressedTicks = 0;       // tile-ticks of switch tiles switched on
-};
-
 // `count` sprites crowded on a patch of the grid: blocks of every moving kind
 // (some of them orba kinds), switch tiles of every filter and mode whose
 // flags tilt the tilt blocks, teleports, holes and strikers that kick and
-// smash; now and then a listed block changes between its two types.
-Played play(unsigned seed, int count, int ticks, bool lists)
+// smash; now and then a listed block changes between its two types. The
+// trace: per tick the flags, then per sprite its state, ticks, cell, pixels
+// and type; `seen` counts the tile-ticks of switch tiles switched on.
+CrowdPlay play(unsigned seed, int count, int ticks, bool lists)
 {
     AreaGrid::setTypeLists(lists);
     FlagManager::create();
@@ -45,10 +43,7 @@ Played play(unsigned seed, int count, int ticks, bool lists)
     auto place = [&](Sprite* s, SpriteType type = SpriteType::UNKNOWN) {
         if (type != SpriteType::UNKNOWN)
             s->setType(type);
-        s->startCol = static_cast<int32_t>(random() % 12);
-        s->startRow = static_cast<int32_t>(random() % 10);
-        s->reset();
-        world.push_back(s);
+        putInPatch(random, world, s);
     };
     for (int i = 0; i < count; ++i) {
         switch (random() % 8) {
@@ -76,34 +71,25 @@ Played play(unsigned seed, int count, int ticks, bool lists)
             break;
         }
         case 5: place(new Hole()); break;
-        default: {
-            auto* h = new StrikingHero();
-            place(h);
-            h->direction = static_cast<Direction>(1 + random() % 4);
-            strikers.push_back(h);
-        }
+        default: putStriker(random, world, strikers);
         }
     }
-    Played out;
+    CrowdPlay out;
     for (int t = 0; t < ticks; ++t) {
-        if (!strikers.empty() && random() % 2 == 0) {
-            StrikingHero* h = strikers[random() % strikers.size()];
-            h->direction = static_cast<Direction>(1 + random() % 4);
-            h->strike(random() % 2 ? SpriteState::HERO_KICK : SpriteState::HERO_SMASH);
-        }
+        if (!strikers.empty() && random() % 4 == 0)
+            strikers[random() % strikers.size()]->direction = static_cast<Direction>(1 + random() % 4);
+        strikeNowAndThen(random, strikers, 2);
         if (!retypable.empty() && random() % 5 == 0) {
             Sprite* s = retypable[random() % retypable.size()];
             s->setType(s->type == SpriteType::SLIDEBLOCK ? SpriteType::ORBABLOCK : SpriteType::SLIDEBLOCK);
         }
-        Sprite::forgetLeftWatchedStates();
-        for (Sprite* s : world)
-            s->update();
+        updateAll(world);
         for (int f = 0; f < 12; ++f)
             out.trace.push_back(FlagManager::instance()->flag(f));
         for (const Sprite* s : world) {
             out.trace.insert(out.trace.end(), {static_cast<int64_t>(s->state), s->stateTicks, s->col, s->row,
                                                s->x.v, s->y.v, static_cast<int64_t>(s->type)});
-            out.pressedTicks += s->type == SpriteType::SWITCHTILE && s->state == SpriteState::SWITCH_ON;
+            out.seen += s->type == SpriteType::SWITCHTILE && s->state == SpriteState::SWITCH_ON;
         }
     }
     for (Sprite* s : world)
@@ -118,17 +104,9 @@ Played play(unsigned seed, int count, int ticks, bool lists)
 
 TEST(TypeLists, CrowdedAreasPlayAsWhenEveryLookWalksEveryOccupant)
 {
-    struct Case { unsigned seed; int count; };
-    const Case cases[] = {{1, 30}, {2, 80}, {3, 160}, {4, 320}, {5, 500}, {6, 50}};
-    int pressed = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", " + std::to_string(c.count) + " sprites");
-        const Played walked = play(c.seed, c.count, 300, false);
-        const Played listed = play(c.seed, c.count, 300, true);
-        ASSERT_EQ(walked.trace.size(), listed.trace.size());
-        EXPECT_TRUE(walked.trace == listed.trace);
-        pressed += walked.pressedTicks;
-    }
+    const int pressed =
+        expectAlikeBothWays({{1, 30}, {2, 80}, {3, 160}, {4, 320}, {5, 500}, {6, 50}},
+                            [](unsigned seed, int count, bool lists) { return play(seed, count, 300, lists); });
     EXPECT_GT(pressed, 1000) << "the switch tiles must be pressed often";
 }
 

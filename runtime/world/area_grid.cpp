@@ -233,26 +233,21 @@ void AreaGrid::retype(Sprite* sprite, SpriteType type)
 {
     if (!sprite || sprite->type == type)
         return;
-    const SpriteType old = sprite->type;
     sprite->type = type;
     if (sprite->gridListings == 0)
         return;
-    // A cell that lists the sprite takes it out of the old type's list and
-    // makes the new type's list again from its occupants, so that it keeps
-    // their order. Returns how many times the cell lists it.
+    // A cell that lists the sprite makes its lists by type again from its
+    // occupants, which keeps their order. Returns how many times it lists it.
     auto refile = [&](int c) -> uint32_t {
-        GridCell& cell = live[c];
-        const auto n = static_cast<uint32_t>(std::count(cell.occupants.begin(), cell.occupants.end(), sprite));
+        const std::vector<Sprite*>& occ = live[c].occupants;
+        const auto n = static_cast<uint32_t>(std::count(occ.begin(), occ.end(), sprite));
         if (n == 0)
             return 0;
-        if (std::vector<Sprite*>* list = typeList(c, old))
-            list->erase(std::remove(list->begin(), list->end(), sprite), list->end());
-        if (std::vector<Sprite*>* list = typeList(c, type)) {
-            list->clear();
-            for (Sprite* s : cell.occupants)
-                if (s->type == type)
-                    list->push_back(s);
-        }
+        for (int t = 1; t < GRID_TYPE_LISTS; ++t)
+            liveByType_[static_cast<std::size_t>(c) * GRID_TYPE_LISTS + t].clear();
+        for (Sprite* s : occ)
+            if (std::vector<Sprite*>* list = typeList(c, s->type))
+                list->push_back(s);
         return n;
     };
     // Listed in the cells of its rectangle, as a sprite is, only those are
@@ -303,13 +298,15 @@ namespace {
 // the grid, cell by cell (column by column) and in each cell in placement
 // order (for a type with lists, only those in its list in `byType`: a cell
 // without one of that type is passed at once), skipping `self`,
-// non-participants, other types and those met already (those carrying `mark`, which every one visited gets); `hole` (a
-// rectangle inside it) is not visited when given. Stops when `visit` says
+// non-participants, other types and those met already (those carrying
+// `mark`, which every one visited gets); `hole` (a rectangle inside it) is
+// not visited when given. Stops when `visit` says
 // true, and says whether it did. The bounds are taken in 64 bits and cut to
 // the grid, so no size overflows or makes the loops run past the grid.
 template <class Visit>
 bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row,
-                long long width, long long height, const Sprite* self, SpriteType filter, const Sprite* hole, uint64_t mark, Visit visit)
+                long long width, long long height, const Sprite* self, SpriteType filter, const Sprite* hole,
+                uint64_t mark, Visit visit)
 {
     const int firstCol = static_cast<int>(std::max(col, 0LL));
     const int endCol = static_cast<int>(std::min(col + width, static_cast<long long>(GRID_COLUMNS)));
@@ -344,8 +341,9 @@ bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long l
 // Appends what visitCells visits to the list; true when something was
 // appended. What the list holds already is marked as this query's, so a
 // sprite met again is known at once.
-bool collect(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row, long long width, long long height,
-             const Sprite* self, std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
+bool collect(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row,
+             long long width, long long height, const Sprite* self, std::vector<Sprite*>& list, SpriteType filter,
+             const Sprite* hole = nullptr)
 {
     const uint64_t mark = ++lastQueryMark;
     for (Sprite* s : list)
@@ -366,19 +364,21 @@ bool AreaGrid::spritesOverlapping(const Sprite* sprite, std::vector<Sprite*>& li
 {
     if (!sprite)
         return false;
-    return collect(live, liveByType_.data(), sprite->col, sprite->row, sprite->width, sprite->height, sprite, list, filter);
+    return collect(live, liveByType_.data(), sprite->col, sprite->row, sprite->width, sprite->height, sprite, list,
+                   filter);
 }
 
 Sprite* AreaGrid::firstSprite(int col, int row, int width, int height, const Sprite* self, SpriteType filter,
                               const std::function<bool(const Sprite&)>& condition) const
 {
     Sprite* first = nullptr;
-    visitCells(live, liveByType_.data(), col, row, width, height, self, filter, nullptr, ++lastQueryMark, [&](Sprite* s) {
-        if (!condition(*s))
-            return false;
-        first = s;
-        return true;
-    });
+    visitCells(live, liveByType_.data(), col, row, width, height, self, filter, nullptr, ++lastQueryMark,
+               [&](Sprite* s) {
+                   if (!condition(*s))
+                       return false;
+                   first = s;
+                   return true;
+               });
     return first;
 }
 
@@ -394,12 +394,13 @@ bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, D
     if (!sprite)
         return false;
     const long long c = sprite->col, r = sprite->row, w = sprite->width, h = sprite->height;
+    const std::vector<Sprite*>* byType = liveByType_.data();
     switch (side) {
-    case Direction::ANY: return collect(live, liveByType_.data(), c - 1, r - 1, w + 2, h + 2, sprite, list, filter, sprite);
-    case Direction::UP: return collect(live, liveByType_.data(), c - 1, r - 1, w + 2, 1, sprite, list, filter);
-    case Direction::LEFT: return collect(live, liveByType_.data(), c - 1, r - 1, 1, h + 2, sprite, list, filter);
-    case Direction::DOWN: return collect(live, liveByType_.data(), c - 1, r + h, w + 2, 1, sprite, list, filter);
-    case Direction::RIGHT: return collect(live, liveByType_.data(), c + w, r - 1, 1, h + 2, sprite, list, filter);
+    case Direction::ANY: return collect(live, byType, c - 1, r - 1, w + 2, h + 2, sprite, list, filter, sprite);
+    case Direction::UP: return collect(live, byType, c - 1, r - 1, w + 2, 1, sprite, list, filter);
+    case Direction::LEFT: return collect(live, byType, c - 1, r - 1, 1, h + 2, sprite, list, filter);
+    case Direction::DOWN: return collect(live, byType, c - 1, r + h, w + 2, 1, sprite, list, filter);
+    case Direction::RIGHT: return collect(live, byType, c + w, r - 1, 1, h + 2, sprite, list, filter);
     default: return false;
     }
 }

@@ -2,7 +2,8 @@
 // from the shipped 101.lvl with n more sprites, level textures, pieces of one
 // texture, or animated textures, for n = 500, 5,000 and 50,000. For each kind
 // and count: loading the area, saving it, one play tick (update, frame and
-// show) and one editor frame in each of the editor's three modes. The counts
+// show; after the area's first, which sorts and caches once) and one editor
+// frame in each of the editor's three modes. The counts
 // of one kind are measured one after the other in rounds (500, 5,000, 50,000,
 // then again), so that a change of the machine's pace between rounds does
 // not reach the ratios; the table at the end gives, for each figure,
@@ -114,8 +115,11 @@ void BM_PlayTick(benchmark::State& state, std::string area)
         state.SkipWithError("area does not load");
         return;
     }
+    // The first tick after a load sorts the draw list the file gave and makes
+    // the still scenery: once per area, not per tick. It is not timed, as the
+    // editor's entry ticks are not, so that the ticks at every count are alike.
     int64_t tick = 0;
-    for (auto _ : state) {
+    auto playOne = [&] {
         // The hero walks left and right; a door reached does not end the area.
         const bool right = (tick++ / 200) % 2 == 0;
         key[KEY_RIGHT] = right;
@@ -124,6 +128,10 @@ void BM_PlayTick(benchmark::State& state, std::string area)
             grid->exitReached = false;
         game_bench::runOneTick(*game);
         game->state = GameState::PLAY;
+    };
+    playOne();
+    for (auto _ : state) {
+        playOne();
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
     }
     key[KEY_RIGHT] = key[KEY_LEFT] = 0;

@@ -151,13 +151,13 @@ Sprite* newSpriteOfType(std::int32_t type)
     case SpriteType::ORBABLOCK: {
         Sprite* s = new (std::nothrow) SlideBlock();
         if (s)
-            s->type = SpriteType::ORBABLOCK;
+            s->setType(SpriteType::ORBABLOCK);
         return s;
     }
     case SpriteType::ORBATILT: {
         Sprite* s = new (std::nothrow) TiltBlock();
         if (s)
-            s->type = SpriteType::ORBATILT;
+            s->setType(SpriteType::ORBATILT);
         return s;
     }
     default:

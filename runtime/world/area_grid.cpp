@@ -28,7 +28,40 @@ void AreaGrid::destroy()
     instance_ = nullptr;
 }
 
-AreaGrid::AreaGrid() { clear(); }
+AreaGrid::AreaGrid() : liveByType_(static_cast<std::size_t>(GRID_CELL_COUNT) * GRID_TYPE_LISTS) { clear(); }
+
+std::vector<Sprite*>* AreaGrid::typeList(int cell, SpriteType type)
+{
+    const int t = static_cast<int>(type);
+    if (t <= 0 || t >= GRID_TYPE_LISTS)
+        return nullptr;
+    return &liveByType_[static_cast<std::size_t>(cell) * GRID_TYPE_LISTS + t];
+}
+
+void AreaGrid::unlistTyped(int cell, const Sprite* sprite)
+{
+    auto takeFirst = [sprite](std::vector<Sprite*>& list) {
+        auto it = std::find(list.begin(), list.end(), sprite);
+        if (it == list.end())
+            return false;
+        list.erase(it);
+        return true;
+    };
+    if (std::vector<Sprite*>* list = typeList(cell, sprite->type))
+        if (takeFirst(*list))
+            return;
+    // Not under its type (set past setType): wherever it is, it goes, so
+    // that no list keeps a sprite the cell no longer lists.
+    for (int t = 1; t < GRID_TYPE_LISTS; ++t)
+        if (takeFirst(liveByType_[static_cast<std::size_t>(cell) * GRID_TYPE_LISTS + t]))
+            return;
+}
+
+void AreaGrid::clearTypeLists()
+{
+    for (std::vector<Sprite*>& list : liveByType_)
+        list.clear();
+}
 
 // ---------------------------------------------------------------- geometry
 
@@ -82,6 +115,8 @@ bool takesPart(const Sprite* s) { return s->active && s->state != SpriteState::N
 // Each query's own mark: a sprite that carries it is in the query's answer.
 uint64_t lastQueryMark = 0;
 
+bool typeListsOn = true;
+
 // Unlists every occupant of the cells, each listing counted off its sprite.
 void emptyCells(GridCell* cells)
 {
@@ -90,7 +125,6 @@ void emptyCells(GridCell* cells)
             if (s->gridListings > 0)
                 --s->gridListings;
         cells[i].occupants.clear();
-        cells[i].heroListings = 0;
     }
 }
 
@@ -102,17 +136,23 @@ void unlistFrom(GridCell* cells, Doomed doomed)
         GridCell& cell = cells[i];
         std::vector<Sprite*>& occ = cell.occupants;
         occ.erase(std::remove_if(occ.begin(), occ.end(),
-                                 [&doomed, &cell](Sprite* s) {
+                                 [&doomed](Sprite* s) {
                                      if (!doomed(s))
                                          return false;
                                      if (s->gridListings > 0)
                                          --s->gridListings;
-                                     if (s->type == SpriteType::HERO)
-                                         --cell.heroListings;
                                      return true;
                                  }),
                   occ.end());
     }
+}
+
+// The same for the lists by type.
+template <class Doomed>
+void unlistFromTypeLists(std::vector<std::vector<Sprite*>>& lists, Doomed doomed)
+{
+    for (std::vector<Sprite*>& list : lists)
+        list.erase(std::remove_if(list.begin(), list.end(), doomed), list.end());
 }
 
 } // namespace
@@ -125,11 +165,12 @@ bool AreaGrid::placeSprite(Sprite* sprite, int col, int row)
     const bool doorsOpen = flagManager && flagManager->flag(0);
     for (int i = col; i < col + sprite->width; ++i)
         for (int j = row; j < row + sprite->height; ++j) {
-            GridCell& cell = live[cellIndex(i, j)];
+            const int at = cellIndex(i, j);
+            GridCell& cell = live[at];
             cell.occupants.push_back(sprite);
+            if (std::vector<Sprite*>* list = typeList(at, sprite->type))
+                list->push_back(sprite);
             ++sprite->gridListings;
-            if (sprite->type == SpriteType::HERO)
-                ++cell.heroListings;
             if (sprite->type == SpriteType::HERO && cell.type == CellType::DOOR && doorsOpen)
                 exitReached = true;
         }
@@ -147,9 +188,8 @@ bool AreaGrid::removeSprite(Sprite* sprite)
             auto it = std::find(occ.begin(), occ.end(), sprite);
             if (it != occ.end()) {
                 occ.erase(it);
+                unlistTyped(cellIndex(i, j), sprite);
                 --sprite->gridListings;
-                if (sprite->type == SpriteType::HERO)
-                    --cell.heroListings;
             }
         }
     return true;
@@ -161,8 +201,10 @@ void AreaGrid::forgetSprite(Sprite* sprite)
     // grid emptied first) costs nothing here.
     if (!sprite || sprite->gridListings == 0)
         return;
+    auto doomed = [sprite](const Sprite* s) { return s == sprite; };
     for (GridCell* layer : {live, stored})
-        unlistFrom(layer, [sprite](const Sprite* s) { return s == sprite; });
+        unlistFrom(layer, doomed);
+    unlistFromTypeLists(liveByType_, doomed);
     sprite->gridListings = 0;
 }
 
@@ -178,11 +220,51 @@ void AreaGrid::forgetSprites(const std::vector<Sprite*>& sprites)
     for (Sprite* s : sprites)
         if (s)
             s->gridQueryMark = mark;
+    auto doomed = [mark](const Sprite* s) { return s->gridQueryMark == mark; };
     for (GridCell* layer : {live, stored})
-        unlistFrom(layer, [mark](const Sprite* s) { return s->gridQueryMark == mark; });
+        unlistFrom(layer, doomed);
+    unlistFromTypeLists(liveByType_, doomed);
     for (Sprite* s : sprites)
         if (s)
             s->gridListings = 0;
+}
+
+void AreaGrid::retype(Sprite* sprite, SpriteType type)
+{
+    if (!sprite || sprite->type == type)
+        return;
+    sprite->type = type;
+    if (sprite->gridListings == 0)
+        return;
+    // A cell that lists the sprite makes its lists by type again from its
+    // occupants, which keeps their order. Returns how many times it lists it.
+    auto refile = [&](int c) -> uint32_t {
+        const std::vector<Sprite*>& occ = live[c].occupants;
+        const auto n = static_cast<uint32_t>(std::count(occ.begin(), occ.end(), sprite));
+        if (n == 0)
+            return 0;
+        for (int t = 1; t < GRID_TYPE_LISTS; ++t)
+            liveByType_[static_cast<std::size_t>(c) * GRID_TYPE_LISTS + t].clear();
+        for (Sprite* s : occ)
+            if (std::vector<Sprite*>* list = typeList(c, s->type))
+                list->push_back(s);
+        return n;
+    };
+    // Listed in the cells of its rectangle, as a sprite is, only those are
+    // looked at; otherwise every cell is.
+    uint32_t found = 0;
+    const bool fits = fitsGrid(sprite->col, sprite->row, sprite->width, sprite->height);
+    if (fits)
+        for (int i = sprite->col; i < sprite->col + sprite->width; ++i)
+            for (int j = sprite->row; j < sprite->row + sprite->height; ++j)
+                found += refile(cellIndex(i, j));
+    if (found >= sprite->gridListings)
+        return;
+    for (int i = 0; i < GRID_COLUMNS; ++i)
+        for (int j = 0; j < GRID_ROWS; ++j)
+            if (!fits || i < sprite->col || i >= sprite->col + sprite->width || j < sprite->row ||
+                j >= sprite->row + sprite->height)
+                refile(cellIndex(i, j));
 }
 
 bool AreaGrid::tryMove(Sprite* sprite, int col, int row, bool commit)
@@ -214,28 +296,33 @@ namespace {
 
 // Visits the occupants of the cells (col..col+w-1, row..row+h-1) that lie in
 // the grid, cell by cell (column by column) and in each cell in placement
-// order, skipping `self`, non-participants, other types and those met
-// already (those carrying `mark`, which every one visited gets); `hole` (a
-// rectangle inside it) is not visited when given. Stops when `visit` says
+// order (for a type with lists, only those in its list in `byType`: a cell
+// without one of that type is passed at once), skipping `self`,
+// non-participants, other types and those met already (those carrying
+// `mark`, which every one visited gets); `hole` (a rectangle inside it) is
+// not visited when given. Stops when `visit` says
 // true, and says whether it did. The bounds are taken in 64 bits and cut to
 // the grid, so no size overflows or makes the loops run past the grid.
 template <class Visit>
-bool visitCells(const GridCell* live, long long col, long long row, long long width, long long height,
-                const Sprite* self, SpriteType filter, const Sprite* hole, uint64_t mark, Visit visit)
+bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row,
+                long long width, long long height, const Sprite* self, SpriteType filter, const Sprite* hole,
+                uint64_t mark, Visit visit)
 {
     const int firstCol = static_cast<int>(std::max(col, 0LL));
     const int endCol = static_cast<int>(std::min(col + width, static_cast<long long>(GRID_COLUMNS)));
     const int firstRow = static_cast<int>(std::max(row, 0LL));
     const int endRow = static_cast<int>(std::min(row + height, static_cast<long long>(GRID_ROWS)));
+    const int t = static_cast<int>(filter);
+    const bool typed = typeListsOn && byType && t > 0 && t < GRID_TYPE_LISTS;
     for (int i = firstCol; i < endCol; ++i) {
         for (int j = firstRow; j < endRow; ++j) {
             if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width &&
                 j >= hole->row && static_cast<long long>(j) - hole->row < hole->height)
                 continue;
-            const GridCell& cell = live[AreaGrid::cellIndex(i, j)];
-            if (filter == SpriteType::HERO && cell.heroListings <= 0)
-                continue;
-            for (Sprite* s : cell.occupants) {
+            const int cell = AreaGrid::cellIndex(i, j);
+            const std::vector<Sprite*>& candidates =
+                typed ? byType[static_cast<std::size_t>(cell) * GRID_TYPE_LISTS + t] : live[cell].occupants;
+            for (Sprite* s : candidates) {
                 if (s == self || !takesPart(s))
                     continue;
                 if (filter != SpriteType::UNKNOWN && s->type != filter)
@@ -254,15 +341,16 @@ bool visitCells(const GridCell* live, long long col, long long row, long long wi
 // Appends what visitCells visits to the list; true when something was
 // appended. What the list holds already is marked as this query's, so a
 // sprite met again is known at once.
-bool collect(const GridCell* live, long long col, long long row, long long width, long long height,
-             const Sprite* self, std::vector<Sprite*>& list, SpriteType filter, const Sprite* hole = nullptr)
+bool collect(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row,
+             long long width, long long height, const Sprite* self, std::vector<Sprite*>& list, SpriteType filter,
+             const Sprite* hole = nullptr)
 {
     const uint64_t mark = ++lastQueryMark;
     for (Sprite* s : list)
         if (s)
             s->gridQueryMark = mark;
     bool found = false;
-    visitCells(live, col, row, width, height, self, filter, hole, mark, [&](Sprite* s) {
+    visitCells(live, byType, col, row, width, height, self, filter, hole, mark, [&](Sprite* s) {
         list.push_back(s);
         found = true;
         return false;
@@ -276,26 +364,28 @@ bool AreaGrid::spritesOverlapping(const Sprite* sprite, std::vector<Sprite*>& li
 {
     if (!sprite)
         return false;
-    return collect(live, sprite->col, sprite->row, sprite->width, sprite->height, sprite, list, filter);
+    return collect(live, liveByType_.data(), sprite->col, sprite->row, sprite->width, sprite->height, sprite, list,
+                   filter);
 }
 
 Sprite* AreaGrid::firstSprite(int col, int row, int width, int height, const Sprite* self, SpriteType filter,
                               const std::function<bool(const Sprite&)>& condition) const
 {
     Sprite* first = nullptr;
-    visitCells(live, col, row, width, height, self, filter, nullptr, ++lastQueryMark, [&](Sprite* s) {
-        if (!condition(*s))
-            return false;
-        first = s;
-        return true;
-    });
+    visitCells(live, liveByType_.data(), col, row, width, height, self, filter, nullptr, ++lastQueryMark,
+               [&](Sprite* s) {
+                   if (!condition(*s))
+                       return false;
+                   first = s;
+                   return true;
+               });
     return first;
 }
 
 bool AreaGrid::spritesInRect(int col, int row, int width, int height, std::vector<Sprite*>& list,
                              SpriteType filter) const
 {
-    return collect(live, col, row, width, height, nullptr, list, filter);
+    return collect(live, liveByType_.data(), col, row, width, height, nullptr, list, filter);
 }
 
 bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, Direction side,
@@ -304,15 +394,18 @@ bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, D
     if (!sprite)
         return false;
     const long long c = sprite->col, r = sprite->row, w = sprite->width, h = sprite->height;
+    const std::vector<Sprite*>* byType = liveByType_.data();
     switch (side) {
-    case Direction::ANY: return collect(live, c - 1, r - 1, w + 2, h + 2, sprite, list, filter, sprite);
-    case Direction::UP: return collect(live, c - 1, r - 1, w + 2, 1, sprite, list, filter);
-    case Direction::LEFT: return collect(live, c - 1, r - 1, 1, h + 2, sprite, list, filter);
-    case Direction::DOWN: return collect(live, c - 1, r + h, w + 2, 1, sprite, list, filter);
-    case Direction::RIGHT: return collect(live, c + w, r - 1, 1, h + 2, sprite, list, filter);
+    case Direction::ANY: return collect(live, byType, c - 1, r - 1, w + 2, h + 2, sprite, list, filter, sprite);
+    case Direction::UP: return collect(live, byType, c - 1, r - 1, w + 2, 1, sprite, list, filter);
+    case Direction::LEFT: return collect(live, byType, c - 1, r - 1, 1, h + 2, sprite, list, filter);
+    case Direction::DOWN: return collect(live, byType, c - 1, r + h, w + 2, 1, sprite, list, filter);
+    case Direction::RIGHT: return collect(live, byType, c + w, r - 1, 1, h + 2, sprite, list, filter);
     default: return false;
     }
 }
+
+void AreaGrid::setTypeLists(bool on) { typeListsOn = on; }
 
 // ---------------------------------------------------------------- resets
 
@@ -320,6 +413,7 @@ void AreaGrid::resetLive()
 {
     exitReached = false;
     emptyCells(live);
+    clearTypeLists();
     for (int i = 0; i < GRID_CELL_COUNT; ++i)
         live[i].type = stored[i].type;
 }
@@ -329,6 +423,7 @@ void AreaGrid::clear()
     exitReached = false;
     emptyCells(live);
     emptyCells(stored);
+    clearTypeLists();
     for (int i = 0; i < GRID_CELL_COUNT; ++i) {
         live[i].type = CellType::FREE;
         stored[i].type = CellType::FREE;

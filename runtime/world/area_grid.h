@@ -25,14 +25,14 @@ constexpr int CELL_HEIGHT = 18;
 constexpr int GRID_LEFT = 20;
 constexpr int GRID_TOP = 15;
 constexpr int GRID_CELL_COUNT = GRID_COLUMNS * GRID_ROWS; // 750
+// Sprite types (as ints) below this, UNKNOWN aside, have a list of their own
+// in each live cell.
+constexpr int GRID_TYPE_LISTS = static_cast<int>(SpriteType::ORBATILT) + 1;
 
 struct GridCell {
     CellType type = CellType::FREE;
     // Not owned; in placement order, duplicates kept.
     std::vector<Sprite*> occupants;
-    // How many of them are the hero (a query for the hero passes the cells
-    // without it at once, however many others stand there).
-    int32_t heroListings = 0;
 };
 
 class AreaGrid {
@@ -79,6 +79,9 @@ public:
     void forgetSprite(Sprite* sprite);
     // forgetSprite for each of them, in one pass over the cells.
     void forgetSprites(const std::vector<Sprite*>& sprites);
+    // Gives the sprite another type and files it under that type in the live
+    // cells that list it (Sprite::setType comes here).
+    void retype(Sprite* sprite, SpriteType type);
     // May the sprite stand with its top-left cell at (col, row)? With commit and
     // a yes, it is moved there in the grid (its col/row are the caller's).
     bool tryMove(Sprite* sprite, int col, int row, bool commit);
@@ -105,6 +108,10 @@ public:
     // Both layers free and empty; exitReached false.
     void clear();
 
+    // Off: a query for one type walks every occupant of its cells as it
+    // would without the lists by type (tests compare the two).
+    static void setTypeLists(bool on);
+
     // The grid lines and the stored types in colour, occupied cells in grey.
     void drawDebug(BITMAP* bmp) const;
 
@@ -115,4 +122,15 @@ public:
 
 private:
     static AreaGrid* instance_;
+
+    // For each live cell and each type with a list, the cell's occupants of
+    // that type in placement order (duplicates kept): a query for one type
+    // walks only those, however many others stand in the cell. Kept in step
+    // with `occupants` by every operation that lists or unlists; it holds
+    // because a listed sprite's type changes only through retype.
+    std::vector<std::vector<Sprite*>> liveByType_;
+    std::vector<Sprite*>* typeList(int cell, SpriteType type);
+    // Takes one listing of the sprite out of the cell's lists by type.
+    void unlistTyped(int cell, const Sprite* sprite);
+    void clearTypeLists();
 };

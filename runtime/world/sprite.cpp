@@ -319,6 +319,15 @@ bool Sprite::isInState(SpriteState s, int32_t maxTicks) const
     return state == s && (maxTicks == -1 || stateTicks <= maxTicks);
 }
 
+void Sprite::setType(SpriteType t)
+{
+    AreaGrid* grid = AreaGrid::instance();
+    if (grid && gridListings > 0)
+        grid->retype(this, t);
+    else
+        type = t;
+}
+
 void Sprite::setState(SpriteState s)
 {
     state = s;

@@ -49,6 +49,8 @@ public:
     SpriteState state = SpriteState::IDLE;
     int32_t stateTicks = 0;          // ticks in the current state; each update counts it
     int32_t layer = 5;               // draw layer: 5 hero and blocks, 3 floor sprites
+    // Set directly only while the sprite is listed in no grid cell (as its
+    // constructor does); a listed sprite changes type through setType.
     SpriteType type = SpriteType::UNKNOWN;
     CollisionCategory category = CollisionCategory::NONE;
     bool active = true;              // inactive: invisible, ignored by the grid's rules
@@ -115,6 +117,8 @@ public:
     Direction sideTowards(const Sprite& other) const;
     // `state` equals s and, unless maxTicks is -1, stateTicks <= maxTicks.
     bool isInState(SpriteState s, int32_t maxTicks = -1) const;
+    // Changes the type, keeping the grid's lists by type in step.
+    void setType(SpriteType t);
     // Sets the state and restarts its tick count, also for the current state.
     // The short-lived states that blocks and holes look for around them
     // (STOPPING, EXPLODING, DEAD, FALLING) are entered only through here.

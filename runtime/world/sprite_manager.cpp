@@ -195,11 +195,12 @@ void SpriteManager::load(std::istream& in)
             ++counted;
             continue;
         }
-        sprite->load(in, datafile);
+        // The type before the load, which lists the sprite in the grid.
         if (word == "ORBABLOCK")
-            sprite->type = SpriteType::ORBABLOCK;
+            sprite->setType(SpriteType::ORBABLOCK);
         else if (word == "ORBATILT")
-            sprite->type = SpriteType::ORBATILT;
+            sprite->setType(SpriteType::ORBATILT);
+        sprite->load(in, datafile);
         ++counted;
 
         SpritePairer pair = spritePairer(word);

@@ -17,13 +17,9 @@
 #include "runtime/world/sprite.h"
 #include "runtime/world/struck_blocks.h"
 #include "support/block_world.h"
+#include "support/crowded_play.h"
 
 namespace {
-
-struct Played {
-    std::vector<int64_t> trace; // per tick and sprite: state, ticks, cell, pixels, direction
-    int watchedStatesSeen = 0;  // sprite-ticks spent in a watched state
-};
 
 bool isWatched(SpriteState s)
 {
@@ -33,8 +29,10 @@ bool isWatched(SpriteState s)
 
 // A crowded patch of the grid: `count` sprites of the kinds that stop, fall,
 // explode and react, several on a cell, and strikers that kick or smash now
-// and then; `ticks` ticks played.
-Played play(unsigned seed, int count, int ticks, bool shortcut)
+// and then; `ticks` ticks played. The trace: per tick and sprite its state,
+// ticks, cell, pixels and direction; `seen` counts the sprite-ticks spent in
+// a watched state.
+CrowdPlay play(unsigned seed, int count, int ticks, bool shortcut)
 {
     Sprite::setWatchShortcut(shortcut);
     FlagManager::create();
@@ -42,12 +40,7 @@ Played play(unsigned seed, int count, int ticks, bool shortcut)
     std::mt19937 random(seed);
     std::vector<Sprite*> world;
     std::vector<StrikingHero*> strikers;
-    auto place = [&](Sprite* s) {
-        s->startCol = static_cast<int32_t>(random() % 12);
-        s->startRow = static_cast<int32_t>(random() % 10);
-        s->reset();
-        world.push_back(s);
-    };
+    auto place = [&](Sprite* s) { putInPatch(random, world, s); };
     for (int i = 0; i < count; ++i) {
         switch (random() % 6) {
         case 0: place(new SlideBlock()); break;
@@ -55,27 +48,17 @@ Played play(unsigned seed, int count, int ticks, bool shortcut)
         case 2: place(new Dynamite()); break;
         case 3: place(new Detonator()); break;
         case 4: place(new Hole()); break;
-        default: {
-            auto* h = new StrikingHero();
-            place(h);
-            h->direction = static_cast<Direction>(1 + random() % 4);
-            strikers.push_back(h);
-        }
+        default: putStriker(random, world, strikers);
         }
     }
-    Played out;
+    CrowdPlay out;
     for (int t = 0; t < ticks; ++t) {
-        if (!strikers.empty() && random() % 3 == 0) {
-            StrikingHero* h = strikers[random() % strikers.size()];
-            h->strike(random() % 2 ? SpriteState::HERO_KICK : SpriteState::HERO_SMASH);
-        }
-        Sprite::forgetLeftWatchedStates();
-        for (Sprite* s : world)
-            s->update();
+        strikeNowAndThen(random, strikers, 3);
+        updateAll(world);
         for (const Sprite* s : world) {
             out.trace.insert(out.trace.end(), {static_cast<int64_t>(s->state), s->stateTicks, s->col, s->row,
                                                s->x.v, s->y.v, static_cast<int64_t>(s->direction)});
-            out.watchedStatesSeen += isWatched(s->state);
+            out.seen += isWatched(s->state);
         }
     }
     for (Sprite* s : world)
@@ -88,17 +71,9 @@ Played play(unsigned seed, int count, int ticks, bool shortcut)
 
 TEST(WatchedStates, CrowdedAreasPlayAsWhenEveryLookWalksEveryOccupant)
 {
-    struct Case { unsigned seed; int count; };
-    const Case cases[] = {{1, 20}, {2, 60}, {3, 120}, {4, 250}, {5, 400}, {6, 40}, {7, 90}, {8, 300}};
-    int watched = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", " + std::to_string(c.count) + " sprites");
-        const Played walked = play(c.seed, c.count, 400, false);
-        const Played watchedLooks = play(c.seed, c.count, 400, true);
-        ASSERT_EQ(walked.trace.size(), watchedLooks.trace.size());
-        EXPECT_TRUE(walked.trace == watchedLooks.trace);
-        watched += walked.watchedStatesSeen;
-    }
+    const int watched = expectAlikeBothWays(
+        {{1, 20}, {2, 60}, {3, 120}, {4, 250}, {5, 400}, {6, 40}, {7, 90}, {8, 300}},
+        [](unsigned seed, int count, bool shortcut) { return play(seed, count, 400, shortcut); });
     EXPECT_GT(watched, 1000) << "the areas must reach the watched states often";
 }
 
@@ -141,7 +116,7 @@ TEST(WatchedStates, FirstSpriteIsTheFirstOfTheFullList)
         s->startCol = static_cast<int32_t>(random() % 10);
         s->startRow = static_cast<int32_t>(random() % 8);
         s->reset();
-        s->type = types[random() % 5];
+        s->setType(types[random() % 5]);
         s->active = random() % 7 != 0;
         if (random() % 9 == 0)
             s->setState(SpriteState::NONE);

@@ -103,6 +103,22 @@ bool isStill(const DrawSlot* slot, int maxLayer, bool nothingMoves)
            (maxLayer == -1 || slot->texture->layer <= maxLayer);
 }
 
+// The loops over the draw list read each slot and its texture in list order,
+// which is seldom the order they lie in memory: a large area's would wait
+// for memory at every step. The slot a few steps ahead, and the texture of
+// one nearer (its slot asked for earlier), are asked for before they are
+// needed. (Always put in place: a call that only asks for memory looks to
+// the compiler like one that does nothing, and it would be dropped.)
+__attribute__((always_inline)) inline void fetchAhead(const std::vector<DrawSlot*>& list, size_t i)
+{
+    constexpr size_t kSlotsAhead = 16, kTexturesAhead = 8;
+    if (i + kSlotsAhead < list.size())
+        __builtin_prefetch(list[i + kSlotsAhead]);
+    if (i + kTexturesAhead < list.size())
+        if (const DrawSlot* slot = list[i + kTexturesAhead])
+            __builtin_prefetch(slot->texture);
+}
+
 // The clip of bmp is its whole area: the still scenery was drawn that way.
 bool clipsNothing(const BITMAP* bmp)
 {
@@ -231,8 +247,10 @@ void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
 size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
 {
     size_t still = 0;
-    while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves))
+    while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves)) {
+        fetchAhead(drawList, still);
         ++still;
+    }
     return still;
 }
 
@@ -297,6 +315,7 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
     if (frontTextures == 0)
         front = drawList.size();
     for (size_t i = first; i < front; ++i) {
+        fetchAhead(drawList, i);
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
@@ -519,7 +538,12 @@ void Scene::sortDrawList()
     // taken out, sorted and merged back; with each slot's place in the list
     // breaking ties, that gives exactly the order of a stable sort, in one
     // pass over the list rather than a sort of all of it.
-    if (std::is_sorted(drawList.begin(), drawList.end(), ::drawsBefore))
+    bool sorted = true;
+    for (size_t i = 1; i < drawList.size() && sorted; ++i) {
+        fetchAhead(drawList, i);
+        sorted = !::drawsBefore(drawList[i], drawList[i - 1]);
+    }
+    if (sorted)
         return;
     struct Entry {
         DrawSlot* slot;

@@ -261,10 +261,15 @@ void Game::draw()
 {
     Scene* scene = Scene::instance();
     if (scene) {
+        // A clear still owed (nothing of an area drawn) goes to the panels:
+        // the world map's background stands in for it.
         scene->draw(-1);
-        BITMAP* back = scene->backBuffer();
+        bool clearOwed = false;
+        BITMAP* back = scene->takeBackBuffer(clearOwed);
         if (PanelManager* panels = PanelManager::instance())
-            panels->drawAll(back);
+            clearOwed = panels->drawAll(back, clearOwed);
+        if (clearOwed && back)
+            clear_to_color(back, 0);
         if (showGridOverlay)
             if (AreaGrid* grid = AreaGrid::instance())
                 grid->drawDebug(back);

@@ -40,6 +40,13 @@ public:
     virtual int32_t result() { return resultValue; }
     // One frame onto the target. Default: nothing.
     virtual void draw(BITMAP* target) {}
+    // One frame onto a target that is owed a clear to 0: the clear, then
+    // draw. A panel whose kept drawing covers the whole target copies it in
+    // place of the clear.
+    virtual void drawOverClear(BITMAP* target) {
+        if (target) clear_to_color(target, 0);
+        draw(target);
+    }
     // The panel's area-file section, if it has one. Default: nothing.
     virtual void load(std::istream& in) {}
     virtual void save(std::ostream& out, int32_t indent) {}

@@ -40,10 +40,13 @@ void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour)
         rectfill(target, x1, y1, x2, y2, colour);
 }
 
-void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint)
+void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint,
+                     bool clearFirst)
 {
     Scene* scene = Scene::instance();
     if (!scene || !KeptLayer::keeps(target)) {
+        if (clearFirst && target)
+            clear_to_color(target, 0);
         paint(target);
         return;
     }
@@ -52,7 +55,7 @@ void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const
     pushKey(key_, scene->textFont());
     for (int c : colours_)
         key_.push_back(scene->colour(c));
-    layer_.draw(target, key_, paint);
+    layer_.draw(target, key_, paint, clearFirst);
 }
 
 void drawCircle(BITMAP* target, int x, int y, int radius, int colour)

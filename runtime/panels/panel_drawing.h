@@ -31,7 +31,9 @@ void drawCircle(BITMAP* target, int x, int y, int radius, int colour);
 class KeptStill {
 public:
     explicit KeptStill(std::vector<int> colours) : colours_(std::move(colours)) {}
-    void draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint);
+    // With clearFirst, target is to be cleared to 0 first (see KeptLayer::draw).
+    void draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint,
+              bool clearFirst = false);
 
 private:
     std::vector<int> colours_;

@@ -47,7 +47,15 @@ void PanelManager::resetAll() {
         if (p) p->reset();
 }
 
-void PanelManager::drawAll(BITMAP* target) {
-    for (Panel* p : panels())
-        if (p) p->draw(target);
+bool PanelManager::drawAll(BITMAP* target, bool clearOwed) {
+    for (Panel* p : panels()) {
+        if (!p) continue;
+        if (clearOwed && p->visible) {
+            p->drawOverClear(target);
+            clearOwed = false;
+        } else {
+            p->draw(target);
+        }
+    }
+    return clearOwed;
 }

@@ -22,7 +22,10 @@ public:
 
     void updateAll();
     void resetAll();
-    void drawAll(BITMAP* target);
+    // Each open panel draws in turn. With clearOwed, the target is owed a
+    // clear, which the first open panel is given to do (drawOverClear);
+    // returns whether it is still owed (no panel open).
+    bool drawAll(BITMAP* target, bool clearOwed = false);
 
     // The five panels in the fixed order; an entry is null when its panel does
     // not exist. Every pass skips nulls.

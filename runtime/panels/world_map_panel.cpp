@@ -196,15 +196,22 @@ void GameMapPanel::drawStill(BITMAP* target) const
             circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(13));
 }
 
-void GameMapPanel::draw(BITMAP* target)
+void GameMapPanel::draw(BITMAP* target) { drawFrame(target, false); }
+
+void GameMapPanel::drawOverClear(BITMAP* target) { drawFrame(target, true); }
+
+void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
 {
     Scene* scene = Scene::instance();
-    if (!visible || !target || !scene)
+    if (!visible || !target || !scene) {
+        if (clearFirst && target)
+            clear_to_color(target, 0);
         return;
+    }
     if (scene->datafileGeneration() != generation_)
         refreshIndexes();
 
-    still_.draw(target, {}, [this](BITMAP* b) { drawStill(b); });
+    still_.draw(target, {}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
 
     // The rings move one path entry every second frame.
     if (++ticks >= 2) {

@@ -55,6 +55,8 @@ public:
     void reset() override;
     bool open() override;
     void draw(BITMAP* target) override;
+    // Its background covers the whole target: copied in place of the clear.
+    void drawOverClear(BITMAP* target) override;
 
     int32_t selectedWorld = 1;   // 1..6
     int32_t markerFrame = 0;     // 0..30, position of the orbiting rings
@@ -70,6 +72,7 @@ private:
     // What stays from frame to frame: the tiled background, the map, the
     // prompt and the open worlds' nodes.
     void drawStill(BITMAP* target) const;
+    void drawFrame(BITMAP* target, bool clearFirst);
     uint32_t generation_ = 0;
     // The still part kept; drawn again when the datafile, a colour it uses
     // or the font changes.

@@ -4,8 +4,9 @@
 //
 // Each tick the loop owes the back buffer a clear (Scene::clearBackBuffer);
 // whoever takes the back buffer first (Scene::backBuffer) finds it done, and
-// a frame that begins with the still scenery gets that scenery copied whole
-// in its place, which leaves the same pixels. The state then draws the whole
+// a frame that begins with the still scenery, or with the world map's
+// background, gets that drawing copied whole in its place, which leaves the
+// same pixels. The state then draws the whole
 // frame with plain Allegro and the game's own row loops: Scene::draw puts the
 // still scenery, draws the slots after it (sprites, animated textures), puts
 // the still textures over them and draws the rain; the panels (dialogue box,

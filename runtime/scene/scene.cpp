@@ -298,7 +298,10 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
     if (!target)
         return;
     const size_t first = drawStillScenery(target, maxLayer, nothingMoves, clearOwed);
-    if (clearOwed) {
+    // With nothing more to draw (the slots without a texture sort last) the
+    // clear stays owed, for whatever draws next.
+    const bool more = (first < drawList.size() && drawList[first] && drawList[first]->texture) || (rainOn && rain);
+    if (clearOwed && more) {
         clear_to_color(target, 0);
         clearOwed = false;
     }

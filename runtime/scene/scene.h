@@ -183,7 +183,7 @@ private:
     // there is one (clearOwed is then false).
     size_t drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
     // draw and drawOn: the owed clear is done (or stood in for) before
-    // anything is drawn, and clearOwed is false after.
+    // anything is drawn; it stays owed when nothing is.
     void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
     void payOwedClear();
 

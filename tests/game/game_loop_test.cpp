@@ -285,6 +285,20 @@ TEST_F(GameTickTest, EachUpdateSeesAFreshBackBufferAndTheKeys)
     EXPECT_EQ(pressesSeen, (std::vector<bool>{true, false, false}));
 }
 
+TEST_F(GameTickTest, AFrameThatDrawsNothingIsCleared)
+{
+    // The tick's clear waits for whoever draws first; with nothing drawn
+    // (no area, no panel) the frame itself does it.
+    clear_to_color(Scene::instance()->backBuffer(), 9);
+    cycle(1);
+    BITMAP* back = Scene::instance()->backBuffer();
+    int lit = 0;
+    for (int y = 0; y < back->h; ++y)
+        for (int x = 0; x < back->w; ++x)
+            lit += back->line[y][x] != 0;
+    EXPECT_EQ(lit, 0);
+}
+
 TEST_F(GameTickTest, OverlayKeysActOnlyWhileDIsDown)
 {
     press(KEY_F11);

@@ -24,13 +24,20 @@ public:
             return;
         }
         // The clear the tick owes is owed again to each drawing, so that
-        // each finds the back buffer as the update left it.
+        // each finds the back buffer as the update left it. What lies under
+        // an owed clear counts for nothing: it is scribbled over, so that a
+        // drawing that neither clears nor covers a pixel shows.
         Scene* scene = Scene::instance();
         bool clearOwed = false;
         BITMAP* back = scene->takeBackBuffer(clearOwed);
         if (!before) {
             before = create_bitmap_ex(8, back->w, back->h);
             without = create_bitmap_ex(8, back->w, back->h);
+        }
+        if (clearOwed) {
+            for (int y = 0; y < back->h; ++y)
+                for (int x = 0; x < back->w; ++x)
+                    back->line[y][x] = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
         }
         blit(back, before, 0, 0, 0, 0, back->w, back->h);
         // What a frame's drawing moves on (the texture mode's countdowns)

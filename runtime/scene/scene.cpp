@@ -7,7 +7,9 @@
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 
 #include "runtime/core/file_report.h"
@@ -101,22 +103,6 @@ bool isStill(const DrawSlot* slot, int maxLayer, bool nothingMoves)
 {
     return slot && slot->texture && (nothingMoves || slot->texture->levelOwned) &&
            (maxLayer == -1 || slot->texture->layer <= maxLayer);
-}
-
-// The loops over the draw list read each slot and its texture in list order,
-// which is seldom the order they lie in memory: a large area's would wait
-// for memory at every step. The slot a few steps ahead, and the texture of
-// one nearer (its slot asked for earlier), are asked for before they are
-// needed. (Always put in place: a call that only asks for memory looks to
-// the compiler like one that does nothing, and it would be dropped.)
-__attribute__((always_inline)) inline void fetchAhead(const std::vector<DrawSlot*>& list, size_t i)
-{
-    constexpr size_t kSlotsAhead = 16, kTexturesAhead = 8;
-    if (i + kSlotsAhead < list.size())
-        __builtin_prefetch(list[i + kSlotsAhead]);
-    if (i + kTexturesAhead < list.size())
-        if (const DrawSlot* slot = list[i + kTexturesAhead])
-            __builtin_prefetch(slot->texture);
 }
 
 // The clip of bmp is its whole area: the still scenery was drawn that way.
@@ -248,7 +234,7 @@ size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
 {
     size_t still = 0;
     while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves)) {
-        fetchAhead(drawList, still);
+        fetchSlotsAhead(drawList, still);
         ++still;
     }
     return still;
@@ -318,7 +304,7 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
     if (frontTextures == 0)
         front = drawList.size();
     for (size_t i = first; i < front; ++i) {
-        fetchAhead(drawList, i);
+        fetchSlotsAhead(drawList, i);
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
@@ -534,43 +520,61 @@ FONT* Scene::textFont() const
 
 bool Scene::drawsBefore(const DrawSlot* a, const DrawSlot* b) { return ::drawsBefore(a, b); }
 
+bool Scene::DrawKey::operator<(const DrawKey& o) const
+{
+    return std::tie(none, layer, y, priority, x) < std::tie(o.none, o.layer, o.y, o.priority, o.x);
+}
+
+Scene::DrawKey Scene::keyOf(const DrawSlot* slot)
+{
+    const Texture* t = slot ? slot->texture : nullptr;
+    if (!t)
+        return {1, 0, 0, 0, 0};
+    const bool priority = t->type == TextureType::PRIORITY;
+    return {0, t->layer, t->y, priority ? 1 : 0, priority ? 0 : t->x};
+}
+
 void Scene::sortDrawList()
 {
     // Usually the list is sorted, or a few slots stand out of place (a sprite
     // that moved, an animated texture showing another frame). Those few are
     // taken out, sorted and merged back; with each slot's place in the list
     // breaking ties, that gives exactly the order of a stable sort, in one
-    // pass over the list rather than a sort of all of it.
+    // pass over the list rather than a sort of all of it. Out of order, every
+    // slot's key is read once first, so that nothing after it reads the
+    // slots again.
+    const size_t n = drawList.size();
     bool sorted = true;
-    for (size_t i = 1; i < drawList.size() && sorted; ++i) {
-        fetchAhead(drawList, i);
+    for (size_t i = 1; i < n && sorted; ++i) {
+        fetchSlotsAhead(drawList, i);
         sorted = !::drawsBefore(drawList[i], drawList[i - 1]);
     }
     if (sorted)
         return;
-    struct Entry {
-        DrawSlot* slot;
-        size_t at;
-    };
+    using Entry = SortEntry;
+    std::vector<Entry>& entries = sortEntries_;
+    entries.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        fetchSlotsAhead(drawList, i);
+        entries[i] = {keyOf(drawList[i]), drawList[i], i};
+    }
     auto before = [](const Entry& a, const Entry& b) {
-        if (::drawsBefore(a.slot, b.slot))
+        if (a.key < b.key)
             return true;
-        if (::drawsBefore(b.slot, a.slot))
+        if (b.key < a.key)
             return false;
         return a.at < b.at;
     };
-    const size_t n = drawList.size();
     std::vector<Entry> kept, moved;
     kept.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const Entry e{drawList[i], i};
-        if (kept.empty() || !::drawsBefore(e.slot, kept.back().slot)) {
+    for (const Entry& e : entries) {
+        if (kept.empty() || !(e.key < kept.back().key)) {
             kept.push_back(e);
             continue;
         }
         // Either this slot or the last one kept is out of place: the one
         // kept last goes when this one still follows the one before it.
-        if (kept.size() >= 2 && !::drawsBefore(e.slot, kept[kept.size() - 2].slot)) {
+        if (kept.size() >= 2 && !(e.key < kept[kept.size() - 2].key)) {
             moved.push_back(kept.back());
             kept.back() = e;
         } else {
@@ -578,7 +582,9 @@ void Scene::sortDrawList()
         }
         if (moved.size() > n / 8 + 16) {
             // Much has changed: a sort of the whole list is as quick.
-            std::stable_sort(drawList.begin(), drawList.end(), ::drawsBefore);
+            std::sort(entries.begin(), entries.end(), before);
+            for (size_t i = 0; i < n; ++i)
+                drawList[i] = entries[i].slot;
             return;
         }
     }

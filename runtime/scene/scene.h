@@ -187,6 +187,22 @@ private:
     void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
     void payOwedClear();
 
+    // drawsBefore's order read once from a slot, so that a sort of many slots
+    // reads each slot's texture once, not at every comparison: a slot
+    // without a texture sorts last; the priority type's x does not order it.
+    struct DrawKey {
+        int32_t none, layer, y, priority, x;
+        bool operator<(const DrawKey& o) const;
+    };
+    struct SortEntry {
+        DrawKey key;
+        DrawSlot* slot;
+        size_t at; // its place before the sort, which breaks ties
+    };
+    static DrawKey keyOf(const DrawSlot* slot);
+    // sortDrawList's room, kept from frame to frame.
+    std::vector<SortEntry> sortEntries_;
+
     // The slots of the draw list, for telling at once whether one is listed.
     std::unordered_set<const DrawSlot*> listed_;
 

@@ -38,9 +38,11 @@ bool SceneryCache::make(Part& part, const std::vector<DrawSlot*>& list, size_t f
     if (!part.stale && first == part.first && end == part.end && maxLayer == part.maxLayer && data == part.datafile)
         return false;
     clear_to_color(part.bitmap, 0);
-    for (size_t i = first; i < end && i < list.size(); ++i)
+    for (size_t i = first; i < end && i < list.size(); ++i) {
+        fetchSlotsAhead(list, i);
         if (list[i] && list[i]->texture)
             list[i]->texture->draw(part.bitmap, data);
+    }
     part.runs.take(part.bitmap, 0, h);
     part.stale = false;
     part.first = first;

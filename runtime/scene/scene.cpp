@@ -751,7 +751,9 @@ void Scene::clearAll()
     // stand side by side.
     std::vector<Texture*> owned;
     owned.reserve(slots.size());
-    for (DrawSlot* slot : slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        fetchSlotsAhead(slots, i);
+        DrawSlot* slot = slots[i];
         if (!slot || !slot->texture || !slot->texture->levelOwned)
             continue;
         owned.push_back(slot->texture);

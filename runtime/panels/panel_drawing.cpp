@@ -43,18 +43,15 @@ void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour)
 void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint,
                      bool clearFirst)
 {
-    Scene* scene = Scene::instance();
-    if (!scene || !KeptLayer::keeps(target)) {
-        if (clearFirst && target)
-            clear_to_color(target, 0);
-        paint(target);
-        return;
+    // Where nothing is kept the layer only paints (and clears first), and
+    // needs no key.
+    if (Scene* scene = Scene::instance(); scene && KeptLayer::keeps(target)) {
+        key_.assign(state);
+        key_.push_back(static_cast<int32_t>(scene->datafileGeneration()));
+        pushKey(key_, scene->textFont());
+        for (int c : colours_)
+            key_.push_back(scene->colour(c));
     }
-    key_.assign(state);
-    key_.push_back(static_cast<int32_t>(scene->datafileGeneration()));
-    pushKey(key_, scene->textFont());
-    for (int c : colours_)
-        key_.push_back(scene->colour(c));
     layer_.draw(target, key_, paint, clearFirst);
 }
 

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unordered_set>
-#include <utility>
 
 
 #include "runtime/core/file_report.h"
@@ -551,23 +550,22 @@ void Scene::sortDrawList()
     }
     if (sorted)
         return;
-    using Entry = SortEntry;
-    std::vector<Entry>& entries = sortEntries_;
+    std::vector<SortEntry>& entries = sortEntries_;
     entries.resize(n);
     for (size_t i = 0; i < n; ++i) {
         fetchSlotsAhead(drawList, i);
         entries[i] = {keyOf(drawList[i]), drawList[i], i};
     }
-    auto before = [](const Entry& a, const Entry& b) {
+    auto before = [](const SortEntry& a, const SortEntry& b) {
         if (a.key < b.key)
             return true;
         if (b.key < a.key)
             return false;
         return a.at < b.at;
     };
-    std::vector<Entry> kept, moved;
+    std::vector<SortEntry> kept, moved;
     kept.reserve(n);
-    for (const Entry& e : entries) {
+    for (const SortEntry& e : entries) {
         if (kept.empty() || !(e.key < kept.back().key)) {
             kept.push_back(e);
             continue;

@@ -49,6 +49,23 @@ const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3] = {
 
 namespace {
 
+// Drawing a texture reads its list of pieces and the pieces; one step
+// further than the slots and textures fetchSlotsAhead asks for, the list of
+// a texture asked for earlier, and the first piece of a nearer one.
+__attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<DrawSlot*>& list, size_t i)
+{
+    constexpr size_t kListsAhead = 4, kPiecesAhead = 2;
+    if (i + kListsAhead < list.size())
+        if (const DrawSlot* slot = list[i + kListsAhead])
+            if (const Texture* texture = slot->texture)
+                __builtin_prefetch(texture->pieces.data());
+    if (i + kPiecesAhead < list.size())
+        if (const DrawSlot* slot = list[i + kPiecesAhead])
+            if (const Texture* texture = slot->texture)
+                if (!texture->pieces.empty())
+                    __builtin_prefetch(texture->pieces.front());
+}
+
 Scene* instance_ = nullptr;
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
@@ -304,6 +321,7 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
         front = drawList.size();
     for (size_t i = first; i < front; ++i) {
         fetchSlotsAhead(drawList, i);
+        fetchPiecesAhead(drawList, i);
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;

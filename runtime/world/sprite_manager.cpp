@@ -10,6 +10,7 @@
 #include "runtime/world/area_grid.h"
 #include "runtime/scene/animation.h"
 #include "runtime/scene/scene.h"
+#include "runtime/sound/sprite_sound_set.h"
 #include "runtime/world/hero.h"
 #include "runtime/world/sprite.h"
 #include "runtime/world/sprite_factory.h"
@@ -35,27 +36,72 @@ SpriteManager::SpriteManager() = default;
 
 SpriteManager::~SpriteManager() { clear(); }
 
+namespace {
+
+// A pass reads each sprite and what it owns in list order, and a large
+// area's sprites lie all over memory: without help each step would wait for
+// memory. The sprite a few steps ahead is asked for (its three lines); of
+// nearer ones, whose sprite was asked for earlier, its animation and sound
+// set; of nearer still, their draw slot, sequence and sound. (Always put in
+// place: a call that only asks for memory looks to the compiler like one
+// that does nothing, and it would be dropped.)
+__attribute__((always_inline)) inline void fetchSpritesAhead(const std::vector<Sprite*>& list, std::size_t i,
+                                                            bool withOwned)
+{
+    constexpr std::size_t kSpritesAhead = 16, kOwnedAhead = 8, kInnerAhead = 4;
+    if (i + kSpritesAhead < list.size()) {
+        const char* at = reinterpret_cast<const char*>(list[i + kSpritesAhead]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
+    }
+    if (!withOwned)
+        return;
+    if (i + kOwnedAhead < list.size()) {
+        const Sprite* sprite = list[i + kOwnedAhead];
+        __builtin_prefetch(sprite->animation);
+        __builtin_prefetch(sprite->soundSet);
+    }
+    if (i + kInnerAhead < list.size()) {
+        const Sprite* sprite = list[i + kInnerAhead];
+        if (const Animation* animation = sprite->animation) {
+            __builtin_prefetch(animation->drawSlot);
+            __builtin_prefetch(animation->currentSequence);
+        }
+        if (const SpriteSoundSet* sounds = sprite->soundSet)
+            __builtin_prefetch(sounds->currentTrigger);
+    }
+}
+
+} // namespace
+
 // The passes walk by index: the list is not expected to change during a pass,
 // but an index never dangles if it does.
 void SpriteManager::updateActivationAll()
 {
-    for (std::size_t i = 0; i < sprites.size(); ++i)
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        fetchSpritesAhead(sprites, i, false);
         sprites[i]->updateActivation();
+    }
 }
 
 void SpriteManager::updateAll()
 {
     Sprite::forgetLeftWatchedStates();
-    for (std::size_t i = 0; i < sprites.size(); ++i)
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        fetchSpritesAhead(sprites, i, true);
         sprites[i]->update();
+    }
     if (Hero* hero = Hero::instance())
         hero->update();
 }
 
 void SpriteManager::syncAnimationAll()
 {
-    for (std::size_t i = 0; i < sprites.size(); ++i)
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        fetchSpritesAhead(sprites, i, true);
         sprites[i]->syncAnimation();
+    }
     if (Hero* hero = Hero::instance())
         hero->syncAnimation();
 }

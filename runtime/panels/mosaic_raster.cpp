@@ -61,7 +61,27 @@ struct TwoStoresARow {
         store8(p, pattern.edge);
         store8(p + n - 8, pattern.edge);
     }
+    // The same for the usual tile, its sizes known here: the rows unrolled.
+    template <int Middle, int N>
+    void usual(uint8_t* p, ptrdiff_t pitch, const TilePattern& pattern) const
+    {
+        const uint64_t edge = pattern.edge, head = pattern.head, tail = pattern.tail;
+        store8(p, edge);
+        store8(p + N - 8, edge);
+#pragma GCC unroll 16
+        for (int r = 0; r < Middle; ++r) {
+            p += pitch;
+            store8(p, head);
+            store8(p + N - 8, tail);
+        }
+        p += pitch;
+        store8(p, edge);
+        store8(p + N - 8, edge);
+    }
 };
+
+// The boxes' tiles: 10 by 10, drawn 14 by 14.
+constexpr int kUsualMiddleRows = 12, kUsualWidth = 14;
 
 // Every tile in array order: shown tiles inside the clip by `rows` when the
 // lines lie one pitch apart, the others cut to the clip.
@@ -92,7 +112,10 @@ void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
             continue;
         }
         pattern.use(fill, outline, n);
-        rows(lines[y1] + x1, pitch, y2 - y1 - 1, n, pattern);
+        if (y2 - y1 - 1 == kUsualMiddleRows && n == kUsualWidth)
+            rows.template usual<kUsualMiddleRows, kUsualWidth>(lines[y1] + x1, pitch, pattern);
+        else
+            rows(lines[y1] + x1, pitch, y2 - y1 - 1, n, pattern);
     }
 }
 

@@ -46,37 +46,26 @@ struct TilePattern {
 
 // A tile wholly inside the clip, from its top-left pixel p down `middle`
 // rows and the bottom one, each a pitch below the one before: two 8-byte
-// stores a row.
+// stores a row. Always put in place, so that a call with the sizes as
+// constants (the usual tile) has its rows unrolled. (The pattern's words
+// are taken into locals: a byte store may alias anything, so read through
+// the reference they would be read again for every row.)
 struct TwoStoresARow {
-    void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n, const TilePattern& pattern) const
-    {
-        store8(p, pattern.edge);
-        store8(p + n - 8, pattern.edge);
-        for (int r = 0; r < middle; ++r) {
-            p += pitch;
-            store8(p, pattern.head);
-            store8(p + n - 8, pattern.tail);
-        }
-        p += pitch;
-        store8(p, pattern.edge);
-        store8(p + n - 8, pattern.edge);
-    }
-    // The same for the usual tile, its sizes known here: the rows unrolled.
-    template <int Middle, int N>
-    void usual(uint8_t* p, ptrdiff_t pitch, const TilePattern& pattern) const
+    __attribute__((always_inline)) void operator()(uint8_t* p, ptrdiff_t pitch, int middle, int n,
+                                                   const TilePattern& pattern) const
     {
         const uint64_t edge = pattern.edge, head = pattern.head, tail = pattern.tail;
         store8(p, edge);
-        store8(p + N - 8, edge);
+        store8(p + n - 8, edge);
 #pragma GCC unroll 16
-        for (int r = 0; r < Middle; ++r) {
+        for (int r = 0; r < middle; ++r) {
             p += pitch;
             store8(p, head);
-            store8(p + N - 8, tail);
+            store8(p + n - 8, tail);
         }
         p += pitch;
         store8(p, edge);
-        store8(p + N - 8, edge);
+        store8(p + n - 8, edge);
     }
 };
 
@@ -112,10 +101,11 @@ void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
             continue;
         }
         pattern.use(fill, outline, n);
-        if (y2 - y1 - 1 == kUsualMiddleRows && n == kUsualWidth)
-            rows.template usual<kUsualMiddleRows, kUsualWidth>(lines[y1] + x1, pitch, pattern);
+        const int middle = y2 - y1 - 1;
+        if (middle == kUsualMiddleRows && n == kUsualWidth)
+            rows(lines[y1] + x1, pitch, kUsualMiddleRows, kUsualWidth, pattern);
         else
-            rows(lines[y1] + x1, pitch, y2 - y1 - 1, n, pattern);
+            rows(lines[y1] + x1, pitch, middle, n, pattern);
     }
 }
 

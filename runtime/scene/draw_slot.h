@@ -9,8 +9,19 @@ class Texture;
 // textures, so an owner (an animation, an animated texture, the editor) can
 // change what its slot shows without touching the list. `texture` may be null:
 // such a slot draws nothing and sorts after every slot that has a texture.
+//
+// Slots are made with new and ended with delete as usual, but their memory
+// comes from blocks of slots side by side: every frame reads every slot in
+// draw order, and a large area's slots scattered over the heap, among its
+// sprites and textures, would each be a wait for memory (and for the page
+// table). Packed, fifty thousand slots take 400 KiB. (Builds with the address
+// sanitizer take each slot from the heap, so that it still sees a slot used
+// after its delete.)
 struct DrawSlot {
     Texture* texture = nullptr;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // A loop over the draw list reads each slot and its texture in list order,

@@ -2,9 +2,11 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -522,3 +524,30 @@ TEST_F(SceneTest, ScreenGoesThroughTheOutputSeamAndScreenshotIsWritten)
 }
 
 } // namespace
+
+// Slots ended in any order and made again, many at a time: each live slot
+// keeps what it was given, and a new one shows nothing until told.
+TEST(DrawSlotTest, SlotsEndedAndMadeAgainKeepTheirOwnTexture)
+{
+    std::vector<Texture> textures(3000);
+    std::vector<std::pair<DrawSlot*, Texture*>> live;
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        for (Texture& t : textures) {
+            DrawSlot* fresh = new DrawSlot;
+            EXPECT_EQ(fresh->texture, nullptr);
+            fresh->texture = &t;
+            live.emplace_back(fresh, &t);
+        }
+        std::shuffle(live.begin(), live.end(), random);
+        const size_t kept = live.size() / 3;
+        for (size_t i = kept; i < live.size(); ++i)
+            delete live[i].first;
+        live.resize(kept);
+        live.emplace_back(new DrawSlot{&textures[round]}, &textures[round]);
+        for (const auto& [slot, texture] : live)
+            ASSERT_EQ(slot->texture, texture) << "round " << round;
+    }
+    for (const auto& entry : live)
+        delete entry.first;
+}

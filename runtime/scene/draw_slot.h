@@ -14,9 +14,10 @@ class Texture;
 // comes from blocks of slots side by side: every frame reads every slot in
 // draw order, and a large area's slots scattered over the heap, among its
 // sprites and textures, would each be a wait for memory (and for the page
-// table). Packed, fifty thousand slots take 400 KiB. (Builds with the address
-// sanitizer take each slot from the heap, so that it still sees a slot used
-// after its delete.)
+// table). Packed, fifty thousand slots take 400 KiB. Slots are made and
+// ended on the game's one thread only: the blocks take no lock. (Builds with
+// the address sanitizer take each slot from the heap, so that it still sees
+// a slot used after its delete.)
 struct DrawSlot {
     Texture* texture = nullptr;
 

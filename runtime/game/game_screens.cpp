@@ -21,6 +21,7 @@
 
 #include "runtime/game/editor_states.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -134,28 +135,30 @@ void centred(const char* text, int x, int y, int colour)
     centredOn(Scene::instance()->backBuffer(), text, x, y, colour);
 }
 
-// The title's two frames: grey, 8 pixels wide; dark brown, 4 pixels wide.
-void drawGreyFrame()
+// The title's and the save slots' two frames: grey, 8 pixels wide; dark
+// brown, 4 pixels wide, drawn over it.
+std::array<SolidBox, 4> greyFrame()
 {
-    Scene* scene = Scene::instance();
-    BITMAP* bb = scene->backBuffer();
-    int c = scene->colour(GREY);
-    fillBox(bb, 0, 0, 640, 8, c);
-    fillBox(bb, 0, 0, 8, 480, c);
-    fillBox(bb, 632, 8, 640, 480, c);
-    fillBox(bb, 0, 472, 640, 480, c);
+    const int c = Scene::instance()->colour(GREY);
+    return {{{0, 0, 640, 8, c}, {0, 0, 8, 480, c}, {632, 8, 640, 480, c}, {0, 472, 640, 480, c}}};
 }
 
-void drawBrownFrame()
+std::array<SolidBox, 4> brownFrame()
 {
-    Scene* scene = Scene::instance();
-    BITMAP* bb = scene->backBuffer();
-    int c = scene->colour(DARK_BROWN);
-    fillBox(bb, 0, 0, 640, 4, c);
-    fillBox(bb, 0, 0, 4, 480, c);
-    fillBox(bb, 636, 0, 640, 480, c);
-    fillBox(bb, 0, 476, 640, 480, c);
+    const int c = Scene::instance()->colour(DARK_BROWN);
+    return {{{0, 0, 640, 4, c}, {0, 0, 4, 480, c}, {636, 0, 640, 480, c}, {0, 476, 640, 480, c}}};
 }
+
+void drawBoxes(const std::array<SolidBox, 4>& boxes)
+{
+    BITMAP* bb = Scene::instance()->backBuffer();
+    for (const SolidBox& b : boxes)
+        fillBox(bb, b.x1, b.y1, b.x2, b.y2, b.colour);
+}
+
+void drawGreyFrame() { drawBoxes(greyFrame()); }
+
+void drawBrownFrame() { drawBoxes(brownFrame()); }
 
 
 struct CreditLine {
@@ -372,9 +375,13 @@ bool Game::updateTitle()
 bool Game::updateSaveSlots()
 {
     Scene* scene = Scene::instance();
-    scene->fillBackBuffer(scene->colour(DARK_BLUE));
-    drawGreyFrame();
-    drawBrownFrame();
+    // The background and both frames in one pass, which covers every pixel
+    // an owed clear would.
+    bool clearOwed = false;
+    BITMAP* back = scene->takeBackBuffer(clearOwed);
+    const std::array<SolidBox, 4> grey = greyFrame(), brown = brownFrame();
+    fillThenBoxes(back, scene->colour(DARK_BLUE),
+                  {grey[0], grey[1], grey[2], grey[3], brown[0], brown[1], brown[2], brown[3]});
     PanelManager* panels = PanelManager::instance();
     SaveSlotPanel* slots = SaveSlotPanel::instance();
     if (stateEntered) {

@@ -2,6 +2,9 @@
 
 #include <allegro/internal/aintern.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/panels/tile_raster.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
@@ -38,6 +41,51 @@ void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour)
     // An outline of the fill's own colour over the same corners changes nothing.
     if (!rowWriters() || !outlinedRectOn8(target, x1, y1, x2, y2, colour, colour))
         rectfill(target, x1, y1, x2, y2, colour);
+}
+
+void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> boxes)
+{
+    if (!target)
+        return;
+    if (!rowWriters() || !isMemory8(target) || _drawing_mode != DRAW_MODE_SOLID || boxes.size() > 64) {
+        clear_to_color(target, fill);
+        for (const SolidBox& b : boxes)
+            fillBox(target, b.x1, b.y1, b.x2, b.y2, b.colour);
+        return;
+    }
+    const RasterClip clip = rasterClipOf(target);
+    if (clip.empty())
+        return;
+    // Allegro writes the low byte of a colour into an 8-bit bitmap, and
+    // takes a box's corners in either order.
+    const int w = clip.right - clip.left;
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    uint64_t made = 0; // the boxes that cross the row in `row`
+    bool any = false;
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        uint64_t crossing = 0;
+        int k = 0;
+        for (const SolidBox& b : boxes) {
+            if (std::min(b.y1, b.y2) <= y && y <= std::max(b.y1, b.y2))
+                crossing |= uint64_t{1} << k;
+            ++k;
+        }
+        if (!any || crossing != made) {
+            std::memset(row.data(), static_cast<uint8_t>(fill), row.size());
+            k = 0;
+            for (const SolidBox& b : boxes) {
+                const int x1 = std::max(std::min(b.x1, b.x2), clip.left);
+                const int x2 = std::min(std::max(b.x1, b.x2), clip.right - 1);
+                if ((crossing >> k & 1) && x1 <= x2)
+                    std::memset(row.data() + (x1 - clip.left), static_cast<uint8_t>(b.colour),
+                                static_cast<size_t>(x2 - x1 + 1));
+                ++k;
+            }
+            made = crossing;
+            any = true;
+        }
+        std::memcpy(target->line[y] + clip.left, row.data(), row.size());
+    }
 }
 
 void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint,

@@ -20,6 +20,17 @@ void drawPicture(BITMAP* target, BITMAP* picture, int x, int y);
 // rectfill(target, x1, y1, x2, y2, colour).
 void fillBox(BITMAP* target, int x1, int y1, int x2, int y2, int colour);
 
+// The corners and colour of a fillBox.
+struct SolidBox {
+    int x1, y1, x2, y2, colour;
+};
+
+// clear_to_color(target, fill), then fillBox for each of boxes in turn (at
+// most 64). With the row writers each row within the clip is written once,
+// from a row made of the fill and the boxes that cross it: a screen's
+// background with its frames costs one pass instead of one and a half.
+void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> boxes);
+
 // circle(target, x, y, radius, colour): Allegro's own point sequence
 // (do_circle), each point written into the row within the clip.
 void drawCircle(BITMAP* target, int x, int y, int radius, int colour);

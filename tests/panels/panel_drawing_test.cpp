@@ -114,6 +114,12 @@ TEST_F(PanelDrawingTest, RowWrittenCirclesBoxesAndPicturesAreAllegros)
              fillBox(b, 30, 40, 20, 10, 7); // corners in either order
              fillBox(b, -4, 300, 3, 500, 8);
          }},
+        {"a fill with boxes over it", [](BITMAP* b) {
+             fillThenBoxes(b, 3,
+                           {{0, 0, 640, 8, 5}, {0, 0, 8, 480, 6}, {632, 8, 640, 480, 6}, {30, 40, 20, 10, 7},
+                            {-4, 300, 3, 500, 8}, {0, 476, 640, 480, 9}, {700, 10, 800, 20, 10},
+                            {5, 2, 600, 2, 11}, {100, 470, 120, 300, 0x10c}});
+         }},
         {"pictures", [&](BITMAP* b) {
              for (int x : {-10, 0, 200, 630})
                  drawPicture(b, picture, x, x / 3 - 5);

@@ -58,11 +58,8 @@ void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> box
         return;
     // Allegro writes the low byte of a colour into an 8-bit bitmap, and
     // takes a box's corners in either order.
-    const int w = clip.right - clip.left;
-    std::vector<uint8_t> row(static_cast<size_t>(w));
-    uint64_t made = 0; // the boxes that cross the row in `row`
-    bool any = false;
-    for (int y = clip.top; y < clip.bottom; ++y) {
+    // The boxes that cross row y, one bit each.
+    const auto crossingOf = [&boxes](int y) {
         uint64_t crossing = 0;
         int k = 0;
         for (const SolidBox& b : boxes) {
@@ -70,19 +67,28 @@ void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> box
                 crossing |= uint64_t{1} << k;
             ++k;
         }
-        if (!any || crossing != made) {
-            std::memset(row.data(), static_cast<uint8_t>(fill), row.size());
-            k = 0;
-            for (const SolidBox& b : boxes) {
-                const int x1 = std::max(std::min(b.x1, b.x2), clip.left);
-                const int x2 = std::min(std::max(b.x1, b.x2), clip.right - 1);
-                if ((crossing >> k & 1) && x1 <= x2)
-                    std::memset(row.data() + (x1 - clip.left), static_cast<uint8_t>(b.colour),
-                                static_cast<size_t>(x2 - x1 + 1));
-                ++k;
-            }
+        return crossing;
+    };
+    std::vector<uint8_t> row(static_cast<size_t>(clip.right - clip.left));
+    const auto makeRow = [&](uint64_t crossing) {
+        std::memset(row.data(), static_cast<uint8_t>(fill), row.size());
+        int k = 0;
+        for (const SolidBox& b : boxes) {
+            const int x1 = std::max(std::min(b.x1, b.x2), clip.left);
+            const int x2 = std::min(std::max(b.x1, b.x2), clip.right - 1);
+            if ((crossing >> k & 1) && x1 <= x2)
+                std::memset(row.data() + (x1 - clip.left), static_cast<uint8_t>(b.colour),
+                            static_cast<size_t>(x2 - x1 + 1));
+            ++k;
+        }
+    };
+    uint64_t made = crossingOf(clip.top); // the boxes that cross the row in `row`
+    makeRow(made);
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        const uint64_t crossing = crossingOf(y);
+        if (crossing != made) {
+            makeRow(crossing);
             made = crossing;
-            any = true;
         }
         std::memcpy(target->line[y] + clip.left, row.data(), row.size());
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DRAW_SLOTS_FROM_THE_HEAP 1
@@ -60,28 +61,20 @@ Cells& cells()
 
 } // namespace
 
-void* DrawSlot::operator new(std::size_t size)
-{
-    if (size != sizeof(DrawSlot))
-        return ::operator new(size);
-    return cells().take();
-}
+// A slot is never a base (the struct is final), so every call is for one
+// slot's size.
+void* DrawSlot::operator new(std::size_t) { return cells().take(); }
 
-void DrawSlot::operator delete(void* p, std::size_t size) noexcept
+void DrawSlot::operator delete(void* p) noexcept
 {
-    if (!p)
-        return;
-    if (size != sizeof(DrawSlot)) {
-        ::operator delete(p);
-        return;
-    }
-    cells().give(p);
+    if (p)
+        cells().give(p);
 }
 
 #else
 
 void* DrawSlot::operator new(std::size_t size) { return ::operator new(size); }
 
-void DrawSlot::operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void DrawSlot::operator delete(void* p) noexcept { ::operator delete(p); }
 
 #endif

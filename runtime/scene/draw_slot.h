@@ -18,11 +18,11 @@ class Texture;
 // ended on the game's one thread only: the blocks take no lock. (Builds with
 // the address sanitizer take each slot from the heap, so that it still sees
 // a slot used after its delete.)
-struct DrawSlot {
+struct DrawSlot final {
     Texture* texture = nullptr;
 
     static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p) noexcept;
 };
 
 // A loop over the draw list reads each slot and its texture in list order,

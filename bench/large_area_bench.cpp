@@ -12,7 +12,11 @@
 // other programs on a busy machine do not add to.
 //
 //   large_area_bench [--counts=500,5000,50000] [--rounds=3] [--kinds=sprites,textures,pieces,ani_textures]
-//                    [benchmark flags]
+//                    [--ticks=N] [benchmark flags]
+//
+// With --ticks, each play tick figure is exactly the N ticks after the
+// area's first at every count, in place of as many as fit in the minimum
+// time (bench/large_area_work.sh counts their instructions that way).
 
 #include <benchmark/benchmark.h>
 
@@ -109,6 +113,27 @@ void BM_Save(benchmark::State& state, std::string area)
         }
 }
 
+// One play tick: the hero walks left and right; a door reached does not end
+// the area.
+void playOne(int64_t& tick)
+{
+    const bool right = (tick++ / 200) % 2 == 0;
+    key[KEY_RIGHT] = right;
+    key[KEY_LEFT] = !right;
+    if (AreaGrid* grid = AreaGrid::instance())
+        grid->exitReached = false;
+    game_bench::runOneTick(*game);
+    game->state = GameState::PLAY;
+}
+
+// A tick that is measured: its own function, which large_area_work.sh
+// counts the instructions of.
+__attribute__((noinline)) void measuredPlayTick(int64_t& tick)
+{
+    playOne(tick);
+    benchmark::DoNotOptimize(screenCopy->line[0][0]);
+}
+
 void BM_PlayTick(benchmark::State& state, std::string area)
 {
     if (!game_bench::loadForPlay(*game, area, false)) {
@@ -119,21 +144,9 @@ void BM_PlayTick(benchmark::State& state, std::string area)
     // the still scenery: once per area, not per tick. It is not timed, as the
     // editor's entry ticks are not, so that the ticks at every count are alike.
     int64_t tick = 0;
-    auto playOne = [&] {
-        // The hero walks left and right; a door reached does not end the area.
-        const bool right = (tick++ / 200) % 2 == 0;
-        key[KEY_RIGHT] = right;
-        key[KEY_LEFT] = !right;
-        if (AreaGrid* grid = AreaGrid::instance())
-            grid->exitReached = false;
-        game_bench::runOneTick(*game);
-        game->state = GameState::PLAY;
-    };
-    playOne();
-    for (auto _ : state) {
-        playOne();
-        benchmark::DoNotOptimize(screenCopy->line[0][0]);
-    }
+    playOne(tick);
+    for (auto _ : state)
+        measuredPlayTick(tick);
     key[KEY_RIGHT] = key[KEY_LEFT] = 0;
 }
 
@@ -283,6 +296,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::vector<int> counts = {500, 5000, 50000};
     int rounds = 3;
+    int ticks = 0; // 0: as many as fit in the minimum time
     std::vector<LargeAreaKind> kinds(std::begin(kAllKinds), std::end(kAllKinds));
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -292,6 +306,8 @@ int main(int argc, char** argv)
                 counts.push_back(std::atoi(c.c_str()));
         } else if (arg.rfind("--rounds=", 0) == 0) {
             rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        } else if (arg.rfind("--ticks=", 0) == 0) {
+            ticks = std::max(1, std::atoi(arg.c_str() + 8));
         } else if (arg.rfind("--kinds=", 0) == 0) {
             kinds.clear();
             for (const std::string& k : splitList(arg.substr(8)))
@@ -331,9 +347,13 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(name("Load", n).c_str(), BM_Load, areaName(kind, n))->MinTime(0.2);
             for (int n : counts)
                 benchmark::RegisterBenchmark(name("Save", n).c_str(), BM_Save, areaName(kind, n))->MinTime(0.2);
-            for (int n : counts)
-                benchmark::RegisterBenchmark(name("PlayTick", n).c_str(), BM_PlayTick, areaName(kind, n))
-                    ->MinTime(0.2);
+            for (int n : counts) {
+                auto* tick = benchmark::RegisterBenchmark(name("PlayTick", n).c_str(), BM_PlayTick, areaName(kind, n));
+                if (ticks > 0)
+                    tick->Iterations(ticks);
+                else
+                    tick->MinTime(0.2);
+            }
             for (int n : counts)
                 benchmark::RegisterBenchmark(name("EditorLoad", n).c_str(), BM_EditorLoad, areaName(kind, n))
                     ->MinTime(0.2);

@@ -69,28 +69,28 @@ void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> box
         }
         return crossing;
     };
-    std::vector<uint8_t> row(static_cast<size_t>(clip.right - clip.left));
-    const auto makeRow = [&](uint64_t crossing) {
-        std::memset(row.data(), static_cast<uint8_t>(fill), row.size());
+    const size_t n = static_cast<size_t>(clip.right - clip.left);
+    const auto makeRow = [&](uint8_t* row, uint64_t crossing) {
+        std::memset(row, static_cast<uint8_t>(fill), n);
         int k = 0;
         for (const SolidBox& b : boxes) {
             const int x1 = std::max(std::min(b.x1, b.x2), clip.left);
             const int x2 = std::min(std::max(b.x1, b.x2), clip.right - 1);
             if ((crossing >> k & 1) && x1 <= x2)
-                std::memset(row.data() + (x1 - clip.left), static_cast<uint8_t>(b.colour),
-                            static_cast<size_t>(x2 - x1 + 1));
+                std::memset(row + (x1 - clip.left), static_cast<uint8_t>(b.colour), static_cast<size_t>(x2 - x1 + 1));
             ++k;
         }
     };
-    uint64_t made = crossingOf(clip.top); // the boxes that cross the row in `row`
-    makeRow(made);
+    // A row crossed by the same boxes as the one above it is that row again.
+    uint64_t above = 0;
     for (int y = clip.top; y < clip.bottom; ++y) {
+        uint8_t* row = target->line[y] + clip.left;
         const uint64_t crossing = crossingOf(y);
-        if (crossing != made) {
-            makeRow(crossing);
-            made = crossing;
-        }
-        std::memcpy(target->line[y] + clip.left, row.data(), row.size());
+        if (y > clip.top && crossing == above)
+            std::memcpy(row, target->line[y - 1] + clip.left, n);
+        else
+            makeRow(row, crossing);
+        above = crossing;
     }
 }
 

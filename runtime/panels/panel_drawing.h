@@ -26,9 +26,10 @@ struct SolidBox {
 };
 
 // clear_to_color(target, fill), then fillBox for each of boxes in turn (at
-// most 64). With the row writers each row within the clip is written once,
-// from a row made of the fill and the boxes that cross it: a screen's
-// background with its frames costs one pass instead of one and a half.
+// most 64). With the row writers each row within the clip is written once:
+// made of the fill and the boxes that cross it, or copied from the row above
+// when the same boxes cross both. A screen's background with its frames
+// costs one pass instead of one and a half.
 void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> boxes);
 
 // circle(target, x, y, radius, colour): Allegro's own point sequence

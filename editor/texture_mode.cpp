@@ -141,23 +141,18 @@ constexpr RecordedTexts::Align RIGHT = RecordedTexts::Align::RIGHT;
 Texture* resolvedCopy(const Texture& t)
 {
     Texture* c = new Texture();
-    c->id = t.id;
-    c->x = t.x;
-    c->y = t.y;
-    c->offsetX = t.offsetX;
-    c->offsetY = t.offsetY;
-    c->layer = t.layer;
-    c->type = t.type;
-    c->tilesAcross = t.tilesAcross;
-    c->tilesDown = t.tilesDown;
+    c->setId(t.id);
+    c->setPosition(t.x, t.y);
+    c->setOffset(t.offsetX, t.offsetY);
+    c->setLayer(t.layer);
+    c->setType(t.type);
+    c->setTiles(t.tilesAcross, t.tilesDown);
     DATAFILE* datafile = sceneDatafile();
     for (const TexturePiece* p : t.pieces) {
         TexturePiece* q = new TexturePiece();
-        q->x = p->x;
-        q->y = p->y;
-        q->flip = p->flip;
-        q->name = p->name;
-        q->resolve(datafile);
+        q->setPosition(p->x, p->y);
+        q->setFlip(p->flip);
+        q->setName(p->name, datafile);
         c->addPiece(q);
     }
     return c;
@@ -167,7 +162,7 @@ const char* typeWord(TextureType type, char* buf, size_t size, const Texture& t)
 {
     switch (type) {
     case TextureType::NORMAL: return "NORMAL";
-    case TextureType::TILED: snprintf(buf, size, "TILE [%d,%d]", t.tilesAcross, t.tilesDown); return buf;
+    case TextureType::TILED: snprintf(buf, size, "TILE [%d,%d]", t.tilesAcross.get(), t.tilesDown.get()); return buf;
     case TextureType::PRIORITY: return "PRIORITY";
     default: return "UNKNOWN";
     }
@@ -256,7 +251,7 @@ bool TextureMode::enter()
     shownBitmapIndex = currentBitmapIndex;
     if (!drawSlot)
         drawSlot = new DrawSlot();
-    drawSlot->texture = nullptr;
+    drawSlot->show(nullptr);
     dropBuildTexture();
     showOverlay = true;
     if (s)
@@ -274,7 +269,7 @@ void TextureMode::reset()
     currentPieceIndex = 0;
     layer = 5;
     if (drawSlot)
-        drawSlot->texture = nullptr;
+        drawSlot->show(nullptr);
     dropBuildTexture();
 }
 
@@ -298,7 +293,7 @@ void TextureMode::update()
         layer = 5;
         dragModifier = dragX = dragY = -1;
         if (drawSlot)
-            drawSlot->texture = nullptr;
+            drawSlot->show(nullptr);
         dropBuildTexture();
     }
     if (pressed(KEY_D))
@@ -316,12 +311,12 @@ void TextureMode::changeLayer(Texture* target)
     if (repeated(KEY_K)) {
         layer = layer > LAYER_MIN ? layer - 1 : LAYER_MIN;
         if (target)
-            target->layer = layer;
+            target->setLayer(layer);
     }
     if (repeated(KEY_L)) {
         layer = layer < LAYER_MAX ? layer + 1 : LAYER_MAX;
         if (target)
-            target->layer = layer;
+            target->setLayer(layer);
     }
 }
 
@@ -378,8 +373,8 @@ void TextureMode::updateView()
             dragY = m.y;
             baseX = moved(baseX, dx);
             baseY = moved(baseY, dy);
-            t->x = baseX;
-            t->y = baseY;
+            t->setX(baseX);
+            t->setY(baseY);
         }
     }
 
@@ -499,11 +494,8 @@ TexturePiece* TextureMode::newPiece() const
 {
     TexturePiece* p = new TexturePiece();
     auto it = bitmapNames.find(currentBitmapIndex);
-    if (it != bitmapNames.end()) {
-        p->datafileIndex = it->first;
-        p->name = it->second;
-        p->resolve(sceneDatafile());
-    }
+    if (it != bitmapNames.end())
+        p->setName(it->second, sceneDatafile());
     return p;
 }
 
@@ -525,25 +517,25 @@ void TextureMode::updateUnanchored()
             baseX = m.x;
             baseY = m.y;
             Texture* t = new Texture();
-            t->x = baseX;
-            t->y = baseY;
+            t->setX(baseX);
+            t->setY(baseY);
             Scene* s = scene();
-            t->id = s ? s->nextFreeTextureId() : 1;
-            t->offsetX = t->offsetY = 0;
-            t->layer = layer;
-            t->type = TextureType::NORMAL;
-            t->levelOwned = false;
+            t->setId(s ? s->nextFreeTextureId() : 1);
+            t->setOffset(0, 0);
+            t->setLayer(layer);
+            t->setType(TextureType::NORMAL);
+            t->setLevelOwned(false);
             currentPiece = newPiece();
             t->addPiece(currentPiece);
             buildTexture = t;
             if (drawSlot)
-                drawSlot->texture = t;
+                drawSlot->show(t);
             pieceAttached = true;
             dragModifier = dragX = dragY = -1;
         }
     } else {
-        buildTexture->x = m.x;
-        buildTexture->y = m.y;
+        buildTexture->setX(m.x);
+        buildTexture->setY(m.y);
         if (m.leftHeld == 1) {
             baseX = m.x;
             baseY = m.y;
@@ -573,12 +565,12 @@ void TextureMode::loadExchange()
     // texture taken over with R (which stays in the area as it was).
     dropBuildTexture();
     Scene* s = scene();
-    t->id = s ? s->nextFreeTextureId() : 1;
-    t->layer = layer;
-    t->levelOwned = false;
+    t->setId(s ? s->nextFreeTextureId() : 1);
+    t->setLayer(layer);
+    t->setLevelOwned(false);
     buildTexture = t;
     if (drawSlot)
-        drawSlot->texture = t;
+        drawSlot->show(t);
 }
 
 // Moves the piece at the index one place later (direction 1) or earlier (-1)
@@ -587,13 +579,12 @@ void TextureMode::swapCurrentPiece(int direction)
 {
     if (!buildTexture)
         return;
-    auto& pieces = buildTexture->pieces;
-    const long long n = static_cast<long long>(pieces.size());
+    const long long n = static_cast<long long>(buildTexture->pieces.size());
     const long long i = currentPieceIndex;
     const long long j = i + direction;
     if (i < 0 || i >= n || j < 0 || j >= n)
         return;
-    std::swap(pieces[i], pieces[j]);
+    buildTexture->swapPieces(static_cast<int32_t>(i), static_cast<int32_t>(j));
     currentPieceIndex = static_cast<int32_t>(j);
 }
 
@@ -615,9 +606,7 @@ void TextureMode::stepPicture(int direction)
     }
     currentBitmapIndex = it->first;
     if (currentPiece) {
-        currentPiece->datafileIndex = it->first;
-        currentPiece->name = it->second;
-        currentPiece->resolve(sceneDatafile());
+        currentPiece->setName(it->second, sceneDatafile());
     }
 }
 
@@ -625,8 +614,8 @@ void TextureMode::updatePlacing()
 {
     const MouseState m = mouseState();
     if (currentPiece && buildTexture) {
-        currentPiece->x = moved(m.x, -static_cast<long long>(buildTexture->offsetX) - baseX);
-        currentPiece->y = moved(m.y, -static_cast<long long>(buildTexture->offsetY) - baseY);
+        currentPiece->setX(moved(m.x, -static_cast<long long>(buildTexture->offsetX) - baseX));
+        currentPiece->setY(moved(m.y, -static_cast<long long>(buildTexture->offsetY) - baseY));
     }
     if (m.leftHeld == 1) {
         pieceAttached = false;
@@ -639,7 +628,7 @@ void TextureMode::updatePlacing()
         }
     }
     if (pressed(KEY_F) && currentPiece)
-        currentPiece->flip = nextFlip(currentPiece->flip);
+        currentPiece->setFlip(nextFlip(currentPiece->flip));
     changeLayer(buildTexture);
     if (repeated(KEY_PGUP))
         swapCurrentPiece(1);
@@ -682,21 +671,21 @@ void TextureMode::updateEditing()
         if (shift && dragModifier == KEY_LSHIFT) {
             baseX = moved(baseX, dx);
             baseY = moved(baseY, dy);
-            t->x = baseX;
-            t->y = baseY;
+            t->setX(baseX);
+            t->setY(baseY);
         } else if (control && dragModifier == KEY_LCONTROL) {
-            t->offsetX = moved(t->offsetX, dx);
-            t->offsetY = moved(t->offsetY, dy);
+            t->setOffset(moved(t->offsetX, dx), t->offsetY);
+            t->setOffset(t->offsetX, moved(t->offsetY, dy));
         } else if (alt && dragModifier == KEY_ALT) {
             baseX = moved(baseX, dx);
-            t->offsetX = moved(t->offsetX, -dx);
+            t->setOffset(moved(t->offsetX, -dx), t->offsetY);
             baseY = moved(baseY, dy);
-            t->offsetY = moved(t->offsetY, -dy);
-            t->x = baseX;
-            t->y = baseY;
+            t->setOffset(t->offsetX, moved(t->offsetY, -dy));
+            t->setX(baseX);
+            t->setY(baseY);
         } else if (dragModifier == 0 && currentPiece) {
-            currentPiece->x = moved(currentPiece->x, dx);
-            currentPiece->y = moved(currentPiece->y, dy);
+            currentPiece->setX(moved(currentPiece->x, dx));
+            currentPiece->setY(moved(currentPiece->y, dy));
         } else {
             acted = false;
         }
@@ -728,21 +717,21 @@ void TextureMode::updateEditing()
             if (shift) {
                 baseX = moved(baseX, sx);
                 baseY = moved(baseY, sy);
-                t->x = baseX;
-                t->y = baseY;
+                t->setX(baseX);
+                t->setY(baseY);
             } else if (control) {
-                t->offsetX = moved(t->offsetX, sx);
-                t->offsetY = moved(t->offsetY, sy);
+                t->setOffset(moved(t->offsetX, sx), t->offsetY);
+                t->setOffset(t->offsetX, moved(t->offsetY, sy));
             } else if (alt) {
                 baseX = moved(baseX, sx);
-                t->offsetX = moved(t->offsetX, -sx);
+                t->setOffset(moved(t->offsetX, -sx), t->offsetY);
                 baseY = moved(baseY, sy);
-                t->offsetY = moved(t->offsetY, -sy);
-                t->x = baseX;
-                t->y = baseY;
+                t->setOffset(t->offsetX, moved(t->offsetY, -sy));
+                t->setX(baseX);
+                t->setY(baseY);
             } else if (currentPiece) {
-                currentPiece->x = moved(currentPiece->x, sx);
-                currentPiece->y = moved(currentPiece->y, sy);
+                currentPiece->setX(moved(currentPiece->x, sx));
+                currentPiece->setY(moved(currentPiece->y, sy));
             }
         }
     }
@@ -779,7 +768,7 @@ void TextureMode::updateEditing()
     // 9. F: the flip of the piece at the index.
     if (pressed(KEY_F) && validIndex) {
         TexturePiece* p = buildTexture->pieces[currentPieceIndex];
-        p->flip = nextFlip(p->flip);
+        p->setFlip(nextFlip(p->flip));
     }
 
     // 10. T: NORMAL -> TILE (1 by 1) -> PRIORITY -> NORMAL.
@@ -787,16 +776,16 @@ void TextureMode::updateEditing()
         Texture* t = buildTexture;
         switch (t->type) {
         case TextureType::NORMAL:
-            t->type = TextureType::TILED;
-            t->tilesAcross = t->tilesDown = 1;
+            t->setType(TextureType::TILED);
+            t->setTiles(1, 1);
             break;
         case TextureType::TILED:
-            t->type = TextureType::PRIORITY;
-            t->tilesAcross = t->tilesDown = 0;
+            t->setType(TextureType::PRIORITY);
+            t->setTiles(0, 0);
             break;
         case TextureType::PRIORITY:
-            t->type = TextureType::NORMAL;
-            t->tilesAcross = t->tilesDown = 0;
+            t->setType(TextureType::NORMAL);
+            t->setTiles(0, 0);
             break;
         default: break;
         }
@@ -844,7 +833,7 @@ void TextureMode::newTextureExchange()
 void TextureMode::releaseLevelTexture()
 {
     if (drawSlot)
-        drawSlot->texture = nullptr;
+        drawSlot->show(nullptr);
     editingLevelTexture = false;
     buildTexture = nullptr;
     currentPiece = nullptr;
@@ -858,7 +847,7 @@ void TextureMode::placeTexture()
 {
     Scene* s = scene();
     if (buildTexture) {
-        buildTexture->levelOwned = true;
+        buildTexture->setLevelOwned(true);
         for (TexturePiece* p : buildTexture->pieces)
             p->resolve(sceneDatafile());
         // The slot that shows the texture becomes the texture's own; the mode
@@ -970,7 +959,8 @@ void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown)
     Texture* t = resolvedCopy(shown);
     const int n = static_cast<int>(t->pieces.size());
 
-    out.textf(LEFT, 1, 470, colour(0), "ID: %d  X: %d  Y: %d  LAYER: %d", t->id, t->x, t->y, t->layer);
+    out.textf(LEFT, 1, 470, colour(0), "ID: %d  X: %d  Y: %d  LAYER: %d", t->id.get(), t->x.get(), t->y.get(),
+              t->layer.get());
     outline(out, t->bounds(), outlineColour(*t));
 
     if (currentPieceIndex < 0 || currentPieceIndex >= n)
@@ -999,10 +989,10 @@ void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown)
         const int y = 10 * (48 + i - n);
         if (addMode)
             out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1, p->name.c_str(),
-                      p->x, p->y, p->datafileIndex);
+                      p->x.get(), p->y.get(), p->datafileIndex.get());
         else
             out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d)", mark, i + 1, p->name.c_str(),
-                      p->datafileIndex);
+                      p->datafileIndex.get());
     }
     delete t;
 }

@@ -17,15 +17,15 @@ DATAFILE* sceneDatafile()
 // The record's texture fields into the texture (pieces aside).
 void copyFields(Texture& texture, const ipc::TextureRecord& record)
 {
-    texture.id = record.id;
-    texture.x = record.baseX;
-    texture.y = record.baseY;
-    texture.offsetX = record.offsetX;
-    texture.offsetY = record.offsetY;
-    texture.layer = record.layer;
-    texture.type = static_cast<TextureType>(record.type);
-    texture.tilesAcross = record.tilesX;
-    texture.tilesDown = record.tilesY;
+    texture.setId(record.id);
+    texture.setX(record.baseX);
+    texture.setY(record.baseY);
+    texture.setOffset(record.offsetX, texture.offsetY);
+    texture.setOffset(texture.offsetX, record.offsetY);
+    texture.setLayer(record.layer);
+    texture.setType(static_cast<TextureType>(record.type));
+    texture.setTiles(record.tilesX, texture.tilesDown);
+    texture.setTiles(texture.tilesAcross, record.tilesY);
 }
 
 // New pieces from the record's used entries, resolved by name, appended in order.
@@ -36,11 +36,9 @@ void appendPieces(Texture& texture, const ipc::TextureRecord& record)
     for (int i = 0; i < n; ++i) {
         const ipc::TexturePieceRecord& e = record.pieces[i];
         TexturePiece* p = new TexturePiece();
-        p->x = e.x;
-        p->y = e.y;
-        p->flip = static_cast<FlipMode>(e.flip);
-        p->name = ipc::readText(e.name);
-        p->resolve(datafile);
+        p->setPosition(e.x, e.y);
+        p->setFlip(static_cast<FlipMode>(e.flip));
+        p->setName(ipc::readText(e.name), datafile);
         texture.addPiece(p);
     }
 }
@@ -66,7 +64,7 @@ ipc::TextureRecord makeTextureRecord(const Texture& texture)
     record.offsetX = texture.offsetX;
     record.offsetY = texture.offsetY;
     record.layer = texture.layer;
-    record.type = static_cast<int32_t>(texture.type);
+    record.type = static_cast<int32_t>(texture.type.get());
     record.tilesX = texture.tilesAcross;
     record.tilesY = texture.tilesDown;
     int n = 0;
@@ -76,7 +74,7 @@ ipc::TextureRecord makeTextureRecord(const Texture& texture)
         ipc::TexturePieceRecord& e = record.pieces[n++];
         e.x = p->x;
         e.y = p->y;
-        e.flip = static_cast<int32_t>(p->flip);
+        e.flip = static_cast<int32_t>(p->flip.get());
         ipc::writeText(e.name, p->name);
     }
     record.pieceCount = n;
@@ -86,7 +84,7 @@ ipc::TextureRecord makeTextureRecord(const Texture& texture)
 Texture* createTextureFromRecord(const ipc::TextureRecord& record)
 {
     Texture* texture = new Texture();
-    texture->levelOwned = false;
+    texture->setLevelOwned(false);
     copyFields(*texture, record);
     appendPieces(*texture, record);
     return texture;

@@ -18,8 +18,7 @@ std::string readDrawSave(const std::string& name, const std::string& out)
     if (!loadTextureFile(name, texture, scene->datafile))
         return "";
     texture.bounds();
-    texture.x = 100;
-    texture.y = 80;
+    texture.setPosition(100, 80);
     texture.draw(scene->backBuffer(), scene->datafile);
     if (!saveTextureFile(out, texture))
         return "";

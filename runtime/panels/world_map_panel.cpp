@@ -84,13 +84,13 @@ GameMapPanel::Point GameMapPanel::ringOffset(int32_t i)
 
 GameMapPanel::GameMapPanel() : background(new Texture())
 {
-    background->x = 0;
-    background->y = 0;
-    background->offsetX = 0;
-    background->offsetY = 0;
-    background->type = TextureType::TILED;
-    background->tilesAcross = 1;
-    background->tilesDown = 1;
+    background->setX(0);
+    background->setY(0);
+    background->setOffset(0, background->offsetY);
+    background->setOffset(background->offsetX, 0);
+    background->setType(TextureType::TILED);
+    background->setTiles(1, background->tilesDown);
+    background->setTiles(background->tilesAcross, 1);
     background->addPiece(new TexturePiece());
 }
 
@@ -106,17 +106,11 @@ void GameMapPanel::bindBackground()
     BITMAP* picture = scene ? scene->bitmapAt(index) : nullptr;
     if (!picture || picture->w < 1 || picture->h < 1) {
         // Not found: the piece draws nothing.
-        piece->name.clear();
-        piece->datafileIndex = -1;
+        piece->setName("", nullptr);
         return;
     }
-    piece->name = kBackgroundName;
-    piece->resolve(scene->datafile);
-    piece->datafileIndex = index;
-    piece->width = picture->w;
-    piece->height = picture->h;
-    background->tilesAcross = 640 / picture->w + 1;
-    background->tilesDown = 480 / picture->h + 1;
+    piece->setName(kBackgroundName, scene->datafile);
+    background->setTiles(640 / picture->w + 1, 480 / picture->h + 1);
 }
 
 void GameMapPanel::refreshIndexes()

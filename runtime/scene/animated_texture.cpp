@@ -76,7 +76,7 @@ void AnimatedTexture::showFrame(TextureFrame* frame)
 {
     currentFrame = frame;
     if (drawSlot)
-        drawSlot->texture = frame ? frame->texture : nullptr;
+        drawSlot->show(frame ? frame->texture : nullptr);
 }
 
 void AnimatedTexture::addFrame(Texture* texture, int32_t delay)
@@ -84,7 +84,7 @@ void AnimatedTexture::addFrame(Texture* texture, int32_t delay)
     TextureFrame* f = new TextureFrame();
     f->texture = texture;
     f->delay = delay;
-    f->layer = texture ? texture->layer : 0;
+    f->layer = texture ? texture->layer.get() : 0;
     frames.push_back(f);
 }
 
@@ -105,7 +105,7 @@ void AnimatedTexture::detach()
         return;
     if (Scene* s = Scene::instance())
         s->removeTexture(drawSlot);
-    drawSlot->texture = nullptr;
+    drawSlot->show(nullptr);
 }
 
 void AnimatedTexture::restart()
@@ -168,7 +168,7 @@ void AnimatedTexture::update()
 
     if (!playing || finished) {
         if (drawSlot)
-            drawSlot->texture = nullptr;
+            drawSlot->show(nullptr);
         return;
     }
     // Counted without overflow: a damaged delay may be the lowest 32-bit number.
@@ -204,9 +204,9 @@ void AnimatedTexture::applyPosition()
     if (!playing || finished || !currentFrame || !currentFrame->texture)
         return;
     Texture* t = currentFrame->texture;
-    t->x = static_cast<int32_t>(x + static_cast<long long>(velocityX) * elapsed);
-    t->y = static_cast<int32_t>(y + static_cast<long long>(velocityY) * elapsed);
-    t->layer = layer;
+    t->setX(static_cast<int32_t>(x + static_cast<long long>(velocityX) * elapsed));
+    t->setY(static_cast<int32_t>(y + static_cast<long long>(velocityY) * elapsed));
+    t->setLayer(layer);
 }
 
 PixelRect AnimatedTexture::bounds() const
@@ -334,9 +334,9 @@ bool AnimatedTexture::save(std::ostream& out, int32_t indent) const
         out << f->delay << " ";
         // Written with its own layer, not the one it was last shown on.
         const int32_t shownLayer = f->texture->layer;
-        f->texture->layer = f->layer;
+        f->texture->setLayer(f->layer);
         f->texture->save(out, indent + 1);
-        f->texture->layer = shownLayer;
+        f->texture->setLayer(shownLayer);
         out << "\n";
     }
     return !out.fail();

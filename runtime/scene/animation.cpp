@@ -74,7 +74,7 @@ void Animation::load(std::istream& in, DATAFILE* datafile)
 
     if (!drawSlot)
         drawSlot = new DrawSlot();
-    drawSlot->texture = nullptr;
+    drawSlot->show(nullptr);
     if (Scene* scene = Scene::instance())
         scene->addTexture(drawSlot);
 }
@@ -82,7 +82,7 @@ void Animation::load(std::istream& in, DATAFILE* datafile)
 void Animation::showInSlot(Texture* texture)
 {
     if (drawSlot)
-        drawSlot->texture = texture;
+        drawSlot->show(texture);
 }
 
 void Animation::publish()
@@ -133,17 +133,17 @@ void Animation::setPosition(int x, int y, int layer)
     if (!drawSlot)
         return;
     if (!visible || !currentSequence) {
-        drawSlot->texture = nullptr;
+        drawSlot->show(nullptr);
         return;
     }
     // Visible again after a spell of invisibility: the frame it stopped on
     // shows again at once, also when that frame is held.
     if (!drawSlot->texture && frameIndex != -1)
-        drawSlot->texture = frameAt(textureIndex);
+        drawSlot->show(frameAt(textureIndex));
     if (Texture* t = drawSlot->texture) {
-        t->x = x;
-        t->y = y;
-        t->layer = layer;
+        t->setX(x);
+        t->setY(y);
+        t->setLayer(layer);
     }
 }
 
@@ -153,7 +153,7 @@ void Animation::detach()
         return;
     if (Scene* scene = Scene::instance())
         scene->removeTexture(drawSlot);
-    drawSlot->texture = nullptr;
+    drawSlot->show(nullptr);
 }
 
 AnimSequence* Animation::findSequence(int s, int d) const
@@ -186,7 +186,7 @@ void Animation::addSequence(AnimSequence* sequence)
 void Animation::deleteFrames()
 {
     if (drawSlot)
-        drawSlot->texture = nullptr;
+        drawSlot->show(nullptr);
     for (Texture* t : frameTextures)
         delete t;
     frameTextures.clear();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
 
 class Texture;
 
@@ -19,10 +23,27 @@ class Texture;
 // the address sanitizer take each slot from the heap, so that it still sees
 // a slot used after its delete.)
 struct DrawSlot final {
-    Texture* texture = nullptr;
+    DrawSlot() = default;
+    explicit DrawSlot(Texture* t) : texture(t) {}
+
+    // What the slot shows; set through show.
+    ReadOnly<Texture*, DrawSlot> texture;
+    // The slot shows t from now on (null: nothing).
+    void show(Texture* t)
+    {
+        if (texture.get() != t) {
+            texture = t;
+            changes_.advance();
+        }
+    }
+    // Advanced whenever any slot is given another texture to show.
+    static uint64_t lastChange() { return changes_.value(); }
 
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
+
+private:
+    inline static Revision changes_;
 };
 
 // A loop over the draw list reads each slot and its texture in list order,

@@ -89,8 +89,8 @@ int countObjects(const DATAFILE* data)
 // Slot a goes before slot b.
 bool drawsBefore(const DrawSlot* a, const DrawSlot* b)
 {
-    const Texture* ta = a ? a->texture : nullptr;
-    const Texture* tb = b ? b->texture : nullptr;
+    const Texture* ta = a ? a->texture.get() : nullptr;
+    const Texture* tb = b ? b->texture.get() : nullptr;
     if (!ta || !tb)
         return ta && !tb;
     if (ta->layer != tb->layer)
@@ -544,11 +544,11 @@ bool Scene::DrawKey::operator<(const DrawKey& o) const
 
 Scene::DrawKey Scene::keyOf(const DrawSlot* slot)
 {
-    const Texture* t = slot ? slot->texture : nullptr;
+    const Texture* t = slot ? slot->texture.get() : nullptr;
     if (!t)
         return {1, 0, 0, 0, 0};
     const bool priority = t->type == TextureType::PRIORITY;
-    return {0, t->layer, t->y, priority ? 1 : 0, priority ? 0 : t->x};
+    return {0, t->layer, t->y, priority ? 1 : 0, priority ? 0 : t->x.get()};
 }
 
 void Scene::sortDrawList()
@@ -620,7 +620,7 @@ bool Scene::addTexture(DrawSlot* slot)
     if (listed_.size() != drawList.size() && std::find(drawList.begin(), drawList.end(), slot) != drawList.end())
         return false;
     if (slot->texture && slot->texture->levelOwned && slot->texture->id == -1)
-        slot->texture->id = nextFreeTextureId();
+        slot->texture->setId(nextFreeTextureId());
     drawList.push_back(slot);
     listed_.insert(slot);
     if (slot->texture && slot->texture->levelOwned)
@@ -696,7 +696,7 @@ namespace {
 // for a slot that holds none.
 int32_t levelTextureId(const DrawSlot* slot)
 {
-    return slot && slot->texture && slot->texture->levelOwned ? slot->texture->id : 0;
+    return slot && slot->texture && slot->texture->levelOwned ? slot->texture->id.get() : 0;
 }
 
 int32_t aniTextureId(const AnimatedTexture* a) { return a->id; }
@@ -810,10 +810,10 @@ void Scene::load(std::istream& in)
             delete t;
             break;
         }
-        t->levelOwned = true;
-        t->x = tx;
-        t->y = ty;
-        t->id = textureIds.take();
+        t->setLevelOwned(true);
+        t->setX(tx);
+        t->setY(ty);
+        t->setId(textureIds.take());
         addTexture(new DrawSlot{t});
     }
     textio::readWord(in, word); // "ANI_COUNT="

@@ -128,11 +128,60 @@ void TexturePiece::draw(BITMAP* target, int32_t originX, int32_t originY, DATAFI
     }
 }
 
+void TexturePiece::changed()
+{
+    if (owner_)
+        owner_->changed();
+}
+
+void TexturePiece::setPosition(int32_t px, int32_t py)
+{
+    if (px == x && py == y)
+        return;
+    x = px;
+    y = py;
+    changed();
+}
+
+void TexturePiece::setFlip(FlipMode f)
+{
+    if (f == flip)
+        return;
+    flip = f;
+    changed();
+}
+
+void TexturePiece::setName(const std::string& n, DATAFILE* datafile)
+{
+    name = n;
+    resolve(datafile);
+    changed();
+}
+
+void TexturePiece::setName(const std::string& n)
+{
+    if (n == name)
+        return;
+    name = n;
+    resolvedDatafile = nullptr;
+    resolvedGeneration = 0;
+    changed();
+}
+
+void TexturePiece::setSize(int32_t w, int32_t h)
+{
+    if (w == width && h == height)
+        return;
+    width = w;
+    height = h;
+    changed();
+}
+
 void TexturePiece::load(std::istream& in, DATAFILE* datafile)
 {
     std::string word;
     textio::readWord(in, word); // "["
-    textio::readWord(in, name);
+    textio::readWord(in, name.ref());
     int v = 0;
     textio::readInt(in, v);
     x = v;
@@ -142,6 +191,7 @@ void TexturePiece::load(std::istream& in, DATAFILE* datafile)
     flip = flipModeFromName(word, FlipMode::N);
     textio::readWord(in, word); // "]"
     resolve(datafile);
+    changed();
 }
 
 void TexturePiece::save(std::ostream& out, int32_t) const
@@ -161,8 +211,11 @@ Texture::~Texture() { clearPieces(); }
 
 void Texture::addPiece(TexturePiece* piece)
 {
-    if (piece)
-        pieces.push_back(piece);
+    if (!piece)
+        return;
+    piece->owner_ = this;
+    pieces.ref().push_back(piece);
+    changed();
 }
 
 void Texture::removePiece(int32_t i)
@@ -170,14 +223,86 @@ void Texture::removePiece(int32_t i)
     if (i < 0 || static_cast<size_t>(i) >= pieces.size())
         return;
     delete pieces[i];
-    pieces.erase(pieces.begin() + i);
+    pieces.ref().erase(pieces.ref().begin() + i);
+    changed();
 }
 
 void Texture::clearPieces()
 {
+    if (pieces.empty())
+        return;
     for (TexturePiece* p : pieces)
         delete p;
-    pieces.clear();
+    pieces.ref().clear();
+    changed();
+}
+
+void Texture::swapPieces(int32_t i, int32_t j)
+{
+    const int32_t n = static_cast<int32_t>(pieces.size());
+    if (i < 0 || j < 0 || i >= n || j >= n || i == j)
+        return;
+    std::swap(pieces.ref()[i], pieces.ref()[j]);
+    changed();
+}
+
+void Texture::setId(int32_t v)
+{
+    if (v == id)
+        return;
+    id = v;
+    changed();
+}
+
+void Texture::setPosition(int32_t px, int32_t py)
+{
+    if (px == x && py == y)
+        return;
+    x = px;
+    y = py;
+    changed();
+}
+
+void Texture::setOffset(int32_t ox, int32_t oy)
+{
+    if (ox == offsetX && oy == offsetY)
+        return;
+    offsetX = ox;
+    offsetY = oy;
+    changed();
+}
+
+void Texture::setLayer(int32_t v)
+{
+    if (v == layer)
+        return;
+    layer = v;
+    changed();
+}
+
+void Texture::setType(TextureType t)
+{
+    if (t == type)
+        return;
+    type = t;
+    changed();
+}
+
+void Texture::setTiles(int32_t across, int32_t down)
+{
+    if (across == tilesAcross && down == tilesDown)
+        return;
+    tilesAcross = across;
+    tilesDown = down;
+    changed();
+}
+
+void Texture::setLevelOwned(bool v)
+{
+    if (v == levelOwned)
+        return;
+    levelOwned = v;
+    changed();
 }
 
 void Texture::draw(BITMAP* target, DATAFILE* datafile)
@@ -262,6 +387,7 @@ PixelRect Texture::bounds() const
 
 void Texture::load(std::istream& in, DATAFILE* datafile)
 {
+    changed();
     x = 0;
     y = 0;
     std::string word;
@@ -296,7 +422,7 @@ void Texture::load(std::istream& in, DATAFILE* datafile)
             delete p;
             break;
         }
-        pieces.push_back(p);
+        addPiece(p);
     }
 }
 

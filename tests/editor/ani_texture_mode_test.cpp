@@ -95,9 +95,9 @@ protected:
     {
         Texture* t = new Texture();
         TexturePiece* p = new TexturePiece();
-        p->width = w;
-        p->height = h;
-        p->name = "PIC";
+        p->setSize(w, p->height);
+        p->setSize(p->width, h);
+        p->setName("PIC");
         t->addPiece(p);
         AnimatedTexture* a = new AnimatedTexture();
         a->addFrame(t, 10);

@@ -135,17 +135,17 @@ public:
                         std::vector<std::pair<std::string, int>> pieces = {{"ROCK", 0}})
     {
         Texture* t = new Texture();
-        t->id = id;
-        t->x = x;
-        t->y = y;
-        t->type = type;
-        t->layer = layer;
-        t->tilesAcross = t->tilesDown = 1;
-        t->levelOwned = true;
+        t->setId(id);
+        t->setX(x);
+        t->setY(y);
+        t->setType(type);
+        t->setLayer(layer);
+        t->setTiles(1, 1);
+        t->setLevelOwned(true);
         for (auto& pc : pieces) {
             TexturePiece* p = new TexturePiece();
-            p->name = pc.first;
-            p->x = pc.second;
+            p->setName(pc.first);
+            p->setX(pc.second);
             p->resolve(scene->datafile);
             t->addPiece(p);
         }
@@ -537,9 +537,9 @@ TEST_F(TextureModeTest, PieceOrderFlipAndTypeKeys)
     EXPECT_EQ(t->tilesAcross, 0);
     press(KEY_T);
     EXPECT_EQ(t->type, TextureType::NORMAL);
-    t->type = static_cast<TextureType>(7);
+    t->setType(static_cast<TextureType>(7));
     press(KEY_T);
-    EXPECT_EQ(static_cast<int>(t->type), 7);
+    EXPECT_EQ(static_cast<int>(t->type.get()), 7);
 }
 
 TEST_F(TextureModeTest, ModifierDragsAndArrowRows)
@@ -729,15 +729,15 @@ TEST_F(TextureModeTest, PressOnlyKeysActOnceAutoRepeatKeysFromTheFortiethTick)
         {"editing PGUP", editLong, KEY_PGUP, [](TextureModeTest& f) { return f.mode->currentPieceIndex; }, 8},
         {"editing RIGHT", editLong, KEY_RIGHT, [build](TextureModeTest& f) { return build(f)->pieces[0]->x; }, 8},
         {"editing F", editLong, KEY_F,
-         [build](TextureModeTest& f) { return static_cast<int>(build(f)->pieces[0]->flip); },
+         [build](TextureModeTest& f) { return static_cast<int>(build(f)->pieces[0]->flip.get()); },
          static_cast<int>(FlipMode::V)},
-        {"editing T", editLong, KEY_T, [build](TextureModeTest& f) { return static_cast<int>(build(f)->type); },
+        {"editing T", editLong, KEY_T, [build](TextureModeTest& f) { return static_cast<int>(build(f)->type.get()); },
          static_cast<int>(TextureType::TILED)},
         {"editing DEL", editLong, KEY_DEL,
          [build](TextureModeTest& f) { return static_cast<int>(build(f)->pieces.size()); }, 59},
         {"placing P", placing, KEY_P, [](TextureModeTest& f) { return f.mode->currentBitmapIndex; }, 3},
         {"placing F", placing, KEY_F,
-         [](TextureModeTest& f) { return static_cast<int>(f.mode->currentPiece->flip); },
+         [](TextureModeTest& f) { return static_cast<int>(f.mode->currentPiece->flip.get()); },
          static_cast<int>(FlipMode::V)},
     };
     for (const Case& c : cases) {
@@ -1045,8 +1045,8 @@ TEST_F(TextureModeTest, StatusLinesReadExactly)
     // Texture 4 at (200, 200), tiled 2 by 3, ROCK and MOSS.
     auto tiled = [](TextureModeTest& f) {
         Texture* t = f.addTexture(4, 200, 200, TextureType::TILED, 7, {{"ROCK", 0}, {"MOSS", 10}});
-        t->tilesAcross = 2;
-        t->tilesDown = 3;
+        t->setTiles(2, t->tilesDown);
+        t->setTiles(t->tilesAcross, 3);
         f.restart();
     };
     const Case cases[] = {
@@ -1080,7 +1080,7 @@ TEST_F(TextureModeTest, StatusLinesReadExactly)
              tiled(f);
              f.press(KEY_TAB);
              f.press(KEY_R);
-             f.mode->buildTexture->type = static_cast<TextureType>(9);
+             f.mode->buildTexture->setType(static_cast<TextureType>(9));
          },
          {{638, 450, true, 0, "TYPE: UNKNOWN [Total: 2]"}}},
         {"add mode, nothing built",

@@ -44,21 +44,21 @@ protected:
                          const std::vector<PieceSetup>& pieces)
     {
         Texture* t = new Texture();
-        t->id = id;
-        t->x = x;
-        t->y = y;
-        t->offsetX = ox;
-        t->offsetY = oy;
-        t->layer = layer;
-        t->type = static_cast<TextureType>(type);
-        t->tilesAcross = tx;
-        t->tilesDown = ty;
+        t->setId(id);
+        t->setX(x);
+        t->setY(y);
+        t->setOffset(ox, t->offsetY);
+        t->setOffset(t->offsetX, oy);
+        t->setLayer(layer);
+        t->setType(static_cast<TextureType>(type));
+        t->setTiles(tx, t->tilesDown);
+        t->setTiles(t->tilesAcross, ty);
         for (const PieceSetup& s : pieces) {
             TexturePiece* p = new TexturePiece();
-            p->name = s.name;
-            p->x = s.x;
-            p->y = s.y;
-            p->flip = static_cast<FlipMode>(s.flip);
+            p->setName(s.name);
+            p->setX(s.x);
+            p->setY(s.y);
+            p->setFlip(static_cast<FlipMode>(s.flip));
             p->resolve(Scene::instance()->datafile);
             t->addPiece(p);
         }
@@ -117,7 +117,7 @@ TEST_F(TextureRecords, RoundTripKeepsEveryFieldAndResolvesPiecesByName)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.t->levelOwned = true;
+        c.t->setLevelOwned(true);
         ipc::TextureRecord r = makeTextureRecord(*c.t);
         EXPECT_EQ(r.title[0], '\0');
         EXPECT_EQ(r.idEditable, 0);
@@ -127,7 +127,7 @@ TEST_F(TextureRecords, RoundTripKeepsEveryFieldAndResolvesPiecesByName)
             {r.id, c.t->id},           {r.baseX, c.t->x},
             {r.baseY, c.t->y},         {r.offsetX, c.t->offsetX},
             {r.offsetY, c.t->offsetY}, {r.layer, c.t->layer},
-            {r.type, static_cast<int32_t>(c.t->type)}, {r.tilesX, c.t->tilesAcross},
+            {r.type, static_cast<int32_t>(c.t->type.get())}, {r.tilesX, c.t->tilesAcross},
             {r.tilesY, c.t->tilesDown},
         };
         for (size_t i = 0; i < pairs.size(); ++i)
@@ -135,7 +135,7 @@ TEST_F(TextureRecords, RoundTripKeepsEveryFieldAndResolvesPiecesByName)
         for (int i = 0; i < r.pieceCount; ++i) {
             EXPECT_EQ(r.pieces[i].x, c.t->pieces[i]->x) << i;
             EXPECT_EQ(r.pieces[i].y, c.t->pieces[i]->y) << i;
-            EXPECT_EQ(r.pieces[i].flip, static_cast<int32_t>(c.t->pieces[i]->flip)) << i;
+            EXPECT_EQ(r.pieces[i].flip, static_cast<int32_t>(c.t->pieces[i]->flip.get())) << i;
         }
         // Unused entries (and everything after the used ones) stay zero.
         EXPECT_TRUE(zeroFrom(&r, offsetof(ipc::TextureRecord, pieces) + r.pieceCount * sizeof(ipc::TexturePieceRecord),
@@ -194,8 +194,8 @@ TEST_F(TextureRecords, RecordLimitsArePiecesAndNameLength)
         std::unique_ptr<Texture> t(make(1, 0, 0, 0, 0, 0, 0, 0, 0, {}));
         for (int i = 0; i < c.pieces; ++i) {
             TexturePiece* p = new TexturePiece();
-            p->name = c.name;
-            p->x = i;
+            p->setName(c.name);
+            p->setX(i);
             t->addPiece(p);
         }
         EXPECT_EQ(textureFitsRecord(*t), c.fits);
@@ -240,7 +240,7 @@ TEST_F(TextureRecords, ReadersTakeAtMostTheRecordsEntries)
 TEST_F(TextureRecords, ApplyReplacesFieldsAndPiecesButKeepsOwnership)
 {
     std::unique_ptr<Texture> t(make(3, 10, 10, 1, 1, 5, 0, 0, 0, {{"ROCK", 0, 0, 0}, {"MOSS", 2, 2, 1}}));
-    t->levelOwned = true;
+    t->setLevelOwned(true);
 
     ipc::TextureRecord r;
     initTextureRecord(r);

@@ -229,7 +229,7 @@ TEST_F(AreaFileTest, SavesRespectProtectionModesAndLinks)
 {
     ASSERT_TRUE(load("test_01.lvl"));
     Texture texture;
-    texture.offsetX = 3;
+    texture.setOffset(3, texture.offsetY);
     struct Writer {
         const char* what;
         std::string folder, name;

@@ -344,8 +344,8 @@ TEST_F(AnimatedTextureTest, BoundsUseTheLargestFrameFirstOnATie)
     for (Piece p : {Piece{2, 8}, Piece{4, 4}, Piece{8, 2}, Piece{1, 1}}) {
         Texture* t = new Texture();
         TexturePiece* tp = new TexturePiece();
-        tp->width = p.w;
-        tp->height = p.h;
+        tp->setSize(p.w, tp->height);
+        tp->setSize(tp->width, p.h);
         t->addPiece(tp);
         a.addFrame(t, 1);
     }

@@ -57,7 +57,7 @@ protected:
     // The frame texture in the draw slot: '0'..'3', or '-' for none.
     char shown() const
     {
-        Texture* t = anim->drawSlot ? anim->drawSlot->texture : nullptr;
+        Texture* t = anim->drawSlot ? anim->drawSlot->texture.get() : nullptr;
         if (!t)
             return '-';
         auto it = std::find(anim->frameTextures.begin(), anim->frameTextures.end(), t);

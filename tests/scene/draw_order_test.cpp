@@ -27,10 +27,10 @@ protected:
     // A few layers, rows and columns, so that many slots tie.
     void randomise(Texture& t)
     {
-        t.layer = static_cast<int32_t>(random() % 3);
-        t.y = static_cast<int32_t>(random() % 4);
-        t.x = static_cast<int32_t>(random() % 4);
-        t.type = random() % 4 == 0 ? TextureType::PRIORITY : TextureType::NORMAL;
+        t.setLayer(static_cast<int32_t>(random() % 3));
+        t.setY(static_cast<int32_t>(random() % 4));
+        t.setX(static_cast<int32_t>(random() % 4));
+        t.setType(random() % 4 == 0 ? TextureType::PRIORITY : TextureType::NORMAL);
     }
 
     // Sorts as the frame does and compares with a stable sort of the list.
@@ -57,7 +57,7 @@ TEST_F(DrawOrderTest, AfterAnyChangeTheListIsInStableSortOrder)
         if (i % 17 != 0) {
             textures.push_back(std::make_unique<Texture>());
             randomise(*textures.back());
-            slots.back()->texture = textures.back().get();
+            slots.back()->show(textures.back().get());
         }
         scene->drawList.push_back(slots.back().get());
     }
@@ -71,7 +71,7 @@ TEST_F(DrawOrderTest, AfterAnyChangeTheListIsInStableSortOrder)
             if (random() % 5 == 0) {
                 // A slot that shows another texture, or none.
                 DrawSlot* s = slots[random() % slots.size()].get();
-                s->texture = random() % 6 == 0 ? nullptr : textures[random() % textures.size()].get();
+                s->show(random() % 6 == 0 ? nullptr : textures[random() % textures.size()].get());
             } else {
                 randomise(*textures[random() % textures.size()]);
             }
@@ -84,19 +84,19 @@ TEST_F(DrawOrderTest, OneSlotMovedToEitherEndOfTheList)
 {
     for (int i = 0; i < 50; ++i) {
         textures.push_back(std::make_unique<Texture>());
-        textures.back()->layer = 1;
-        textures.back()->y = i / 5;
-        textures.back()->x = i % 5;
-        textures.back()->type = TextureType::NORMAL;
+        textures.back()->setLayer(1);
+        textures.back()->setY(i / 5);
+        textures.back()->setX(i % 5);
+        textures.back()->setType(TextureType::NORMAL);
         slots.push_back(std::make_unique<DrawSlot>());
-        slots.back()->texture = textures.back().get();
+        slots.back()->show(textures.back().get());
         scene->drawList.push_back(slots.back().get());
     }
     expectStableOrder("sorted already");
     const int moves[][2] = {{0, 99}, {49, -1}, {25, -1}, {25, 99}, {0, 4}, {49, 5}};
     for (const auto& m : moves) {
         Texture& t = *textures[static_cast<size_t>(m[0])];
-        t.y = m[1];
+        t.setY(m[1]);
         expectStableOrder("texture " + std::to_string(m[0]) + " to row " + std::to_string(m[1]));
     }
 }

@@ -138,8 +138,8 @@ TEST_F(FlippedPictureTest, EveryFlipAtEveryEdgeDrawsAsAllegroBothWays)
     BITMAP* parent = create_bitmap_ex(8, 100, 80);
     for (FlipMode flip : kFlips) {
         TexturePiece piece;
-        piece.name = "PIC";
-        piece.flip = flip;
+        piece.setName("PIC");
+        piece.setFlip(flip);
         piece.resolve(scene->datafile);
         ASSERT_EQ(piece.datafileIndex, 1);
         for (const Place& p : kPlaces) {
@@ -182,10 +182,10 @@ TEST_F(FlippedPictureTest, OddSizesAndADatafileTheSceneDoesNotKnowDrawAsAllegro)
             BITMAP* pic = static_cast<BITMAP*>(foreign[i].dat);
             for (FlipMode flip : kFlips) {
                 TexturePiece piece;
-                piece.name = "P" + std::to_string(sizes[i][0]);
-                piece.flip = flip;
+                piece.setName("P" + std::to_string(sizes[i][0]));
+                piece.setFlip(flip);
                 for (const Place& p : {kPlaces[0], kPlaces[5], kPlaces[8]}) {
-                    SCOPED_TRACE(piece.name + " " + flipName(flip) + " " + p.what + (attached ? " attached" : ""));
+                    SCOPED_TRACE(piece.name.get() + " " + flipName(flip) + " " + p.what + (attached ? " attached" : ""));
                     EXPECT_EQ(compare(piece, pic, p.x, p.y, foreign, true), "");
                 }
                 if (!attached) {
@@ -205,8 +205,8 @@ TEST_F(FlippedPictureTest, WithoutASceneThePiecesDrawAsAllegro)
     Scene::destroy();
     for (FlipMode flip : kFlips) {
         TexturePiece piece;
-        piece.name = "PIC";
-        piece.flip = flip;
+        piece.setName("PIC");
+        piece.setFlip(flip);
         for (const Place& p : kPlaces) {
             SCOPED_TRACE(std::string(flipName(flip)) + " " + p.what);
             EXPECT_EQ(compare(piece, pic, p.x, p.y, data, true), "");
@@ -229,8 +229,8 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
     TexturePiece pieces[2][4];
     for (int k = 0; k < 2; ++k)
         for (int f = 0; f < 4; ++f) {
-            pieces[k][f].name = k == 0 ? "A" : "B";
-            pieces[k][f].flip = kFlips[f];
+            pieces[k][f].setName(k == 0 ? "A" : "B");
+            pieces[k][f].setFlip(kFlips[f]);
             pieces[k][f].resolve(scene->datafile);
         }
     for (int round = 0; round < 4; ++round) {
@@ -267,14 +267,14 @@ TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
     BITMAP *a, *b;
     attachTwoPictures(df, {23, 11, 23, 11}, 5, 6, a, b);
     TexturePiece piece;
-    piece.name = "A";
+    piece.setName("A");
     piece.resolve(scene->datafile);
     const FlipMode order[] = {FlipMode::H, FlipMode::V, FlipMode::N, FlipMode::VH, FlipMode::H};
     for (const char* name : {"A", "B", "A"}) {
-        piece.name = name;
+        piece.setName(name);
         piece.resolve(scene->datafile);
         for (FlipMode flip : order) {
-            piece.flip = flip;
+            piece.setFlip(flip);
             EXPECT_EQ(compare(piece, std::string(name) == "A" ? a : b, 3, 2, scene->datafile, true), "")
                 << name << " " << flipName(flip);
         }
@@ -296,8 +296,8 @@ TEST_F(FlippedPictureTest, ManyPiecesOfOnePictureShareOneCopyForEachFlip)
     attachTwoPictures(df, {19, 7, 8, 5}, 3, 4, a, b);
     std::vector<TexturePiece> pieces(40);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        pieces[i].name = i % 2 ? "A" : "B";
-        pieces[i].flip = kFlips[(i / 2) % 4];
+        pieces[i].setName(i % 2 ? "A" : "B");
+        pieces[i].setFlip(kFlips[(i / 2) % 4]);
         pieces[i].resolve(scene->datafile);
         EXPECT_EQ(compare(pieces[i], i % 2 ? a : b, static_cast<int>(i) % 60, 5, scene->datafile, true), "")
             << i;
@@ -320,8 +320,8 @@ TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
     BITMAP* wideExpected = create_bitmap_ex(16, 100, 80);
     for (FlipMode flip : kFlips) {
         TexturePiece piece;
-        piece.name = "PIC";
-        piece.flip = flip;
+        piece.setName("PIC");
+        piece.setFlip(flip);
         clear_to_color(wide, 1234);
         clear_to_color(wideExpected, 1234);
         allegroDraw(wideExpected, pic, -3, 70, flip);

@@ -41,13 +41,13 @@ protected:
                           TextureType type = TextureType::NORMAL)
     {
         Texture* t = new Texture();
-        t->levelOwned = true;
-        t->x = x;
-        t->y = y;
-        t->layer = layer;
-        t->type = type;
+        t->setLevelOwned(true);
+        t->setX(x);
+        t->setY(y);
+        t->setLayer(layer);
+        t->setType(type);
         TexturePiece* p = new TexturePiece();
-        p->name = picture;
+        p->setName(picture);
         t->addPiece(p);
         scene->addTexture(new DrawSlot{t});
         return t;
@@ -62,7 +62,7 @@ std::vector<Texture*> listedTextures(const Scene& s)
 {
     std::vector<Texture*> out;
     for (DrawSlot* slot : s.drawList)
-        out.push_back(slot ? slot->texture : nullptr);
+        out.push_back(slot ? slot->texture.get() : nullptr);
     return out;
 }
 
@@ -86,8 +86,8 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     Texture* rowHigh = levelTexture("A", 100, 0, 2);
     // Sorted by its position, not where its offsets put it.
     Texture* shifted = levelTexture("B", 0, 60, 2);
-    shifted->offsetY = -60;
-    shifted->offsetX = 300;
+    shifted->setOffset(shifted->offsetX, -60);
+    shifted->setOffset(300, shifted->offsetY);
     DrawSlot* empty = new DrawSlot{};
     scene->drawList.insert(scene->drawList.begin(), empty);
 
@@ -435,7 +435,7 @@ TEST_F(SceneTest, SectionWritesOnlyLevelTexturesAndRefusesUnreadableNames)
     EXPECT_TRUE(scene->save(out, 0));
     EXPECT_NE(out.str().find("TEXTURECOUNT= 3\n"), std::string::npos) << out.str();
 
-    scene->findTexture(2)->pieces[0]->name = "two words";
+    scene->findTexture(2)->pieces[0]->setName("two words");
     std::ostringstream bad;
     EXPECT_FALSE(scene->save(bad, 0));
     scene->removeTexture(&slotA);
@@ -536,7 +536,7 @@ TEST(DrawSlotTest, SlotsEndedAndMadeAgainKeepTheirOwnTexture)
         for (Texture& t : textures) {
             DrawSlot* fresh = new DrawSlot;
             EXPECT_EQ(fresh->texture, nullptr);
-            fresh->texture = &t;
+            fresh->show(&t);
             live.emplace_back(fresh, &t);
         }
         std::shuffle(live.begin(), live.end(), random);

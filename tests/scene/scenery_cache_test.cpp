@@ -103,21 +103,21 @@ protected:
                 Texture* first = textures.begin()->second;
                 Texture* last = textures.rbegin()->second;
                 switch (t % 40) {
-                case 5: first->x += 3; break;                 // moved
-                case 10: last->layer += 2; break;             // re-layered
-                case 15: last->layer -= 2; break;
+                case 5: first->setX(first->x + 3); break;     // moved
+                case 10: last->setLayer(last->layer + 2); break; // re-layered
+                case 15: last->setLayer(last->layer - 2); break;
                 case 20:                                      // a piece flipped
                     if (!first->pieces.empty())
-                        first->pieces.front()->flip = FlipMode::VH;
+                        first->pieces.front()->setFlip(FlipMode::VH);
                     break;
                 case 25: {                                    // added
                     Texture* t2 = new Texture();
-                    t2->levelOwned = true;
-                    t2->x = 100;
-                    t2->y = 100;
-                    t2->layer = first->layer;
+                    t2->setLevelOwned(true);
+                    t2->setX(100);
+                    t2->setY(100);
+                    t2->setLayer(first->layer);
                     TexturePiece* p = new TexturePiece();
-                    p->name = first->pieces.empty() ? std::string() : first->pieces.front()->name;
+                    p->setName(first->pieces.empty() ? std::string() : first->pieces.front()->name);
                     t2->addPiece(p);
                     scene->addTexture(new DrawSlot{t2});
                     break;
@@ -204,12 +204,12 @@ TEST_F(SceneryCacheTest, StillTexturesOverWhatMovesDrawTheSameFrames)
     std::vector<Texture*> added;
     for (int i = 0; i < 6; ++i) {
         Texture* t = new Texture();
-        t->levelOwned = true;
-        t->x = 150 + 70 * i;
-        t->y = 200 + 15 * (i % 3);
-        t->layer = 9;
+        t->setLevelOwned(true);
+        t->setX(150 + 70 * i);
+        t->setY(200 + 15 * (i % 3));
+        t->setLayer(9);
         TexturePiece* p = new TexturePiece();
-        p->name = model->pieces.front()->name;
+        p->setName(model->pieces.front()->name);
         t->addPiece(p);
         scene->addTexture(new DrawSlot{t});
         added.push_back(t);
@@ -218,7 +218,7 @@ TEST_F(SceneryCacheTest, StillTexturesOverWhatMovesDrawTheSameFrames)
     scene->deleteTexture(added[2]);
     play(60);
     // Moved, as the editor moves a texture, and told.
-    added[4]->x -= 40;
+    added[4]->setX(added[4]->x - 40);
     scene->sceneryChanged();
     play(60);
     expectSameFrames();

@@ -76,10 +76,10 @@ TEST_F(TextureTest, LinesRoundTripWithUnknownWordsNormalised)
 TEST_F(TextureTest, ReadingSetsPositionZeroAndKeepsTileCountsUnlessTiled)
 {
     Texture t;
-    t.x = 50;
-    t.y = 60;
-    t.tilesAcross = 7;
-    t.tilesDown = 8;
+    t.setX(50);
+    t.setY(60);
+    t.setTiles(7, t.tilesDown);
+    t.setTiles(t.tilesAcross, 8);
     std::istringstream in(">>>> 0 0 2 P 0");
     t.load(in, nullptr);
     EXPECT_EQ(t.x, 0);
@@ -113,7 +113,7 @@ TEST_F(TextureTest, WriterRefusesUnreadableNames)
     for (const char* bad : {"", "two words", "tab\there"}) {
         t.clearPieces();
         TexturePiece* p = new TexturePiece();
-        p->name = bad;
+        p->setName(bad);
         t.addPiece(p);
         std::ostringstream out;
         EXPECT_FALSE(t.save(out, 0)) << bad;
@@ -131,13 +131,13 @@ TEST_F(TextureTest, PiecesResolveByNameWithoutCaseFirstBitmapWins)
     df.bitmap("ROCK", 5, 5, 41);
     DATAFILE* data = df.data();
     TexturePiece p;
-    p.name = "rOCK";
+    p.setName("rOCK");
     p.resolve(data);
     EXPECT_EQ(p.datafileIndex, 1);
     EXPECT_EQ(p.width, 3);
     EXPECT_EQ(p.height, 4);
 
-    p.name = "MISSING";
+    p.setName("MISSING");
     p.resolve(data);
     EXPECT_EQ(p.datafileIndex, -1);
     EXPECT_EQ(p.width, 3) << "a failed lookup keeps the old size";
@@ -156,8 +156,8 @@ TEST_F(TextureTest, FlipsDrawMirroredPictures)
     for (const Case& c : cases) {
         clear_to_color(target, 0);
         Texture* t = read(std::string(">>>> 10 20 0 N 1 [ ARROW 0 0 ") + c.flip + " ]", data);
-        t->x = 30;
-        t->y = 30;
+        t->setX(30);
+        t->setY(30);
         t->draw(target, data);
         EXPECT_EQ(px(40 + c.x, 50 + c.y), 7) << c.flip;
         int opaque = 0;
@@ -168,9 +168,9 @@ TEST_F(TextureTest, FlipsDrawMirroredPictures)
         delete t;
     }
     TexturePiece bad;
-    bad.name = "ARROW";
+    bad.setName("ARROW");
     bad.resolve(data);
-    bad.flip = static_cast<FlipMode>(9);
+    bad.setFlip(static_cast<FlipMode>(9));
     clear_to_color(target, 0);
     bad.draw(target, 0, 0, data);
     EXPECT_EQ(px(0, 0), 0);
@@ -198,15 +198,15 @@ TEST_F(TextureTest, TiledDrawsOnlyItsFirstPieceColumnByColumn)
     EXPECT_NE(write(*t, 0).find("[ OTHER 0 0 N ]"), std::string::npos) << "save keeps every piece";
 
     clear_to_color(target, 0);
-    t->tilesAcross = 0;
+    t->setTiles(0, t->tilesDown);
     t->draw(target, data);
     EXPECT_EQ(px(2, 1), 0);
     EXPECT_EQ(t->bounds().width, 0);
 
     // A damaged tile count covers the target without stalling the frame.
-    t->tilesAcross = 2000000000;
-    t->tilesDown = 2000000000;
-    t->x = -1000000;
+    t->setTiles(2000000000, t->tilesDown);
+    t->setTiles(t->tilesAcross, 2000000000);
+    t->setX(-1000000);
     t->draw(target, data);
     EXPECT_EQ(px(99, 99), 9);
     EXPECT_EQ(px(0, 1), 9);
@@ -230,8 +230,8 @@ TEST_F(TextureTest, BoundsCoverEveryPieceIncludingNegativeOffsets)
     };
     for (const Case& c : cases) {
         Texture* t = read(c.line, data);
-        t->x = 100;
-        t->y = 200;
+        t->setX(100);
+        t->setY(200);
         PixelRect r = t->bounds();
         EXPECT_EQ(r.x, c.expected.x) << c.line;
         EXPECT_EQ(r.y, c.expected.y) << c.line;
@@ -260,9 +260,9 @@ TEST_F(TextureTest, NumbersAtTheEdgesOfTheIntegerRangeNeitherOverflowNorDrawOffT
         for (const char* type : {"N", "T 3 1"}) {
             std::string line = std::string(">>>> 0 0 0 ") + type + " 1 [ A 0 0 N ]";
             Texture* t = read(line, data);
-            t->x = c.x;
-            t->offsetX = c.offsetX;
-            t->pieces[0]->x = c.pieceX;
+            t->setX(c.x);
+            t->setOffset(c.offsetX, t->offsetY);
+            t->pieces[0]->setX(c.pieceX);
             clear_to_color(target, 0);
             t->draw(target, data);
             EXPECT_EQ(t->bounds().x, c.boundsX) << c.x << " " << c.offsetX << " " << type;
@@ -307,7 +307,7 @@ TEST_F(TextureTest, RemovePieceIgnoresIndicesOutsideTheList)
     Texture t;
     for (const char* n : {"A", "B", "C"}) {
         TexturePiece* p = new TexturePiece();
-        p->name = n;
+        p->setName(n);
         t.addPiece(p);
     }
     t.removePiece(-1);
@@ -338,7 +338,7 @@ TEST_F(TextureTest, TextureFilesSaveAtomicallyAndRefuseBadNames)
     dir.write("data/dir.txt/inner", "x");
     EXPECT_FALSE(loadTextureFile("dir.txt", none, nullptr));
 
-    t->pieces[0]->name = "bad name";
+    t->pieces[0]->setName("bad name");
     EXPECT_FALSE(saveTextureFile("rock.txt", *t));
     EXPECT_EQ(dir.read("data/rock.txt"), ">>>>  1 2 3 N 1\n    [ A 4 5 H ]  ") << "old file kept";
     EXPECT_FALSE(dir.exists("data/rock.txt.tmp"));

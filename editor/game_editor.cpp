@@ -63,12 +63,9 @@ void tellSceneryAfterEditing()
 {
     static bool actedBefore = false;
     const bool acts = designerActs();
-    if (acts || actedBefore) {
-        if (Scene* scene = Scene::instance())
-            scene->sceneryChanged();
+    if (acts || actedBefore)
         if (LevelEditor* editor = LevelEditor::instance())
             editor->frameChanged();
-    }
     actedBefore = acts;
 }
 

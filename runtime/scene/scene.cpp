@@ -240,8 +240,6 @@ void Scene::fillBackBuffer(int colour)
         clear_to_color(back_, colour);
 }
 
-void Scene::sceneryChanged() { scenery_->changed(); }
-
 uint64_t Scene::sceneryCacheBuilds() const { return scenery_->builds(); }
 
 void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
@@ -267,7 +265,7 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
     size_t slots = 0;
     if (stillCached(target)) {
         slots = stillSlots(maxLayer, nothingMoves);
-        still = scenery_->ready(drawList, slots, maxLayer, datafile, target->w, target->h);
+        still = scenery_->ready(drawList, slots, datafile, generation_, target->w, target->h);
     }
     if (!still || slots == 0)
         return 0;
@@ -330,7 +328,7 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
         slot->texture->draw(target, datafile);
     }
     if (front < drawList.size()) {
-        if (scenery_->readyFront(drawList, front, maxLayer, datafile, target->w, target->h))
+        if (scenery_->readyFront(drawList, front, datafile, generation_, target->w, target->h))
             scenery_->putFrontOn(target);
         else
             for (size_t i = front; i < drawList.size(); ++i)
@@ -362,7 +360,6 @@ void Scene::update()
 
 void Scene::restartAnimations()
 {
-    scenery_->changed();
     for (AnimatedTexture* a : animatedTextures)
         a->restart();
 }
@@ -394,7 +391,6 @@ void Scene::datafileChanged()
     datafileCount_ = countObjects(datafile);
     ++generation_;
     flippedPictures.clear();
-    scenery_->changed();
 }
 
 void Scene::unloadDatafile()
@@ -482,7 +478,6 @@ void Scene::setPalette(RGB* pal)
 {
     palette = pal;
     rebuildColours();
-    scenery_->changed();
 }
 
 void Scene::setPaletteByName(const std::string& name)
@@ -491,7 +486,6 @@ void Scene::setPaletteByName(const std::string& name)
     if (found)
         palette = found;
     rebuildColours();
-    scenery_->changed();
 }
 
 void Scene::setFontByName(const std::string& name)
@@ -623,8 +617,6 @@ bool Scene::addTexture(DrawSlot* slot)
         slot->texture->setId(nextFreeTextureId());
     drawList.push_back(slot);
     listed_.insert(slot);
-    if (slot->texture && slot->texture->levelOwned)
-        scenery_->changed();
     return true;
 }
 
@@ -635,8 +627,6 @@ void Scene::removeTexture(DrawSlot* slot)
     listed_.erase(slot);
     auto it = std::find(drawList.begin(), drawList.end(), slot);
     if (it != drawList.end()) {
-        if (slot && slot->texture && slot->texture->levelOwned)
-            scenery_->changed();
         drawList.erase(it);
     }
 }
@@ -660,8 +650,6 @@ void Scene::removeTextures(const std::vector<DrawSlot*>& slots)
             continue;
         drawList[kept++] = slot;
     }
-    if (kept != drawList.size())
-        scenery_->changed();
     drawList.resize(kept);
 }
 
@@ -672,7 +660,6 @@ void Scene::deleteTexture(Texture* t)
     for (auto it = drawList.begin(); it != drawList.end(); ++it) {
         DrawSlot* slot = *it;
         if (slot && slot->texture == t && t->levelOwned) {
-            scenery_->changed();
             drawList.erase(it);
             listed_.erase(slot);
             delete t;
@@ -783,7 +770,6 @@ void Scene::clearAll()
         delete a;
     delete rain;
     rain = nullptr;
-    scenery_->changed();
 }
 
 // ------------------------------------------------------------ area section

@@ -60,10 +60,9 @@ public:
     // them (a kept picture copied whole, see KeptLayer::draw).
     BITMAP* takeBackBuffer(bool& clearOwed);
     // Draws the draw list in order, stopping after maxLayer (-1: every layer),
-    // then the rain. nothingMoves: no slot changes between frames but when
-    // sceneryChanged is called (the editor, where sprites stand still), so
-    // every slot, not only the area's own scenery, goes into the still
-    // scenery.
+    // then the rain. nothingMoves: slots seldom change between frames (the
+    // editor, where sprites stand still), so every slot, not only the area's
+    // own scenery, goes into the still scenery.
     void draw(int maxLayer, bool nothingMoves = false);
     // The same drawing on target in place of the back buffer, over whatever
     // target holds.
@@ -78,11 +77,6 @@ public:
     // with fastline: the plain frame the cached one is compared with.
     void setFrameCaches(bool on);
     bool frameCaches() const { return cacheOn_; }
-    // Tells the Scene that slots changed in a way it cannot see itself (the
-    // editor moved, added or changed something): the still scenery is drawn
-    // again. The Scene tells itself when textures are added, removed or
-    // loaded, the datafile or palette changes and the animations restart.
-    void sceneryChanged();
     // How many times the still scenery has been drawn since start (for tests).
     uint64_t sceneryCacheBuilds() const;
 

@@ -17,53 +17,70 @@ void SceneryCache::drop()
 void SceneryCache::drop(Part& part)
 {
     part.runs.clear();
+    part.drawn.clear();
     if (part.bitmap)
         destroy_bitmap(part.bitmap);
     part.bitmap = nullptr;
-    part.stale = true;
+}
+
+bool SceneryCache::holds(const Part& part, const std::vector<DrawSlot*>& list, size_t first, size_t end)
+{
+    size_t k = 0;
+    const size_t n = part.drawn.size();
+    for (size_t i = first; i < end && i < list.size(); ++i) {
+        fetchSlotsAhead(list, i);
+        const DrawSlot* slot = list[i];
+        const Texture* t = slot ? slot->texture.get() : nullptr;
+        if (!t)
+            continue;
+        if (k == n || part.drawn[k].texture != t || part.drawn[k].revision != t->revision())
+            return false;
+        ++k;
+    }
+    return k == n;
 }
 
 // True when part's bitmap was drawn again.
-bool SceneryCache::make(Part& part, const std::vector<DrawSlot*>& list, size_t first, size_t end, int maxLayer,
-                        DATAFILE* data, int w, int h)
+bool SceneryCache::make(Part& part, const std::vector<DrawSlot*>& list, size_t first, size_t end, DATAFILE* data,
+                        uint32_t generation, int w, int h)
 {
     if (part.bitmap && (part.bitmap->w != w || part.bitmap->h != h))
         drop(part);
+    if (part.bitmap && data == part.datafile && generation == part.generation && holds(part, list, first, end))
+        return false;
     if (!part.bitmap) {
         part.bitmap = create_bitmap_ex(8, w, h);
         if (!part.bitmap)
             return false;
-        part.stale = true;
     }
-    if (!part.stale && first == part.first && end == part.end && maxLayer == part.maxLayer && data == part.datafile)
-        return false;
     clear_to_color(part.bitmap, 0);
+    part.drawn.clear();
     for (size_t i = first; i < end && i < list.size(); ++i) {
         fetchSlotsAhead(list, i);
-        if (list[i] && list[i]->texture)
-            list[i]->texture->draw(part.bitmap, data);
+        if (list[i] && list[i]->texture) {
+            Texture* t = list[i]->texture;
+            t->draw(part.bitmap, data);
+            part.drawn.push_back({t, t->revision()});
+        }
     }
     part.runs.take(part.bitmap, 0, h);
-    part.stale = false;
-    part.first = first;
-    part.end = end;
-    part.maxLayer = maxLayer;
     part.datafile = data;
+    part.generation = generation;
     return true;
 }
 
-const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t still, int maxLayer, DATAFILE* data,
-                                  int w, int h)
+const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t still, DATAFILE* data,
+                                  uint32_t generation, int w, int h)
 {
-    if (make(back_, list, 0, still, maxLayer, data, w, h))
+    if (make(back_, list, 0, still, data, generation, w, h))
         ++builds_;
     return back_.bitmap;
 }
 
-const BITMAP* SceneryCache::readyFront(const std::vector<DrawSlot*>& list, size_t first, int maxLayer,
-                                       DATAFILE* data, int w, int h)
+const BITMAP* SceneryCache::readyFront(const std::vector<DrawSlot*>& list, size_t first, DATAFILE* data,
+                                       uint32_t generation, int w, int h)
 {
-    make(front_, list, first, list.size(), maxLayer, data, w, h);
+    make(front_, list, first, list.size(), data, generation, w, h);
     return front_.bitmap;
 }
 

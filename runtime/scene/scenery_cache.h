@@ -13,10 +13,11 @@
 // do not change from one frame to the next, drawn once over a cleared bitmap
 // of the back buffer's size; and the still slots that end the list (after
 // the last that moves), drawn once the same way on a bitmap of their own, to
-// go over what moves. Each is drawn again when it is told that what it holds
-// may be stale (changed), and when it is asked for other slots, layer limit,
-// datafile or size than it holds; it never looks at the slots' fields to
-// find out. It never draws on the frame itself: the Scene copies it there.
+// go over what moves. Each part keeps the textures it drew, in order, with
+// the revision each had then, and the datafile and its generation: asked
+// for a stretch of the list whose textures or revisions differ from those,
+// or for another datafile or size, it draws again. It never draws on the
+// frame itself: the Scene copies it there.
 class SceneryCache {
 public:
     SceneryCache() = default;
@@ -24,16 +25,12 @@ public:
     SceneryCache(const SceneryCache&) = delete;
     SceneryCache& operator=(const SceneryCache&) = delete;
 
-    // What it holds may no longer be what the slots draw.
-    void changed()
-    {
-        back_.stale = true;
-        front_.stale = true;
-    }
     // The first `still` slots of list (each with a texture) drawn with the
-    // datafile over a cleared w by h bitmap, drawn again first if stale or
-    // asked for otherwise than last time; null when no bitmap can be made.
-    const BITMAP* ready(const std::vector<DrawSlot*>& list, size_t still, int maxLayer, DATAFILE* data, int w, int h);
+    // datafile (of the given generation) over a cleared w by h bitmap, drawn
+    // again first unless it holds just those; null when no bitmap can be
+    // made.
+    const BITMAP* ready(const std::vector<DrawSlot*>& list, size_t still, DATAFILE* data, uint32_t generation, int w,
+                        int h);
     // Puts what ready last made ready over target (of its size) as the
     // slots would go: its pixels but where it holds 0. Each row's runs of
     // pixels that are not 0 are copied as they stand (a row of many short
@@ -41,10 +38,10 @@ public:
     void putOn(BITMAP* target) const;
     // What putOn would leave on a cleared target: the whole bitmap copied.
     void copyTo(BITMAP* target) const;
-    // The same for the slots of list from `first` to its end (each with a
-    // texture): readyFront makes them ready, putFrontOn puts them.
-    const BITMAP* readyFront(const std::vector<DrawSlot*>& list, size_t first, int maxLayer, DATAFILE* data, int w,
-                             int h);
+    // The same for the slots of list from `first` to its end (empty ones
+    // draw nothing): readyFront makes them ready, putFrontOn puts them.
+    const BITMAP* readyFront(const std::vector<DrawSlot*>& list, size_t first, DATAFILE* data, uint32_t generation,
+                             int w, int h);
     void putFrontOn(BITMAP* target) const;
     // Frees the bitmaps; the next ready draws them again.
     void drop();
@@ -52,17 +49,23 @@ public:
     uint64_t builds() const { return builds_; }
 
 private:
+    // A texture as a part drew it.
+    struct Drawn {
+        const Texture* texture;
+        uint64_t revision;
+    };
     // One drawing of a stretch of slots [first, end) of the list.
     struct Part {
         BITMAP* bitmap = nullptr;
         NonZeroRuns runs;
-        bool stale = true;
-        size_t first = 0, end = 0;
-        int maxLayer = -1;
+        std::vector<Drawn> drawn;
         const DATAFILE* datafile = nullptr;
+        uint32_t generation = 0;
     };
-    static bool make(Part& part, const std::vector<DrawSlot*>& list, size_t first, size_t end, int maxLayer,
-                     DATAFILE* data, int w, int h);
+    // Whether part holds the textures of list[first, end) as they are now.
+    static bool holds(const Part& part, const std::vector<DrawSlot*>& list, size_t first, size_t end);
+    static bool make(Part& part, const std::vector<DrawSlot*>& list, size_t first, size_t end, DATAFILE* data,
+                     uint32_t generation, int w, int h);
     static void drop(Part& part);
 
     Part back_, front_;

@@ -86,7 +86,6 @@ protected:
     void changedBehindTheEditor()
     {
         editor->frameChanged();
-        Scene::instance()->sceneryChanged();
     }
 
     // A left click at the pixel: pressed on one cycle, let go on the next.

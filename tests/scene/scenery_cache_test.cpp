@@ -217,11 +217,62 @@ TEST_F(SceneryCacheTest, StillTexturesOverWhatMovesDrawTheSameFrames)
     play(120);
     scene->deleteTexture(added[2]);
     play(60);
-    // Moved, as the editor moves a texture, and told.
+    // Moved, as the editor moves a texture.
     added[4]->setX(added[4]->x - 40);
-    scene->sceneryChanged();
     play(60);
     expectSameFrames();
+}
+
+// In one frame a slot empties while a moving texture crosses a still one on
+// the same layer: the still slots that end the list stand at the same places
+// of the list as before, but they are other textures.
+TEST_F(SceneryCacheTest, ASlotEmptyingWhileATextureCrossesTheStillOnesAtTheEnd)
+{
+    steps.where = "a slot emptied while a texture crossed a still one";
+    game.nextArea = "101.lvl";
+    game.setState(GameState::LOAD_AREA);
+    cycle();
+    cycle();
+    Scene* scene = Scene::instance();
+    const std::map<int32_t, Texture*> textures = scene->textureMap();
+    ASSERT_FALSE(textures.empty());
+    const Texture* model = textures.begin()->second;
+    ASSERT_FALSE(model->pieces.empty());
+    const auto make = [&](int y, bool still) {
+        Texture* t = new Texture();
+        t->setLevelOwned(still);
+        t->setPosition(300, y);
+        t->setLayer(9);
+        TexturePiece* p = new TexturePiece();
+        p->setName(model->pieces.front()->name);
+        t->addPiece(p);
+        return t;
+    };
+    // In draw order: a still one, two that move, then two still ones that
+    // end the list.
+    Texture* first = make(100, true);
+    Texture* emptied = make(120, false);
+    Texture* crossing = make(140, false);
+    Texture* crossed = make(160, true);
+    Texture* last = make(200, true);
+    std::vector<DrawSlot*> slots;
+    for (Texture* t : {first, emptied, crossing, crossed, last}) {
+        slots.push_back(new DrawSlot{t});
+        scene->addTexture(slots.back());
+    }
+    cycle();
+    cycle();
+    slots[1]->show(nullptr);
+    crossing->setY(170);
+    cycle();
+    cycle();
+    expectSameFrames();
+    for (DrawSlot* slot : slots) {
+        scene->removeTexture(slot);
+        delete slot;
+    }
+    for (Texture* t : {first, emptied, crossing, crossed, last})
+        delete t;
 }
 
 TEST_F(SceneryCacheTest, CreditsTitleSaveSlotsAndWorldMapDrawTheSameFrames)
@@ -254,7 +305,7 @@ TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
 // nor while the mouse only moves its cursor. While a mode places a piece
 // that follows the mouse, the mouse's moves count, and the piece shows
 // where the mouse is.
-TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenTheDesignerActs)
+TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenItChanges)
 {
     steps.compare = false;
     ASSERT_TRUE(enterEditorWith("101.lvl"));
@@ -272,12 +323,8 @@ TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenTheDesignerActs)
     }
     EXPECT_EQ(scene->sceneryCacheBuilds(), standing) << "the mouse only moved its cursor";
     cycle({KEY_DOWN});
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 1) << "a key";
     cycle();
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 2) << "the tick after the designer acted";
-    for (int t = 0; t < 10; ++t)
-        cycle();
-    EXPECT_EQ(scene->sceneryCacheBuilds(), standing + 2);
+    EXPECT_EQ(scene->sceneryCacheBuilds(), standing) << "a key that changed no texture";
 
     // Texture mode's add mode: a click anchors a new texture whose piece then
     // follows the mouse, without a button held.

@@ -92,7 +92,7 @@ void emptyWorldForEditor(Game& game)
         sound->clearMusic();
     }
     if (Scene* scene = Scene::instance())
-        scene->rainOn = false;
+        scene->setRainOn(false);
 }
 
 // The palette the editor keeps when a datafile cannot be loaded: the one in

@@ -390,6 +390,7 @@ void Scene::datafileChanged()
 {
     datafileCount_ = countObjects(datafile);
     ++generation_;
+    look_.advance();
     flippedPictures.clear();
 }
 
@@ -406,7 +407,7 @@ void Scene::unloadDatafile()
     ownsDatafile_ = false;
     datafileChanged();
     if (fontInside)
-        font = nullptr;
+        setFont(nullptr);
     if (paletteInside) {
         palette = black_palette;
         rebuildColours();
@@ -454,6 +455,7 @@ void Scene::attachDatafile(DATAFILE* data, const std::string& name)
 
 void Scene::rebuildColours()
 {
+    look_.advance();
     for (int c = 0; c < REFERENCE_COLOUR_COUNT; ++c) {
         if (!palette) {
             colours[c] = 0;
@@ -492,7 +494,15 @@ void Scene::setFontByName(const std::string& name)
 {
     FONT* found = fontAt(datafileIndexByName(name.c_str(), DAT_FONT));
     if (found)
-        font = found;
+        setFont(found);
+}
+
+void Scene::setFont(FONT* f)
+{
+    if (f == font)
+        return;
+    font = f;
+    look_.advance();
 }
 
 int32_t Scene::colour(int i) const

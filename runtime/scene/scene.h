@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/screen_output.h"
@@ -100,6 +102,14 @@ public:
     void setPalette(RGB* pal);
     void setPaletteByName(const std::string& name);
     void setFontByName(const std::string& name);
+    // The font of every text from now on (null: Allegro's own).
+    void setFont(FONT* f);
+    // Advanced whenever what every drawing takes its colours, pictures and
+    // letters from changes: the datafile, the palette with its colour table,
+    // or the font.
+    uint64_t lookRevision() const { return look_.value(); }
+    // The rain on or off (it is made on the first update while on).
+    void setRainOn(bool on) { rainOn = on; }
     int32_t colour(int i) const;
     // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
     // DAT_FONT, DAT_SAMPLE, DAT_MIDI) whose NAME equals name without regard to
@@ -151,12 +161,12 @@ public:
 
     int32_t width;
     int32_t height;
-    DATAFILE* datafile;
-    RGB* palette;
+    ReadOnly<DATAFILE*, Scene> datafile;
+    ReadOnly<RGB*, Scene> palette;
     std::vector<DrawSlot*> drawList;
     std::vector<AnimatedTexture*> animatedTextures;
-    FONT* font;
-    bool rainOn;
+    ReadOnly<FONT*, Scene> font;
+    ReadOnly<bool, Scene> rainOn;
     Rain* rain;
     int32_t colours[REFERENCE_COLOUR_COUNT];
     std::string datafileName;
@@ -208,6 +218,7 @@ private:
     int datafileCount_ = 0;
     uint32_t generation_ = 0;
     bool cacheOn_ = true;
+    Revision look_;
 };
 
 // Checked access to any datafile array (the Scene's accessors use the same

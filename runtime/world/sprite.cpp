@@ -290,7 +290,7 @@ bool Sprite::save(std::ostream& out, int indent)
 
 void Sprite::loadGraphics()
 {
-    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile : nullptr;
+    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile.get() : nullptr;
     readGraphics(datafile);
     reset();
 }

@@ -244,7 +244,7 @@ protected:
         destroy_bitmap(drawn);
         destroy_bitmap(plain);
         if (scene)
-            scene->font = nullptr;
+            scene->setFont(nullptr);
         destroy_font(blank);
         DialoguePanel::destroy();
         endMenuWorld();
@@ -264,13 +264,13 @@ protected:
     // one, each after `background` (the screen's backdrop) and `prepare`.
     void drawBoth(const std::function<void(BITMAP*)>& background, const std::function<void(BITMAP*)>& draw)
     {
-        scene->font = gameFont;
+        scene->setFont(gameFont);
         background(drawn);
         draw(drawn);
-        scene->font = blank;
+        scene->setFont(blank);
         background(plain);
         draw(plain);
-        scene->font = gameFont;
+        scene->setFont(gameFont);
     }
 
     ScratchDir dir;
@@ -421,7 +421,7 @@ protected:
     void TearDown() override
     {
         if (Scene::instance())
-            Scene::instance()->font = nullptr;
+            Scene::instance()->setFont(nullptr);
         if (started)
             game.shutdown();
         destroy_font(blank);
@@ -448,10 +448,10 @@ protected:
         ASSERT_NE(gameFont, nullptr);
         tick();
         blit(scene->backBuffer(), drawn, 0, 0, 0, 0, 640, 480);
-        scene->font = blank;
+        scene->setFont(blank);
         tick();
         blit(scene->backBuffer(), plain, 0, 0, 0, 0, 640, 480);
-        scene->font = gameFont;
+        scene->setFont(gameFont);
     }
 
     ScratchDir dir;

@@ -132,7 +132,7 @@ TEST_F(SceneTest, LayerCutStopsAtFirstHigherLayerButRainStillDraws)
     levelTexture("L", 60, 0, 5);
     scene->setPalette(default_palette);
     ASSERT_NE(scene->colour(16), 0);
-    scene->rainOn = true;
+    scene->setRainOn(true);
     scene->update(); // creates the rain
     ASSERT_NE(scene->rain, nullptr);
     for (int i = 0; i < scene->rain->count; ++i) {

@@ -27,13 +27,13 @@ public:
         other_ = extract_font_range(::font, ' ', 'Z');
         changes = {
             {"palette", [this] { scene_->setPalette(shifted_); }},
-            {"font", [this] { scene_->font = other_; }},
+            {"font", [this] { scene_->setFont(other_); }},
             {"datafile", [this] { scene_->attachDatafile(nullptr, ""); }},
         };
     }
     ~SceneLookChanges()
     {
-        scene_->font = font_;
+        scene_->setFont(font_);
         if (other_)
             destroy_font(other_);
     }

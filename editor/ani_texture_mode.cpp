@@ -318,7 +318,7 @@ void AniTextureMode::loadFromFile()
     const Mouse* mouse = Mouse::instance();
     a->x = mouse ? mouse->x : 0;
     a->y = mouse ? mouse->y : 0;
-    scene->animatedTextures.push_back(a);
+    scene->addAnimatedTexture(a);
 
     enter();
     baseX = -1;

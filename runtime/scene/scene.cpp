@@ -627,6 +627,7 @@ bool Scene::addTexture(DrawSlot* slot)
         slot->texture->setId(nextFreeTextureId());
     drawList.push_back(slot);
     listed_.insert(slot);
+    list_.advance();
     return true;
 }
 
@@ -638,6 +639,7 @@ void Scene::removeTexture(DrawSlot* slot)
     auto it = std::find(drawList.begin(), drawList.end(), slot);
     if (it != drawList.end()) {
         drawList.erase(it);
+        list_.advance();
     }
 }
 
@@ -661,6 +663,7 @@ void Scene::removeTextures(const std::vector<DrawSlot*>& slots)
         drawList[kept++] = slot;
     }
     drawList.resize(kept);
+    list_.advance();
 }
 
 void Scene::deleteTexture(Texture* t)
@@ -671,6 +674,7 @@ void Scene::deleteTexture(Texture* t)
         DrawSlot* slot = *it;
         if (slot && slot->texture == t && t->levelOwned) {
             drawList.erase(it);
+            list_.advance();
             listed_.erase(slot);
             delete t;
             delete slot;
@@ -738,6 +742,15 @@ void Scene::deleteAnimatedTexture(AnimatedTexture* a)
         return;
     animatedTextures.erase(it);
     delete a;
+    list_.advance();
+}
+
+void Scene::addAnimatedTexture(AnimatedTexture* a)
+{
+    if (!a)
+        return;
+    animatedTextures.push_back(a);
+    list_.advance();
 }
 
 std::map<int32_t, std::string> Scene::bitmapNameMap() const
@@ -755,6 +768,7 @@ void Scene::clearAll()
     // of the draw list then finds it empty, instead of searching all of it.
     // The animated textures go last, as their slots (still in `slots`) go
     // with them.
+    list_.advance();
     std::vector<AnimatedTexture*> anis;
     anis.swap(animatedTextures);
     std::vector<DrawSlot*> slots;
@@ -824,7 +838,7 @@ void Scene::load(std::istream& in)
             break;
         }
         a->id = aniIds.take();
-        animatedTextures.push_back(a);
+        addAnimatedTexture(a);
     }
 }
 

@@ -15,8 +15,8 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/screen_output.h"
+#include "runtime/scene/texture.h"
 
-class Texture;
 class AnimatedTexture;
 class Rain;
 class SceneryCache;
@@ -151,6 +151,12 @@ public:
     int32_t nextFreeAnimatedTextureId() const;
     std::map<int32_t, AnimatedTexture*> animatedTextureMap() const;
     void deleteAnimatedTexture(AnimatedTexture* a);
+    // Takes the animated texture into the area's list (it owns it from now).
+    void addAnimatedTexture(AnimatedTexture* a);
+    // Advanced whenever anything the draw list draws may have changed: a
+    // slot added or removed, a slot given another texture, any texture
+    // changed, an animated texture added or removed.
+    uint64_t drawnRevision() const { return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange()}); }
     std::map<int32_t, std::string> bitmapNameMap() const;
     void clearAll();
 
@@ -219,6 +225,7 @@ private:
     uint32_t generation_ = 0;
     bool cacheOn_ = true;
     Revision look_;
+    Revision list_;
 };
 
 // Checked access to any datafile array (the Scene's accessors use the same

@@ -101,8 +101,12 @@ public:
     bool updateTestPlay();
 
     // ---- frames
-    // The game's frame: draw list, panels, debug overlays, show, debug keys.
+    // The game's frame: composeFrame (checked, see frame_check.h), show,
+    // debug keys.
     void draw();
+    // The draw list, the panels, the debug overlays and the notice on the
+    // back buffer; nothing shown, nothing but pixels changed.
+    void composeFrame();
     // The debug keys, while D is down (called by draw after the frame is shown).
     void debugKeys();
     // The editor's frame in its two editing states (the connected editor's).
@@ -149,6 +153,9 @@ public:
 void setWindowTitle(const std::string& title);
 // The last title set through setWindowTitle ("" before the first).
 const std::string& windowTitle();
+
+// The state's name in frame check reports ("PLAY", "EDITOR", ...).
+const char* gameStateName(GameState s);
 
 // The area number of a file name: its leading decimal digits (0 without).
 int areaNumber(const std::string& fileName);

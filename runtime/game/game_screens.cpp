@@ -292,7 +292,7 @@ bool Game::updateTitle()
         titleAssembleSpeed = 1;
         deleteTitleMosaic();
         titleMosaic = new TileMosaic();
-        titleWords = new KeptStill({NEAR_BLACK, WHITE});
+        titleWords = new KeptStill();
         titleMosaic->setShape(200, 30, "HERO_07", 7, 7);
         titleMosaic->setWobbleAmount(titleWobble);
         titleMosaic->setAssembleSpeed(titleAssembleSpeed);
@@ -338,7 +338,7 @@ bool Game::updateTitle()
         }
 
         if (titleTicks > 105 && titleMosaic->state() == TileMosaic::COMPLETE) {
-            titleWords->draw(bb, {titlePictureIndex}, [&](BITMAP* b) {
+            titleWords->draw(bb, {}, [&](BITMAP* b) {
                 centredOn(b, "Pell and the", 321, 165, NEAR_BLACK);
                 centredOn(b, "Pell and the", 320, 164, WHITE);
                 drawPicture(b, scene->bitmapAt(titlePictureIndex), 87, 200);

@@ -56,8 +56,13 @@ void SaveSlotPanel::lookUpPictures()
 void SaveSlotPanel::readPercents()
 {
     FlagManager* flags = FlagManager::instance();
+    std::array<int32_t, SLOT_COUNT> read;
     for (int k = 0; k < SLOT_COUNT; ++k)
-        percents[k] = flags ? flags->slotPercent(k + 1) : -1;
+        read[k] = flags ? flags->slotPercent(k + 1) : -1;
+    if (read != percents_) {
+        percents_ = read;
+        textsRevision_.advance();
+    }
 }
 
 void SaveSlotPanel::startChoice(bool shown)
@@ -176,7 +181,7 @@ void SaveSlotPanel::draw(BITMAP* target)
                 drawPicture(target, k + 1 == selectedSlot ? selected : other, pictureX(k), 203);
         }
     }
-    texts_.draw(target, {percents[0], percents[1], percents[2], percents[3]}, [this](BITMAP* b) { drawTexts(b); });
+    texts_.draw(target, {textsRevision_.value()}, [this](BITMAP* b) { drawTexts(b); });
 }
 
 void SaveSlotPanel::drawTexts(BITMAP* target) const
@@ -190,12 +195,12 @@ void SaveSlotPanel::drawTexts(BITMAP* target) const
     text("Select Saved Game File...", 319, 149, 0);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         const int p = pictureX(k);
-        if (percents[k] == -1) {
+        if (percents_[k] == -1) {
             text("NEW", p + 39, 296, 19);
             text("NEW", p + 37, 294, 12);
         } else {
             char percent[16];
-            std::snprintf(percent, sizeof percent, "%d%%", percents[k]);
+            std::snprintf(percent, sizeof percent, "%d%%", percents_[k]);
             text("Continue", p + 39, 296, 19);
             text("Continue", p + 37, 294, 0);
             text(percent, p + 39, 323, 19);

@@ -7,6 +7,7 @@
 // current progress when it is empty) and lets the boxes disperse; three DEL
 // presses in a row delete the selected slot's file.
 
+#include "runtime/core/revision.h"
 #include "runtime/panels/panel.h"
 #include "runtime/panels/panel_drawing.h"
 
@@ -47,7 +48,8 @@ public:
     int32_t deletePresses = 0;  // further DEL presses counted on deleteTarget
     int32_t selectedPictures[SLOT_COUNT] = {-1, -1, -1, -1}; // "GAME_SAVE_kB"
     int32_t pictures[SLOT_COUNT] = {-1, -1, -1, -1};         // "GAME_SAVE_kA"
-    int32_t percents[SLOT_COUNT] = {-1, -1, -1, -1};         // -1: empty/invalid
+    // -1: empty/invalid; read from the flag manager by readPercents.
+    std::array<int32_t, SLOT_COUNT> percents() const { return percents_; }
 
 private:
     // Open or closed, assembling, with slot 1 selected and no DEL counted.
@@ -57,9 +59,12 @@ private:
     // The heading and each slot's "NEW" or "Continue" and percentage.
     void drawTexts(BITMAP* target) const;
     uint32_t generation_ = 0;
-    // The texts kept while the percentages stay (they lie below every box
-    // and picture, so drawing them after all of these changes nothing).
-    KeptStill texts_{{0, 12, 19}};
+    std::array<int32_t, SLOT_COUNT> percents_ = {-1, -1, -1, -1};
+    // The texts kept while textsRevision_ stays (advanced when the
+    // percentages change); they lie below every box and picture, so drawing
+    // them after all of these changes nothing.
+    KeptStill texts_;
+    Revision textsRevision_;
 
     static SaveSlotPanel* instance_;
 };

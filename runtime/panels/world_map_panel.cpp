@@ -1,6 +1,7 @@
 #include "runtime/panels/world_map_panel.h"
 
 #include "runtime/core/input.h"
+#include "runtime/scene/frame_check.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/core/flag_manager.h"
@@ -84,13 +85,8 @@ GameMapPanel::Point GameMapPanel::ringOffset(int32_t i)
 
 GameMapPanel::GameMapPanel() : background(new Texture())
 {
-    background->setX(0);
-    background->setY(0);
-    background->setOffset(0, background->offsetY);
-    background->setOffset(background->offsetX, 0);
     background->setType(TextureType::TILED);
-    background->setTiles(1, background->tilesDown);
-    background->setTiles(background->tilesAcross, 1);
+    background->setTiles(1, 1);
     background->addPiece(new TexturePiece());
 }
 
@@ -117,25 +113,49 @@ void GameMapPanel::refreshIndexes()
 {
     Scene* scene = Scene::instance();
     generation_ = scene ? scene->datafileGeneration() : 0;
-    lockIndex = scene ? scene->datafileIndexByName("GAME_MAP_LOCK", DAT_BITMAP) : -1;
-    flagIndex = scene ? scene->datafileIndexByName("GAME_MAP_FLAG", DAT_BITMAP) : -1;
+    setMarks(selectedWorld, finished, scene ? scene->datafileIndexByName("GAME_MAP_LOCK", DAT_BITMAP) : -1,
+             scene ? scene->datafileIndexByName("GAME_MAP_FLAG", DAT_BITMAP) : -1);
     bindBackground();
 }
 
 bool GameMapPanel::open()
 {
     startOver(true, RESTING);
-    selectedWorld = 1;
+    selectWorld(1);
     markerFrame = 0;
     refreshIndexes();
+    readFinished();
     return true;
 }
 
 void GameMapPanel::reset()
 {
     startOver(false, RESTING);
-    selectedWorld = 1;
+    selectWorld(1);
     markerFrame = 0;
+}
+
+void GameMapPanel::selectWorld(int32_t world) { setMarks(world, finished, lockIndex, flagIndex); }
+
+void GameMapPanel::setMarks(int32_t world, int32_t finishedWorlds, int32_t lock, int32_t flag)
+{
+    if (world == selectedWorld && finishedWorlds == finished && lock == lockIndex && flag == flagIndex)
+        return;
+    selectedWorld = world;
+    finished = finishedWorlds;
+    lockIndex = lock;
+    flagIndex = flag;
+    marksRevision_.advance();
+}
+
+void GameMapPanel::readFinished()
+{
+    FlagManager* flags = FlagManager::instance();
+    int32_t bits = 0;
+    for (int w = 0; w < WORLD_COUNT; ++w)
+        if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
+            bits |= 1 << w;
+    setMarks(selectedWorld, bits, lockIndex, flagIndex);
 }
 
 void GameMapPanel::update()
@@ -148,7 +168,7 @@ void GameMapPanel::update()
         bool moved = false;
         for (int k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}) {
             if (Input::pressedNow(k)) {
-                selectedWorld = neighbour(selectedWorld, k);
+                selectWorld(neighbour(selectedWorld, k));
                 moved = true;
                 break;
             }
@@ -202,16 +222,19 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
             clear_to_color(target, 0);
         return;
     }
+    // What the marks show follows the datafile and the flag manager (both
+    // looked at again on every frame: drawing twice draws the same).
     if (scene->datafileGeneration() != generation_)
         refreshIndexes();
+    readFinished();
 
-    still_.draw(target, {}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
+    still_.draw(target, {background->revision()}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
 
-    // The rings move one path entry every second frame.
-    if (++ticks >= 2) {
+    // The rings move one path entry every second draw call (a frame drawn
+    // again by the frame check is not another call).
+    if (!framecheck::redrawing() && ++ticks >= 2) {
         ticks = 0;
-        if (++markerFrame >= 31)
-            markerFrame = 0;
+        markerFrame = markerFrame + 1 >= 31 ? 0 : markerFrame + 1;
     }
 
     int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
@@ -226,16 +249,10 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
             drawCircle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
         }
 
-    // The open worlds that are finished, one bit each.
-    FlagManager* flags = FlagManager::instance();
-    int32_t finished = 0;
-    for (int w = 0; w < WORLD_COUNT; ++w)
-        if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
-            finished |= 1 << w;
-    marks_.draw(target, {sel, finished, lockIndex, flagIndex}, [&](BITMAP* b) { drawMarks(b, finished); });
+    marks_.draw(target, {marksRevision_.value()}, [this](BITMAP* b) { drawMarks(b); });
 }
 
-void GameMapPanel::drawMarks(BITMAP* target, int32_t finished) const
+void GameMapPanel::drawMarks(BITMAP* target) const
 {
     Scene* scene = Scene::instance();
     if (BITMAP* lock = scene->bitmapAt(lockIndex))

@@ -354,7 +354,7 @@ TEST_F(PanelLegibility, WorldMapPromptAndEveryCaptionRead)
         // Opened afresh for each drawing, so both show the rings alike.
         auto draw = [&](BITMAP* b) {
             m.open();
-            m.selectedWorld = world;
+            m.selectWorld(world);
             m.draw(b);
         };
         drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, draw);

@@ -58,7 +58,7 @@ TEST_F(MenusTest, MapArrowsFollowTheNeighbourGraph)
         for (int k = 0; k < 4; ++k) {
             map.open();
             tick(map); // to the choosing phase
-            map.selectedWorld = from;
+            map.selectWorld(from);
             tick(map, {keys[k]});
             EXPECT_EQ(map.selectedWorld, graph[from - 1][k]) << "from " << from << " key " << k;
             EXPECT_TRUE(map.visible);
@@ -77,7 +77,7 @@ TEST_F(MenusTest, MapChoosesOnlyTheOpenWorlds)
         for (int k : {KEY_ENTER, KEY_SPACE}) {
             map.open();
             tick(map);
-            map.selectedWorld = world;
+            map.selectWorld(world);
             tick(map, {k});
             EXPECT_FALSE(map.isClosed()) << "world " << world;
             EXPECT_EQ(map.result(), 0);
@@ -322,14 +322,14 @@ TEST_F(SaveSlotsTest, ThreeDeletePressesInARowDeleteTheSlot)
         for (int slot = 1; slot <= 3; ++slot)
             writeSlot(slot, 33);
         SaveSlotPanel& slots = openChoosing();
-        EXPECT_EQ(slots.percents[1], 50);
+        EXPECT_EQ(slots.percents()[1], 50);
         tick(slots, {KEY_RIGHT});
         for (int k : c.keys)
             tick(slots, {k});
         int slot = slots.selectedSlot;
         EXPECT_EQ(!dir.exists(slotFile(slot)), c.deleted) << c.name;
         // A deleted slot shows NEW at once.
-        EXPECT_EQ(slots.percents[slot - 1] == -1, c.deleted) << c.name;
+        EXPECT_EQ(slots.percents()[slot - 1] == -1, c.deleted) << c.name;
         EXPECT_TRUE(dir.exists(slotFile(1))) << c.name;
     }
     // Two more presses delete it again once it is marked.
@@ -353,8 +353,8 @@ TEST_F(SaveSlotsTest, EnterStartsOrLoadsTheSlotAndClosesAfterDispersal)
 
     // ENTER on a full slot loads it.
     SaveSlotPanel& slots = openChoosing();
-    EXPECT_EQ(slots.percents[2], 100);
-    EXPECT_EQ(slots.percents[3], -1);
+    EXPECT_EQ(slots.percents()[2], 100);
+    EXPECT_EQ(slots.percents()[3], -1);
     tick(slots, {KEY_RIGHT});
     tick(slots, {KEY_RIGHT});
     tick(slots, {KEY_ENTER});

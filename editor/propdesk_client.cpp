@@ -1,4 +1,4 @@
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 
 #include "editor/answer_checks.h"
 #include "ipc/ipc_message.h"

@@ -4,13 +4,12 @@
 
 #include "runtime/core/flag_manager.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 #include <fstream>
 #include <ostream>
 #include <string>
 
+#include "platform/files.h"
 #include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
 
@@ -83,8 +82,7 @@ bool FlagManager::readSaveFile(const std::string& name, bool* out, int count)
     if (!textio::openForRead(in, "cfg", name, &why)) {
         // A slot that is not there is a new one; anything else in its place
         // (a folder, a FIFO) is said.
-        struct stat st;
-        if (::lstat(("cfg/" + name).c_str(), &st) == 0 || errno != ENOENT)
+        if (platform::nameTaken("cfg/" + name))
             filereport::say("cannot read the save slot", "cfg/" + name, why);
         return false;
     }

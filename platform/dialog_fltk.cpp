@@ -19,6 +19,7 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_utf8.h>
 
+#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
 #include <string>
@@ -504,23 +505,46 @@ std::string fltkFilterFor(const std::vector<FileType>& types)
     return out;
 }
 
+namespace {
+
+// FLTK 1.3's native chooser is GTK 2's, which it loads when it first shows;
+// where GTK 2 cannot be loaded it uses its own chooser. Its search loads GTK
+// 3 too, whose chooser it cannot use (and says so on standard error): where
+// there is no GTK 2, FLTK is told to use its own chooser at once.
+void chooseChooser()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
+    const bool gtk2 = dlopen("libgtk-x11-2.0.so", RTLD_LAZY | RTLD_GLOBAL) ||
+                      dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
+    if (!gtk2)
+        Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+}
+
+} // namespace
+
 bool FltkFileOpenDialog::chooseFile(const FileOpenRequest& request, std::string& path)
 {
+    chooseChooser();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-    // The folder is taken from the working directory.
+    chooser.title("Open");
+    // The folder is taken from the working directory. Folder and answer are
+    // the file system's names, byte for byte: they go through no conversion.
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) {
         std::string folder = cwd;
         if (!request.folder.empty())
             folder += "/" + request.folder;
-        chooser.directory(textToUtf8(folder).c_str());
+        chooser.directory(folder.c_str());
     }
     std::string f = fltkFilterFor(request.types);
     if (!f.empty())
         chooser.filter(textToUtf8(f).c_str());
     if (chooser.show() != 0 || !chooser.filename())
         return false;
-    path = textFromUtf8(chooser.filename());
+    path = chooser.filename();
     return !path.empty();
 }
 

@@ -420,6 +420,7 @@ TEST(DialogToolkit, IntegerCheckAcceptsOnlyASignedIntegerWithBlanksAround)
         {"1 2", false, 0},      {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},       {"2147483648", false, 0},
         {"99999999999999999999", false, 0},
+        {"\t5\r\n", true, 5},    {"\xa0" "5", false, 0},   // the C locale's blanks only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

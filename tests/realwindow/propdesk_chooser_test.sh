@@ -2,7 +2,8 @@
 # no GTK: in every form that has one, the chooser opens in data/, a file is
 # picked in it, and the form answers that file's name. A name the form's 8-bit
 # text cannot carry exactly is refused and named, and the form keeps what it
-# had. Run as: bash propdesk_chooser_test.sh TREE_DIR GAME_BINARY
+# had. The editor loads and saves through the chooser the very files picked.
+# Run as: bash propdesk_chooser_test.sh TREE_DIR GAME_BINARY
 #
 # FLTK 1.3 loads GTK 2 for its chooser at run time (its chooser cannot use
 # GTK 3) and uses a chooser of its own where there is none. Both GTKs are test
@@ -22,8 +23,8 @@ PID=""
 cleanup()
 {
     [ -n "$PID" ] && rw_end_pid "$PID"
+    pd_cleanup
     for o in $PD_OBJECTS; do rm -f "/dev/shm/$o"; done
-    rw_cleanup
 }
 trap cleanup EXIT
 
@@ -238,6 +239,37 @@ CAFE=$'caf\xc3\xa9.lvl'
 : > "$RW_DIR/data/picked.lvl"
 : > "$RW_DIR/data/picked.ani"
 : > "$RW_DIR/data/$CAFE"
+
+# The editor's own road with GTK 2: L, "..." in the "Load File" prompt, 102.lvl
+# picked, OK: the editor loads it; F3, "..." in the "Save File" prompt, the
+# copy saved.lvl picked, OK: the save writes that very file.
+cp "$RW_DIR/data/101.lvl" "$RW_DIR/data/saved.lvl"
+editor_pick()
+{
+    local key="$1" title="$2" file="$3"
+    rw_key "$key"
+    pd_wait_form "$title" 10 || fail "$key showed no '$title' prompt"
+    PID="$(pd_propdesk_pids)"
+    open_chooser "$IS_BROWSE"
+    CHOOSER_KIND="$(loaded_gtk)"
+    [ "$CHOOSER_KIND" = gtk2 ] || fail "the editor's Propdesk has the chooser '$CHOOSER_KIND', expected gtk2"
+    choose "$file"
+    xdotool windowfocus --sync "$PD_WIN" >/dev/null 2>&1
+    pd_click_control $IS_OK
+    pd_wait_form_gone 10 || fail "OK did not close the '$title' prompt"
+    PID=""
+    pd_refocus_game
+}
+rw_enter_editor || fail "window title is '$(rw_window_name)' after F5 on the credits"
+editor_pick l "Load File" 102.lvl
+pd_wait_title "Orba Editor - 102.lvl" 5 || fail "after picking 102.lvl the title is '$(rw_window_name)'"
+before="$(md5sum < "$RW_DIR/data/saved.lvl")"
+editor_pick F3 "Save File" saved.lvl
+pd_wait_title "Orba Editor - saved.lvl" 5 || fail "after the save the title is '$(rw_window_name)'"
+rw_wait_for 5 eval '[ "$(md5sum < "$RW_DIR/data/saved.lvl")" != "$before" ]' ||
+    fail "the save did not write the picked saved.lvl"
+pd_check_area "$RW_DIR/data/saved.lvl" "$RW_DIR/data/102.lvl" || fail "data/saved.lvl does not read like 102.lvl"
+pd_quit_editor
 
 for phase in gtk2 none-gtk3 none; do
     case "$phase" in

@@ -118,6 +118,41 @@ int textIndex(const char* utf8, int offset)
     return offset > 0 ? fl_utf_nb_char(reinterpret_cast<const unsigned char*>(utf8), offset) : 0;
 }
 
+// Whether UTF-8 text has a character that the dialogs' 8-bit text cannot
+// hold.
+bool beyondEightBit(const char* text, int length)
+{
+    const char* end = text + length;
+    for (const char* p = text; p < end;) {
+        int n = 1;
+        if (fl_utf8decode(p, end, &n) > 0xFF)
+            return true;
+        p += n > 0 ? n : 1;
+    }
+    return false;
+}
+
+// An edit that takes no character which its 8-bit text cannot hold: typed or
+// pasted, such text is refused with a message that shows it, instead of
+// coming back from the edit as '?', which would make a name another name.
+template <class Edit>
+class EightBitEdit : public Edit {
+public:
+    EightBitEdit(int x, int y, int w, int h) : Edit(x, y, w, h) {}
+    int handle(int event) override
+    {
+        if ((event == FL_KEYBOARD || event == FL_PASTE) && Fl::event_length() > 0 &&
+            beyondEightBit(Fl::event_text(), Fl::event_length())) {
+            const std::string text(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
+            showMessageBox("This form cannot hold \"" + fileNameForMessage(text) +
+                               "\": its text has only ISO 8859-1 characters. It was not put in.",
+                           "Propdesk", MessageBoxStyle::Ok);
+            return 1;
+        }
+        return Edit::handle(event);
+    }
+};
+
 class Binding;
 
 struct WidgetSlot {
@@ -194,13 +229,13 @@ void Binding::build()
             break;
         }
         case DialogControlKind::Edit: {
-            auto* in = new Fl_Input(x, y, cw, ch);
+            auto* in = new EightBitEdit<Fl_Input>(x, y, cw, ch);
             in->when(FL_WHEN_NEVER);
             wgt = in;
             break;
         }
         case DialogControlKind::MultiLineEdit: {
-            auto* ed = new Fl_Text_Editor(x, y, cw, ch);
+            auto* ed = new EightBitEdit<Fl_Text_Editor>(x, y, cw, ch);
             slot->buffer = new Fl_Text_Buffer();
             ed->buffer(slot->buffer);
             ed->when(FL_WHEN_NEVER);

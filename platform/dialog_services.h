@@ -96,9 +96,9 @@ std::string nameInFolder(const std::string& path, const std::string& folder);
 // forms give such a file when it is typed.
 bool textShowsFileName(const std::string& name);
 
-// A file name as the dialogs' 8-bit text can show it in a message: each UTF-8
-// character of ISO 8859-1 as that character, every other as <U+hex>, any
-// other byte as it is.
+// A file name (or other UTF-8 text) as the dialogs' 8-bit text can show it in
+// a message: each UTF-8 character of ISO 8859-1 as that character, every
+// other as <U+hex>, any other byte as it is.
 std::string fileNameForMessage(const std::string& name);
 
 } // namespace platform

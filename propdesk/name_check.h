@@ -29,11 +29,15 @@ inline bool acceptFormName(platform::CDialog& dialog, int control, const std::st
 constexpr const char* DATA_FOLDER = "data";
 
 // Refuses a picked file on the form: `shown` in the message box, `told` (the
-// same with the name's own bytes) on standard error.
+// same with the name's own bytes) on one line of standard error.
 inline void refusePick(platform::CDialog& dialog, int control, const std::string& shown,
                        const std::string& told)
 {
-    std::fprintf(stderr, "Propdesk: %s\n", told.c_str());
+    std::string line = told;
+    for (char& c : line)
+        if (c == '\n')
+            c = ' ';
+    std::fprintf(stderr, "Propdesk: %s\n", line.c_str());
     platform::showMessageBox(shown, "Propdesk", platform::MessageBoxStyle::Ok);
     dialog.model().setFocus(control);
     dialog.model().selectText(control, 0, -1);
@@ -76,8 +80,8 @@ inline bool pickDataFileName(platform::CDialog& dialog, int control, const std::
         return false;
     }
     if (!platform::textShowsFileName(picked)) {
-        const std::string why = "\" cannot be carried exactly: its UTF-8 characters beyond ASCII "
-                                "would reach the game as other bytes. Rename the file.";
+        const std::string why = "\" cannot be carried exactly:\nits characters beyond ASCII "
+                                "would reach the game as other bytes.\nRename the file.";
         refusePick(dialog, control, label + ": the name \"" + shown + why,
                    label + ": the name \"" + picked + why);
         return false;

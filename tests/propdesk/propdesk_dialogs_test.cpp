@@ -153,8 +153,8 @@ TEST_F(PropdeskDialogs, BrowseTakesAPickedNameByteForByteOrRefusesItByName)
 {
     ScratchDir dir;
     std::filesystem::create_directory("data/sub");
-    const std::string inexact = "\" cannot be carried exactly: its UTF-8 characters beyond ASCII "
-                                "would reach the game as other bytes. Rename the file.";
+    const std::string inexact = "\" cannot be carried exactly:\nits characters beyond ASCII "
+                                "would reach the game as other bytes.\nRename the file.";
     struct Case { std::string file; bool exists; std::string answer; std::string message; };
     const Case cases[] = {
         {"caf\xc3\xa9.lvl", true, "typed.lvl", "File: the name \"caf\xe9.lvl" + inexact},

@@ -2,7 +2,8 @@
 # no GTK: in every form that has one, the chooser opens in data/, a file is
 # picked in it, and the form answers that file's name. A name the form's 8-bit
 # text cannot carry exactly is refused and named, and the form keeps what it
-# had. The editor loads and saves through the chooser the very files picked.
+# had; so is a typed character that the text cannot hold. The editor loads and
+# saves through the chooser the very files picked.
 # Run as: bash propdesk_chooser_test.sh TREE_DIR GAME_BINARY
 #
 # FLTK 1.3 loads GTK 2 for its chooser at run time (its chooser cannot use
@@ -231,9 +232,41 @@ refused()
 
 # xdotool types a letter that the keyboard map lacks by mapping it for a
 # moment on a spare key; the letter gets a key of its own for good instead.
-spare="$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 { k = $2 } END { print k }')"
-[ -n "$spare" ] || fail "no spare key code for the letter"
-xmodmap -e "keycode $spare = eacute Eacute" || fail "cannot map the letter on key code $spare"
+spare="$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 { print $2 }' | tail -n2)"
+[ "$(echo "$spare" | wc -w)" = 2 ] || fail "no two spare key codes for the letters"
+xmodmap -e "keycode ${spare%%[!0-9]*} = eacute Eacute" -e "keycode ${spare##*[!0-9]} = U65E5" ||
+    fail "cannot map the letters on key codes $spare"
+
+# Typed, a character that the form's 8-bit text cannot hold is refused with a
+# message, not taken as '?': the prompt answers what it held with the rest.
+rw_log "-is: typing a character beyond ISO 8859-1"
+write_request prompt_request
+start_form -is "Load Area"
+xdotool windowfocus --sync "$PD_WIN" >/dev/null 2>&1
+box=""
+for try in $(seq 1 10); do
+    xdotool key End
+    LC_ALL=C.UTF-8 xdotool type "$(printf '\xe6\x97\xa5')"
+    for i in $(seq 1 20); do
+        box="$(visible_window Propdesk)"
+        [ -n "$box" ] && break 2
+        sleep 0.1
+    done
+done
+[ -n "$box" ] || fail "no message for a typed character beyond ISO 8859-1"
+pd_root_shot typed-refused
+for i in $(seq 1 30); do
+    xdotool windowfocus "$box" 2>/dev/null
+    xdotool key Return
+    sleep 0.2
+    [ -z "$(visible_window Propdesk)" ] && break
+done
+[ -z "$(visible_window Propdesk)" ] || fail "the message box did not close"
+xdotool windowfocus --sync "$PD_WIN" >/dev/null 2>&1
+xdotool key End
+xdotool type x
+finish_form "$IS_OK"
+[ "$(answer_text $IS_ANSWER)" = typed.lvlx ] || fail "typed 'typed.lvl', U+65E5, 'x': answered '$(answer_text $IS_ANSWER)'"
 
 CAFE=$'caf\xc3\xa9.lvl'
 : > "$RW_DIR/data/picked.lvl"

@@ -1,7 +1,6 @@
 #include "platform/dialog.h"
 
 #include <climits>
-#include <cstring>
 
 namespace platform {
 
@@ -12,7 +11,7 @@ bool parseDialogInt(const std::string& text, int& value)
     size_t i = 0, n = text.size();
     // The C locale's blanks and digits, whatever locale GTK's file chooser
     // has set for the process since.
-    auto blank = [&](size_t k) { return std::strchr(" \t\n\v\f\r", text[k]) != nullptr && text[k] != '\0'; };
+    auto blank = [&](size_t k) { return text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'); };
     while (i < n && blank(i))
         ++i;
     bool negative = false;

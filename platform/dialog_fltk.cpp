@@ -19,6 +19,7 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_utf8.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
@@ -118,36 +119,49 @@ int textIndex(const char* utf8, int offset)
     return offset > 0 ? fl_utf_nb_char(reinterpret_cast<const unsigned char*>(utf8), offset) : 0;
 }
 
-// Whether UTF-8 text has a character that the dialogs' 8-bit text cannot
-// hold.
-bool beyondEightBit(const char* text, int length)
+// The characters of UTF-8 text that the dialogs' 8-bit text cannot hold, as
+// <U+hex>, the first few of them; empty when it holds them all.
+std::string beyondEightBit(const char* text, int length)
 {
+    const int shownAtMost = 4;
     const char* end = text + length;
+    std::string shown;
+    int count = 0;
     for (const char* p = text; p < end;) {
         int n = 1;
-        if (fl_utf8decode(p, end, &n) > 0xFF)
-            return true;
+        const unsigned code = fl_utf8decode(p, end, &n);
         p += n > 0 ? n : 1;
+        if (code <= 0xFF)
+            continue;
+        if (++count <= shownAtMost) {
+            char name[16];
+            std::snprintf(name, sizeof name, "<U+%04X>", code);
+            shown += name;
+        } else if (count == shownAtMost + 1) {
+            shown += "...";
+        }
     }
-    return false;
+    return shown;
 }
 
 // An edit that takes no character which its 8-bit text cannot hold: typed or
-// pasted, such text is refused with a message that shows it, instead of
-// coming back from the edit as '?', which would make a name another name.
+// pasted, such text is refused with a message that shows those characters,
+// instead of coming back from the edit as '?', which would make a name
+// another name.
 template <class Edit>
 class EightBitEdit : public Edit {
 public:
     EightBitEdit(int x, int y, int w, int h) : Edit(x, y, w, h) {}
     int handle(int event) override
     {
-        if ((event == FL_KEYBOARD || event == FL_PASTE) && Fl::event_length() > 0 &&
-            beyondEightBit(Fl::event_text(), Fl::event_length())) {
-            const std::string text(Fl::event_text(), static_cast<size_t>(Fl::event_length()));
-            showMessageBox("This form cannot hold \"" + fileNameForMessage(text) +
-                               "\": its text has only ISO 8859-1 characters. It was not put in.",
-                           "Propdesk", MessageBoxStyle::Ok);
-            return 1;
+        if ((event == FL_KEYBOARD || event == FL_PASTE) && Fl::event_length() > 0) {
+            const std::string refused = beyondEightBit(Fl::event_text(), Fl::event_length());
+            if (!refused.empty()) {
+                showMessageBox("This form cannot hold " + refused +
+                                   ": its text has only ISO 8859-1 characters. It was not put in.",
+                               "Propdesk", MessageBoxStyle::Ok);
+                return 1;
+            }
         }
         return Edit::handle(event);
     }

@@ -36,6 +36,11 @@ fail()
     rw_fail "$@"
 }
 
+# GTK's chooser keeps its settings and recently used files under the user's
+# folders: these are the test's own.
+export XDG_CONFIG_HOME="$RW_DIR/.config" XDG_DATA_HOME="$RW_DIR/.local/share"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" || fail "cannot make the XDG folders"
+
 PROPDESK="$RW_DIR/data/Propdesk"
 [ -x "$PROPDESK" ] || fail "no Propdesk at $PROPDESK"
 pd_shots_dir "$1" propdesk_chooser
@@ -84,11 +89,16 @@ answer_text() { dd if="$RES" bs=1 skip=$((8 + $1)) count="$2" 2>/dev/null | { IF
 IS_BROWSE="233 7 18 14" IS_OK="145 26 50 14" IS_ANSWER="200 1000"
 SP_BROWSE="275 61 18 14" SP_OK="187 233 50 14" SP_ANSWER="124 52"
 
+# The forms run in a folder whose name is not ASCII, holding data/ (a link to
+# the tree's): the chooser must open in its data/ by the folder's very bytes.
+FORM_DIR="$RW_DIR/"$'dossier-\xc3\xa9t\xc3\xa9'
+mkdir "$FORM_DIR" && ln -s "$RW_DIR/data" "$FORM_DIR/data" || fail "cannot make $FORM_DIR"
+
 # start_form OPTION TITLE: Propdesk shows the form; PD_WIN is its window.
 start_form()
 {
     rm -f "$RES"
-    (cd "$RW_DIR" && exec "$PROPDESK" "$1") > "$RW_DIR/propdesk.log" 2>&1 &
+    (cd "$FORM_DIR" && exec "$PROPDESK" "$1") > "$RW_DIR/propdesk.log" 2>&1 &
     PID=$!
     local i
     PD_WIN=""

@@ -7,7 +7,8 @@
 # Run as: bash propdesk_chooser_test.sh TREE_DIR GAME_BINARY
 #
 # FLTK 1.3 loads GTK 2 for its chooser at run time (its chooser cannot use
-# GTK 3) and uses a chooser of its own where there is none. Both GTKs are test
+# GTK 3) and uses a chooser of its own where there is none; with GTK 3 alone
+# Propdesk uses that one at once, without loading GTK 3. Both GTKs are test
 # dependencies (scripts/setup.sh); the test hides them one after the other by
 # mounting an empty file over each library, in the mount namespace that lib.sh
 # gives the test, so a program started afterwards cannot load it.
@@ -314,17 +315,20 @@ rw_wait_for 5 eval '[ "$(md5sum < "$RW_DIR/data/saved.lvl")" != "$before" ]' ||
 pd_check_area "$RW_DIR/data/saved.lvl" "$RW_DIR/data/102.lvl" || fail "data/saved.lvl does not read like 102.lvl"
 pd_quit_editor
 
-for phase in gtk2 none-gtk3 none; do
-    case "$phase" in
-        none-gtk3) hide_library "$GTK2" ;;
+# Each phase: the GTKs left installed, and the chooser that must show.
+for phase in "gtk2+gtk3 gtk2" "gtk3 none" "none none"; do
+    set -- $phase
+    installed="$1" kind="$2"
+    rw_log "installed: $installed"
+    case "$installed" in
+        gtk3) hide_library "$GTK2" ;;
         none) hide_library "$GTK3" ;;
     esac
-    kind="${phase%-*}"
     write_request prompt_request
     pick -is "Load Area" IS picked.lvl "$kind"
     write_request sprite_request
     pick -sp "Edit Sprite" SP picked.ani "$kind"
-    [ "$phase" = none-gtk3 ] && continue
+    [ "$installed" = gtk3 ] && continue  # the same chooser as with none
     write_request prompt_request
     refused "$kind"
 done

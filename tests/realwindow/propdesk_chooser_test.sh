@@ -48,8 +48,9 @@ pd_shots_dir "$1" propdesk_chooser
 
 # FLTK and the X libraries linked into Propdesk must stay its own: GTK's
 # shared X libraries, loaded beside them, would bind to any of their symbols
-# that Propdesk exported. Only the C library's (copied) streams may be there.
-exported="$(nm -D --defined-only "$PROPDESK" | awk '$3 !~ /@GLIBC_/ { print $3 }')"
+# that Propdesk exported. Only the C library's (copied) streams may be there,
+# and in a sanitizer build the sanitizers' own variables.
+exported="$(nm -D --defined-only "$PROPDESK" | awk '$3 !~ /@GLIBC_|^__(asan|ubsan|lsan)_/ { print $3 }')"
 [ -z "$exported" ] || fail "Propdesk exports symbols of what is linked into it: $(echo $exported | head -c 300)"
 
 # The GTK libraries FLTK looks for, as files (their links resolved).

@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 source scripts/as_caller.sh
 
 pkgs=(cmake g++ clang libclang-rt-dev make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev libxinerama-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils x11-apps imagemagick)
+      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils x11-apps imagemagick
+      libgtk2.0-0 libgtk-3-0)  # GTK 2 and 3: Propdesk's file chooser is tested with each
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

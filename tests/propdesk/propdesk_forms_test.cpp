@@ -412,6 +412,8 @@ TEST_F(Forms, SpriteIntegerCheckKeepsTheFormOpenOnTheBadEdit)
 // typed would be; the other edits keep what was typed into them.
 TEST_F(Forms, SpriteBrowseTakesTheNamesOfFilesInDataAndKeepsWhatWasTyped)
 {
+    ScratchDir dir;
+    dir.write("data/orbatilt.ani", "");
     run("-sp", packetWith(sprite(2)), [this](HeadlessSession& s) {
         s.type(S::IDC_X, "17");
         ui.files.path = "data/orbatilt.ani";

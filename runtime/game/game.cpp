@@ -150,6 +150,7 @@ bool Game::init()
 
 bool Game::shutdown()
 {
+    releaseScreens();
     SpriteManager::destroy();
     Hero::destroy();
     if (EditorStates* editor = connectedEditor())

@@ -36,33 +36,50 @@ constexpr int DARK_BROWN = 13;
 constexpr int NEAR_BLACK = 17;
 constexpr int DARK_BLUE = 20;
 
-// The configuration steps every screen shares; a missing key skips its step.
-void loadDatafileFrom(const char* key)
+// ---- the configuration's steps, each told when it cannot be taken
+std::string datafilePath() { return "data/" + Scene::instance()->datafileName; }
+
+// Why the configuration holds no such key, in a few words.
+std::string noKeyReason()
 {
-    std::string name;
     Config* config = Config::instance();
-    if (config && config->getString(key, name))
-        Scene::instance()->loadDatafile(name);
+    if (!config)
+        return "no configuration";
+    return config->problem.empty() ? "no such key" : config->problem;
 }
 
-void setPaletteFrom(const char* key)
+// The value of a key the screen cannot do without. Without the key: false,
+// standard error names the file and the key (and why the file gave none),
+// and the error screen says the same.
+bool requiredValue(Game& game, const char* key, std::string& value)
 {
-    std::string name;
     Config* config = Config::instance();
-    if (config && config->getString(key, name))
-        Scene::instance()->setPaletteByName(name);
+    if (config && config->getString(key, value))
+        return true;
+    const std::string why = noKeyReason();
+    filereport::say(std::string("cannot find the key ") + key + " in", Config::PATH, why);
+    std::string line = std::string("Error: no key ") + key + " in " + Config::PATH;
+    if (why != "no such key")
+        line += " (" + why + ")";
+    game.failWithFile(line, filereport::workingFolder());
+    return false;
 }
 
-void setFontFrom(const char* key)
+// An object `key` names that the datafile does not hold: standard error and
+// the error screen name the object, the datafile, the key and the file.
+void failNotFound(Game& game, const std::string& kind, const char* key, const std::string& name)
 {
-    std::string name;
-    Config* config = Config::instance();
-    if (config && config->getString(key, name))
-        Scene::instance()->setFontByName(name);
+    const std::string datafile = datafilePath();
+    filereport::say("cannot find the " + kind + " " + name + " (" + key + " in " + Config::PATH + ") in", datafile,
+                    "no " + kind + " of that name");
+    game.failWithFile("Error: no " + kind + " " + name + " in " + datafile + "\nnamed by " + key + " in " +
+                          Config::PATH,
+                      filereport::workingFolder());
 }
 
-// Names the screen's music and its volume percent; true when the current
-// datafile holds the music.
+// Names the screen's music and its volume percent; true when the datafile
+// holds the music. Music that cannot be found is said on standard error
+// only: the screen goes on, silent.
 bool setMusicFrom(const char* musicKey, const char* volumeKey)
 {
     Config* config = Config::instance();
@@ -71,12 +88,19 @@ bool setMusicFrom(const char* musicKey, const char* volumeKey)
         return false;
     bool found = false;
     std::string name;
-    if (config->getString(musicKey, name))
+    if (!config->getString(musicKey, name)) {
+        filereport::say(std::string("cannot find the key ") + musicKey + " in", Config::PATH,
+                        noKeyReason() + "; no music plays");
+    } else {
         found = sound->setMusic(name, 0, -1);
+        if (!found)
+            filereport::say("cannot find the music " + name + " (" + musicKey + " in " + Config::PATH + ") in",
+                            datafilePath(), "no music of that name; none plays");
+    }
     // A percent of the music volume: held within 0 to 100; -1 keeps the
     // percent as it is.
     int percent = 0;
-    if (config->getInt(volumeKey, percent))
+    if (volumeKey && config->getInt(volumeKey, percent))
         sound->setMusicVolumePercent(percent == -1 ? -1 : percent < 0 ? 0 : percent > 100 ? 100 : percent);
     return found;
 }
@@ -202,17 +226,34 @@ void Screen::update(Game& game)
 
 bool Screen::takeEntrySteps(Game& game)
 {
-    if (entry_.datafileKey)
-        loadDatafileFrom(entry_.datafileKey);
+    Scene* scene = Scene::instance();
+    std::string name;
+    if (entry_.datafileKey) {
+        if (!requiredValue(game, entry_.datafileKey, name))
+            return false;
+        scene->loadDatafile(name);
+    }
     // Nothing is taken from a datafile that is not there.
     if (entry_.needsDatafile && game.failWithoutDatafile())
         return false;
-    if (entry_.paletteKey)
-        setPaletteFrom(entry_.paletteKey);
+    if (entry_.paletteKey) {
+        if (!requiredValue(game, entry_.paletteKey, name))
+            return false;
+        if (!scene->setPaletteByName(name)) {
+            failNotFound(game, "palette", entry_.paletteKey, name);
+            return false;
+        }
+    }
     if (entry_.musicKey)
         musicFound_ = setMusicFrom(entry_.musicKey, entry_.musicVolumeKey);
-    if (entry_.gameFont)
-        setFontFrom("GAME_FONT");
+    if (entry_.gameFont) {
+        if (!requiredValue(game, "GAME_FONT", name))
+            return false;
+        if (!scene->setFontByName(name)) {
+            failNotFound(game, "font", "GAME_FONT", name);
+            return false;
+        }
+    }
     return true;
 }
 

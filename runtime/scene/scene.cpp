@@ -485,20 +485,22 @@ void Scene::setPalette(RGB* pal)
     scenery_->changed();
 }
 
-void Scene::setPaletteByName(const std::string& name)
+bool Scene::setPaletteByName(const std::string& name)
 {
     RGB* found = paletteAt(datafileIndexByName(name.c_str(), DAT_PALETTE));
     if (found)
         palette = found;
     rebuildColours();
     scenery_->changed();
+    return found != nullptr;
 }
 
-void Scene::setFontByName(const std::string& name)
+bool Scene::setFontByName(const std::string& name)
 {
     FONT* found = fontAt(datafileIndexByName(name.c_str(), DAT_FONT));
     if (found)
         font = found;
+    return found != nullptr;
 }
 
 int32_t Scene::colour(int i) const

@@ -104,8 +104,10 @@ public:
     // attachDatafile(nullptr, "") is called or the Scene is destroyed.
     void attachDatafile(DATAFILE* data, const std::string& name);
     void setPalette(RGB* pal);
-    void setPaletteByName(const std::string& name);
-    void setFontByName(const std::string& name);
+    // The palette or font object of that name in the datafile; false, and
+    // the one in use kept, when the datafile holds none of that name.
+    bool setPaletteByName(const std::string& name);
+    bool setFontByName(const std::string& name);
     int32_t colour(int i) const;
     // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
     // DAT_FONT, DAT_SAMPLE, DAT_MIDI) whose NAME equals name without regard to

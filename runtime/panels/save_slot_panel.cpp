@@ -56,8 +56,10 @@ void SaveSlotPanel::lookUpPictures()
 void SaveSlotPanel::readPercents()
 {
     FlagManager* flags = FlagManager::instance();
-    for (int k = 0; k < SLOT_COUNT; ++k)
-        percents[k] = flags ? flags->slotPercent(k + 1) : -1;
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        percents[k] = -1;
+        damaged[k] = flags && flags->slotState(k + 1, percents[k]) == SlotState::DAMAGED;
+    }
 }
 
 void SaveSlotPanel::startChoice(bool shown)
@@ -66,6 +68,7 @@ void SaveSlotPanel::startChoice(bool shown)
     selectedSlot = 1;
     deleteTarget = 0;
     deletePresses = 0;
+    takeTarget = 0;
 }
 
 bool SaveSlotPanel::open()
@@ -115,25 +118,15 @@ void SaveSlotPanel::update()
                 --selectedSlot;
             deleteTarget = 0;
             deletePresses = 0;
+            takeTarget = 0;
         } else if (Input::pressedNow(KEY_RIGHT)) {
             if (selectedSlot < SLOT_COUNT)
                 ++selectedSlot;
             deleteTarget = 0;
             deletePresses = 0;
+            takeTarget = 0;
         } else if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) {
-            setPhase(DISPERSING);
-            resultValue = selectedSlot;
-            if (flags) {
-                flags->selectSlot(selectedSlot);
-                if (flags->slotPercent(selectedSlot) == -1)
-                    // A new game in this slot. A failed write is kept by the
-                    // flag manager; the save-slot screen tells the player.
-                    flags->writeProgress();
-                else
-                    flags->loadProgress();
-            }
-            for (auto& box : boxes)
-                box->disperse();
+            take();
         } else if (Input::pressedNow(KEY_DEL)) {
             if (deleteTarget == selectedSlot) {
                 if (++deletePresses >= 2) {
@@ -145,6 +138,7 @@ void SaveSlotPanel::update()
                 deletePresses = 0;
             }
             deleteTarget = selectedSlot;
+            takeTarget = 0;
             ticks = PERCENT_REFRESH_TICKS;
         }
     }
@@ -158,6 +152,39 @@ void SaveSlotPanel::update()
         ticks = 0;
         readPercents();
     }
+}
+
+void SaveSlotPanel::take()
+{
+    FlagManager* flags = FlagManager::instance();
+    int percent = -1;
+    // The slot read afresh: what lies there now counts.
+    const SlotState state = flags ? flags->slotState(selectedSlot, percent) : SlotState::NEW;
+    const int k = selectedSlot - 1;
+    percents[k] = percent;
+    damaged[k] = state == SlotState::DAMAGED;
+    if (state == SlotState::DAMAGED && takeTarget != selectedSlot) {
+        // Asked first; ENTER or SPACE again takes it.
+        takeTarget = selectedSlot;
+        deleteTarget = 0;
+        deletePresses = 0;
+        return;
+    }
+    takeTarget = 0;
+    setPhase(DISPERSING);
+    resultValue = selectedSlot;
+    if (flags) {
+        flags->selectSlot(selectedSlot);
+        // A new game in this slot (a damaged one kept beside it first). A
+        // failed write is kept by the flag manager; the save-slot screen
+        // tells the player.
+        if (state == SlotState::SAVED)
+            flags->loadProgress();
+        else if (state == SlotState::NEW || flags->setDamagedSlotAside(selectedSlot))
+            flags->writeProgress();
+    }
+    for (auto& box : boxes)
+        box->disperse();
 }
 
 void SaveSlotPanel::draw(BITMAP* target)
@@ -176,7 +203,9 @@ void SaveSlotPanel::draw(BITMAP* target)
                 drawPicture(target, k + 1 == selectedSlot ? selected : other, pictureX(k), 203);
         }
     }
-    texts_.draw(target, {percents[0], percents[1], percents[2], percents[3]}, [this](BITMAP* b) { drawTexts(b); });
+    // A damaged slot's percentage (-1) is kept as -2.
+    auto shown = [this](int k) { return damaged[k] ? -2 : percents[k]; };
+    texts_.draw(target, {shown(0), shown(1), shown(2), shown(3), takeTarget}, [this](BITMAP* b) { drawTexts(b); });
 }
 
 void SaveSlotPanel::drawTexts(BITMAP* target) const
@@ -190,7 +219,10 @@ void SaveSlotPanel::drawTexts(BITMAP* target) const
     text("Select Saved Game File...", 319, 149, 0);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         const int p = pictureX(k);
-        if (percents[k] == -1) {
+        if (damaged[k]) {
+            text("DAMAGED", p + 39, 296, 19);
+            text("DAMAGED", p + 37, 294, 3);
+        } else if (percents[k] == -1) {
             text("NEW", p + 39, 296, 19);
             text("NEW", p + 37, 294, 12);
         } else {
@@ -200,6 +232,16 @@ void SaveSlotPanel::drawTexts(BITMAP* target) const
             text("Continue", p + 37, 294, 0);
             text(percent, p + 39, 323, 19);
             text(percent, p + 37, 321, 0);
+        }
+    }
+    if (takeTarget >= 1 && takeTarget <= SLOT_COUNT) {
+        // The question, under the boxes, drawn as the heading is.
+        char first[48];
+        std::snprintf(first, sizeof first, "Slot %d is damaged: ENTER again", static_cast<int>(takeTarget));
+        const char* const lines[] = {first, "starts it anew, keeping the old file."};
+        for (int i = 0; i < 2; ++i) {
+            text(lines[i], 321, 371 + 24 * i, 19);
+            text(lines[i], 319, 369 + 24 * i, 0);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/file_report.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/core/game_random.h"
 #include "runtime/core/config.h"
 #include "runtime/game/game.h"
@@ -684,6 +685,54 @@ TEST_F(ScreensTest, WorldMapResultOutsideTheWorldsIsAnError)
     tick();
     EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
     EXPECT_EQ(game.errorMessage, "Error: Could not open area file 305.lvl");
+}
+
+// The damaged slot of a world 1 finished with a bad checksum: it used to show
+// as NEW and be written over without a word. Standard error names the file
+// and the reason; ENTER asks under the boxes; ENTER again starts a new game
+// there, keeping the damaged file beside it.
+TEST_F(ScreensTest, ADamagedSlotIsNamedAskedAboutAndKeptBesideTheNewOne)
+{
+    std::string areas(66, 'F');
+    for (int i = 0; i < 11; ++i)
+        areas[i] = 'T';
+    const std::string damaged = areas + "0000";
+    dir.write("cfg/game_1.sav", damaged);
+    start(GameState::SAVE_SLOTS);
+    // As the title leaves them.
+    Scene::instance()->loadDatafile("title.dat");
+    ASSERT_TRUE(Scene::instance()->setPaletteByName("TITLE_PAL"));
+    testing::internal::CaptureStderr();
+    tick(); // entry
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "game: cannot read the save slot cfg/game_1.sav (looked for in " + fs::current_path().string() +
+                  "): damaged: its checksum does not match its areas\n");
+    SaveSlotPanel* slots = SaveSlotPanel::instance();
+    EXPECT_TRUE(slots->damaged[0]);
+    // White pixels of the question's band, and of its ends within the frame.
+    auto questionPixels = [&](int x0, int x1) {
+        game.draw();
+        int n = 0;
+        for (int y = 360; y <= 420; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += pixel(x, y) == colour(0);
+        return n;
+    };
+    for (int t = 0; t < 40; ++t)
+        tick();
+    EXPECT_EQ(questionPixels(0, 639), 0);
+    tick({KEY_ENTER});
+    EXPECT_EQ(game.state, GameState::SAVE_SLOTS);
+    EXPECT_EQ(slots->phase, SaveSlotPanel::CHOOSING) << "asked, not taken";
+    EXPECT_GT(questionPixels(0, 639), 0);
+    EXPECT_EQ(questionPixels(0, 7) + questionPixels(632, 639), 0) << "the question fits inside the frame";
+    EXPECT_EQ(dir.read("cfg/game_1.sav"), damaged);
+    tick({KEY_ENTER});
+    EXPECT_GT(ticksUntilStateChanges(200), 0);
+    EXPECT_EQ(game.state, GameState::WORLD_MAP);
+    EXPECT_EQ(dir.read("cfg/game_1.sav.damaged"), damaged);
+    EXPECT_EQ(FlagManager::instance()->slotPercent(1), 0) << "a new game";
+    EXPECT_TRUE(game.notice.empty());
 }
 
 // ---------------------------------------------------------------- end and error

@@ -39,13 +39,18 @@ constexpr int DARK_BLUE = 20;
 // ---- the configuration's steps, each told when it cannot be taken
 std::string datafilePath() { return "data/" + Scene::instance()->datafileName; }
 
-// Why the configuration holds no such key, in a few words.
-std::string noKeyReason()
+// Why the configuration holds no such key, in a few words; "" when the file
+// was read and simply lacks it.
+std::string configurationProblem()
 {
     Config* config = Config::instance();
-    if (!config)
-        return "no configuration";
-    return config->problem.empty() ? "no such key" : config->problem;
+    return !config ? "no configuration" : config->problem;
+}
+
+std::string noKeyReason()
+{
+    const std::string problem = configurationProblem();
+    return problem.empty() ? "no such key" : problem;
 }
 
 // The value of a key the screen cannot do without. Without the key: false,
@@ -56,11 +61,11 @@ bool requiredValue(Game& game, const char* key, std::string& value)
     Config* config = Config::instance();
     if (config && config->getString(key, value))
         return true;
-    const std::string why = noKeyReason();
-    filereport::say(std::string("cannot find the key ") + key + " in", Config::PATH, why);
+    filereport::say(std::string("cannot find the key ") + key + " in", Config::PATH, noKeyReason());
     std::string line = std::string("Error: no key ") + key + " in " + Config::PATH;
-    if (why != "no such key")
-        line += " (" + why + ")";
+    const std::string problem = configurationProblem();
+    if (!problem.empty())
+        line += " (" + problem + ")";
     game.failWithFile(line, filereport::workingFolder());
     return false;
 }

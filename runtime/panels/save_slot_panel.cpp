@@ -221,7 +221,7 @@ void SaveSlotPanel::drawTexts(BITMAP* target) const
         const int p = pictureX(k);
         if (damaged[k]) {
             text("DAMAGED", p + 39, 296, 19);
-            text("DAMAGED", p + 37, 294, 3);
+            text("DAMAGED", p + 37, 294, 6);
         } else if (percents[k] == -1) {
             text("NEW", p + 39, 296, 19);
             text("NEW", p + 37, 294, 12);

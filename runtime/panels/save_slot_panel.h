@@ -70,7 +70,7 @@ private:
     uint32_t generation_ = 0;
     // The texts kept while the percentages stay (they lie below every box
     // and picture, so drawing them after all of these changes nothing).
-    KeptStill texts_{{0, 3, 12, 19}};
+    KeptStill texts_{{0, 6, 12, 19}};
 
     static SaveSlotPanel* instance_;
 };

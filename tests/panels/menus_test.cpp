@@ -443,7 +443,7 @@ TEST_F(SaveSlotsTest, ADamagedSlotsWordAndQuestionAreDrawn)
 {
     dir.write(slotFile(1), "damaged");
     scene->setPalette(default_palette); // the colours told apart
-    ASSERT_NE(scene->colour(3), scene->colour(0));
+    ASSERT_NE(scene->colour(6), scene->colour(0));
     SaveSlotPanel& slots = openChoosing();
     auto lit = [&](int x0, int y0, int x1, int y1, int colour) {
         clear_to_color(scene->backBuffer(), 0);
@@ -454,9 +454,9 @@ TEST_F(SaveSlotsTest, ADamagedSlotsWordAndQuestionAreDrawn)
                 n += getpixel(scene->backBuffer(), x, y) == scene->colour(colour);
         return n;
     };
-    // "DAMAGED" in red under slot 1, nothing red under slot 2 ("NEW").
-    EXPECT_GT(lit(85, 290, 165, 310, 3), 0);
-    EXPECT_EQ(lit(215, 290, 295, 310, 3), 0);
+    // "DAMAGED" in orange under slot 1, nothing orange under slot 2 ("NEW").
+    EXPECT_GT(lit(85, 290, 165, 310, 6), 0);
+    EXPECT_EQ(lit(215, 290, 295, 310, 6), 0);
     EXPECT_EQ(lit(8, 360, 631, 420, 0), 0) << "no question yet";
     tick(slots, {KEY_ENTER});
     EXPECT_GT(lit(8, 360, 631, 420, 0), 0) << "the question under the boxes";

@@ -50,16 +50,16 @@ void Config::load()
         refuse(why, why);
         return;
     }
-    // No more than the bound and one byte is read, so a file that grows
+    // No more than the bound and a block is read, so a file that grows
     // meanwhile is refused too; the size opened names how large it is.
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     std::string text;
     if (size >= 0 && static_cast<std::uintmax_t>(size) <= MAX_BYTES) {
-        text.resize(static_cast<std::size_t>(MAX_BYTES) + 1);
-        in.read(&text[0], static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
+        char block[4096];
+        while (text.size() <= MAX_BYTES && (in.read(block, sizeof block) || in.gcount() > 0))
+            text.append(block, static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) {
         refuse("read error", "read error");

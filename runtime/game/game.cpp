@@ -151,6 +151,7 @@ bool Game::init()
 
 bool Game::shutdown()
 {
+    releaseScreens();
     SpriteManager::destroy();
     Hero::destroy();
     if (EditorStates* editor = connectedEditor())

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "runtime/core/types.h"
@@ -18,6 +19,7 @@ void timerTick();
 void onCloseButton();
 
 class Game;
+struct GameScreens;
 
 // The three steps of a main-loop cycle that touch the outside world. The game
 // uses the defaults; tests put their own in place to drive the loop.
@@ -94,6 +96,10 @@ public:
     bool updatePause();
     bool updateEndScreen();
     bool updateErrorScreen();
+    // The screens' objects, each with its own values (screens.h); made on
+    // first use, let go by shutdown.
+    GameScreens& screens();
+    void releaseScreens();
     // The editing states and test play: the connected editor's (nothing
     // without one).
     bool updateEditor();
@@ -147,6 +153,9 @@ public:
     // updates (the hero last), triggers, panels, animation sync, scenery, sound.
     // Play and test play run it while no dialogue is open.
     void updateWorld();
+
+private:
+    std::shared_ptr<GameScreens> screens_;
 };
 
 // Sets the window's title and keeps it (under no display only kept).

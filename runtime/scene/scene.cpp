@@ -13,6 +13,7 @@
 
 #include "runtime/core/file_report.h"
 #include "runtime/core/free_ids.h"
+#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/datafile_check.h"
@@ -482,19 +483,21 @@ void Scene::setPalette(RGB* pal)
     rebuildColours();
 }
 
-void Scene::setPaletteByName(const std::string& name)
+bool Scene::setPaletteByName(const std::string& name)
 {
     RGB* found = paletteAt(datafileIndexByName(name.c_str(), DAT_PALETTE));
     if (found)
         palette = found;
     rebuildColours();
+    return found != nullptr;
 }
 
-void Scene::setFontByName(const std::string& name)
+bool Scene::setFontByName(const std::string& name)
 {
     FONT* found = fontAt(datafileIndexByName(name.c_str(), DAT_FONT));
     if (found)
         setFont(found);
+    return found != nullptr;
 }
 
 void Scene::setFont(FONT* f)
@@ -810,7 +813,7 @@ void Scene::load(std::istream& in)
     // The textures read get the free ids in file order, as addTexture would
     // give them one by one.
     FreeIds textureIds(drawList, levelTextureId);
-    for (int i = 0; i < count && in; ++i) {
+    for (int i = 0; i < count && in && arealimits::countOne(in, arealimits::Thing::TEXTURES); ++i) {
         int tx = 0, ty = 0;
         textio::readInt(in, tx);
         textio::readInt(in, ty);
@@ -830,7 +833,7 @@ void Scene::load(std::istream& in)
     int aniCount = 0;
     textio::readInt(in, aniCount);
     FreeIds aniIds(animatedTextures, aniTextureId);
-    for (int i = 0; i < aniCount && in; ++i) {
+    for (int i = 0; i < aniCount && in && arealimits::countOne(in, arealimits::Thing::ANIMATED_TEXTURES); ++i) {
         AnimatedTexture* a = new AnimatedTexture();
         a->load(in, datafile);
         if (!in) {

@@ -100,8 +100,10 @@ public:
     // attachDatafile(nullptr, "") is called or the Scene is destroyed.
     void attachDatafile(DATAFILE* data, const std::string& name);
     void setPalette(RGB* pal);
-    void setPaletteByName(const std::string& name);
-    void setFontByName(const std::string& name);
+    // The palette or font object of that name in the datafile; false, and
+    // the one in use kept, when the datafile holds none of that name.
+    bool setPaletteByName(const std::string& name);
+    bool setFontByName(const std::string& name);
     // The font of every text from now on (null: Allegro's own).
     void setFont(FONT* f);
     // Advanced whenever what every drawing takes its colours, pictures and

@@ -380,6 +380,26 @@ TEST_F(PanelLegibility, SaveSlotTextsReadForNewAndUsedSlots)
     report("save slots", checkWords("save slots", drawn, plain, scene->palette, 6));
 }
 
+// A damaged slot's word, and the question ENTER on it asks under the boxes.
+TEST_F(PanelLegibility, DamagedSlotAndItsQuestionRead)
+{
+    use("title.dat", "TITLE_PAL");
+    dir.write("cfg/game_3.sav", "not a slot");
+    SaveSlotPanel& s = *SaveSlotPanel::create();
+    ASSERT_TRUE(s.open());
+    for (int i = 0; i < 100 && s.phase != SaveSlotPanel::CHOOSING; ++i)
+        tick(s);
+    ASSERT_EQ(s.phase, SaveSlotPanel::CHOOSING);
+    tick(s, {KEY_RIGHT});
+    tick(s, {KEY_RIGHT});
+    tick(s, {KEY_ENTER});
+    ASSERT_EQ(s.takeTarget, 3);
+    const int back = scene->colour(20);
+    drawBoth([&](BITMAP* b) { clear_to_color(b, back); }, [&](BITMAP* b) { s.draw(b); });
+    // The heading's, the four slots' and the question's.
+    report("damaged slot", checkWords("damaged slot", drawn, plain, scene->palette, 15));
+}
+
 // The title screen draws the logo with its left edge at x 87: the picture is
 // as wide as that centres on the screen, and its lettering stands in its
 // middle.

@@ -31,7 +31,7 @@ record()
 # pass of their own, the others as the first PASS.
 ctest_record()
 {
-  local log="$1" rest="$2" pattern pass
+  local log="$1" rest="$2" pass i
   shift 2
   declare -A ran=() passed=() failed=()
   local names=("$rest") patterns=() passes=() line name result

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the headless ones and the real-window
-# ones under Xvfb, then the headless ones again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzz targets (scripts/run-fuzz.sh); it
+# ones under Xvfb; the real-window ones again with the frame check (every frame
+# drawn with the caches compared with the plain drawing, build-check/); the
+# headless ones again built with AddressSanitizer and UndefinedBehaviorSanitizer
+# and the frame check; then the fuzz targets (scripts/run-fuzz.sh); it
 # fails when any of them fails, and ends with a summary: each pass, how many
 # it ran and passed, and the names of those that failed. Everything but the
 # installation of missing packages runs as the user who called the script
@@ -68,10 +70,25 @@ as_caller ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 2>&
   as_caller tee build/ctest.log || status=1
 ctest_record build/ctest.log "headless tests" '^realwindow\.' "real-window tests"
 
+# The real-window tests with the frame check: only the game, Propdesk and the
+# tests' tree are built for them.
+step "the real-window tests with the frame check"
+as_caller cmake -S . -B build-check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=OFF -DFRAME_CHECK=ON >/dev/null
+if as_caller cmake --build build-check -j"$jobs" --target game Propdesk test_tree >build-check/build.log 2>&1; then
+  as_caller ctest --test-dir build-check --output-on-failure -j"$jobs" --timeout 600 -R '^realwindow\.' 2>&1 |
+    as_caller tee build-check/ctest.log || status=1
+  ctest_record build-check/ctest.log "test tree (frame check)" '^realwindow\.' "real-window, frame check"
+else
+  tail -n 40 build-check/build.log >&2
+  echo "run-tests: the frame-check build failed" >&2
+  status=1
+  summary+=("$(printf '%-28s %s' "real-window, frame check" "not run: the build failed (build-check/build.log)")")
+fi
+
 # Allegro's inline fixed-point functions shift negative values left (defined
 # behaviour for this compiler, and in C++20); that one check is left out.
-step "the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-as_caller cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_BENCH=OFF \
+step "the tests under AddressSanitizer and UndefinedBehaviorSanitizer, with the frame check"
+as_caller cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_BENCH=OFF -DFRAME_CHECK=ON \
   -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   >/dev/null
 if as_caller cmake --build build-sanitize -j"$jobs" >build-sanitize/build.log 2>&1; then
@@ -79,12 +96,12 @@ if as_caller cmake --build build-sanitize -j"$jobs" >build-sanitize/build.log 2>
     LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 300 -E '^realwindow\.' 2>&1 |
     as_caller tee build-sanitize/ctest.log || status=1
-  ctest_record build-sanitize/ctest.log "tests under the sanitizers"
+  ctest_record build-sanitize/ctest.log "sanitizers, frame check"
 else
   tail -n 40 build-sanitize/build.log >&2
   echo "run-tests: the sanitizer build failed" >&2
   status=1
-  summary+=("$(printf '%-28s %s' "tests under the sanitizers" "not run: the build failed (build-sanitize/build.log)")")
+  summary+=("$(printf '%-28s %s' "sanitizers, frame check" "not run: the build failed (build-sanitize/build.log)")")
 fi
 
 # Every reader of outside input under libFuzzer, about 20 s per target.

@@ -489,6 +489,49 @@ TEST_F(SceneTest, ClearAllEmptiesTheAreaButKeepsTheRainWord)
     EXPECT_EQ(scene->nextFreeAnimatedTextureId(), 1);
 }
 
+// What a cache of the whole draw list keeps its drawing by: every change to
+// what is listed moves drawnRevision on, even where the textures themselves
+// stay as they are (a texture with no pieces yet, a slot taken out and kept).
+TEST_F(SceneTest, EveryChangeOfTheListMovesTheDrawnRevisionOn)
+{
+    struct Change {
+        const char* what;
+        std::function<void(Scene&, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot*)> make;
+    };
+    const Change changes[] = {
+        {"slot added", [](Scene& s, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot* spare) { s.addTexture(spare); }},
+        {"slot removed", [](Scene& s, DrawSlot* kept, Texture*, AnimatedTexture*, DrawSlot*) { s.removeTexture(kept); }},
+        {"slots removed",
+         [](Scene& s, DrawSlot* kept, Texture*, AnimatedTexture*, DrawSlot*) { s.removeTextures({kept}); }},
+        {"texture deleted", [](Scene& s, DrawSlot*, Texture* own, AnimatedTexture*, DrawSlot*) { s.deleteTexture(own); }},
+        {"animated texture added",
+         [](Scene& s, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot*) { s.addAnimatedTexture(new AnimatedTexture()); }},
+        {"animated texture deleted",
+         [](Scene& s, DrawSlot*, Texture*, AnimatedTexture* a, DrawSlot*) { s.deleteAnimatedTexture(a); }},
+        {"all cleared", [](Scene& s, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot*) { s.clearAll(); }},
+    };
+    for (const Change& c : changes) {
+        // A sprite's frame (not the Scene's to end), the area's own texture
+        // and an animated texture, none of them with pieces yet.
+        Texture frame, spareFrame;
+        DrawSlot* kept = new DrawSlot{&frame};
+        DrawSlot* spare = new DrawSlot{&spareFrame};
+        Texture* own = new Texture();
+        own->setLevelOwned(true);
+        ASSERT_TRUE(scene->addTexture(kept));
+        ASSERT_TRUE(scene->addTexture(new DrawSlot{own}));
+        AnimatedTexture* animated = new AnimatedTexture();
+        scene->addAnimatedTexture(animated);
+        const uint64_t before = scene->drawnRevision();
+        c.make(*scene, kept, own, animated, spare);
+        EXPECT_NE(scene->drawnRevision(), before) << c.what;
+        scene->removeTextures({kept, spare});
+        scene->clearAll();
+        delete kept;
+        delete spare;
+    }
+}
+
 TEST_F(SceneTest, ScreenGoesThroughTheOutputSeamAndScreenshotIsWritten)
 {
     ScratchDir dir;

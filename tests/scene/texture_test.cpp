@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -316,6 +317,64 @@ TEST_F(TextureTest, RemovePieceIgnoresIndicesOutsideTheList)
     t.removePiece(1);
     ASSERT_EQ(t.pieces.size(), 2u);
     EXPECT_EQ(t.pieces[1]->name, "C");
+}
+
+// ------------------------------------------------------------- revisions
+
+// What a cache keeps a texture's drawing by: every change to what it draws,
+// through the texture or through one of its pieces, moves its revision and
+// the count of all textures' changes on.
+TEST_F(TextureTest, EveryChangeOfWhatItDrawsMovesItsRevisionOn)
+{
+    MemoryDatafile df;
+    df.bitmap("A", 3, 3, 5);
+    df.bitmap("B", 4, 2, 6);
+    DATAFILE* data = df.data();
+    struct Change {
+        const char* what;
+        std::function<void(Texture&)> make;
+    };
+    const Change changes[] = {
+        {"id", [](Texture& t) { t.setId(7); }},
+        {"position", [](Texture& t) { t.setPosition(5, 6); }},
+        {"offset", [](Texture& t) { t.setOffset(-2, 3); }},
+        {"layer", [](Texture& t) { t.setLayer(4); }},
+        {"type", [](Texture& t) { t.setType(TextureType::TILED); }},
+        {"tile counts", [](Texture& t) { t.setTiles(2, 5); }},
+        {"the area's own", [](Texture& t) { t.setLevelOwned(true); }},
+        {"piece added", [](Texture& t) { t.addPiece(new TexturePiece()); }},
+        {"piece removed", [](Texture& t) { t.removePiece(0); }},
+        {"pieces cleared", [](Texture& t) { t.clearPieces(); }},
+        {"pieces swapped", [](Texture& t) { t.swapPieces(0, 1); }},
+        {"line read",
+         [data](Texture& t) {
+             std::istringstream in(">>>> 1 2 3 T 4 4 0"); // no piece added
+             t.load(in, data);
+         }},
+        {"piece moved", [](Texture& t) { t.pieces[1]->setPosition(8, 9); }},
+        {"piece flipped", [](Texture& t) { t.pieces[1]->setFlip(FlipMode::H); }},
+        {"piece renamed", [data](Texture& t) { t.pieces[1]->setName("B", data); }},
+        {"piece renamed, found when drawn", [](Texture& t) { t.pieces[1]->setName("B"); }},
+        {"piece size", [](Texture& t) { t.pieces[1]->setSize(11, 12); }},
+        {"piece read",
+         [data](Texture& t) {
+             std::istringstream in("[ B 1 1 V ]");
+             t.pieces[1]->load(in, data);
+         }},
+    };
+    for (const Change& c : changes) {
+        Texture t;
+        for (int i = 0; i < 2; ++i) {
+            TexturePiece* p = new TexturePiece();
+            p->setName("A", data);
+            p->setPosition(i, i);
+            t.addPiece(p);
+        }
+        const uint64_t revision = t.revision(), all = Texture::lastChange();
+        c.make(t);
+        EXPECT_NE(t.revision(), revision) << c.what;
+        EXPECT_NE(Texture::lastChange(), all) << c.what;
+    }
 }
 
 // -------------------------------------------------------------- files

@@ -11,6 +11,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/core/flag_manager.h"
+#include "support/bitmap_compare.h"
 #include "support/game_world.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
@@ -18,6 +19,7 @@
 #include <allegro.h>
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -38,6 +40,24 @@ protected:
     // One tick of a panel with the given keys pressed on it.
     static void tick(Panel& panel, std::initializer_list<int> keys = {}) { tickPanel(panel, keys); }
     void attach(MemoryDatafile& d) { scene->attachDatafile(d.data(), "mem.dat"); }
+    // The frame draw puts on a cleared back buffer with the frame caches
+    // off, against the one it puts there with them on, as they stand after
+    // the frames before; "" when the two are the same.
+    std::string cachedAgainstPlain(const std::function<void(BITMAP*)>& draw)
+    {
+        BITMAP* back = scene->backBuffer();
+        BITMAP* plain = create_bitmap_ex(8, back->w, back->h);
+        scene->setFrameCaches(false);
+        clear_to_color(back, 0);
+        draw(back);
+        blit(back, plain, 0, 0, 0, 0, back->w, back->h);
+        scene->setFrameCaches(true);
+        clear_to_color(back, 0);
+        draw(back);
+        const std::string difference = firstDifference(back, plain);
+        destroy_bitmap(plain);
+        return difference;
+    }
 
     ScratchDir dir;
     Scene* scene = nullptr;
@@ -199,6 +219,49 @@ TEST_F(MenusTest, MapKeepsNoPictureFromAnEarlierDatafile)
     map.draw(scene->backBuffer());
     EXPECT_EQ(getpixel(scene->backBuffer(), 639, 479), 0);
     EXPECT_EQ(getpixel(scene->backBuffer(), 329 + 1, 176 + 1), 0);
+}
+
+// What the map keeps from frame to frame follows every change of what it
+// shows, made between two frames: the selection, a world finished (told by
+// the flags alone), its background.
+TEST_F(MenusTest, MapKeptDrawingsFollowEveryChangeOfWhatTheyShow)
+{
+    MemoryDatafile d;
+    BITMAP* back = d.bitmap("GAME_MAP_BACK", 50, 40, 0);
+    for (int y = 0; y < back->h; ++y)
+        for (int x = 0; x < back->w; ++x)
+            putpixel(back, x, y, 30 + (x + 2 * y) % 17);
+    d.bitmap("GAME_MAP_LOCK", 4, 4, 50);
+    d.bitmap("GAME_MAP_FLAG", 4, 4, 60);
+    attach(d);
+    scene->setPalette(default_palette);
+    GameMapPanel& map = *GameMapPanel::create();
+    map.open();
+    // The rings stand still: each drawing is the first of two.
+    const auto draw = [&](BITMAP* b) {
+        map.ticks = 0;
+        map.draw(b);
+    };
+    EXPECT_EQ(cachedAgainstPlain(draw), "") << "opened";
+    FlagManager& flags = *FlagManager::instance();
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"another world selected", [&] { tick(map, {KEY_RIGHT}); }},
+        {"the open worlds finished",
+         [&] {
+             for (int w = 0; w < 2; ++w)
+                 for (int a = 0; a < AREAS_PER_WORLD; ++a)
+                     flags.completed[w][a] = true;
+         }},
+        {"the background moved", [&] { map.background->setOffset(7, 5); }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_EQ(cachedAgainstPlain(draw), "") << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- pause menu
@@ -462,6 +525,34 @@ TEST_F(SaveSlotsTest, ADamagedSlotsWordAndQuestionAreDrawn)
     EXPECT_GT(lit(8, 360, 631, 420, 0), 0) << "the question under the boxes";
     tick(slots, {KEY_RIGHT});
     EXPECT_EQ(lit(8, 360, 631, 420, 0), 0) << "withdrawn";
+}
+
+// The chooser's words, kept from frame to frame, follow every change of the
+// slots and of the question made between two frames.
+TEST_F(SaveSlotsTest, KeptWordsFollowEveryChangeOfTheSlots)
+{
+    writeSlot(1, 33);
+    writeSlot(2, 33);
+    dir.write(slotFile(3), "damaged");
+    scene->setPalette(default_palette);
+    SaveSlotPanel& slots = openChoosing();
+    const auto draw = [&](BITMAP* b) { slots.draw(b); };
+    EXPECT_EQ(cachedAgainstPlain(draw), "") << "opened";
+    struct Change {
+        const char* what;
+        std::vector<int> keys;
+    };
+    const Change changes[] = {
+        {"slot 2 deleted", {KEY_RIGHT, KEY_DEL, KEY_DEL, KEY_DEL}},
+        {"the damaged slot 3 asked about", {KEY_RIGHT, KEY_ENTER}},
+        {"the question withdrawn", {KEY_LEFT}},
+    };
+    for (const Change& c : changes) {
+        for (int k : c.keys)
+            tick(slots, {k});
+        EXPECT_EQ(cachedAgainstPlain(draw), "") << c.what;
+    }
+    EXPECT_EQ(slots.percents[1], -1);
 }
 
 TEST_F(SaveSlotsTest, PicturesOnlyInPairsAndNotWhileDispersing)

@@ -494,25 +494,29 @@ TEST_F(SceneTest, ClearAllEmptiesTheAreaButKeepsTheRainWord)
 // stay as they are (a texture with no pieces yet, a slot taken out and kept).
 TEST_F(SceneTest, EveryChangeOfTheListMovesTheDrawnRevisionOn)
 {
+    // What the list holds when a change is made.
+    struct Listed {
+        Scene& scene;
+        DrawSlot* kept;  // a sprite's frame (not the Scene's to end)
+        DrawSlot* spare; // another, not listed
+        Texture* own;    // the area's own texture
+        AnimatedTexture* animated;
+    };
     struct Change {
         const char* what;
-        std::function<void(Scene&, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot*)> make;
+        std::function<void(const Listed&)> make;
     };
     const Change changes[] = {
-        {"slot added", [](Scene& s, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot* spare) { s.addTexture(spare); }},
-        {"slot removed", [](Scene& s, DrawSlot* kept, Texture*, AnimatedTexture*, DrawSlot*) { s.removeTexture(kept); }},
-        {"slots removed",
-         [](Scene& s, DrawSlot* kept, Texture*, AnimatedTexture*, DrawSlot*) { s.removeTextures({kept}); }},
-        {"texture deleted", [](Scene& s, DrawSlot*, Texture* own, AnimatedTexture*, DrawSlot*) { s.deleteTexture(own); }},
-        {"animated texture added",
-         [](Scene& s, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot*) { s.addAnimatedTexture(new AnimatedTexture()); }},
-        {"animated texture deleted",
-         [](Scene& s, DrawSlot*, Texture*, AnimatedTexture* a, DrawSlot*) { s.deleteAnimatedTexture(a); }},
-        {"all cleared", [](Scene& s, DrawSlot*, Texture*, AnimatedTexture*, DrawSlot*) { s.clearAll(); }},
+        {"slot added", [](const Listed& l) { l.scene.addTexture(l.spare); }},
+        {"slot removed", [](const Listed& l) { l.scene.removeTexture(l.kept); }},
+        {"slots removed", [](const Listed& l) { l.scene.removeTextures({l.kept}); }},
+        {"texture deleted", [](const Listed& l) { l.scene.deleteTexture(l.own); }},
+        {"animated texture added", [](const Listed& l) { l.scene.addAnimatedTexture(new AnimatedTexture()); }},
+        {"animated texture deleted", [](const Listed& l) { l.scene.deleteAnimatedTexture(l.animated); }},
+        {"all cleared", [](const Listed& l) { l.scene.clearAll(); }},
     };
     for (const Change& c : changes) {
-        // A sprite's frame (not the Scene's to end), the area's own texture
-        // and an animated texture, none of them with pieces yet.
+        // None of the textures has pieces yet.
         Texture frame, spareFrame;
         DrawSlot* kept = new DrawSlot{&frame};
         DrawSlot* spare = new DrawSlot{&spareFrame};
@@ -523,7 +527,7 @@ TEST_F(SceneTest, EveryChangeOfTheListMovesTheDrawnRevisionOn)
         AnimatedTexture* animated = new AnimatedTexture();
         scene->addAnimatedTexture(animated);
         const uint64_t before = scene->drawnRevision();
-        c.make(*scene, kept, own, animated, spare);
+        c.make({*scene, kept, spare, own, animated});
         EXPECT_NE(scene->drawnRevision(), before) << c.what;
         scene->removeTextures({kept, spare});
         scene->clearAll();

@@ -188,9 +188,9 @@ TEST_F(TextureModeTest, EnterTakesTheScenesMapsAndTheFirstPicture)
     EXPECT_FALSE(mode->addMode);
     EXPECT_EQ(mode->layer, 5);
     EXPECT_EQ(mode->drawLayerLimit(), -1);
-    mode->layer = 42;
+    mode->setLayer(42);
     EXPECT_EQ(mode->drawLayerLimit(), -1); // whatever the layer in view mode
-    mode->layer = 5;
+    mode->setLayer(5);
     // The mode's slot is listed once however often it is entered.
     mode->enter();
     int listed = 0;
@@ -953,16 +953,20 @@ TEST_F(TextureModeTest, OverlayHidesWithDAndListsFollowingPicturesForAWhile)
     mode->draw(bmp);
     EXPECT_FALSE(rowsBlank(bmp, 0, 640, 0, 480));
 
-    // Add mode: four pictures; after P the three others are listed below the
-    // current one, for 100 frames.
+    // Add mode: four pictures; from the tick of P on, the three others are
+    // listed below the current one, for 100 ticks. Drawing a frame again
+    // does not shorten it.
     press(KEY_SPACE);
     click(100, 100);
-    mode->draw(bmp); // the current picture as the draw sees it
-    press(KEY_P);
+    key[KEY_P] = 1;
     int framesWithList = 0;
     for (int frame = 0; frame < 120; ++frame) {
-        clear_bitmap(bmp);
-        mode->draw(bmp);
+        tick();
+        key[KEY_P] = 0;
+        for (int drawing = 0; drawing < 2; ++drawing) {
+            clear_bitmap(bmp);
+            mode->draw(bmp);
+        }
         if (frame == 0) {
             EXPECT_FALSE(rowsBlank(bmp, 0, 60, 20, 28));
             EXPECT_FALSE(rowsBlank(bmp, 0, 60, 40, 48));

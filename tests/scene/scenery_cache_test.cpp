@@ -89,9 +89,9 @@ protected:
         ASSERT_NE(editor, nullptr);
         const EditorModeId modes[] = {EditorModeId::SPRITES, EditorModeId::TEXTURES, EditorModeId::ANI_TEXTURES};
         ASSERT_TRUE(enterEditorWith(area)) << area;
-        editor->showGrid = true;
-        editor->showSpriteBoxes = true;
-        editor->showCollision = true;
+        editor->setShowGrid(true);
+        editor->setShowSpriteBoxes(true);
+        editor->setShowCollision(true);
         Scene* scene = Scene::instance();
         for (int t = 0; t < 240; ++t) {
             if (t % 60 == 0)

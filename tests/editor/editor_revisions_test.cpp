@@ -149,6 +149,7 @@ TEST_F(EditorRevisionsTest, EveryChangeThroughItsOwnerShowsOnTheNextFrame)
              made = makeSprite("SLIDEBLOCK");
              ASSERT_NE(made, nullptr);
              made->setStart(25, 20);
+             made->setId(manager->nextFreeId()); // add then gives it none
          },
          [&] { manager->add(made); }},
         // The sprite mode's selection and add record.

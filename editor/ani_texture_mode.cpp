@@ -376,7 +376,7 @@ void AniTextureMode::drawMoving(BITMAP* bmp)
             texts_.box(screenCoord(x - 2), screenCoord(y - 2), screenCoord(x + 2), screenCoord(y + 2), white);
         }
     } else {
-        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer);
+        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer.get());
     }
     texts_.drawOn(bmp, textLayer_);
 }

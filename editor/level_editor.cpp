@@ -698,6 +698,7 @@ void LevelEditor::drawFrame()
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
     if (!isEditing(mode) || !back || !KeptLayer::keeps(back) || !settled) {
+        unsettledFrames_ += isEditing(mode) && !settled;
         if (clearOwed)
             scene->clearBackBuffer();
         scene->draw(limit, true);

@@ -103,6 +103,9 @@ public:
     // How many times the kept scenery with its overlays has been drawn anew
     // (for tests).
     uint64_t stillFrameBuilds() const { return stillLayer_.builds(); }
+    // How many frames of the editing modes have been drawn whole, not through
+    // the kept frame, because what it reads had just changed (for tests).
+    uint64_t unsettledFrames() const { return unsettledFrames_; }
     // The highest draw layer the editor's frame shows (-1: all).
     int32_t drawLayerLimit() const;
     // Switches the mode and clears the message.
@@ -175,6 +178,7 @@ private:
     std::vector<int32_t> stillKey_;
     // The revisions the last frame found.
     std::vector<int32_t> lastStillKey_;
+    uint64_t unsettledFrames_ = 0;
 
     static LevelEditor* instance_;
 };

@@ -307,6 +307,17 @@ void TextureMode::update()
 
 void TextureMode::settleShownState()
 {
+    const Texture* shown = shownTexture();
+    if (!shown) {
+        shownCopy_.reset();
+        shownCopyOf_ = nullptr;
+    } else if (!shownCopyCurrent(shown)) {
+        shownCopy_.reset(resolvedCopy(*shown));
+        shownCopyOf_ = shown;
+        shownCopyRevision_ = shown->revision();
+        const Scene* s = scene();
+        shownCopyLook_ = s ? s->lookRevision() : 0;
+    }
     // What the overlay shows is settled once a tick, here, so that drawing a
     // frame (once, twice or not at all) changes nothing. While the overlay is
     // hidden the picture list's time stands still.
@@ -321,6 +332,13 @@ void TextureMode::settleShownState()
     if (const Texture* shown = shownTexture())
         if (currentPieceIndex < 0 || static_cast<size_t>(currentPieceIndex) >= shown->pieces.size())
             currentPieceIndex = 0;
+}
+
+bool TextureMode::shownCopyCurrent(const Texture* shown) const
+{
+    const Scene* s = scene();
+    return shownCopy_ && shown == shownCopyOf_ && shown->revision() == shownCopyRevision_ &&
+           (s ? s->lookRevision() : 0) == shownCopyLook_;
 }
 
 // K and L with auto-repeat: the layer one down (not below 0) or one up (not
@@ -940,7 +958,7 @@ void TextureMode::drawMoving(BITMAP* bmp)
     if (Texture* shown = shownTexture())
         drawShownTexture(texts_, *shown);
     else
-        texts_.textf(LEFT, 1, 470, colour(0), "ID: ???  LAYER: %d", layer);
+        texts_.textf(LEFT, 1, 470, colour(0), "ID: ???  LAYER: %d", layer.get());
     texts_.drawOn(bmp, textLayer_);
 }
 
@@ -968,8 +986,14 @@ void TextureMode::drawPictureList(RecordedTexts& out) const
 void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown) const
 {
     // A copy whose pieces are looked up again by name, as the texture would
-    // come back from its record.
-    Texture* t = resolvedCopy(shown);
+    // come back from its record: the tick's, unless something changed the
+    // texture since.
+    std::unique_ptr<Texture> made;
+    const Texture* t = shownCopy_.get();
+    if (!shownCopyCurrent(&shown)) {
+        made.reset(resolvedCopy(shown));
+        t = made.get();
+    }
     const int n = static_cast<int>(t->pieces.size());
 
     out.textf(LEFT, 1, 470, colour(0), "ID: %d  X: %d  Y: %d  LAYER: %d", t->id.get(), t->x.get(), t->y.get(),
@@ -1007,5 +1031,4 @@ void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown) con
             out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d)", mark, i + 1, p->name.c_str(),
                       p->datafileIndex.get());
     }
-    delete t;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "editor/editor_mode.h"
@@ -127,6 +128,15 @@ private:
     RecordedTexts texts_;
     KeptLayer textLayer_;
     Texture* shownTexture() const;
+    // The shown texture as it would come back from its record (its pieces
+    // looked up again by name), made in the tick whenever the shown texture,
+    // its revision or the Scene's look has changed since: making a texture
+    // advances the textures' revision, which drawing must not do.
+    std::unique_ptr<Texture> shownCopy_;
+    const Texture* shownCopyOf_ = nullptr;
+    uint64_t shownCopyRevision_ = 0;
+    uint64_t shownCopyLook_ = 0;
+    bool shownCopyCurrent(const Texture* shown) const;
 
     static TextureMode* instance_;
 };

@@ -48,6 +48,9 @@ protected:
     }
 
     void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
+    // The frames drawn anew: the kept frame made again, or a frame drawn
+    // whole because what the kept one reads had just changed.
+    uint64_t drawnAnew() const { return editor->stillFrameBuilds() + editor->unsettledFrames(); }
     // Cycles with no key, no button and the mouse where it is.
     void still(int cycles)
     {
@@ -111,8 +114,9 @@ TEST_F(EditorToldFrameTest, EveryChangeShowsOnTheFrameAfterIt)
 TEST_F(EditorToldFrameTest, StandingStillDrawsNothingAnew)
 {
     const uint64_t builds = editor->stillFrameBuilds();
+    const uint64_t drawn = drawnAnew();
     still(50);
-    EXPECT_EQ(editor->stillFrameBuilds(), builds);
+    EXPECT_EQ(drawnAnew(), drawn);
     cycle({KEY_S});
     still(50);
     // Drawn anew once, when the switch has changed.
@@ -146,12 +150,37 @@ TEST_F(EditorToldFrameTest, WhatChangesNothingKeptDrawsNothingAnew)
     };
     for (const auto& c : cases) {
         steps.where = c.what;
-        const uint64_t builds = editor->stillFrameBuilds();
+        const uint64_t drawn = drawnAnew();
         c.act();
         still(3);
-        EXPECT_EQ(editor->stillFrameBuilds(), builds) << c.what;
+        EXPECT_EQ(drawnAnew(), drawn) << c.what;
     }
     EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
 }
 
 } // namespace
+
+// In each mode, with an object selected or being added, standing still draws
+// nothing anew: drawing the frame changes nothing the kept frame reads.
+TEST_F(EditorToldFrameTest, StandingStillInEachModeDrawsNothingAnew)
+{
+    const struct {
+        const char* what;
+        int modeKey;
+        int secondKey;
+    } cases[] = {
+        {"a sprite selected", KEY_1, KEY_TAB},   {"sprites added", KEY_1, KEY_SPACE},
+        {"a texture selected", KEY_2, KEY_TAB},  {"textures added", KEY_2, KEY_SPACE},
+        {"an animated texture selected", KEY_3, KEY_TAB},
+    };
+    for (const auto& c : cases) {
+        steps.where = c.what;
+        cycle({c.modeKey});
+        cycle({c.secondKey});
+        still(3);
+        const uint64_t drawn = drawnAnew();
+        still(20);
+        EXPECT_EQ(drawnAnew(), drawn) << c.what;
+    }
+    EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
+}

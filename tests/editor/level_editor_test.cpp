@@ -662,18 +662,14 @@ TEST_F(LevelEditorTest, SpriteBoxesAreTheStartCellsInsetByFour)
 {
     enterEditing();
     Hero* hero = Hero::instance();
-    hero->startCol = 0;
-    hero->startRow = 0;
-    hero->width = 2;
-    hero->height = 2;
+    hero->setStart(0, 0);
+    hero->setSize(2, 2);
     hero->col = 10; // the box follows the start cell, not the current one
     hero->row = 10;
     Sprite* block = makeSprite("SLIDEBLOCK");
     ASSERT_NE(block, nullptr);
-    block->startCol = 5;
-    block->startRow = 3;
-    block->width = 1;
-    block->height = 1;
+    block->setStart(5, 3);
+    block->setSize(1, 1);
     ASSERT_TRUE(SpriteManager::instance()->add(block));
 
     editor->setShowCollision(false);

@@ -22,6 +22,7 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
+#include "support/bitmap_compare.h"
 #include "support/editor_forms.h"
 #include "support/editor_mode_ticks.h"
 #include "support/fake_mouse.h"
@@ -1116,4 +1117,38 @@ TEST_F(TextureModeTest, StatusLinesReadExactly)
         EXPECT_TRUE(showsExactly(scene, bmp, background, c.lines));
     }
     destroy_bitmap(bmp);
+}
+
+// The shown texture's pieces are looked up again by name in the datafile the
+// Scene holds: after another datafile is attached, the next tick's frame
+// shows the pieces as they stand in it, as a frame after any other change of
+// the texture does.
+TEST_F(TextureModeTest, ThePieceListFollowsTheDatafile)
+{
+    MemoryDatafile other;
+    other.palette("P0", 0, 0, 0);
+    other.bitmap("ROCK", 10, 8, 3); // 1 here, 3 in the fixture's
+    BITMAP* before = create_bitmap(640, 480);
+    BITMAP* after = create_bitmap(640, 480);
+    BITMAP* again = create_bitmap(640, 480);
+    moveTo(639, 300);
+    ASSERT_NE(startTexture(100, 100), nullptr);
+    tick();
+    clear_bitmap(before);
+    mode->draw(before);
+    scene->attachDatafile(other.data(), "other.dat");
+    tick();
+    clear_bitmap(after);
+    mode->draw(after);
+    // A change of the texture that leaves it as it was.
+    mode->buildTexture->setX(mode->buildTexture->x);
+    tick();
+    clear_bitmap(again);
+    mode->draw(again);
+    EXPECT_NE(firstDifference(before, after), "");
+    EXPECT_EQ(firstDifference(after, again), "");
+    scene->attachDatafile(data.data(), "mem.dat");
+    destroy_bitmap(before);
+    destroy_bitmap(after);
+    destroy_bitmap(again);
 }

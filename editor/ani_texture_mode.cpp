@@ -172,13 +172,19 @@ void AniTextureMode::changeLayer()
     // back within the range.
     if (repeating(in, KEY_K)) {
         setLayer(layer > MIN_LAYER ? layer - 1 : MIN_LAYER);
-        if (selected)
+        if (selected) {
             selected->layer = layer;
+            // Its frame moves now, in the tick, not when a frame is drawn.
+            selected->applyPosition();
+        }
     }
     if (repeating(in, KEY_L)) {
         setLayer(layer < MAX_LAYER ? layer + 1 : MAX_LAYER);
-        if (selected)
+        if (selected) {
             selected->layer = layer;
+            // Its frame moves now, in the tick, not when a frame is drawn.
+            selected->applyPosition();
+        }
     }
 }
 
@@ -227,6 +233,7 @@ void AniTextureMode::updateView()
             baseY = movedBy(baseY, dy);
             selected->x = baseX;
             selected->y = baseY;
+            selected->applyPosition();
         }
     }
 
@@ -272,6 +279,7 @@ void AniTextureMode::updateAdd()
 
     selected->x = mx;
     selected->y = my;
+    selected->applyPosition();
 
     if (mouse && mouse->leftHeld == 1) {
         baseX = mx;
@@ -319,6 +327,7 @@ void AniTextureMode::loadFromFile()
     const Mouse* mouse = Mouse::instance();
     a->x = mouse ? mouse->x : 0;
     a->y = mouse ? mouse->y : 0;
+    a->applyPosition();
     scene->addAnimatedTexture(a);
 
     enter();

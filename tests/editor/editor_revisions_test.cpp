@@ -224,4 +224,55 @@ TEST_F(EditorRevisionsTest, EveryChangeThroughItsOwnerShowsOnTheNextFrame)
     }
 }
 
+// What the mouse carries follows it on the kept frame, drawn once a frame as
+// the game draws it: a texture being built in the texture mode, an animated
+// texture loaded in its mode. Where the mouse goes, the frame changes.
+TEST_F(EditorRevisionsTest, WhatTheMouseCarriesFollowsItOnEveryFrame)
+{
+    const struct {
+        const char* what;
+        std::function<void()> pickUp;
+    } cases[] = {
+        {"a texture's piece",
+         [&] {
+             cycle({KEY_2});
+             cycle({KEY_SPACE});
+             mouse.left = true;
+             cycle();
+             mouse.left = false;
+             cycle();
+         }},
+        {"an animated texture",
+         [&] {
+             cycle({KEY_3});
+             prompt.name = "torch.txa";
+             cycle({KEY_F4});
+         }},
+    };
+    steps.compare = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.name = "101.lvl";
+        cycle({KEY_F2});
+        mouse.x = 200;
+        mouse.y = 300;
+        c.pickUp();
+        ASSERT_TRUE(editor->placing());
+        still(3);
+        for (int i = 1; i <= 6; ++i) {
+            takeFrame();
+            mouse.x = 200 + 23 * i;
+            mouse.y = 300 - 17 * i;
+            cycle();
+            // Beside the cursor, which is drawn anew on every frame anyway.
+            BITMAP* back = Scene::instance()->backBuffer();
+            bool changed = false;
+            for (int y = mouse.y + 3; y < mouse.y + 8; ++y)
+                for (int x = mouse.x + 3; x < mouse.x + 8; ++x)
+                    changed = changed || getpixel(back, x, y) != getpixel(frame, x, y);
+            EXPECT_TRUE(changed) << "step " << i;
+        }
+    }
+}
+
 } // namespace

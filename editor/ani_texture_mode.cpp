@@ -172,19 +172,13 @@ void AniTextureMode::changeLayer()
     // back within the range.
     if (repeating(in, KEY_K)) {
         setLayer(layer > MIN_LAYER ? layer - 1 : MIN_LAYER);
-        if (selected) {
+        if (selected)
             selected->layer = layer;
-            // Its frame moves now, in the tick, not when a frame is drawn.
-            selected->applyPosition();
-        }
     }
     if (repeating(in, KEY_L)) {
         setLayer(layer < MAX_LAYER ? layer + 1 : MAX_LAYER);
-        if (selected) {
+        if (selected)
             selected->layer = layer;
-            // Its frame moves now, in the tick, not when a frame is drawn.
-            selected->applyPosition();
-        }
     }
 }
 
@@ -233,6 +227,8 @@ void AniTextureMode::updateView()
             baseY = movedBy(baseY, dy);
             selected->x = baseX;
             selected->y = baseY;
+            // Its frame moves now, in the tick, not when a frame is drawn
+            // (the kept frame is not drawn again unless a revision moves on).
             selected->applyPosition();
         }
     }
@@ -279,6 +275,7 @@ void AniTextureMode::updateAdd()
 
     selected->x = mx;
     selected->y = my;
+    // Its frame follows the mouse now, in the tick.
     selected->applyPosition();
 
     if (mouse && mouse->leftHeld == 1) {
@@ -327,7 +324,6 @@ void AniTextureMode::loadFromFile()
     const Mouse* mouse = Mouse::instance();
     a->x = mouse ? mouse->x : 0;
     a->y = mouse ? mouse->y : 0;
-    a->applyPosition();
     scene->addAnimatedTexture(a);
 
     enter();

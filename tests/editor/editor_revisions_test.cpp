@@ -275,4 +275,51 @@ TEST_F(EditorRevisionsTest, WhatTheMouseCarriesFollowsItOnEveryFrame)
     }
 }
 
+// An animated texture dragged with SHIFT leaves where it stood, on frames
+// drawn once each as the game draws them.
+TEST_F(EditorRevisionsTest, ADraggedAnimatedTextureLeavesWhereItStood)
+{
+    steps.compare = false;
+    cycle({KEY_3});
+    AniTextureMode* aniTextures = AniTextureMode::instance();
+    ASSERT_FALSE(aniTextures->aniTextures.empty());
+    // One that plays: the Scene places the frames of those only.
+    AnimatedTexture* a = nullptr;
+    for (const auto& entry : aniTextures->aniTextures)
+        if (!a && entry.second->playing && !entry.second->finished && entry.second->currentFrame)
+            a = entry.second;
+    ASSERT_NE(a, nullptr);
+    const PixelRect r = a->bounds();
+    ASSERT_GT(r.width, 4);
+    ASSERT_GT(r.height, 4);
+    const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    // The frame before, with the mouse away from it.
+    mouse.x = cx < 320 ? 630 : 10;
+    mouse.y = cy < 240 ? 400 : 60;
+    still(3);
+    takeFrame();
+    mouse.x = cx;
+    mouse.y = cy;
+    cycle();
+    key[KEY_LSHIFT] = 1;
+    mouse.left = true;
+    cycle(); // selects and grabs it
+    still(3); // held still: the frame is kept again before the drag
+    for (int i = 1; i <= 6; ++i) {
+        mouse.x = cx + (cx > 320 ? -25 : 25) * i;
+        mouse.y = cy + (cy > 240 ? -20 : 20) * i;
+        cycle();
+    }
+    mouse.left = false;
+    key[KEY_LSHIFT] = 0;
+    still(3);
+    ASSERT_NE(a->x, r.x) << "the drag moved it";
+    BITMAP* back = Scene::instance()->backBuffer();
+    bool changed = false;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            changed = changed || getpixel(back, x, y) != getpixel(frame, x, y);
+    EXPECT_TRUE(changed) << "it still shows where it stood";
+}
+
 } // namespace

@@ -107,7 +107,7 @@ void AniTextureMode::destroy()
 AniTextureMode::AniTextureMode()
     : selectedId(-1), baseX(-1), baseY(-1), layer(DEFAULT_LAYER), selected(nullptr), dragX(-1), dragY(-1)
 {
-    addMode = false;
+    setAddMode(false);
 }
 
 AniTextureMode::~AniTextureMode()
@@ -122,16 +122,17 @@ bool AniTextureMode::enter()
         aniTextures = scene->animatedTextureMap();
     else
         aniTextures.clear();
+    stillChanged();
     return true;
 }
 
 void AniTextureMode::reset()
 {
-    addMode = false;
-    selectedId = -1;
+    setAddMode(false);
+    setSelectedId(-1);
     baseX = -1;
     baseY = -1;
-    layer = DEFAULT_LAYER;
+    setLayer(DEFAULT_LAYER);
     selected = nullptr;
 }
 
@@ -150,16 +151,16 @@ AnimatedTexture* AniTextureMode::aniTextureAt(int32_t x, int32_t y) const
 void AniTextureMode::select(AnimatedTexture* a)
 {
     selected = a;
-    selectedId = a->id;
+    setSelectedId(a->id);
     baseX = a->x;
     baseY = a->y;
-    layer = a->layer;
+    setLayer(a->layer);
 }
 
 void AniTextureMode::deselect()
 {
     selected = nullptr;
-    selectedId = -1;
+    setSelectedId(-1);
     baseX = -1;
     baseY = -1;
 }
@@ -170,12 +171,12 @@ void AniTextureMode::changeLayer()
     // A layer taken from a selection may lie outside 0..100: K and L bring it
     // back within the range.
     if (repeating(in, KEY_K)) {
-        layer = layer > MIN_LAYER ? layer - 1 : MIN_LAYER;
+        setLayer(layer > MIN_LAYER ? layer - 1 : MIN_LAYER);
         if (selected)
             selected->layer = layer;
     }
     if (repeating(in, KEY_L)) {
-        layer = layer < MAX_LAYER ? layer + 1 : MAX_LAYER;
+        setLayer(layer < MAX_LAYER ? layer + 1 : MAX_LAYER);
         if (selected)
             selected->layer = layer;
     }
@@ -226,6 +227,9 @@ void AniTextureMode::updateView()
             baseY = movedBy(baseY, dy);
             selected->x = baseX;
             selected->y = baseY;
+            // Its frame moves now, in the tick, not when a frame is drawn
+            // (the kept frame is not drawn again unless a revision moves on).
+            selected->applyPosition();
         }
     }
 
@@ -262,7 +266,7 @@ void AniTextureMode::updateView()
 void AniTextureMode::updateAdd()
 {
     if (!selected) {
-        addMode = false;
+        setAddMode(false);
         return;
     }
     const Mouse* mouse = Mouse::instance();
@@ -271,11 +275,13 @@ void AniTextureMode::updateAdd()
 
     selected->x = mx;
     selected->y = my;
+    // Its frame follows the mouse now, in the tick.
+    selected->applyPosition();
 
     if (mouse && mouse->leftHeld == 1) {
         baseX = mx;
         baseY = my;
-        addMode = false;
+        setAddMode(false);
         enter();
         dragX = -1;
         dragY = -1;
@@ -323,8 +329,8 @@ void AniTextureMode::loadFromFile()
     enter();
     baseX = -1;
     baseY = -1;
-    selectedId = a->id;
-    addMode = true;
+    setSelectedId(a->id);
+    setAddMode(true);
 }
 
 void AniTextureMode::drawStill(BITMAP* bmp)
@@ -375,7 +381,7 @@ void AniTextureMode::drawMoving(BITMAP* bmp)
             texts_.box(screenCoord(x - 2), screenCoord(y - 2), screenCoord(x + 2), screenCoord(y + 2), white);
         }
     } else {
-        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer);
+        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer.get());
     }
     texts_.drawOn(bmp, textLayer_);
 }

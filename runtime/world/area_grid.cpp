@@ -95,6 +95,7 @@ void AreaGrid::setCellType(int col, int row, int type)
     const int i = cellIndex(col, row);
     stored[i].type = static_cast<CellType>(type);
     live[i].type = static_cast<CellType>(type);
+    cells_.advance();
 }
 
 // ---------------------------------------------------------------- placement
@@ -428,6 +429,7 @@ void AreaGrid::clear()
         live[i].type = CellType::FREE;
         stored[i].type = CellType::FREE;
     }
+    cells_.advance();
 }
 
 // ---------------------------------------------------------------- overlay

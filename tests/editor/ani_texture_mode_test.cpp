@@ -511,7 +511,7 @@ TEST_F(AniTextureModeTest, ResetWhileCarryingLeavesTheTextureWhereTheMouseWas)
     EXPECT_EQ(a->x, 250);
 
     // Add mode with its texture gone falls back to view mode.
-    mode->addMode = true;
+    mode->setAddMode(true);
     tick();
     EXPECT_FALSE(mode->addMode);
 }

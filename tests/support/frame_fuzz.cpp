@@ -9,6 +9,7 @@
 #include "editor/texture_mode.h"
 #include "runtime/core/types.h"
 #include "runtime/game/mouse.h"
+#include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/tilt_panel.h"
 #include "runtime/scene/draw_slot.h"
@@ -91,8 +92,10 @@ const char* flipName(FlipMode f)
 }
 
 // The keys each kind of state takes, and the few that end it (held seldom).
-const std::vector<int> kPlayKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_LSHIFT, KEY_H};
-const std::vector<int> kPlayRareKeys = {KEY_ESC, KEY_F1};
+const std::vector<int> kPlayKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_LSHIFT};
+const std::vector<int> kPlayRareKeys = {KEY_ESC, KEY_F1, KEY_H, KEY_H};
+const std::vector<int> kDialogueKeys = {KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN};
+const std::vector<int> kDialogueRareKeys = {KEY_ESC};
 const std::vector<int> kMenuKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_SPACE, KEY_DEL};
 const std::vector<int> kMenuRareKeys = {KEY_ESC, KEY_F5};
 const std::vector<int> kEditorKeys = {
@@ -694,7 +697,16 @@ void FrameFuzz::actOnPanels()
         }
         break;
     case 3:
-        if (game_.state == GameState::PLAY)
+        if (game_.state == GameState::PLAY && c_.oneIn(2)) {
+            // The dialogue box closed at once, or opened on its first page.
+            if (DialoguePanel* box = DialoguePanel::instance()) {
+                if (box->visible)
+                    box->close();
+                else
+                    box->open();
+                note(box->visible ? "dialogue opened" : "dialogue closed");
+            }
+        } else if (game_.state == GameState::PLAY)
             if (PausePanel* pause = PausePanel::instance()) {
                 game_.setState(GameState::PAUSE);
                 pause->open();
@@ -792,11 +804,16 @@ void FrameFuzz::holdKeys()
     held_.swap(kept);
     const bool inEditor = editing();
     const bool inPlay = game_.state == GameState::PLAY || game_.state == GameState::EDITOR_TEST_PLAY;
-    const std::vector<int>& keys = inEditor ? kEditorKeys : inPlay ? kPlayKeys : kMenuKeys;
-    const std::vector<int>& rare = inEditor ? kEditorRareKeys : inPlay ? kPlayRareKeys : kMenuRareKeys;
+    const DialoguePanel* box = DialoguePanel::instance();
+    const bool inDialogue = inPlay && box && box->visible;
+    const std::vector<int>& keys = inEditor ? kEditorKeys : inDialogue ? kDialogueKeys : inPlay ? kPlayKeys : kMenuKeys;
+    const std::vector<int>& rare = inEditor     ? kEditorRareKeys
+                                   : inDialogue ? kDialogueRareKeys
+                                   : inPlay     ? kPlayRareKeys
+                                                : kMenuRareKeys;
     const int presses = static_cast<int>(c_.below(3));
     for (int i = 0; i < presses; ++i) {
-        const int k = c_.oneIn(40) ? rare[c_.below(static_cast<uint32_t>(rare.size()))]
+        const int k = c_.oneIn(inDialogue ? 6 : 40) ? rare[c_.below(static_cast<uint32_t>(rare.size()))]
                                    : keys[c_.below(static_cast<uint32_t>(keys.size()))];
         if (std::find(held_.begin(), held_.end(), k) == held_.end()) {
             held_.push_back(k);
@@ -889,6 +906,35 @@ bool FrameFuzz::step(int index)
     return mismatch_.empty();
 }
 
+void FrameFuzz::count(std::map<std::string, int>& frames) const
+{
+    switch (game_.state) {
+    case GameState::PLAY: {
+        const DialoguePanel* box = DialoguePanel::instance();
+        ++frames[box && box->visible ? "dialogue" : "play"];
+        break;
+    }
+    case GameState::PAUSE: ++frames["pause"]; break;
+    case GameState::WORLD_MAP: ++frames["world map"]; break;
+    case GameState::SAVE_SLOTS: ++frames["save slots"]; break;
+    case GameState::EDITOR_TEST_PLAY: ++frames["test play"]; break;
+    case GameState::EDITOR_START: ++frames["editor welcome"]; break;
+    case GameState::EDITOR: {
+        const LevelEditor* editor = LevelEditor::instance();
+        const EditorModeId m = editor ? editor->mode : EditorModeId::INACTIVE;
+        ++frames[m == EditorModeId::SPRITES    ? "editor sprites"
+                 : m == EditorModeId::TEXTURES ? "editor textures"
+                 : m == EditorModeId::ANI_TEXTURES ? "editor animated textures"
+                                                   : "editor welcome"];
+        break;
+    }
+    default: ++frames["screens"]; break;
+    }
+    if (const TiltPanel* tilt = TiltPanel::instance())
+        if (tilt->visible)
+            ++frames["tilt"];
+}
+
 bool FrameFuzz::isOwn(const DrawSlot* slot) const
 {
     for (const Sprite& s : sprites_)
@@ -943,6 +989,7 @@ FrameFuzzReport FrameFuzz::run(int steps)
     for (int i = 1; i <= steps && !c_.spent(); ++i) {
         const bool same = step(i);
         report.stepsRun = i;
+        count(report.frames);
         if (!same) {
             report.same = false;
             report.failedStep = i;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ struct FrameFuzzReport {
     std::string scene;       // how the scene was built
     std::string history;     // what the last few steps before it did
     std::string atPixel;     // the slots whose textures cover the pixel, in draw order
+    // How many steps ended in each kind of frame ("play", "dialogue", "pause",
+    // "tilt", "world map", "save slots", "screens", "editor welcome",
+    // "editor sprites", "editor textures", "editor animated textures",
+    // "test play"), to tell what a run went through.
+    std::map<std::string, int> frames;
 };
 
 class FrameFuzz {
@@ -160,6 +166,7 @@ private:
     int32_t pickLayer();
 
     void note(const std::string& what);
+    void count(std::map<std::string, int>& frames) const;
     // The draw list's slots over the pixel the difference names.
     std::string slotsAt(const std::string& difference) const;
     bool isOwn(const DrawSlot* slot) const;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "editor/level_editor.h"
 #include "editor/texture_mode.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/core/types.h"
 #include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
@@ -15,6 +17,7 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
+#include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
 #include "support/bitmap_compare.h"
 #include "support/editor_forms.h"
@@ -189,6 +192,20 @@ void FrameCompareSteps::drawFrame(Game& game)
     difference = firstDifference(plain_, back);
 }
 
+void FrameCompareSteps::save(const std::string& folder) const
+{
+    Scene* scene = Scene::instance();
+    bool owed = false;
+    BITMAP* back = scene ? scene->takeBackBuffer(owed) : nullptr;
+    if (owed)
+        scene->clearBackBuffer();
+    RGB* pal = scene && scene->palette ? scene->palette : default_palette;
+    if (plain_)
+        save_bitmap((folder + "/plain.bmp").c_str(), plain_, pal);
+    if (back)
+        save_bitmap((folder + "/cached.bmp").c_str(), back, pal);
+}
+
 // ------------------------------------------------------------------- driver
 
 FrameFuzz::FrameFuzz(Game& game, FakeMouse& mouse, AreaPrompt& prompt, FrameChoices& choices)
@@ -205,17 +222,32 @@ FrameFuzz::FrameFuzz(Game& game, FakeMouse& mouse, AreaPrompt& prompt, FrameChoi
     std::sort(areas_.begin(), areas_.end());
     std::sort(datafiles_.begin(), datafiles_.end());
     prompt_.boxAnswer = false; // the editor is never left through its question
-    // The texture mode counts down how long its picture list shows, in its
-    // drawing: the second drawing starts from where the first did.
-    steps_.keepState = [] {
+    // What a frame's drawing moves on goes back to where it was before the
+    // second drawing: the texture mode counts down how long its picture list
+    // shows, and the game's frame runs the debug keys (D held) after it is
+    // shown, which toggle the overlays and flag 0 and step the volumes.
+    steps_.keepState = [this] {
         TextureMode* textures = TextureMode::instance();
-        if (!textures)
-            return std::function<void()>();
-        const int32_t shown = textures->shownBitmapIndex;
-        const int32_t countdown = textures->bitmapListCountdown;
-        return std::function<void()>([textures, shown, countdown] {
-            textures->shownBitmapIndex = shown;
-            textures->bitmapListCountdown = countdown;
+        const int32_t shown = textures ? textures->shownBitmapIndex : 0;
+        const int32_t countdown = textures ? textures->bitmapListCountdown : 0;
+        const bool grid = game_.showGridOverlay, flagsShown = game_.showFlagsOverlay;
+        FlagManager* flags = FlagManager::instance();
+        const bool flag0 = flags && flags->flags[0];
+        SoundManager* sound = SoundManager::instance();
+        const int midi = sound ? sound->midiVolume : 0, samples = sound ? sound->sampleVolume : 0;
+        return std::function<void()>([=] {
+            if (textures) {
+                textures->shownBitmapIndex = shown;
+                textures->bitmapListCountdown = countdown;
+            }
+            game_.showGridOverlay = grid;
+            game_.showFlagsOverlay = flagsShown;
+            if (flags)
+                flags->flags[0] = flag0;
+            if (sound) {
+                sound->setMidiVolume(midi);
+                sound->setSampleVolume(samples);
+            }
         });
     };
 }
@@ -225,6 +257,17 @@ FrameFuzz::~FrameFuzz()
     for (int k : held_)
         key[k] = 0;
     Scene* scene = Scene::instance();
+    // A parked slot goes back in the list with its texture: the world's
+    // emptying deletes both.
+    for (const Parked& p : parked_) {
+        if (scene) {
+            scene->addTexture(p.slot);
+            writes::setSlotTexture(*p.slot, p.texture);
+        } else {
+            delete p.slot;
+            delete p.texture;
+        }
+    }
     for (Sprite& s : sprites_) {
         if (scene)
             scene->removeTexture(s.slot);
@@ -466,11 +509,55 @@ void FrameFuzz::addLevelTexture()
          std::to_string(t->x) + ", " + std::to_string(t->y) + ")");
 }
 
+// A level slot of the draw list emptied: its texture kept aside until filled.
+void FrameFuzz::parkLevelSlot()
+{
+    Scene* scene = Scene::instance();
+    std::vector<DrawSlot*> level;
+    for (DrawSlot* slot : scene->drawList)
+        if (slot && slot->texture && slot->texture->levelOwned)
+            level.push_back(slot);
+    if (level.empty())
+        return;
+    DrawSlot* slot = level[c_.below(static_cast<uint32_t>(level.size()))];
+    parked_.push_back({slot, slot->texture});
+    note("level slot of texture " + std::to_string(slot->texture->id) + " emptied");
+    writes::setSlotTexture(*slot, nullptr);
+    scene->sceneryChanged();
+    sceneTouched_ = true;
+}
+
+void FrameFuzz::fillParkedSlot(size_t i)
+{
+    Scene* scene = Scene::instance();
+    const Parked p = parked_[i];
+    parked_.erase(parked_.begin() + static_cast<long>(i));
+    // A slot that is no longer listed went with a world emptied, which left
+    // it (it held no texture) and the texture to the driver.
+    if (scene->addTexture(p.slot)) {
+        scene->removeTexture(p.slot);
+        delete p.slot;
+        delete p.texture;
+        return;
+    }
+    writes::setSlotTexture(*p.slot, p.texture);
+    scene->sceneryChanged();
+    sceneTouched_ = true;
+    note("level slot of texture " + std::to_string(p.texture->id) + " filled");
+}
+
 // Slots emptying and filling, the driver's sprites moving, added and taken
 // away, and the sprites aimed across level textures.
 void FrameFuzz::actInPlay()
 {
-    switch (c_.below(6)) {
+    switch (c_.below(7)) {
+    case 6:
+        // The editor's modes keep the textures they list: not there.
+        if (!parked_.empty() && (c_.oneIn(2) || editing()))
+            fillParkedSlot(c_.below(static_cast<uint32_t>(parked_.size())));
+        else if (!editing() && parked_.size() < 4)
+            parkLevelSlot();
+        break;
     case 0:
         if (sprites_.size() < 14)
             addSprite();
@@ -655,6 +742,10 @@ bool FrameFuzz::comparedOnTheSide()
         sidePlain_ = create_bitmap_ex(8, back->w, back->h);
         sideCached_ = create_bitmap_ex(8, back->w, back->h);
     }
+    // What the driver changed is told first, as a frame would find it told.
+    if (sceneTouched_)
+        tellEditor();
+    sceneTouched_ = false;
     const int32_t limit = c_.oneIn(3) ? -1 : pickLayer();
     const bool nothingMoves = editing();
     const unsigned seed = c_.below(1000);
@@ -996,6 +1087,9 @@ FrameFuzzReport FrameFuzz::run(int steps)
             report.difference = mismatch_;
             report.did = did_;
             report.atPixel = slotsAt(mismatch_);
+            // FRAME_FUZZ_DUMP names a folder for the two drawings.
+            if (const char* dump = std::getenv("FRAME_FUZZ_DUMP"))
+                steps_.save(dump);
             for (const std::string& h : history_)
                 report.history += h + "\n";
             return report;

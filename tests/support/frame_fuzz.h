@@ -79,6 +79,8 @@ public:
     // "(x, y) plain vs cached" at the latest frame's first difference, else "".
     std::string difference;
     int frames = 0;
+    // Both drawings of the latest frame to <folder>/plain.bmp and cached.bmp.
+    void save(const std::string& folder) const;
 
 private:
     BITMAP* noise_ = nullptr;
@@ -179,6 +181,14 @@ private:
     std::vector<std::string> areas_;
     std::vector<std::string> datafiles_;
     std::vector<Sprite> sprites_;
+    // Level slots emptied by the driver, with the texture each held.
+    struct Parked {
+        DrawSlot* slot;
+        Texture* texture;
+    };
+    std::vector<Parked> parked_;
+    void parkLevelSlot();
+    void fillParkedSlot(size_t i);
     std::vector<int> held_;
     std::string did_;
     std::string mismatch_; // the step's first difference

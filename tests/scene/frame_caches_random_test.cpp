@@ -94,12 +94,13 @@ struct RegressionSeed {
 // drawn again when in one frame a slot emptied or filled while a moving
 // sprite crossed a level texture on its layer (the slots' count ahead of the
 // kept stretch stayed the same, so the stretch looked unchanged). Until the
-// cache is fixed these seeds run only in the disabled test below.
+// cache is fixed these seeds run only in the disabled test below. (A seed
+// plays what the driver's choices make of it: a driver that chooses
+// otherwise needs the seeds it finds itself in the table.)
 const RegressionSeed kStaleEndOfListSeeds[] = {
-    {3, 240, "a sprite aimed across a level texture of layer 6 in the editor's test area, slots blinking"},
-    {11, 290, "a sprite aimed across a level texture of layer 6 on 204, slots blinking"},
-    {21, 275, "sprites blinking and crossing a texture of layer 8 under the pause menu on 204"},
-    {33, 170, "sprites blinking and crossing a texture of layer 13 on 101"},
+    {7, 300, "104: a driver's sprite filled while crossing a texture of its layer"},
+    {32, 60, "the restart state's frame on 204, sprites blinking over textures of layer 7"},
+    {53, 185, "106 in the rain, five sprites of layer 1 moving and blinking"},
 };
 
 bool inTable(uint32_t seed)
@@ -171,13 +172,10 @@ TEST(FrameCachesRandomTest, DISABLED_StillTexturesEndingTheListAreDrawnAgainWhen
         scene->attachDatafile(data.data(), "memory");
         auto texture = [](const char* picture, bool level, int layer, int x, int y) {
             auto* t = new Texture();
-            t->levelOwned = level;
-            t->layer = layer;
-            t->x = x;
-            t->y = y;
-            auto* p = new TexturePiece();
-            p->name = picture;
-            t->addPiece(p);
+            writes::setLevelOwned(*t, level);
+            writes::setLayer(*t, layer);
+            writes::place(*t, x, y);
+            writes::addPiece(*t, picture, 0, 0, FlipMode::N);
             return t;
         };
         Texture* blinker = texture("SPRITE", false, 0, 300, 300);
@@ -201,8 +199,8 @@ TEST(FrameCachesRandomTest, DISABLED_StillTexturesEndingTheListAreDrawnAgainWhen
         EXPECT_EQ(bothWays(), "") << "before";
         // In one frame the sprite crosses the level texture on its layer and
         // the other slot empties.
-        sprite->y = 105;
-        blinking.texture = nullptr;
+        writes::place(*sprite, 100, 105);
+        writes::setSlotTexture(blinking, nullptr);
         EXPECT_EQ(bothWays(), "") << "the sprite crossed as a slot emptied";
         EXPECT_EQ(plain->line[110][110], 9) << "the sprite is drawn over the level texture";
         destroy_bitmap(plain);

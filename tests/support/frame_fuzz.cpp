@@ -27,8 +27,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every write of a texture's, a piece's or a slot's drawn fields made by the
-// driver goes through these.
+
+const char* flipName(FlipMode f)
+{
+    switch (f) {
+    case FlipMode::V: return "V";
+    case FlipMode::H: return "H";
+    case FlipMode::VH: return "VH";
+    default: return "N";
+    }
+}
+
+// The keys each kind of state takes, and the few that end it (held seldom).
+const std::vector<int> kPlayKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_LSHIFT};
+const std::vector<int> kPlayRareKeys = {KEY_ESC, KEY_F1, KEY_H, KEY_H};
+const std::vector<int> kDialogueKeys = {KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN};
+const std::vector<int> kDialogueRareKeys = {KEY_ESC};
+const std::vector<int> kMenuKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_SPACE, KEY_DEL};
+const std::vector<int> kMenuRareKeys = {KEY_ESC, KEY_F5};
+const std::vector<int> kEditorKeys = {
+    KEY_UP,  KEY_DOWN,  KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_DEL, KEY_E,     KEY_TAB, KEY_LSHIFT,
+    KEY_LCONTROL, KEY_ALT, KEY_Q, KEY_PGUP,  KEY_PGDN,  KEY_P,     KEY_O,   KEY_K,     KEY_F4,  KEY_F,
+    KEY_D,   KEY_Y,     KEY_U,    KEY_TILDE, KEY_T,     KEY_R,     KEY_I,   KEY_G,     KEY_A,   KEY_S,
+    KEY_BACKSPACE, KEY_0, KEY_1, KEY_2,     KEY_3,     KEY_L,     KEY_N};
+const std::vector<int> kEditorRareKeys = {KEY_ESC, KEY_F5, KEY_4, KEY_5};
+
+std::string keyName(int k)
+{
+    static const std::map<int, const char*> names = {
+        {KEY_UP, "UP"}, {KEY_DOWN, "DOWN"}, {KEY_LEFT, "LEFT"}, {KEY_RIGHT, "RIGHT"}, {KEY_SPACE, "SPACE"},
+        {KEY_ENTER, "ENTER"}, {KEY_DEL, "DEL"}, {KEY_TAB, "TAB"}, {KEY_LSHIFT, "LSHIFT"}, {KEY_LCONTROL, "LCONTROL"},
+        {KEY_ALT, "ALT"}, {KEY_PGUP, "PGUP"}, {KEY_PGDN, "PGDN"}, {KEY_TILDE, "TILDE"}, {KEY_BACKSPACE, "BACKSPACE"},
+        {KEY_ESC, "ESC"}, {KEY_F1, "F1"}, {KEY_F4, "F4"}, {KEY_F5, "F5"}};
+    const auto it = names.find(k);
+    if (it != names.end())
+        return it->second;
+    if (k >= KEY_A && k <= KEY_Z)
+        return std::string(1, static_cast<char>('A' + (k - KEY_A)));
+    if (k >= KEY_0 && k <= KEY_9)
+        return std::string(1, static_cast<char>('0' + (k - KEY_0)));
+    return std::to_string(k);
+}
+
+} // namespace
+
 namespace writes {
 
 void place(Texture& t, int32_t x, int32_t y)
@@ -83,49 +125,6 @@ void removePiece(Texture& t, size_t i) { t.removePiece(static_cast<int32_t>(i));
 void setSlotTexture(DrawSlot& slot, Texture* t) { slot.texture = t; }
 
 } // namespace writes
-
-const char* flipName(FlipMode f)
-{
-    switch (f) {
-    case FlipMode::V: return "V";
-    case FlipMode::H: return "H";
-    case FlipMode::VH: return "VH";
-    default: return "N";
-    }
-}
-
-// The keys each kind of state takes, and the few that end it (held seldom).
-const std::vector<int> kPlayKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_LSHIFT};
-const std::vector<int> kPlayRareKeys = {KEY_ESC, KEY_F1, KEY_H, KEY_H};
-const std::vector<int> kDialogueKeys = {KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN};
-const std::vector<int> kDialogueRareKeys = {KEY_ESC};
-const std::vector<int> kMenuKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_SPACE, KEY_DEL};
-const std::vector<int> kMenuRareKeys = {KEY_ESC, KEY_F5};
-const std::vector<int> kEditorKeys = {
-    KEY_UP,  KEY_DOWN,  KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_DEL, KEY_E,     KEY_TAB, KEY_LSHIFT,
-    KEY_LCONTROL, KEY_ALT, KEY_Q, KEY_PGUP,  KEY_PGDN,  KEY_P,     KEY_O,   KEY_K,     KEY_F4,  KEY_F,
-    KEY_D,   KEY_Y,     KEY_U,    KEY_TILDE, KEY_T,     KEY_R,     KEY_I,   KEY_G,     KEY_A,   KEY_S,
-    KEY_BACKSPACE, KEY_0, KEY_1, KEY_2,     KEY_3,     KEY_L,     KEY_N};
-const std::vector<int> kEditorRareKeys = {KEY_ESC, KEY_F5, KEY_4, KEY_5};
-
-std::string keyName(int k)
-{
-    static const std::map<int, const char*> names = {
-        {KEY_UP, "UP"}, {KEY_DOWN, "DOWN"}, {KEY_LEFT, "LEFT"}, {KEY_RIGHT, "RIGHT"}, {KEY_SPACE, "SPACE"},
-        {KEY_ENTER, "ENTER"}, {KEY_DEL, "DEL"}, {KEY_TAB, "TAB"}, {KEY_LSHIFT, "LSHIFT"}, {KEY_LCONTROL, "LCONTROL"},
-        {KEY_ALT, "ALT"}, {KEY_PGUP, "PGUP"}, {KEY_PGDN, "PGDN"}, {KEY_TILDE, "TILDE"}, {KEY_BACKSPACE, "BACKSPACE"},
-        {KEY_ESC, "ESC"}, {KEY_F1, "F1"}, {KEY_F4, "F4"}, {KEY_F5, "F5"}};
-    const auto it = names.find(k);
-    if (it != names.end())
-        return it->second;
-    if (k >= KEY_A && k <= KEY_Z)
-        return std::string(1, static_cast<char>('A' + (k - KEY_A)));
-    if (k >= KEY_0 && k <= KEY_9)
-        return std::string(1, static_cast<char>('0' + (k - KEY_0)));
-    return std::to_string(k);
-}
-
-} // namespace
 
 // ------------------------------------------------------------------ choices
 

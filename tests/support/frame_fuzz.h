@@ -22,10 +22,28 @@
 
 #include "runtime/game/game.h"
 
+#include "runtime/core/types.h"
+
 class AreaPrompt;
 struct DrawSlot;
 class FakeMouse;
 class Texture;
+
+// Every write of a texture's, a piece's or a slot's drawn fields made by the
+// driver and its tests goes through these.
+namespace writes {
+void place(Texture& t, int32_t x, int32_t y);
+void setOffset(Texture& t, int32_t dx, int32_t dy);
+void setLayer(Texture& t, int32_t layer);
+void setKind(Texture& t, TextureType type, int32_t across, int32_t down);
+void setLevelOwned(Texture& t, bool owned);
+// A piece showing the datafile's picture `name` at (x, y) in the texture.
+void addPiece(Texture& t, const std::string& name, int32_t x, int32_t y, FlipMode flip);
+void flipPiece(Texture& t, size_t i, FlipMode flip);
+void movePiece(Texture& t, size_t i, int32_t x, int32_t y);
+void removePiece(Texture& t, size_t i);
+void setSlotTexture(DrawSlot& slot, Texture* t);
+} // namespace writes
 
 // Where the random choices come from.
 class FrameChoices {

@@ -101,6 +101,7 @@ const RegressionSeed kStaleEndOfListSeeds[] = {
     {7, 300, "104: a driver's sprite filled while crossing a texture of its layer"},
     {32, 60, "the restart state's frame on 204, sprites blinking over textures of layer 7"},
     {53, 185, "106 in the rain, five sprites of layer 1 moving and blinking"},
+    {73, 140, "an area after the world map, a sprite moved to another layer as others blink"},
 };
 
 bool inTable(uint32_t seed)

@@ -285,6 +285,12 @@ void FrameFuzz::note(const std::string& what)
     did_ += what;
 }
 
+bool FrameFuzz::editorInUse() const
+{
+    const LevelEditor* editor = LevelEditor::instance();
+    return editing() || game_.state == GameState::EDITOR_TEST_PLAY || (editor && editor->active);
+}
+
 bool FrameFuzz::editing() const
 {
     return game_.state == GameState::EDITOR || game_.state == GameState::EDITOR_START;
@@ -330,6 +336,10 @@ void FrameFuzz::enterEditor(const std::string& area)
     if (!editor)
         return;
     if (!editing()) {
+        // The editor is entered as the program enters it: on no world.
+        leaveEditor();
+        game_.resetWorld();
+        game_.currentArea.clear();
         game_.setState(GameState::EDITOR_START);
         cycle();
     }
@@ -552,9 +562,9 @@ void FrameFuzz::actInPlay()
     switch (c_.below(7)) {
     case 6:
         // The editor's modes keep the textures they list: not there.
-        if (!parked_.empty() && (c_.oneIn(2) || editing()))
+        if (!parked_.empty() && (c_.oneIn(2) || editorInUse()))
             fillParkedSlot(c_.below(static_cast<uint32_t>(parked_.size())));
-        else if (!editing() && parked_.size() < 4)
+        else if (!editorInUse() && parked_.size() < 4)
             parkLevelSlot();
         break;
     case 0:
@@ -611,9 +621,9 @@ void FrameFuzz::actOnScenery()
     const std::string which = "texture " + std::to_string(t->id);
     switch (c_.below(7)) {
     case 0:
-        // The editor's modes keep the textures they list: there, textures
-        // go only through its own keys.
-        if (editing())
+        // The editor's modes keep the textures they list: while it is in
+        // use (test play too), textures go only through its own keys.
+        if (editorInUse())
             return;
         note(which + " deleted");
         scene->deleteTexture(t);

@@ -167,6 +167,8 @@ private:
     void relist();
     void tellEditor();
     bool editing() const;
+    // The editor entered (its modes hold textures of the area), test play too.
+    bool editorInUse() const;
     bool comparedOnTheSide();
     void recover();
 

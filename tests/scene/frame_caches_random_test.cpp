@@ -18,6 +18,7 @@
 #include <string>
 
 #include "editor/editor_mode.h"
+#include "runtime/core/file_report.h"
 #include "runtime/game/game.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/draw_slot.h"
@@ -47,6 +48,9 @@ FrameFuzzReport runSeed(uint32_t seed, int steps)
     fs::copy_file(fs::path(treeDir()) / "cfg/game.1", fs::path(dir.path()) / "cfg/game.1",
                   fs::copy_options::overwrite_existing);
     letGoOfAllKeys();
+    // The random keys ask the editor for files that are not there, and
+    // such messages would bury a finding.
+    filereport::keepQuiet(true);
     SoundBackend::use(&programSoundCard());
     FakeMouse mouse;
     Mouse::setDevice(&mouse);
@@ -67,6 +71,7 @@ FrameFuzzReport runSeed(uint32_t seed, int steps)
     Mouse::setDevice(nullptr);
     SoundBackend::use(nullptr);
     letGoOfAllKeys();
+    filereport::keepQuiet(false);
     return report;
 }
 

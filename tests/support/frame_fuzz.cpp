@@ -443,6 +443,10 @@ void FrameFuzz::addSprite()
     s.blink = c_.oneIn(3) ? c_.between(1, 7) : 0;
     s.listed = Scene::instance()->addTexture(s.slot);
     sprites_.push_back(s);
+    // The Scene tells itself of level textures only: in the editor, where
+    // every slot is still scenery, a sprite's slot is told as the editor
+    // tells of the sprites the designer adds.
+    sceneTouched_ = true;
     note("sprite " + std::to_string(sprites_.size() - 1) + " added on layer " + std::to_string(s.texture->layer) +
          " at (" + std::to_string(s.texture->x) + ", " + std::to_string(s.texture->y) + ")");
 }
@@ -454,6 +458,7 @@ void FrameFuzz::removeSprite(size_t i)
     delete s.slot;
     delete s.texture;
     sprites_.erase(sprites_.begin() + static_cast<long>(i));
+    sceneTouched_ = true;
     note("sprite " + std::to_string(i) + " removed");
 }
 

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::setUp();
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
-        std::string bytes(400 * seed, '\0');
+        std::string bytes(1000 * seed, '\0');
         for (char& b : bytes)
             b = static_cast<char>(random());
         fuzz::writeSeed("frame_steps_" + std::to_string(seed), bytes);

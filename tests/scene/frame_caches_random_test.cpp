@@ -178,10 +178,10 @@ TEST(FrameCachesRandomTest, DISABLED_StillTexturesEndingTheListAreDrawnAgainWhen
         scene->attachDatafile(data.data(), "memory");
         auto texture = [](const char* picture, bool level, int layer, int x, int y) {
             auto* t = new Texture();
-            writes::setLevelOwned(*t, level);
-            writes::setLayer(*t, layer);
-            writes::place(*t, x, y);
-            writes::addPiece(*t, picture, 0, 0, FlipMode::N);
+            textureWrites::setLevelOwned(*t, level);
+            textureWrites::setLayer(*t, layer);
+            textureWrites::place(*t, x, y);
+            textureWrites::addPiece(*t, picture, 0, 0, FlipMode::N);
             return t;
         };
         Texture* blinker = texture("SPRITE", false, 0, 300, 300);
@@ -205,8 +205,8 @@ TEST(FrameCachesRandomTest, DISABLED_StillTexturesEndingTheListAreDrawnAgainWhen
         EXPECT_EQ(bothWays(), "") << "before";
         // In one frame the sprite crosses the level texture on its layer and
         // the other slot empties.
-        writes::place(*sprite, 100, 105);
-        writes::setSlotTexture(blinking, nullptr);
+        textureWrites::place(*sprite, 100, 105);
+        textureWrites::setSlotTexture(blinking, nullptr);
         EXPECT_EQ(bothWays(), "") << "the sprite crossed as a slot emptied";
         EXPECT_EQ(plain->line[110][110], 9) << "the sprite is drawn over the level texture";
         destroy_bitmap(plain);

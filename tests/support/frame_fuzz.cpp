@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 const char* flipName(FlipMode f)
 {
     switch (f) {
@@ -71,7 +70,7 @@ std::string keyName(int k)
 
 } // namespace
 
-namespace writes {
+namespace textureWrites {
 
 void place(Texture& t, int32_t x, int32_t y)
 {
@@ -124,7 +123,7 @@ void removePiece(Texture& t, size_t i) { t.removePiece(static_cast<int32_t>(i));
 
 void setSlotTexture(DrawSlot& slot, Texture* t) { slot.texture = t; }
 
-} // namespace writes
+} // namespace textureWrites
 
 // ------------------------------------------------------------------ choices
 
@@ -261,7 +260,7 @@ FrameFuzz::~FrameFuzz()
     for (const Parked& p : parked_) {
         if (scene) {
             scene->addTexture(p.slot);
-            writes::setSlotTexture(*p.slot, p.texture);
+            textureWrites::setSlotTexture(*p.slot, p.texture);
         } else {
             delete p.slot;
             delete p.texture;
@@ -431,17 +430,17 @@ void FrameFuzz::addSprite()
 {
     Sprite s;
     s.texture = new Texture();
-    writes::setLevelOwned(*s.texture, false);
-    writes::setLayer(*s.texture, pickLayer());
-    writes::place(*s.texture, c_.between(-30, 640), c_.between(-30, 480));
-    writes::addPiece(*s.texture, pickBitmapName(), 0, 0, static_cast<FlipMode>(c_.below(4)));
+    textureWrites::setLevelOwned(*s.texture, false);
+    textureWrites::setLayer(*s.texture, pickLayer());
+    textureWrites::place(*s.texture, c_.between(-30, 640), c_.between(-30, 480));
+    textureWrites::addPiece(*s.texture, pickBitmapName(), 0, 0, static_cast<FlipMode>(c_.below(4)));
     if (c_.oneIn(3))
-        writes::addPiece(*s.texture, pickBitmapName(), c_.between(-20, 20), c_.between(-20, 20), FlipMode::N);
+        textureWrites::addPiece(*s.texture, pickBitmapName(), c_.between(-20, 20), c_.between(-20, 20), FlipMode::N);
     s.slot = new DrawSlot{s.texture};
     s.vx = c_.between(-6, 6);
     s.vy = c_.between(-6, 6);
     s.blink = c_.oneIn(3) ? c_.between(1, 7) : 0;
-    s.listed = Scene::instance()->addTexture(s.slot);
+    Scene::instance()->addTexture(s.slot);
     sprites_.push_back(s);
     // The Scene tells itself of level textures only: in the editor, where
     // every slot is still scenery, a sprite's slot is told as the editor
@@ -470,8 +469,8 @@ void FrameFuzz::aimSprite(Sprite& s)
         return;
     s.vy = c_.oneIn(2) ? c_.between(1, 4) : -c_.between(1, 4);
     s.vx = c_.between(-3, 3);
-    writes::setLayer(*s.texture, target->layer);
-    writes::place(*s.texture, target->x + c_.between(-16, 16), target->y - s.vy * c_.between(0, 2));
+    textureWrites::setLayer(*s.texture, target->layer);
+    textureWrites::place(*s.texture, target->x + c_.between(-16, 16), target->y - s.vy * c_.between(0, 2));
     note("sprite aimed across texture " + std::to_string(target->id) + " on layer " + std::to_string(target->layer));
 }
 
@@ -490,7 +489,7 @@ void FrameFuzz::moveSprites(int index)
     const bool moving = !editing() || c_.oneIn(8);
     for (Sprite& s : sprites_) {
         if (s.blink > 0 && index % s.blink == 0) {
-            writes::setSlotTexture(*s.slot, s.slot->texture ? nullptr : s.texture);
+            textureWrites::setSlotTexture(*s.slot, s.slot->texture ? nullptr : s.texture);
             sceneTouched_ = true;
         }
         if (!moving)
@@ -500,7 +499,7 @@ void FrameFuzz::moveSprites(int index)
             s.vx = -s.vx;
         if (y < -60 || y > 500)
             s.vy = -s.vy;
-        writes::place(*s.texture, std::clamp(x, -60, 660), std::clamp(y, -60, 500));
+        textureWrites::place(*s.texture, std::clamp(x, -60, 660), std::clamp(y, -60, 500));
         sceneTouched_ = true;
     }
 }
@@ -508,15 +507,15 @@ void FrameFuzz::moveSprites(int index)
 void FrameFuzz::addLevelTexture()
 {
     auto* t = new Texture();
-    writes::setLevelOwned(*t, true);
+    textureWrites::setLevelOwned(*t, true);
     // Often over everything: still slots that end the draw list.
-    writes::setLayer(*t, c_.oneIn(2) ? topLayer() + c_.between(0, 2) : pickLayer());
-    writes::place(*t, c_.between(-40, 640), c_.between(-40, 480));
-    writes::addPiece(*t, pickBitmapName(), 0, 0, static_cast<FlipMode>(c_.below(4)));
+    textureWrites::setLayer(*t, c_.oneIn(2) ? topLayer() + c_.between(0, 2) : pickLayer());
+    textureWrites::place(*t, c_.between(-40, 640), c_.between(-40, 480));
+    textureWrites::addPiece(*t, pickBitmapName(), 0, 0, static_cast<FlipMode>(c_.below(4)));
     if (c_.oneIn(4))
-        writes::setKind(*t, TextureType::TILED, c_.between(1, 4), c_.between(1, 4));
+        textureWrites::setKind(*t, TextureType::TILED, c_.between(1, 4), c_.between(1, 4));
     else if (c_.oneIn(4))
-        writes::setKind(*t, TextureType::PRIORITY, 1, 1);
+        textureWrites::setKind(*t, TextureType::PRIORITY, 1, 1);
     Scene::instance()->addTexture(new DrawSlot{t});
     sceneTouched_ = true;
     note("level texture " + std::to_string(t->id) + " added on layer " + std::to_string(t->layer) + " at (" +
@@ -536,7 +535,7 @@ void FrameFuzz::parkLevelSlot()
     DrawSlot* slot = level[c_.below(static_cast<uint32_t>(level.size()))];
     parked_.push_back({slot, slot->texture});
     note("level slot of texture " + std::to_string(slot->texture->id) + " emptied");
-    writes::setSlotTexture(*slot, nullptr);
+    textureWrites::setSlotTexture(*slot, nullptr);
     scene->sceneryChanged();
     sceneTouched_ = true;
 }
@@ -554,7 +553,7 @@ void FrameFuzz::fillParkedSlot(size_t i)
         delete p.texture;
         return;
     }
-    writes::setSlotTexture(*p.slot, p.texture);
+    textureWrites::setSlotTexture(*p.slot, p.texture);
     scene->sceneryChanged();
     sceneTouched_ = true;
     note("level slot of texture " + std::to_string(p.texture->id) + " filled");
@@ -592,7 +591,7 @@ void FrameFuzz::actInPlay()
         if (!sprites_.empty()) {
             const size_t i = c_.below(static_cast<uint32_t>(sprites_.size()));
             Sprite& s = sprites_[i];
-            writes::setSlotTexture(*s.slot, s.slot->texture ? nullptr : s.texture);
+            textureWrites::setSlotTexture(*s.slot, s.slot->texture ? nullptr : s.texture);
             sceneTouched_ = true;
             note("sprite " + std::to_string(i) + (s.slot->texture ? " filled" : " emptied"));
         }
@@ -601,7 +600,7 @@ void FrameFuzz::actInPlay()
         if (!sprites_.empty()) {
             const size_t i = c_.below(static_cast<uint32_t>(sprites_.size()));
             Sprite& s = sprites_[i];
-            writes::setLayer(*s.texture, pickLayer());
+            textureWrites::setLayer(*s.texture, pickLayer());
             s.vx = c_.between(-6, 6);
             s.vy = c_.between(-6, 6);
             sceneTouched_ = true;
@@ -634,40 +633,40 @@ void FrameFuzz::actOnScenery()
         scene->deleteTexture(t);
         break;
     case 1:
-        writes::place(*t, t->x + c_.between(-24, 24), t->y + c_.between(-24, 24));
+        textureWrites::place(*t, t->x + c_.between(-24, 24), t->y + c_.between(-24, 24));
         note(which + " moved to (" + std::to_string(t->x) + ", " + std::to_string(t->y) + ")");
         break;
     case 2:
-        writes::setLayer(*t, std::max(0, t->layer + c_.between(-2, 2)));
+        textureWrites::setLayer(*t, std::max(0, t->layer + c_.between(-2, 2)));
         note(which + " to layer " + std::to_string(t->layer));
         break;
     case 3: {
         const TextureType kinds[] = {TextureType::NORMAL, TextureType::TILED, TextureType::PRIORITY};
         const TextureType k = kinds[c_.below(3)];
-        writes::setKind(*t, k, c_.between(1, 4), c_.between(1, 4));
+        textureWrites::setKind(*t, k, c_.between(1, 4), c_.between(1, 4));
         note(which + " made of kind " + std::to_string(static_cast<int>(k)));
         break;
     }
     case 4: {
         const FlipMode f = static_cast<FlipMode>(c_.below(4));
-        writes::flipPiece(*t, c_.below(static_cast<uint32_t>(t->pieces.size())), f);
+        textureWrites::flipPiece(*t, c_.below(static_cast<uint32_t>(t->pieces.size())), f);
         note(which + " piece flipped " + flipName(f));
         break;
     }
     case 5:
         if (t->pieces.size() > 1 && c_.oneIn(2)) {
-            writes::removePiece(*t, c_.below(static_cast<uint32_t>(t->pieces.size())));
+            textureWrites::removePiece(*t, c_.below(static_cast<uint32_t>(t->pieces.size())));
             note(which + " lost a piece");
         } else if (t->pieces.size() < 6) {
-            writes::addPiece(*t, pickBitmapName(), c_.between(-30, 60), c_.between(-30, 60), FlipMode::N);
+            textureWrites::addPiece(*t, pickBitmapName(), c_.between(-30, 60), c_.between(-30, 60), FlipMode::N);
             note(which + " got a piece");
         } else {
-            writes::movePiece(*t, 0, c_.between(-10, 10), c_.between(-10, 10));
+            textureWrites::movePiece(*t, 0, c_.between(-10, 10), c_.between(-10, 10));
             note(which + " piece moved");
         }
         break;
     default:
-        writes::setOffset(*t, c_.between(-12, 12), c_.between(-12, 12));
+        textureWrites::setOffset(*t, c_.between(-12, 12), c_.between(-12, 12));
         note(which + " offset");
         break;
     }

@@ -31,7 +31,7 @@ class Texture;
 
 // Every write of a texture's, a piece's or a slot's drawn fields made by the
 // driver and its tests goes through these.
-namespace writes {
+namespace textureWrites {
 void place(Texture& t, int32_t x, int32_t y);
 void setOffset(Texture& t, int32_t dx, int32_t dy);
 void setLayer(Texture& t, int32_t layer);
@@ -43,7 +43,7 @@ void flipPiece(Texture& t, size_t i, FlipMode flip);
 void movePiece(Texture& t, size_t i, int32_t x, int32_t y);
 void removePiece(Texture& t, size_t i);
 void setSlotTexture(DrawSlot& slot, Texture* t);
-} // namespace writes
+} // namespace textureWrites
 
 // Where the random choices come from.
 class FrameChoices {
@@ -147,7 +147,6 @@ private:
         Texture* texture = nullptr;
         int32_t vx = 0, vy = 0;
         int blink = 0; // > 0: the slot empties or fills every blink steps
-        bool listed = false; // put in the draw list by the driver
     };
 
     void build();

@@ -725,7 +725,10 @@ void FrameFuzz::actOnLooks()
         note(scene->rainOn ? "rain on" : "rain off");
         break;
     case 4:
+        // The Scene tells itself; the editor's kept frame is told as the
+        // editor is told when it restarts them (on entering its state).
         scene->restartAnimations();
+        sceneTouched_ = true;
         note("animations restarted");
         break;
     case 5:

@@ -16,9 +16,9 @@
 #include "runtime/game/game.h"
 #include "runtime/game/mouse.h"
 #include "runtime/scene/scene.h"
-#include "support/editor_forms.h"
-#include "support/fake_mouse.h"
-#include "support/frame_fuzz.h"
+#include "tests/support/editor_forms.h"
+#include "tests/support/fake_mouse.h"
+#include "tests/support/frame_fuzz.h"
 
 namespace {
 

@@ -98,8 +98,8 @@ struct RegressionSeed {
 // The still textures that end the draw list, kept as one drawing, were not
 // drawn again when in one frame a slot emptied or filled while a moving
 // sprite crossed a level texture on its layer (the slots' count ahead of the
-// kept stretch stayed the same, so the stretch looked unchanged). Until the
-// cache is fixed these seeds run only in the disabled test below. (A seed
+// kept stretch stayed the same, so the stretch looked unchanged). These
+// seeds run in the test of their own below. (A seed
 // plays what the driver's choices make of it: a driver that chooses
 // otherwise needs the seeds it finds itself in the table.)
 const RegressionSeed kStaleEndOfListSeeds[] = {
@@ -155,9 +155,8 @@ TEST(FrameCachesRandomTest, RandomStepsDrawTheSameFramesWithTheCaches)
     EXPECT_GE(total, static_cast<long long>(count) * steps / 2) << "the runs stopped early";
 }
 
-// Disabled until the kept end of the draw list is drawn again when its slots
-// change (see kStaleEndOfListSeeds).
-TEST(FrameCachesRandomTest, DISABLED_SeedsOfTheStaleEndOfTheDrawListDrawTheSameFrames)
+// See kStaleEndOfListSeeds.
+TEST(FrameCachesRandomTest, SeedsOfTheStaleEndOfTheDrawListDrawTheSameFrames)
 {
     for (const RegressionSeed& s : kStaleEndOfListSeeds) {
         const FrameFuzzReport r = runSeed(s.seed, s.steps);
@@ -165,10 +164,9 @@ TEST(FrameCachesRandomTest, DISABLED_SeedsOfTheStaleEndOfTheDrawListDrawTheSameF
     }
 }
 
-// The smallest case of those seeds, frame by frame. Disabled until the kept
-// end of the draw list is drawn again when, in one frame, a slot empties
-// while a moving sprite crosses a level texture on its layer.
-TEST(FrameCachesRandomTest, DISABLED_StillTexturesEndingTheListAreDrawnAgainWhenASlotEmptiesAsASpriteCrosses)
+// The smallest case of those seeds, frame by frame: in one frame a slot
+// empties while a moving sprite crosses a level texture on its layer.
+TEST(FrameCachesRandomTest, StillTexturesEndingTheListAreDrawnAgainWhenASlotEmptiesAsASpriteCrosses)
 {
     Scene* scene = startMenuWorld();
     {

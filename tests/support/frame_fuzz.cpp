@@ -72,56 +72,44 @@ std::string keyName(int k)
 
 namespace textureWrites {
 
-void place(Texture& t, int32_t x, int32_t y)
-{
-    t.x = x;
-    t.y = y;
-}
+void place(Texture& t, int32_t x, int32_t y) { t.setPosition(x, y); }
 
-void setOffset(Texture& t, int32_t dx, int32_t dy)
-{
-    t.offsetX = dx;
-    t.offsetY = dy;
-}
+void setOffset(Texture& t, int32_t dx, int32_t dy) { t.setOffset(dx, dy); }
 
-void setLayer(Texture& t, int32_t layer) { t.layer = layer; }
+void setLayer(Texture& t, int32_t layer) { t.setLayer(layer); }
 
 void setKind(Texture& t, TextureType type, int32_t across, int32_t down)
 {
-    t.type = type;
-    t.tilesAcross = across;
-    t.tilesDown = down;
+    t.setType(type);
+    t.setTiles(across, down);
 }
 
-void setLevelOwned(Texture& t, bool owned) { t.levelOwned = owned; }
+void setLevelOwned(Texture& t, bool owned) { t.setLevelOwned(owned); }
 
 void addPiece(Texture& t, const std::string& name, int32_t x, int32_t y, FlipMode flip)
 {
     auto* p = new TexturePiece();
-    p->name = name;
-    p->x = x;
-    p->y = y;
-    p->flip = flip;
+    p->setName(name);
+    p->setPosition(x, y);
+    p->setFlip(flip);
     t.addPiece(p);
 }
 
 void flipPiece(Texture& t, size_t i, FlipMode flip)
 {
     if (i < t.pieces.size())
-        t.pieces[i]->flip = flip;
+        t.pieces[i]->setFlip(flip);
 }
 
 void movePiece(Texture& t, size_t i, int32_t x, int32_t y)
 {
-    if (i < t.pieces.size()) {
-        t.pieces[i]->x = x;
-        t.pieces[i]->y = y;
-    }
+    if (i < t.pieces.size())
+        t.pieces[i]->setPosition(x, y);
 }
 
 void removePiece(Texture& t, size_t i) { t.removePiece(static_cast<int32_t>(i)); }
 
-void setSlotTexture(DrawSlot& slot, Texture* t) { slot.texture = t; }
+void setSlotTexture(DrawSlot& slot, Texture* t) { slot.show(t); }
 
 } // namespace textureWrites
 
@@ -303,7 +291,6 @@ void FrameFuzz::tellEditor()
         return;
     if (LevelEditor* editor = LevelEditor::instance())
         editor->frameChanged();
-    Scene::instance()->sceneryChanged();
 }
 
 // One loop cycle with the held keys; the first difference of the step is kept.
@@ -395,7 +382,7 @@ int32_t FrameFuzz::topLayer() const
     int32_t top = 0;
     for (const DrawSlot* slot : Scene::instance()->drawList)
         if (slot && slot->texture)
-            top = std::max(top, slot->texture->layer);
+            top = std::max(top, slot->texture->layer.get());
     return top;
 }
 
@@ -536,7 +523,6 @@ void FrameFuzz::parkLevelSlot()
     parked_.push_back({slot, slot->texture});
     note("level slot of texture " + std::to_string(slot->texture->id) + " emptied");
     textureWrites::setSlotTexture(*slot, nullptr);
-    scene->sceneryChanged();
     sceneTouched_ = true;
 }
 
@@ -554,7 +540,6 @@ void FrameFuzz::fillParkedSlot(size_t i)
         return;
     }
     textureWrites::setSlotTexture(*p.slot, p.texture);
-    scene->sceneryChanged();
     sceneTouched_ = true;
     note("level slot of texture " + std::to_string(p.texture->id) + " filled");
 }
@@ -670,7 +655,6 @@ void FrameFuzz::actOnScenery()
         note(which + " offset");
         break;
     }
-    scene->sceneryChanged();
     sceneTouched_ = true;
 }
 
@@ -706,7 +690,7 @@ void FrameFuzz::actOnLooks()
             scene->setFontByName(f);
             note("font " + f);
         } else {
-            scene->font = nullptr;
+            scene->setFont(nullptr);
             note("the built-in font");
         }
         break;
@@ -721,7 +705,7 @@ void FrameFuzz::actOnLooks()
         }
         break;
     case 3:
-        scene->rainOn = !scene->rainOn;
+        scene->setRainOn(!scene->rainOn);
         note(scene->rainOn ? "rain on" : "rain off");
         break;
     case 4:
@@ -995,7 +979,7 @@ void FrameFuzz::build()
     for (int i = 0; i < textures; ++i)
         addLevelTexture();
     if (c_.oneIn(3)) {
-        Scene::instance()->rainOn = true;
+        Scene::instance()->setRainOn(true);
         note("rain on");
     }
     cycle();
@@ -1069,7 +1053,7 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
             continue;
         out += "\n    #" + std::to_string(i) + (isOwn(slot) ? " driver's sprite" : t->levelOwned ? " level" : " moving") +
                " id " + std::to_string(t->id) + " layer " + std::to_string(t->layer) + " y " + std::to_string(t->y) +
-               " kind " + std::to_string(static_cast<int>(t->type));
+               " kind " + std::to_string(static_cast<int>(t->type.get()));
     }
     size_t empty = 0;
     for (const DrawSlot* slot : scene->drawList)

@@ -640,7 +640,11 @@ void FrameFuzz::actOnScenery()
     }
     case 5:
         if (t->pieces.size() > 1 && c_.oneIn(2)) {
-            textureWrites::removePiece(*t, c_.below(static_cast<uint32_t>(t->pieces.size())));
+            const uint32_t piece = c_.below(static_cast<uint32_t>(t->pieces.size()));
+            // The editor's texture mode keeps the pieces it places and edits.
+            if (editorInUse())
+                return;
+            textureWrites::removePiece(*t, piece);
             note(which + " lost a piece");
         } else if (t->pieces.size() < 6) {
             textureWrites::addPiece(*t, pickBitmapName(), c_.between(-30, 60), c_.between(-30, 60), FlipMode::N);

@@ -5,7 +5,8 @@
 // once found a difference stays in the table of regression seeds.
 //
 // FRAME_FUZZ_SEEDS=first:count and FRAME_FUZZ_STEPS=n run other seeds, and
-// more steps each, than the few the test runs by default.
+// more steps each, than the few the test runs by default; FRAME_FUZZ_DUMP
+// names a folder for both drawings of a frame that differs.
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,10 @@
 #include "runtime/scene/texture.h"
 #include "runtime/sound/sound_backend.h"
 #include "support/bitmap_compare.h"
-#include "support/compare_steps.h"
 #include "support/editor_forms.h"
 #include "support/fake_mouse.h"
 #include "support/frame_fuzz.h"
 #include "support/game_world.h"
-#include "support/loop_cycle.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 

@@ -20,9 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/game/game.h"
-
 #include "runtime/core/types.h"
+#include "runtime/game/game.h"
 
 class AreaPrompt;
 struct DrawSlot;

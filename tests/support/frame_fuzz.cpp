@@ -283,15 +283,9 @@ bool FrameFuzz::editing() const
     return game_.state == GameState::EDITOR || game_.state == GameState::EDITOR_START;
 }
 
-// A change made behind the editor's back is told as the editor is told of
-// what the designer does.
-void FrameFuzz::tellEditor()
-{
-    if (!editing())
-        return;
-    if (LevelEditor* editor = LevelEditor::instance())
-        editor->frameChanged();
-}
+// A change made behind the editor's back needs no telling: the editor's
+// kept frame follows the revisions of what it reads.
+void FrameFuzz::tellEditor() {}
 
 // One loop cycle with the held keys; the first difference of the step is kept.
 bool FrameFuzz::cycle()
@@ -853,15 +847,15 @@ void FrameFuzz::actInEditor()
         return;
     switch (c_.below(4)) {
     case 0:
-        editor->showGrid = !editor->showGrid;
+        editor->setShowGrid(!editor->showGrid);
         note("grid view toggled");
         break;
     case 1:
         if (c_.oneIn(2)) {
-            editor->showSpriteBoxes = !editor->showSpriteBoxes;
+            editor->setShowSpriteBoxes(!editor->showSpriteBoxes);
             note("sprite boxes toggled");
         } else {
-            editor->showCollision = !editor->showCollision;
+            editor->setShowCollision(!editor->showCollision);
             note("cell kinds toggled");
         }
         break;

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "ipc/ipc_names.h"
 
 extern char** environ;

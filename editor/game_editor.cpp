@@ -16,6 +16,7 @@
 #include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/panel_manager.h"
+#include "runtime/scene/frame_check.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/core/flag_manager.h"
@@ -108,10 +109,12 @@ void drawEditor(Game& game)
     LevelEditor* editor = LevelEditor::instance();
     // The editor's kept frame learns of every change from the revisions of
     // what it reads.
-    if (editor)
-        editor->drawFrame();
-    else
-        scene->draw(-1, true);
+    framecheck::checkedFrame([scene, editor] {
+        if (editor)
+            editor->drawFrame();
+        else
+            scene->draw(-1, true);
+    });
     scene->show();
     if (pressed(KEY_F12))
         scene->saveScreenshot();

@@ -1,6 +1,5 @@
 #include "platform/dialog.h"
 
-#include <cctype>
 #include <climits>
 
 namespace platform {
@@ -10,7 +9,9 @@ const char* const DIALOG_INT_MESSAGE = "Please enter an integer.";
 bool parseDialogInt(const std::string& text, int& value)
 {
     size_t i = 0, n = text.size();
-    auto blank = [&](size_t k) { return std::isspace(static_cast<unsigned char>(text[k])) != 0; };
+    // The C locale's blanks and digits, whatever locale GTK's file chooser
+    // has set for the process since.
+    auto blank = [&](size_t k) { return text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'); };
     while (i < n && blank(i))
         ++i;
     bool negative = false;
@@ -20,7 +21,7 @@ bool parseDialogInt(const std::string& text, int& value)
     }
     long long v = 0;
     size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
         v = v * 10 + (text[i] - '0');
         if (v > static_cast<long long>(INT_MAX) + 1)
             return false;

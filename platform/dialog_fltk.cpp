@@ -19,6 +19,8 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_utf8.h>
 
+#include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
 #include <string>
@@ -117,6 +119,54 @@ int textIndex(const char* utf8, int offset)
     return offset > 0 ? fl_utf_nb_char(reinterpret_cast<const unsigned char*>(utf8), offset) : 0;
 }
 
+// The characters of UTF-8 text that the dialogs' 8-bit text cannot hold, as
+// <U+hex>, the first few of them; empty when it holds them all.
+std::string beyondEightBit(const char* text, int length)
+{
+    const int shownAtMost = 4;
+    const char* end = text + length;
+    std::string shown;
+    int count = 0;
+    for (const char* p = text; p < end;) {
+        int n = 1;
+        const unsigned code = fl_utf8decode(p, end, &n);
+        p += n > 0 ? n : 1;
+        if (code <= 0xFF)
+            continue;
+        if (++count <= shownAtMost) {
+            char name[16];
+            std::snprintf(name, sizeof name, "<U+%04X>", code);
+            shown += name;
+        } else if (count == shownAtMost + 1) {
+            shown += "...";
+        }
+    }
+    return shown;
+}
+
+// An edit that takes no character which its 8-bit text cannot hold: typed or
+// pasted, such text is refused with a message that shows those characters,
+// instead of coming back from the edit as '?', which would make a name
+// another name.
+template <class Edit>
+class EightBitEdit : public Edit {
+public:
+    EightBitEdit(int x, int y, int w, int h) : Edit(x, y, w, h) {}
+    int handle(int event) override
+    {
+        if ((event == FL_KEYBOARD || event == FL_PASTE) && Fl::event_length() > 0) {
+            const std::string refused = beyondEightBit(Fl::event_text(), Fl::event_length());
+            if (!refused.empty()) {
+                showMessageBox("This form cannot hold " + refused +
+                                   ": its text has only ISO 8859-1 characters. It was not put in.",
+                               "Propdesk", MessageBoxStyle::Ok);
+                return 1;
+            }
+        }
+        return Edit::handle(event);
+    }
+};
+
 class Binding;
 
 struct WidgetSlot {
@@ -193,13 +243,13 @@ void Binding::build()
             break;
         }
         case DialogControlKind::Edit: {
-            auto* in = new Fl_Input(x, y, cw, ch);
+            auto* in = new EightBitEdit<Fl_Input>(x, y, cw, ch);
             in->when(FL_WHEN_NEVER);
             wgt = in;
             break;
         }
         case DialogControlKind::MultiLineEdit: {
-            auto* ed = new Fl_Text_Editor(x, y, cw, ch);
+            auto* ed = new EightBitEdit<Fl_Text_Editor>(x, y, cw, ch);
             slot->buffer = new Fl_Text_Buffer();
             ed->buffer(slot->buffer);
             ed->when(FL_WHEN_NEVER);
@@ -504,23 +554,46 @@ std::string fltkFilterFor(const std::vector<FileType>& types)
     return out;
 }
 
+namespace {
+
+// FLTK 1.3's native chooser is GTK 2's, which it loads when it first shows;
+// where GTK 2 cannot be loaded it uses its own chooser. Its search loads GTK
+// 3 too, whose chooser it cannot use (and says so on standard error): where
+// there is no GTK 2, FLTK is told to use its own chooser at once.
+void chooseChooser()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
+    const bool gtk2 = dlopen("libgtk-x11-2.0.so", RTLD_LAZY | RTLD_GLOBAL) ||
+                      dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
+    if (!gtk2)
+        Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+}
+
+} // namespace
+
 bool FltkFileOpenDialog::chooseFile(const FileOpenRequest& request, std::string& path)
 {
+    chooseChooser();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_FILE);
-    // The folder is taken from the working directory.
+    chooser.title("Open");
+    // The folder is taken from the working directory. Folder and answer are
+    // the file system's names, byte for byte: they go through no conversion.
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) {
         std::string folder = cwd;
         if (!request.folder.empty())
             folder += "/" + request.folder;
-        chooser.directory(textToUtf8(folder).c_str());
+        chooser.directory(folder.c_str());
     }
     std::string f = fltkFilterFor(request.types);
     if (!f.empty())
         chooser.filter(textToUtf8(f).c_str());
     if (chooser.show() != 0 || !chooser.filename())
         return false;
-    path = textFromUtf8(chooser.filename());
+    path = chooser.filename();
     return !path.empty();
 }
 

@@ -28,7 +28,8 @@ public:
 void useFltkDialogServices();
 
 // FLTK's widgets hold UTF-8; the dialogs hold 8-bit (ISO 8859-1) text. A
-// character that has no 8-bit form comes back as '?'.
+// character that has no 8-bit form comes back as '?' (the edits refuse to
+// take one: typed or pasted, it is told in a message and left out).
 std::string textToUtf8(const std::string& text);
 std::string textFromUtf8(const std::string& utf8);
 

@@ -1,5 +1,6 @@
 #include "platform/dialog_services.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -102,6 +103,72 @@ std::string nameInFolder(const std::string& path, const std::string& folder)
     if (name.empty() || name == ".")
         return whole.generic_string();
     return name.generic_string();
+}
+
+namespace {
+
+// The UTF-8 character at `s[i]`: its code and length; length 0 when no
+// well-formed character (shortest form, no surrogate, at most U+10FFFF)
+// starts there.
+struct Utf8Char { unsigned code; size_t length; };
+
+Utf8Char utf8At(const std::string& s, size_t i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned lead = byte(i);
+    size_t length = 0;
+    unsigned code = 0, least = 0;
+    if (lead < 0x80)
+        return {lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07, least = 0x10000;
+    else
+        return {0, 0};
+    if (i + length > s.size())
+        return {0, 0};
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return {0, 0};
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return {0, 0};
+    return {code, length};
+}
+
+} // namespace
+
+bool textShowsFileName(const std::string& name)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+        if (utf8At(name, i).length > 1)
+            return false;
+    return true;
+}
+
+std::string fileNameForMessage(const std::string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        const Utf8Char c = utf8At(name, i);
+        if (c.length <= 1) {
+            out += name[i++];
+            continue;
+        }
+        if (c.code <= 0xFF) {
+            out += static_cast<char>(c.code);
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", c.code);
+            out += code;
+        }
+        i += c.length;
+    }
+    return out;
 }
 
 } // namespace platform

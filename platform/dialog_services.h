@@ -48,7 +48,8 @@ struct FileOpenRequest {
 class FileOpenDialog {
 public:
     virtual ~FileOpenDialog() = default;
-    // Returns true and the chosen path when the user chose a file.
+    // Returns true and the chosen path when the user chose a file. The path
+    // is the file system's name of the file, byte for byte.
     virtual bool chooseFile(const FileOpenRequest& request, std::string& path) = 0;
 };
 
@@ -84,5 +85,20 @@ std::vector<FileType> fileTypesOf(const std::string& filter);
 // "../305.lvl" beside it; the whole path, made absolute, when no such name
 // leads there or it is the folder itself.
 std::string nameInFolder(const std::string& path, const std::string& folder);
+
+// Whether the dialogs' 8-bit (ISO 8859-1) text, holding the file name `name`
+// byte for byte, shows the name the file system gives it. The file system
+// names files in UTF-8, one to four bytes a character; the dialogs' text has
+// one byte a character. A name with a UTF-8 character beyond ASCII would show
+// as other characters, and those characters held as 8-bit text are other
+// bytes, another file's name: such a name cannot be carried. A byte that
+// begins no UTF-8 character is shown as its 8-bit character, the name that the
+// forms give such a file when it is typed.
+bool textShowsFileName(const std::string& name);
+
+// A file name (or other UTF-8 text) as the dialogs' 8-bit text can show it in
+// a message: each UTF-8 character of ISO 8859-1 as that character, every
+// other as <U+hex>, any other byte as it is.
+std::string fileNameForMessage(const std::string& name);
 
 } // namespace platform

@@ -214,4 +214,13 @@ void ChildProcess::kill()
         exitStatus_ = WEXITSTATUS(status);
 }
 
+void killAndReapNow(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 } // namespace platform

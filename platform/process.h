@@ -55,4 +55,9 @@ private:
     int exitStatus_ = -1;
 };
 
+// Kills process `pid` (SIGKILL) and waits until it is reaped. Makes only
+// async-signal-safe calls: it serves a process that is being ended, which
+// holds the ids of its children where a signal handler can read them.
+void killAndReapNow(pid_t pid);
+
 } // namespace platform

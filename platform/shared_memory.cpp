@@ -109,6 +109,11 @@ bool removeUnusedSharedObject(const std::string& path)
     return gone;
 }
 
+bool removeHeldObjectIfSoleNow(int heldFd, const char* path)
+{
+    return heldFd >= 0 && flock(heldFd, LOCK_EX | LOCK_NB) == 0 && shm_unlink(path) == 0;
+}
+
 SharedMemory::~SharedMemory() { close(); }
 
 bool SharedMemory::createOrOpen(const std::string& name, std::size_t size)

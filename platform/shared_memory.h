@@ -107,4 +107,10 @@ int openHeldSharedObject(const std::string& path, bool& created);
 // Removes the object at `path` when no process holds it (see above).
 bool removeUnusedSharedObject(const std::string& path);
 
+// Removes the object at `path` when this process's own hold on it, the open
+// descriptor `heldFd`, is the only one left (its shared lock then turns
+// exclusive). True when it was removed. Makes only async-signal-safe calls
+// and allocates nothing: it serves a process that is being ended.
+bool removeHeldObjectIfSoleNow(int heldFd, const char* path);
+
 } // namespace platform

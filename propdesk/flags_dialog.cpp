@@ -1,5 +1,7 @@
 #include "propdesk/flags_dialog.h"
 
+#include "propdesk/enum_labels.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -19,6 +21,9 @@ std::string modeText(TriggerMode mode)
     }
     return std::to_string(static_cast<int>(mode));
 }
+
+const EnumLabel<TriggerMode> kTriggerTypes[] = {
+    {TriggerMode::WEAK, "WEAK"}, {TriggerMode::STRONG, "STRONG (any false)"}, {TriggerMode::INVERSE, "INVERSE (all false)"}};
 
 const int kPageButtons[4] = {CFlagsDialog::IDC_PAGE_1_25, CFlagsDialog::IDC_PAGE_26_50,
                              CFlagsDialog::IDC_PAGE_51_75, CFlagsDialog::IDC_PAGE_76_100};
@@ -68,7 +73,7 @@ const DialogTemplate& CFlagsDialog::dialogTemplate134()
         t.controls.push_back({IDC_OUTPUT_STATE, K::DropList, "", 250, 236, 50, 14, "State", {"T", "F"}});
         t.controls.push_back({IDSTATIC, K::Label, "Trigger Type", 222, 260, 80, 10});
         t.controls.push_back({IDC_TRIGGER_TYPE, K::DropList, "", 222, 272, 136, 14, nullptr,
-                              {"WEAK", "STRONG (any false)", "INVERSE (all false)"}});
+                              labelsOf(kTriggerTypes)});
 
         t.controls.push_back({IDOK, K::DefaultButton, "OK", 259, 325, 50, 14});
         t.controls.push_back({IDCANCEL, K::Button, "Cancel", 315, 325, 50, 14});
@@ -133,13 +138,13 @@ void CFlagsDialog::loadFromPacket(const ipc::IpcPacket& request)
     conditionFlag = 0;
     outputState = 0;
     conditionState = 0;
-    triggerType = 0;
+    triggerType = rowOf(kTriggerTypes, static_cast<std::int32_t>(TriggerMode::WEAK));
 
     if (!triggerItems.empty()) {
         const TriggerItem& first = triggerItems.front();
         outputFlag = first.targetFlag;
         outputState = truthPosition(first.targetValue);
-        triggerType = static_cast<int>(first.mode);
+        triggerType = rowOf(kTriggerTypes, static_cast<std::int32_t>(first.mode));
         // The first entry of the record, used or not: a trigger without
         // conditions gives flag 0 and "F".
         conditionFlag = r.triggers[0].conditions[0].flag;
@@ -274,7 +279,7 @@ void CFlagsDialog::takeOutputValues()
 {
     currentTrigger.targetFlag = outputFlag;
     currentTrigger.targetValue = outputState == 0;
-    currentTrigger.mode = static_cast<TriggerMode>(triggerType);
+    currentTrigger.mode = static_cast<TriggerMode>(valueOfRow(kTriggerTypes, triggerType));
 }
 
 void CFlagsDialog::OnTriggerAdd()
@@ -325,7 +330,7 @@ void CFlagsDialog::OnSelchangeTriggerList()
     currentTrigger = triggerItems[r];
     outputFlag = currentTrigger.targetFlag;
     outputState = truthPosition(currentTrigger.targetValue);
-    triggerType = static_cast<int>(currentTrigger.mode);
+    triggerType = rowOf(kTriggerTypes, static_cast<std::int32_t>(currentTrigger.mode));
     if (!currentTrigger.conditions.empty()) {
         conditionFlag = currentTrigger.conditions.front().flag;
         conditionState = truthPosition(currentTrigger.conditions.front().value);

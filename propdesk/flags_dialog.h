@@ -2,8 +2,7 @@
 
 #include "ipc/ipc_packet.h"
 #include "platform/dialog.h"
-#include "runtime/core/types.h"
-#include "runtime/core/trigger.h"
+#include "common/kinds.h"
 
 #include <string>
 #include <vector>
@@ -72,7 +71,7 @@ public:
     int checkValues[PAGE_SIZE] = {};
     int outputState = -1;     // T/F list: 0 "T", 1 "F"
     int conditionState = -1;  // T/F list
-    int triggerType = -1;     // position = TriggerMode
+    int triggerType = -1;     // row of the TriggerMode list
     int conditionFlag = 0;
     int outputFlag = 0;
 

@@ -1,7 +1,8 @@
 #include "propdesk/sprite_dialog.h"
 
 #include "propdesk/name_check.h"
-#include "runtime/core/types.h"
+#include "common/kinds.h"
+#include "propdesk/enum_labels.h"
 
 using namespace platform;
 
@@ -12,22 +13,38 @@ namespace {
 // What a refused animation name's message calls the edit.
 const char* const ANI_LABEL = "Ani File";
 
-const std::vector<const char*> kSpriteTypes = {
-    "Unknown", "Hero", "Slide Block", "Smash Block", "Reaction Block", "Spring",
-    "Tilt Block", "Switch Block", "Detonator", "Dynamite Block", "Tilt Tile", "Switch Tile",
-    "Hole", "Teleport Tile", "Deform Tile", "Prop", "Orba Block", "Orba Tilt"};
+const EnumLabel<SpriteType> kSpriteTypes[] = {
+    {SpriteType::UNKNOWN, "Unknown"},
+    {SpriteType::HERO, "Hero"},
+    {SpriteType::SLIDEBLOCK, "Slide Block"},
+    {SpriteType::SMASHBLOCK, "Smash Block"},
+    {SpriteType::REACTIONBLOCK, "Reaction Block"},
+    {SpriteType::SPRING, "Spring"},
+    {SpriteType::TILTBLOCK, "Tilt Block"},
+    {SpriteType::SWITCHBLOCK, "Switch Block"},
+    {SpriteType::DETONATOR, "Detonator"},
+    {SpriteType::DYNAMITE, "Dynamite Block"},
+    {SpriteType::TILT, "Tilt Tile"},
+    {SpriteType::SWITCHTILE, "Switch Tile"},
+    {SpriteType::HOLE, "Hole"},
+    {SpriteType::TELEPORT, "Teleport Tile"},
+    {SpriteType::DEFORM, "Deform Tile"},
+    {SpriteType::PROP, "Prop"},
+    {SpriteType::ORBABLOCK, "Orba Block"},
+    {SpriteType::ORBATILT, "Orba Tilt"},
+};
+// ANY ("ALL" in area files) is no choice of the form.
+const EnumLabel<Direction> kDirections[] = {
+    {Direction::NONE, "Unknown"}, {Direction::UP, "Up"},       {Direction::LEFT, "Left"},
+    {Direction::DOWN, "Down"},    {Direction::RIGHT, "Right"},
+};
+const EnumLabel<ActivationMode> kActiveTypes[] = {
+    {ActivationMode::ACTIVE, "Active"}, {ActivationMode::INACTIVE, "Inactive"}, {ActivationMode::RESPAWN, "Respawn"}};
+const EnumLabel<SwitchBlockMode> kBlockModes[] = {
+    {SwitchBlockMode::PERSIST, "Persist"}, {SwitchBlockMode::TOGGLE, "Toggle"}, {SwitchBlockMode::PULSE, "Pulse"}};
+const EnumLabel<SwitchTileMode> kTileModes[] = {{SwitchTileMode::PERSIST, "Persist"}, {SwitchTileMode::HOLD, "Hold"}};
+const EnumLabel<OverlapMode> kOverlaps[] = {{OverlapMode::FULL, "Full"}, {OverlapMode::PART, "Partial"}};
 const std::vector<const char*> kTrueFalse = {"T", "F"};
-const std::vector<const char*> kDirections = {"Unknown", "Up", "Left", "Down", "Right"};
-const std::vector<const char*> kActiveTypes = {"Active", "Inactive", "Respawn"};
-const std::vector<const char*> kBlockModes = {"Persist", "Toggle", "Pulse"};
-const std::vector<const char*> kTileModes = {"Persist", "Hold"};
-const std::vector<const char*> kOverlaps = {"Full", "Partial"};
-
-// An enumeration's list position: the value itself, -1 when the list has no such row.
-int positionOf(std::int32_t value, const std::vector<const char*>& items)
-{
-    return value >= 0 && value < static_cast<std::int32_t>(items.size()) ? value : -1;
-}
 
 int truthPosition(std::uint8_t flag) { return flag != 0 ? 0 : 1; }
 std::uint8_t truthOf(int position) { return position == 1 ? 0 : 1; }
@@ -70,9 +87,9 @@ const DialogTemplate& CSpriteDialog::dialogTemplate130()
             {IDC_ID, K::Edit, "", 50, 7, 50, 14, "ID"},
             {IDC_X, K::Edit, "", 50, 25, 50, 14, "X"},
             {IDC_Y, K::Edit, "", 50, 43, 50, 14, "Y"},
-            {IDC_SPRITE_TYPE, K::DropList, "", 170, 7, 123, 14, "Sprite Type", kSpriteTypes},
-            {IDC_DIRECTION, K::DropList, "", 170, 25, 123, 14, "Direction", kDirections},
-            {IDC_ACTIVE_TYPE, K::DropList, "", 170, 43, 123, 14, "Active Type", kActiveTypes},
+            {IDC_SPRITE_TYPE, K::DropList, "", 170, 7, 123, 14, "Sprite Type", labelsOf(kSpriteTypes)},
+            {IDC_DIRECTION, K::DropList, "", 170, 25, 123, 14, "Direction", labelsOf(kDirections)},
+            {IDC_ACTIVE_TYPE, K::DropList, "", 170, 43, 123, 14, "Active Type", labelsOf(kActiveTypes)},
             {IDC_ANI_FILE, K::Edit, "", 50, 61, 221, 14, "Ani File"},
             {IDC_BROWSE_ANI, K::Button, "...", 275, 61, 18, 14},
             {IDC_FLAG_ON, K::Edit, "", 50, 79, 50, 14, "Flag ON"},
@@ -99,9 +116,9 @@ const DialogTemplate& CSpriteDialog::dialogTemplate130()
             {IDC_BLOCK_RESET, K::Edit, "", kOptEditX, row(1), kOptEditW, 14},
             {IDC_BLOCK_RESET_VALUE, K::DropList, "", kOptValueX, row(1), 30, 14, nullptr, kTrueFalse},
             {IDC_BLOCK_SWITCH_TYPE_LABEL, K::Label, "Block Switch Type", kOptLabelX, row(2), kOptLabelW, 12},
-            {IDC_BLOCK_SWITCH_TYPE, K::DropList, "", kOptEditX, row(2), 84, 14, nullptr, kBlockModes},
+            {IDC_BLOCK_SWITCH_TYPE, K::DropList, "", kOptEditX, row(2), 84, 14, nullptr, labelsOf(kBlockModes)},
             {IDC_BLOCK_HIT_TYPE_LABEL, K::Label, "Block Hit Type", kOptLabelX, row(3), kOptLabelW, 12},
-            {IDC_BLOCK_HIT_TYPE, K::DropList, "", kOptEditX, row(3), 84, 14, nullptr, kBlockModes},
+            {IDC_BLOCK_HIT_TYPE, K::DropList, "", kOptEditX, row(3), 84, 14, nullptr, labelsOf(kBlockModes)},
 
             {IDC_TILE_SWITCH_ON_LABEL, K::Label, "Tile Switch ON", kOptLabelX, row(0), kOptLabelW, 12},
             {IDC_TILE_SWITCH_ON, K::Edit, "", kOptEditX, row(0), kOptEditW, 14},
@@ -110,11 +127,11 @@ const DialogTemplate& CSpriteDialog::dialogTemplate130()
             {IDC_TILE_RESET, K::Edit, "", kOptEditX, row(1), kOptEditW, 14},
             {IDC_TILE_RESET_VALUE, K::DropList, "", kOptValueX, row(1), 30, 14, nullptr, kTrueFalse},
             {IDC_TILE_SWITCH_TYPE_LABEL, K::Label, "Tile Switch Type", kOptLabelX, row(2), kOptLabelW, 12},
-            {IDC_TILE_SWITCH_TYPE, K::DropList, "", kOptEditX, row(2), 84, 14, nullptr, kTileModes},
+            {IDC_TILE_SWITCH_TYPE, K::DropList, "", kOptEditX, row(2), 84, 14, nullptr, labelsOf(kTileModes)},
             {IDC_TILE_OVERLAP_LABEL, K::Label, "Tile Overlap Type", kOptLabelX, row(3), kOptLabelW, 12},
-            {IDC_TILE_OVERLAP, K::DropList, "", kOptEditX, row(3), 84, 14, nullptr, kOverlaps},
+            {IDC_TILE_OVERLAP, K::DropList, "", kOptEditX, row(3), 84, 14, nullptr, labelsOf(kOverlaps)},
             {IDC_TILE_SPRITE_TYPE_LABEL, K::Label, "Tile Sprite Type", kOptLabelX, row(4), kOptLabelW, 12},
-            {IDC_TILE_SPRITE_TYPE, K::DropList, "", kOptEditX, row(4), 123, 14, nullptr, kSpriteTypes},
+            {IDC_TILE_SPRITE_TYPE, K::DropList, "", kOptEditX, row(4), 123, 14, nullptr, labelsOf(kSpriteTypes)},
             {IDC_TILE_BLOCK_STOP_LABEL, K::Label, "Tile Block Stop", kOptLabelX, row(5), kOptLabelW, 12},
             {IDC_TILE_BLOCK_STOP, K::DropList, "", kOptEditX, row(5), 30, 14, nullptr, kTrueFalse},
 
@@ -133,22 +150,22 @@ void CSpriteDialog::loadFromPacket(const ipc::IpcPacket& request)
     typeSelectable = r.typeSelectable != 0;
     title = ipc::readText(r.title);
 
-    type = positionOf(r.type, kSpriteTypes);
-    direction = positionOf(r.direction, kDirections);
-    activationMode = positionOf(r.activationMode, kActiveTypes);
+    type = rowOf(kSpriteTypes, r.type);
+    direction = rowOf(kDirections, r.direction);
+    activationMode = rowOf(kActiveTypes, r.activationMode);
     activateValue = truthPosition(r.activateValue);
     deactivateValue = truthPosition(r.deactivateValue);
     springUp = truthPosition(r.springUp);
     deformUp = truthPosition(r.deformUp);
     blockSwitchOnValue = truthPosition(r.blockSwitchOnValue);
     blockResetValue = truthPosition(r.blockResetValue);
-    blockSwitchMode = positionOf(r.blockSwitchMode, kBlockModes);
-    blockHitMode = positionOf(r.blockHitMode, kBlockModes);
+    blockSwitchMode = rowOf(kBlockModes, r.blockSwitchMode);
+    blockHitMode = rowOf(kBlockModes, r.blockHitMode);
     tileSwitchOnValue = truthPosition(r.tileSwitchOnValue);
     tileResetValue = truthPosition(r.tileResetValue);
-    tileSwitchMode = positionOf(r.tileSwitchMode, kTileModes);
-    tileOverlap = positionOf(r.tileOverlap, kOverlaps);
-    tileSpriteType = positionOf(r.tileSpriteType, kSpriteTypes);
+    tileSwitchMode = rowOf(kTileModes, r.tileSwitchMode);
+    tileOverlap = rowOf(kOverlaps, r.tileOverlap);
+    tileSpriteType = rowOf(kSpriteTypes, r.tileSpriteType);
     tileBlockStop = truthPosition(r.tileBlockStop);
 
     graphicsName = ipc::readText(r.graphicsName);
@@ -172,10 +189,10 @@ void CSpriteDialog::storeToPacket(ipc::IpcPacket& result) const
     r.id = id;
     r.x = x;
     r.y = y;
-    r.direction = direction;
-    r.type = type;
+    r.direction = valueOfRow(kDirections, direction);
+    r.type = valueOfRow(kSpriteTypes, type);
     ipc::writeText(r.graphicsName, graphicsName);  // a longer name is cut to the field
-    r.activationMode = activationMode;
+    r.activationMode = valueOfRow(kActiveTypes, activationMode);
     r.activateFlag = activateFlag;
     r.activateValue = truthOf(activateValue);
     r.deactivateFlag = deactivateFlag;
@@ -188,15 +205,15 @@ void CSpriteDialog::storeToPacket(ipc::IpcPacket& result) const
     r.blockSwitchOnValue = truthOf(blockSwitchOnValue);
     r.blockResetFlag = blockResetFlag;
     r.blockResetValue = truthOf(blockResetValue);
-    r.blockSwitchMode = blockSwitchMode;
-    r.blockHitMode = blockHitMode;
+    r.blockSwitchMode = valueOfRow(kBlockModes, blockSwitchMode);
+    r.blockHitMode = valueOfRow(kBlockModes, blockHitMode);
     r.tileSwitchOnFlag = tileSwitchOnFlag;
     r.tileSwitchOnValue = truthOf(tileSwitchOnValue);
     r.tileResetFlag = tileResetFlag;
     r.tileResetValue = truthOf(tileResetValue);
-    r.tileSwitchMode = tileSwitchMode;
-    r.tileOverlap = tileOverlap;
-    r.tileSpriteType = tileSpriteType;
+    r.tileSwitchMode = valueOfRow(kTileModes, tileSwitchMode);
+    r.tileOverlap = valueOfRow(kOverlaps, tileOverlap);
+    r.tileSpriteType = valueOfRow(kSpriteTypes, tileSpriteType);
     r.tileBlockStop = truthOf(tileBlockStop);
     r.tiltCounter = tiltCounter;
     ipc::putRecord(result, r);
@@ -267,7 +284,7 @@ void CSpriteDialog::showOptionsForType()
         show({IDC_DEST_X_LABEL, IDC_DEST_Y_LABEL, IDC_DEST_X, IDC_DEST_Y});
     };
 
-    switch (static_cast<SpriteType>(type)) {
+    switch (static_cast<SpriteType>(valueOfRow(kSpriteTypes, type))) {
     case SpriteType::SPRING:
         show({IDC_SPRING_UP_LABEL, IDC_SPRING_UP});
         break;
@@ -321,8 +338,8 @@ void CSpriteDialog::OnSelchangeSpriteType()
     }
     // A new sprite whose animation is still the one offered for the type it
     // had (or none) takes the animation shipped for its new type.
-    if (typeSelectable && (graphicsName.empty() || graphicsName == ipc::shippedAnimationOf(previous))) {
-        graphicsName = ipc::shippedAnimationOf(type);
+    if (typeSelectable && (graphicsName.empty() || graphicsName == ipc::shippedAnimationOf(valueOfRow(kSpriteTypes, previous)))) {
+        graphicsName = ipc::shippedAnimationOf(valueOfRow(kSpriteTypes, type));
         model().setText(IDC_ANI_FILE, graphicsName);
     }
     showOptionsForType();

@@ -76,7 +76,8 @@ public:
     // Control members: the type list and the option controls.
     int typeList = IDC_SPRITE_TYPE;
 
-    // List positions (-1: nothing selected). T/F lists: 0 "T", 1 "F".
+    // List rows (-1: nothing selected); an enumeration's row stands for the
+    // value its label is keyed by. T/F lists: 0 "T", 1 "F".
     int type = -1;
     int direction = -1;
     int activationMode = -1;

@@ -1,5 +1,7 @@
 #include "propdesk/texture_dialog.h"
 
+#include "common/kinds.h"
+#include "propdesk/enum_labels.h"
 #include "propdesk/name_check.h"
 
 #include <cstdio>
@@ -9,15 +11,20 @@ using namespace platform;
 
 namespace {
 
+const EnumLabel<TextureType> kTextureTypes[] = {
+    {TextureType::NORMAL, "Normal"}, {TextureType::TILED, "Tile"}, {TextureType::PRIORITY, "Priority"}};
+const EnumLabel<FlipMode> kFlips[] = {{FlipMode::N, "None"}, {FlipMode::V, "V"}, {FlipMode::H, "H"}, {FlipMode::VH, "VH"}};
+
+// A piece's flip in the piece list; null for a value that is no flip.
 const char* flipText(std::int32_t flip)
 {
-    switch (flip) {
-    case 0: return "NO FLIP";
-    case 1: return "V";
-    case 2: return "H";
-    case 3: return "VH";
-    default: return nullptr;
+    switch (static_cast<FlipMode>(flip)) {
+    case FlipMode::N: return "NO FLIP";
+    case FlipMode::V: return "V";
+    case FlipMode::H: return "H";
+    case FlipMode::VH: return "VH";
     }
+    return nullptr;
 }
 
 } // namespace
@@ -30,7 +37,7 @@ const DialogTemplate& CTextureDialog::dialogTemplate132()
         {
             {IDC_ID, K::Edit, "", 40, 7, 45, 14, "ID"},
             {IDC_LAYER, K::Edit, "", 125, 7, 35, 14, "Layer"},
-            {IDC_TEXTURE_TYPE, K::DropList, "", 220, 7, 64, 14, "Texture Type", {"Normal", "Tile", "Priority"}},
+            {IDC_TEXTURE_TYPE, K::DropList, "", 220, 7, 64, 14, "Texture Type", labelsOf(kTextureTypes)},
             {IDC_BASE_X, K::Edit, "", 40, 25, 45, 14, "Base X"},
             {IDC_BASE_Y, K::Edit, "", 125, 25, 45, 14, "Base Y"},
             {IDC_OFFSET_X, K::Edit, "", 200, 25, 30, 14, "Rel X"},
@@ -46,7 +53,7 @@ const DialogTemplate& CTextureDialog::dialogTemplate132()
             {IDC_PIECE_DOWN, K::Button, "Move DOWN", 220, 154, 57, 14},
             {IDC_PIECE_X, K::Edit, "", 40, 204, 40, 14, "Rel X"},
             {IDC_PIECE_Y, K::Edit, "", 110, 204, 40, 14, "Rel Y"},
-            {IDC_PIECE_FLIP, K::DropList, "", 180, 204, 50, 14, "Flip", {"None", "V", "H", "VH"}},
+            {IDC_PIECE_FLIP, K::DropList, "", 180, 204, 50, 14, "Flip", labelsOf(kFlips)},
             {IDC_PIECE_NAME, K::Edit, "", 60, 222, 217, 14, "Pic String"},
             {IDOK, K::DefaultButton, "OK", 178, 266, 50, 14},
             {IDCANCEL, K::Button, "Cancel", 234, 266, 50, 14},
@@ -79,7 +86,7 @@ void CTextureDialog::loadFromPacket(const ipc::IpcPacket& request)
     layer = r.layer;
     tilesX = r.tilesX;
     tilesY = r.tilesY;
-    textureType = r.type;
+    textureType = rowOf(kTextureTypes, r.type);
     pieces.clear();
     for (int i = 0; i < ipc::pieceCountOf(r); ++i) {
         ipc::TexturePieceRecord piece{};
@@ -90,12 +97,12 @@ void CTextureDialog::loadFromPacket(const ipc::IpcPacket& request)
         pieces.push_back(piece);
     }
     if (!pieces.empty()) {
-        flip = pieces[0].flip;
+        flip = rowOf(kFlips, pieces[0].flip);
         pieceName = ipc::readText(pieces[0].name);
         pieceX = pieces[0].x;
         pieceY = pieces[0].y;
     } else {
-        flip = 0;  // a first piece starts without a flip ("None")
+        flip = rowOf(kFlips, static_cast<std::int32_t>(FlipMode::N));  // a first piece starts without a flip
     }
 }
 
@@ -108,7 +115,7 @@ void CTextureDialog::storeToPacket(ipc::IpcPacket& result) const
     r.offsetX = offsetX;
     r.offsetY = offsetY;
     r.layer = layer;
-    r.type = textureType;
+    r.type = valueOfRow(kTextureTypes, textureType);
     r.tilesX = tilesX;
     r.tilesY = tilesY;
     r.pieceCount = static_cast<std::int32_t>(pieces.size() < ipc::MAX_TEXTURE_PIECES ? pieces.size()
@@ -164,7 +171,7 @@ ipc::TexturePieceRecord CTextureDialog::entryPiece() const
     piece.x = pieceX;
     piece.y = pieceY;
     ipc::writeText(piece.name, pieceName);  // a longer name is cut to the field
-    piece.flip = flip;
+    piece.flip = valueOfRow(kFlips, flip);
     return piece;
 }
 
@@ -256,7 +263,7 @@ void CTextureDialog::OnSelchangeBitmapList()
     int r = model().selection(IDC_PIECE_LIST);
     if (r < 0 || r >= static_cast<int>(pieces.size()))
         return;
-    flip = pieces[r].flip;
+    flip = rowOf(kFlips, pieces[r].flip);
     pieceName = ipc::readText(pieces[r].name);
     pieceX = pieces[r].x;
     pieceY = pieces[r].y;

@@ -33,9 +33,11 @@ for src in fuzz/*_fuzz.cpp; do
     targets+=("$(basename "$src" .cpp)")
 done
 if [ "$mode" != run ]; then
-    # The data and seeds come from the main build's tree when there is one.
-    tree=()
-    [ -f build/tree/data/game.dat ] && tree=(-DFUZZ_TREE_DIR="$PWD/build/tree")
+    # The data and seeds come from the main build's tests' tree when there is
+    # one (never from build/tree, where a player's files would become seeds),
+    # else from this build's own tree.
+    tree=(-DFUZZ_TREE_DIR="$out/tree")
+    [ -f build/test-tree/data/game.dat ] && tree=(-DFUZZ_TREE_DIR="$PWD/build/test-tree")
     cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
       -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF -DBUILD_FUZZ=ON "${tree[@]}" \
       -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian machine and builds it.
-# usage: bash scripts/setup.sh
+# usage: bash scripts/setup.sh [game]
+#        (with "game" only what the game needs: the program, Propdesk and the
+#        data of build/tree; without it everything, the tests and benchmarks
+#        too)
 #
 # Works as root (with or without sudo on the machine) and as a normal user:
 # only the installation of missing packages needs root, and as a normal user
@@ -10,9 +13,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/as_caller.sh
+only=""
+case "${1:-}" in
+  "") ;;
+  game) only=game ;;
+  *) echo "usage: bash scripts/setup.sh [game]" >&2; exit 2 ;;
+esac
 
 pkgs=(cmake g++ clang libclang-rt-dev make pkg-config liballegro4-dev libasound2-dev freepats libfltk1.3-dev libxinerama-dev
-      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils x11-apps imagemagick)
+      libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xauth x11-xserver-utils x11-apps imagemagick
+      libgtk2.0-0 libgtk-3-0)  # GTK 2 and 3: Propdesk's file chooser is tested with each
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -40,4 +50,8 @@ if [ -e build ] && ! as_caller test -w build; then
   exit 1
 fi
 as_caller cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-as_caller cmake --build build -j"$(nproc)"
+if [ "$only" = game ]; then
+  as_caller cmake --build build -j"$(nproc)" --target game Propdesk assets
+else
+  as_caller cmake --build build -j"$(nproc)"
+fi

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
@@ -13,8 +12,6 @@ namespace {
 
 // The longest key or value kept; the rest of a longer one is dropped.
 constexpr size_t CONFIG_FIELD_MAX = 255;
-
-const char* const CONFIG_PATH = "cfg/game.1";
 
 } // namespace
 
@@ -40,21 +37,48 @@ Config::Config() { load(); }
 void Config::load()
 {
     entries.clear();
+    problem.clear();
     // Without the file every screen keeps its defaults; the player is told
     // why the game then looks bare.
+    auto refuse = [this](const std::string& shortly, const std::string& why) {
+        problem = shortly;
+        filereport::say("cannot read the configuration", PATH, why);
+    };
     std::ifstream in;
     std::string why;
     if (!textio::openForRead(in, "cfg", "game.1", &why)) {
-        filereport::say("cannot read the configuration", CONFIG_PATH, why);
+        refuse(why, why);
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // No more than the bound and a block is read, so a file that grows
+    // meanwhile is refused too; the size opened names how large it is.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string text;
+    if (size >= 0 && static_cast<std::uintmax_t>(size) <= MAX_BYTES) {
+        char block[4096];
+        while (text.size() <= MAX_BYTES && (in.read(block, sizeof block) || in.gcount() > 0))
+            text.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
-        filereport::say("cannot read the configuration", CONFIG_PATH, "read error");
+        refuse("read error", "read error");
         return;
     }
-    parse(text.str());
+    const std::uintmax_t opened = size < 0 ? 0 : static_cast<std::uintmax_t>(size);
+    if (size < 0 || opened > MAX_BYTES || text.size() > MAX_BYTES) {
+        const std::uintmax_t bytes = std::max<std::uintmax_t>(opened, text.size());
+        refuse("too large", "refused: " + std::to_string(bytes) +
+                                " bytes, larger than any configuration can be (at most " +
+                                std::to_string(MAX_BYTES) + ")");
+        return;
+    }
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        refuse("not a text file", "not a text file (a zero byte at offset " + std::to_string(zero) + ")");
+        return;
+    }
+    parse(text);
 }
 
 void Config::parse(const std::string& raw)

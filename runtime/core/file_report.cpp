@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <unistd.h>
+
+#include "platform/files.h"
 
 namespace filereport {
 namespace {
@@ -46,19 +47,11 @@ void write(const std::string& text)
 
 std::string workingFolder()
 {
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf))
-        return buf;
-    return "the current folder";
+    const std::string folder = platform::workingFolder();
+    return folder.empty() ? "the current folder" : folder;
 }
 
-std::string reasonOf(int error)
-{
-    char buf[256];
-    // The GNU form returns the text, which need not be in buf.
-    const char* text = ::strerror_r(error, buf, sizeof buf);
-    return text ? text : "unknown error";
-}
+std::string reasonOf(int error) { return platform::errorText(error); }
 
 std::string say(const std::string& what, const std::string& path, const std::string& reason)
 {

@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 
 FlagManager* FlagManager::instance_ = nullptr;
@@ -127,6 +128,8 @@ void FlagManager::load(std::istream& in)
     // The count is only an upper bound: reading stops where the stream ends,
     // and a trigger cut off by the end is dropped.
     for (int k = 0; k < count && in; ++k) {
+        if (!arealimits::countOne(in, arealimits::Thing::TRIGGERS))
+            break;
         Trigger* t = new Trigger();
         textio::readWord(in, word); // "["
         int target = 0;
@@ -139,7 +142,7 @@ void FlagManager::load(std::istream& in)
         t->mode = word == "STRONG" ? TriggerMode::STRONG : word == "INVERSE" ? TriggerMode::INVERSE : TriggerMode::WEAK;
         int conditions = 0;
         textio::readInt(in, conditions);
-        for (int j = 0; j < conditions && in; ++j) {
+        for (int j = 0; j < conditions && in && arealimits::countOne(in, arealimits::Thing::TRIGGER_CONDITIONS); ++j) {
             TriggerCondition c;
             textio::readWord(in, word); // "["
             textio::readInt(in, c.flag);

@@ -28,6 +28,11 @@ constexpr int SLOT_COUNT = 4;
 constexpr int SAVE_AREA_CHARS = WORLD_COUNT * AREAS_PER_WORLD; // 66
 constexpr int SAVE_FILE_LENGTH = SAVE_AREA_CHARS + 4;         // 70
 
+// What lies in a save slot's place: nothing yet, a slot that reads, or
+// something that does not read as a slot (a file of the wrong length or with
+// a wrong checksum, a folder).
+enum class SlotState { NEW, SAVED, DAMAGED };
+
 class FlagManager {
 public:
     bool flags[FLAG_COUNT];
@@ -83,6 +88,19 @@ public:
     // Share of finished areas in the slot's file, 0..100; -1 when the slot is
     // out of 1..4 or its file is missing or invalid.
     int slotPercent(int slot);
+    // The slot's state; for a saved slot `percent` is its share of finished
+    // areas, otherwise -1. A damaged slot is named on standard error with
+    // its reason (once per distinct reason), which `why` (when given) also
+    // receives. A slot out of 1..4 is NEW.
+    SlotState slotState(int slot, int& percent, std::string* why = nullptr);
+    // Moves a damaged slot's file aside, to the first free name of
+    // "cfg/game_%d.sav.damaged", ".damaged.2" ... ".damaged.99", so that a
+    // new game in the slot destroys nothing; standard error says where it
+    // went, and `keptAs` (when given) receives that name. False when it
+    // could not be moved: the slot is then no longer selected (nothing
+    // will be written over it), and the failure is kept for
+    // takeProgressFailure and said on standard error.
+    bool setDamagedSlotAside(int slot, std::string* keptAs = nullptr);
     void deleteSlot(int slot);
     void selectSlot(int slot);
     // Reads the selected slot into completed; false (completed unchanged) when
@@ -104,6 +122,9 @@ public:
     // The slot reader: "cfg/" + name, one word of exactly 70 characters with a
     // good checksum; fills out[0..count-1] (count at most 66) only on success.
     bool readSaveFile(const std::string& name, bool* out, int count);
+    // As readSaveFile, with what was found: NEW when there is no file,
+    // DAMAGED (with why) when it does not read as a slot.
+    SlotState readSlotFile(const std::string& name, bool* out, int count, std::string* why = nullptr);
     bool checkCrc(const char* text, int length);
     // CRC-16/MODBUS over the characters, computed in crcRegister.
     void crc16(const char* text, int length, uint8_t& low, uint8_t& high);

@@ -18,6 +18,12 @@ public:
     const T& get() const { return v_; }
     // For a pointer: the object it points at.
     const T& operator->() const { return v_; }
+    // For an array: its element.
+    template <class I>
+    decltype(auto) operator[](I i) const
+    {
+        return v_[i];
+    }
 
 private:
     friend Owner;

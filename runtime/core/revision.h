@@ -37,5 +37,46 @@ private:
     inline static uint64_t last_ = 0;
 };
 
+// A field whose every change advances its owner's revision: the owner
+// assigns it as a plain value and cannot forget to tell.
+template <class T>
+class Tracked {
+public:
+    Tracked(Revision& owner, const T& v) : v_(v), owner_(&owner) {}
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked& o) { return *this = o.v_; }
+    Tracked& operator=(const T& v)
+    {
+        if (!(v_ == v)) {
+            v_ = v;
+            owner_->advance();
+        }
+        return *this;
+    }
+    operator const T&() const { return v_; }
+    const T& get() const { return v_; }
+    const T& operator->() const { return v_; }
+    Tracked& operator+=(const T& d) { return *this = v_ + d; }
+    Tracked& operator-=(const T& d) { return *this = v_ - d; }
+    Tracked& operator++() { return *this = v_ + 1; }
+    Tracked& operator--() { return *this = v_ - 1; }
+    T operator++(int)
+    {
+        const T was = v_;
+        *this = v_ + 1;
+        return was;
+    }
+    T operator--(int)
+    {
+        const T was = v_;
+        *this = v_ - 1;
+        return was;
+    }
+
+private:
+    T v_;
+    Revision* owner_;
+};
+
 // The greatest of the values: it changes whenever any of them is advanced.
 inline uint64_t latestOf(std::initializer_list<uint64_t> values) { return std::max(values); }

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 #include <fstream>
 #include <ostream>
 #include <string>
 
+#include "platform/files.h"
 #include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
 
@@ -76,44 +76,107 @@ bool FlagManager::checkCrc(const char* text, int length)
     return low == wantLow && high == wantHigh;
 }
 
+SlotState FlagManager::readSlotFile(const std::string& name, bool* out, int count, std::string* why)
+{
+    std::string reason;
+    const SlotState state = [&] {
+        std::ifstream in;
+        if (!textio::openForRead(in, "cfg", name, &reason)) {
+            // A slot that is not there is a new one; anything else in its
+            // place (a folder, a FIFO) is damaged.
+            if (!platform::nameTaken("cfg/" + name))
+                return SlotState::NEW;
+            return SlotState::DAMAGED;
+        }
+        // The first word, but no more of it than a slot word could be: a
+        // huge file is not read whole.
+        constexpr std::size_t MAX_WORD = 255;
+        std::string word;
+        if (!textio::readWord(in, word, MAX_WORD)) {
+            reason = "damaged: it holds no characters";
+            return SlotState::DAMAGED;
+        }
+        if (word.size() != static_cast<std::size_t>(SAVE_FILE_LENGTH)) {
+            reason = "damaged: " +
+                     (word.size() >= MAX_WORD ? std::string("more than ") + std::to_string(MAX_WORD)
+                                              : std::to_string(word.size())) +
+                     " characters where a slot has " + std::to_string(SAVE_FILE_LENGTH);
+            return SlotState::DAMAGED;
+        }
+        if (!checkCrc(word.data(), SAVE_FILE_LENGTH)) {
+            reason = "damaged: its checksum does not match its areas";
+            return SlotState::DAMAGED;
+        }
+        if (count > SAVE_AREA_CHARS)
+            count = SAVE_AREA_CHARS;
+        for (int i = 0; i < count; ++i)
+            out[i] = word[i] != 'F';
+        return SlotState::SAVED;
+    }();
+    if (state == SlotState::DAMAGED)
+        filereport::say("cannot read the save slot", "cfg/" + name, reason);
+    if (why)
+        *why = state == SlotState::DAMAGED ? reason : "";
+    return state;
+}
+
 bool FlagManager::readSaveFile(const std::string& name, bool* out, int count)
 {
-    std::ifstream in;
-    std::string why;
-    if (!textio::openForRead(in, "cfg", name, &why)) {
-        // A slot that is not there is a new one; anything else in its place
-        // (a folder, a FIFO) is said.
-        struct stat st;
-        if (::lstat(("cfg/" + name).c_str(), &st) == 0 || errno != ENOENT)
-            filereport::say("cannot read the save slot", "cfg/" + name, why);
-        return false;
-    }
-    // The first word, but no more of it than a slot word could be: a huge
-    // file is not read whole.
-    std::string word;
-    if (!textio::readWord(in, word, 255) || word.size() != static_cast<std::size_t>(SAVE_FILE_LENGTH))
-        return false;
-    if (!checkCrc(word.data(), SAVE_FILE_LENGTH))
-        return false;
-    if (count > SAVE_AREA_CHARS)
-        count = SAVE_AREA_CHARS;
-    for (int i = 0; i < count; ++i)
-        out[i] = word[i] != 'F';
-    return true;
+    return readSlotFile(name, out, count) == SlotState::SAVED;
+}
+
+SlotState FlagManager::slotState(int slot, int& percent, std::string* why)
+{
+    percent = -1;
+    if (why)
+        why->clear();
+    if (!isSlot(slot))
+        return SlotState::NEW;
+    bool areas[SAVE_AREA_CHARS] = {};
+    const SlotState state = readSlotFile(slotFileName(slot), areas, SAVE_AREA_CHARS, why);
+    if (state != SlotState::SAVED)
+        return state;
+    int finished = 0;
+    for (bool a : areas)
+        finished += a ? 1 : 0;
+    percent = finished * 100 / SAVE_AREA_CHARS;
+    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    return state;
 }
 
 int FlagManager::slotPercent(int slot)
 {
+    int percent = -1;
+    slotState(slot, percent);
+    return percent;
+}
+
+bool FlagManager::setDamagedSlotAside(int slot, std::string* keptAs)
+{
     if (!isSlot(slot))
-        return -1;
-    bool areas[SAVE_AREA_CHARS] = {};
-    if (!readSaveFile(slotFileName(slot), areas, SAVE_AREA_CHARS))
-        return -1;
-    int finished = 0;
-    for (bool a : areas)
-        finished += a ? 1 : 0;
-    int percent = finished * 100 / SAVE_AREA_CHARS;
-    return percent < 0 ? 0 : percent > 100 ? 100 : percent;
+        return false;
+    const std::string path = "cfg/" + slotFileName(slot);
+    std::string why = "no free name beside it";
+    for (int n = 1; n <= 99; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (platform::nameTaken(aside))
+            continue; // taken (or not to be looked at): the next name
+        if (std::rename(path.c_str(), aside.c_str()) != 0) {
+            why = filereport::reasonOf(errno);
+            break;
+        }
+        filereport::sayEachTime("kept the damaged save slot", path, "moved to " + aside + "; the slot starts anew");
+        if (keptAs)
+            *keptAs = aside;
+        return true;
+    }
+    why = "the damaged slot could not be set aside: " + why;
+    filereport::sayEachTime("cannot start a new game in", path, why);
+    if (saveFileName == slotFileName(slot))
+        saveFileName.clear();
+    progressFailed_ = true;
+    progressFailure_ = why;
+    return false;
 }
 
 void FlagManager::deleteSlot(int slot)

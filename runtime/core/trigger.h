@@ -5,13 +5,6 @@
 
 #include "runtime/core/types.h"
 
-// One condition of a trigger: holds when flag `flag` currently equals `value`.
-// A number outside 0..99 names no flag and reads as false.
-struct TriggerCondition {
-    int32_t flag = 0;
-    bool value = true;
-};
-
 // Sets targetFlag to targetValue from conditions on other flags (see
 // FlagManager::evaluateTriggers for the rules of the three modes). Owned by the
 // FlagManager.

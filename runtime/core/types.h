@@ -3,8 +3,11 @@
 // The enumerations shared across the game, with the words that stand for them
 // in area and animation files. Each xxxName returns the file word of a value;
 // each xxxFromName reads one, with the fallback the files use for any other word.
+// The kinds that Propdesk's forms edit too are in common/kinds.h.
 
 #include <string>
+
+#include "common/kinds.h"
 
 // The kind of an area cell; in area files "_", "X", "H", "B", "D".
 enum class CellType : int { FREE = 0, NO_GO = 1, HERO = 2, BLOCK = 3, DOOR = 4 };
@@ -13,23 +16,6 @@ enum class CellType : int { FREE = 0, NO_GO = 1, HERO = 2, BLOCK = 3, DOOR = 4 }
 enum class CollisionCategory : int {
     NONE = 0, HERO = 1, BLOCK = 2, FLOOR = 3, HOLE = 4, PROP = 5, RAISED = 6
 };
-
-// In files "UP", "LEFT", "DOWN", "RIGHT", "ALL".
-enum class Direction : int { ANY = -1, NONE = 0, UP = 1, LEFT = 2, DOWN = 3, RIGHT = 4 };
-
-enum class SpriteType : int {
-    UNKNOWN = 0, HERO = 1, SLIDEBLOCK = 2, SMASHBLOCK = 3, REACTIONBLOCK = 4, SPRING = 5,
-    TILTBLOCK = 6, SWITCHBLOCK = 7, DETONATOR = 8, DYNAMITE = 9, TILT = 10, SWITCHTILE = 11,
-    HOLE = 12, TELEPORT = 13, DEFORM = 14, PROP = 15, ORBABLOCK = 16, ORBATILT = 17
-};
-
-enum class ActivationMode : int { ACTIVE = 0, INACTIVE = 1, RESPAWN = 2 };
-enum class TriggerMode : int { WEAK = 0, STRONG = 1, INVERSE = 2 };
-enum class TextureType : int { NORMAL = 0, TILED = 1, PRIORITY = 2 };
-enum class FlipMode : int { N = 0, V = 1, H = 2, VH = 3 };
-enum class SwitchBlockMode : int { PERSIST = 0, TOGGLE = 1, PULSE = 2 };
-enum class SwitchTileMode : int { PERSIST = 0, HOLD = 1 };
-enum class OverlapMode : int { FULL = 0, PART = 1 };
 
 // The screen states of the game.
 enum class GameState : int {

@@ -15,6 +15,7 @@
 #include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
 #include "runtime/panels/panel_manager.h"
+#include "runtime/scene/frame_check.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/world/area_grid.h"
@@ -150,6 +151,7 @@ bool Game::init()
 
 bool Game::shutdown()
 {
+    releaseScreens();
     SpriteManager::destroy();
     Hero::destroy();
     if (EditorStates* editor = connectedEditor())
@@ -184,6 +186,7 @@ bool Game::runCycle(LoopSteps& steps)
         if (state != before)
             pendingTicks.store(0);
     }
+    framecheck::setState(gameStateName(state));
     steps.drawFrame(*this);
     steps.waitForTick();
     if (closeRequested.load() || platform::terminationRequested())
@@ -259,30 +262,36 @@ void Game::pollMouse()
 
 void Game::draw()
 {
-    Scene* scene = Scene::instance();
-    if (scene) {
-        // A clear still owed (nothing of an area drawn) goes to the panels:
-        // the world map's background stands in for it.
-        scene->draw(-1);
-        bool clearOwed = false;
-        BITMAP* back = scene->takeBackBuffer(clearOwed);
-        if (PanelManager* panels = PanelManager::instance())
-            clearOwed = panels->drawAll(back, clearOwed);
-        if (clearOwed && back)
-            clear_to_color(back, 0);
-        if (showGridOverlay)
-            if (AreaGrid* grid = AreaGrid::instance())
-                grid->drawDebug(back);
-        if (showFlagsOverlay) {
-            if (FlagManager* flags = FlagManager::instance())
-                flags->drawDebug(back);
-            if (SoundManager* sound = SoundManager::instance())
-                sound->drawDebug(back);
-        }
-        drawNotice();
+    framecheck::checkedFrame([this] { composeFrame(); });
+    if (Scene* scene = Scene::instance())
         scene->show();
-    }
     debugKeys();
+}
+
+void Game::composeFrame()
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    // A clear still owed (nothing of an area drawn) goes to the panels:
+    // the world map's background stands in for it.
+    scene->draw(-1);
+    bool clearOwed = false;
+    BITMAP* back = scene->takeBackBuffer(clearOwed);
+    if (PanelManager* panels = PanelManager::instance())
+        clearOwed = panels->drawAll(back, clearOwed);
+    if (clearOwed && back)
+        clear_to_color(back, 0);
+    if (showGridOverlay)
+        if (AreaGrid* grid = AreaGrid::instance())
+            grid->drawDebug(back);
+    if (showFlagsOverlay) {
+        if (FlagManager* flags = FlagManager::instance())
+            flags->drawDebug(back);
+        if (SoundManager* sound = SoundManager::instance())
+            sound->drawDebug(back);
+    }
+    drawNotice();
 }
 
 void Game::debugKeys()
@@ -310,6 +319,26 @@ void Game::debugKeys()
     if (input->wasPressed(KEY_F10))
         if (Scene* scene = Scene::instance())
             scene->saveScreenshot();
+}
+
+const char* gameStateName(GameState s)
+{
+    switch (s) {
+    case GameState::ERROR_SCREEN: return "ERROR_SCREEN";
+    case GameState::CREDITS: return "CREDITS";
+    case GameState::TITLE: return "TITLE";
+    case GameState::SAVE_SLOTS: return "SAVE_SLOTS";
+    case GameState::WORLD_MAP: return "WORLD_MAP";
+    case GameState::LOAD_AREA: return "LOAD_AREA";
+    case GameState::RESTART_AREA: return "RESTART_AREA";
+    case GameState::PLAY: return "PLAY";
+    case GameState::PAUSE: return "PAUSE";
+    case GameState::END_SCREEN: return "END_SCREEN";
+    case GameState::EDITOR: return "EDITOR";
+    case GameState::EDITOR_START: return "EDITOR_START";
+    case GameState::EDITOR_TEST_PLAY: return "EDITOR_TEST_PLAY";
+    }
+    return "UNKNOWN";
 }
 
 // ---------------------------------------------------------------- area numbers

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "runtime/core/types.h"
@@ -18,6 +19,7 @@ void timerTick();
 void onCloseButton();
 
 class Game;
+struct GameScreens;
 
 // The three steps of a main-loop cycle that touch the outside world. The game
 // uses the defaults; tests put their own in place to drive the loop.
@@ -94,6 +96,10 @@ public:
     bool updatePause();
     bool updateEndScreen();
     bool updateErrorScreen();
+    // The screens' objects, each with its own values (screens.h); made on
+    // first use, let go by shutdown.
+    GameScreens& screens();
+    void releaseScreens();
     // The editing states and test play: the connected editor's (nothing
     // without one).
     bool updateEditor();
@@ -101,8 +107,12 @@ public:
     bool updateTestPlay();
 
     // ---- frames
-    // The game's frame: draw list, panels, debug overlays, show, debug keys.
+    // The game's frame: composeFrame (checked, see frame_check.h), show,
+    // debug keys.
     void draw();
+    // The draw list, the panels, the debug overlays and the notice on the
+    // back buffer; nothing shown, nothing but pixels changed.
+    void composeFrame();
     // The debug keys, while D is down (called by draw after the frame is shown).
     void debugKeys();
     // The editor's frame in its two editing states (the connected editor's).
@@ -143,12 +153,18 @@ public:
     // updates (the hero last), triggers, panels, animation sync, scenery, sound.
     // Play and test play run it while no dialogue is open.
     void updateWorld();
+
+private:
+    std::shared_ptr<GameScreens> screens_;
 };
 
 // Sets the window's title and keeps it (under no display only kept).
 void setWindowTitle(const std::string& title);
 // The last title set through setWindowTitle ("" before the first).
 const std::string& windowTitle();
+
+// The state's name in frame check reports ("PLAY", "EDITOR", ...).
+const char* gameStateName(GameState s);
 
 // The area number of a file name: its leading decimal digits (0 without).
 int areaNumber(const std::string& fileName);

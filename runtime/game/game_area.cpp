@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "runtime/core/area_limits.h"
+#include "runtime/core/file_report.h"
 #include "runtime/core/text_io.h"
 #include "runtime/core/config.h"
 #include "runtime/panels/dialogue_panel.h"
@@ -22,6 +24,9 @@ bool Game::loadArea()
         return false;
     textio::TextInput in(text);
 
+    // What a refused area leaves as it was.
+    const std::string requested = nextArea, previousArea = currentArea;
+    const std::string previousDatafile = datafileName, previousPalette = paletteName;
     currentArea = nextArea;
 
     std::string keyword;
@@ -60,6 +65,18 @@ bool Game::loadArea()
         scene->load(in);
     if (DialoguePanel* dialogue = DialoguePanel::instance())
         dialogue->load(in);
+    // An area holding more things of a kind than any area may is refused
+    // whole: named with what it held too much of, and nothing of it kept.
+    std::string tooMuch;
+    if (arealimits::refusal(in, tooMuch)) {
+        filereport::say("cannot load the area file", "data/" + currentArea, "refused: it holds " + tooMuch);
+        resetWorld();
+        nextArea = requested;
+        currentArea = previousArea;
+        datafileName = previousDatafile;
+        paletteName = previousPalette;
+        return false;
+    }
     // A failed read that did not come from the end of the text: the rest
     // after an unreadable word was not read.
     areaReadToEnd = !(in.fail() && !in.eof());

@@ -1,7 +1,8 @@
-// The game's screens outside play: credits, title, save-slot choice, world
-// map, end screen and error screen. Each handler does its entry work on the
-// first tick after the switch, draws its texts and frames straight into the
-// back buffer during the tick, and moves on by keys or tick counts.
+// The game's screens outside play (screens.h). Each draws its texts and
+// frames straight into the back buffer during the tick and moves on by keys
+// or tick counts.
+
+#include "runtime/game/screens.h"
 
 #include "runtime/game/game.h"
 
@@ -28,76 +29,56 @@
 
 namespace {
 
-// ---- the screens' own values
-int32_t creditsTicks = 0;
-int32_t creditsSampleIndex = -1;
-SoundTrigger* creditsSound = nullptr;
-TileMosaic* titleMosaic = nullptr;
-// The title's words over the mosaic ("Pell and the" and the title picture),
-// kept from the frame they first show on; it lives with the mosaic.
-KeptStill* titleWords = nullptr;
-int32_t titleTicks = 0;
-int32_t titleStepTicks = 0;
-int32_t titleBlinkTicks = 0;
-int32_t titleWobble = 10;
-int32_t titleAssembleSpeed = 1;
-int32_t titlePictureIndex = -1;
-int32_t pressEnterPictureIndex = -1;
-bool titleMusicFound = false;
-bool mapMusicFound = false;
-int32_t endTicks = 0;
-int32_t errorTicks = 0;
 
-// Colour-table entries the screens use.
-constexpr int WHITE = 0;
-constexpr int GREY = 2;
-constexpr int DARK_BROWN = 13;
-constexpr int NEAR_BLACK = 17;
-constexpr int DARK_BLUE = 20;
+// ---- the configuration's steps, each told when it cannot be taken
+std::string datafilePath() { return "data/" + Scene::instance()->datafileName; }
 
-void deleteCreditsSound()
+// Why the configuration holds no such key, in a few words; "" when the file
+// was read and simply lacks it.
+std::string configurationProblem()
 {
-    delete creditsSound;
-    creditsSound = nullptr;
-}
-
-void deleteTitleMosaic()
-{
-    if (titleMosaic)
-        titleMosaic->hide();
-    delete titleMosaic;
-    titleMosaic = nullptr;
-    delete titleWords;
-    titleWords = nullptr;
-}
-
-// The configuration steps every screen shares; a missing key skips its step.
-void loadDatafileFrom(const char* key)
-{
-    std::string name;
     Config* config = Config::instance();
-    if (config && config->getString(key, name))
-        Scene::instance()->loadDatafile(name);
+    return !config ? "no configuration" : config->problem;
 }
 
-void setPaletteFrom(const char* key)
+std::string noKeyReason()
 {
-    std::string name;
-    Config* config = Config::instance();
-    if (config && config->getString(key, name))
-        Scene::instance()->setPaletteByName(name);
+    const std::string problem = configurationProblem();
+    return problem.empty() ? "no such key" : problem;
 }
 
-void setFontFrom(const char* key)
+// The value of a key the screen cannot do without. Without the key: false,
+// standard error names the file and the key (and why the file gave none),
+// and the error screen says the same.
+bool requiredValue(Game& game, const char* key, std::string& value)
 {
-    std::string name;
     Config* config = Config::instance();
-    if (config && config->getString(key, name))
-        Scene::instance()->setFontByName(name);
+    if (config && config->getString(key, value))
+        return true;
+    filereport::say(std::string("cannot find the key ") + key + " in", Config::PATH, noKeyReason());
+    std::string line = std::string("Error: no key ") + key + " in " + Config::PATH;
+    const std::string problem = configurationProblem();
+    if (!problem.empty())
+        line += " (" + problem + ")";
+    game.failWithFile(line, filereport::workingFolder());
+    return false;
 }
 
-// Names the screen's music and its volume percent; true when the current
-// datafile holds the music.
+// An object `key` names that the datafile does not hold: standard error and
+// the error screen name the object, the datafile, the key and the file.
+void failNotFound(Game& game, const std::string& kind, const char* key, const std::string& name)
+{
+    const std::string datafile = datafilePath();
+    filereport::say("cannot find the " + kind + " " + name + " (" + key + " in " + Config::PATH + ") in", datafile,
+                    "no " + kind + " of that name");
+    game.failWithFile("Error: no " + kind + " " + name + " in " + datafile + "\nnamed by " + key + " in " +
+                          Config::PATH,
+                      filereport::workingFolder());
+}
+
+// Names the screen's music and its volume percent; true when the datafile
+// holds the music. Music that cannot be found is said on standard error
+// only: the screen goes on, silent.
 bool setMusicFrom(const char* musicKey, const char* volumeKey)
 {
     Config* config = Config::instance();
@@ -106,31 +87,31 @@ bool setMusicFrom(const char* musicKey, const char* volumeKey)
         return false;
     bool found = false;
     std::string name;
-    if (config->getString(musicKey, name))
+    if (!config->getString(musicKey, name)) {
+        filereport::say(std::string("cannot find the key ") + musicKey + " in", Config::PATH,
+                        noKeyReason() + "; no music plays");
+    } else {
         found = sound->setMusic(name, 0, -1);
+        if (!found)
+            filereport::say("cannot find the music " + name + " (" + musicKey + " in " + Config::PATH + ") in",
+                            datafilePath(), "no music of that name; none plays");
+    }
     // A percent of the music volume: held within 0 to 100; -1 keeps the
     // percent as it is.
     int percent = 0;
-    if (config->getInt(volumeKey, percent))
+    if (volumeKey && config->getInt(volumeKey, percent))
         sound->setMusicVolumePercent(percent == -1 ? -1 : percent < 0 ? 0 : percent > 100 ? 100 : percent);
     return found;
 }
 
-void playMusicIf(bool found)
-{
-    SoundManager* sound = SoundManager::instance();
-    if (found && sound && sound->musicIndex >= 0)
-        sound->playMusic();
-}
-
 // Centred text in the Scene's font, transparent background.
-void centredOn(BITMAP* target, const char* text, int x, int y, int colour)
+void centredOn(BITMAP* target, const char* text, int x, int y, Colour colour)
 {
     Scene* scene = Scene::instance();
     textout_centre_ex(target, scene->textFont(), text, x, y, scene->colour(colour), -1);
 }
 
-void centred(const char* text, int x, int y, int colour)
+void centred(const char* text, int x, int y, Colour colour)
 {
     centredOn(Scene::instance()->backBuffer(), text, x, y, colour);
 }
@@ -139,14 +120,16 @@ void centred(const char* text, int x, int y, int colour)
 // brown, 4 pixels wide, drawn over it.
 std::array<SolidBox, 4> greyFrame()
 {
-    const int c = Scene::instance()->colour(GREY);
-    return {{{0, 0, 640, 8, c}, {0, 0, 8, 480, c}, {632, 8, 640, 480, c}, {0, 472, 640, 480, c}}};
+    const int c = Scene::instance()->colour(Colour::GREY);
+    constexpr int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
+    return {{{0, 0, w, 8, c}, {0, 0, 8, h, c}, {w - 8, 8, w, h, c}, {0, h - 8, w, h, c}}};
 }
 
 std::array<SolidBox, 4> brownFrame()
 {
-    const int c = Scene::instance()->colour(DARK_BROWN);
-    return {{{0, 0, 640, 4, c}, {0, 0, 4, 480, c}, {636, 0, 640, 480, c}, {0, 476, 640, 480, c}}};
+    const int c = Scene::instance()->colour(Colour::DARK_BROWN);
+    constexpr int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
+    return {{{0, 0, w, 4, c}, {0, 0, 4, h, c}, {w - 4, 0, w, h, c}, {0, h - 4, w, h, c}}};
 }
 
 void drawBoxes(const std::array<SolidBox, 4>& boxes)
@@ -210,169 +193,320 @@ std::string lookedForIn(const std::string& folder)
 
 void drawEndTexts()
 {
-    centred("Thanks for Playing+.", 319, 199, NEAR_BLACK);
-    centred("Thanks for Playing+.", 321, 201, WHITE);
-    centred("Full Game Coming Out Soon++++!++!++!", 319, 229, NEAR_BLACK);
-    centred("Full Game Coming Out Soon++++!++!++!", 321, 231, WHITE);
+    centred("Thanks for Playing+.", 319, 199, Colour::NEAR_BLACK);
+    centred("Thanks for Playing+.", 321, 201, Colour::WHITE);
+    centred("Full Game Coming Out Soon++++!++!++!", 319, 229, Colour::NEAR_BLACK);
+    centred("Full Game Coming Out Soon++++!++!++!", 321, 231, Colour::WHITE);
 }
 
 } // namespace
 
-// ---- credits
-bool Game::updateCredits()
+
+// ---- the entry every screen shares
+void Screen::update(Game& game)
+{
+    beforeTick(game);
+    if (game.stateEntered) {
+        game.stateEntered = false;
+        Scene* scene = Scene::instance();
+        if (entry_.fadeOutSpeed)
+            scene->fadeOut(entry_.fadeOutSpeed);
+        if (!takeEntrySteps(game))
+            return;
+        enter(game);
+        if (entry_.drawsFrame)
+            game.draw();
+        if (entry_.fadeInSpeed)
+            scene->fadeIn(entry_.fadeInSpeed);
+        entered(game);
+    } else {
+        tick(game);
+    }
+    afterTick(game);
+}
+
+bool Screen::takeEntrySteps(Game& game)
 {
     Scene* scene = Scene::instance();
-    if (stateEntered) {
-        stateEntered = false;
-        scene->fadeOut(8);
-        loadDatafileFrom("INTRO_MENU_DAT");
-        setPaletteFrom("INTRO_MENU_PAL");
-        setFontFrom("GAME_FONT");
-        deleteCreditsSound();
-        creditsSampleIndex = scene->datafileIndexByName("GAME_SAMPLE_08", DAT_SAMPLE);
-        if (creditsSampleIndex != -1)
-            creditsSound = new SoundTrigger(creditsSampleIndex, 80, false, 0, 0);
-        creditsTicks = 0;
-        draw();
-        scene->fadeIn(64);
-        failWithoutDatafile();
-        return true;
+    std::string name;
+    if (entry_.datafileKey) {
+        if (!requiredValue(game, entry_.datafileKey, name))
+            return false;
+        scene->loadDatafile(name);
     }
-
-    ++creditsTicks;
-    if (creditsTicks == 70 && creditsSound)
-        creditsSound->play();
-    if (creditsTicks > 70) {
-        if (creditsSound)
-            creditsSound->update();
-        for (const CreditLine& line : kCredits) {
-            centred(line.text, 321, line.y + 1, NEAR_BLACK);
-            centred(line.text, 319, line.y - 1, WHITE);
+    // Nothing is taken from a datafile that is not there.
+    if (entry_.needsDatafile && game.failWithoutDatafile())
+        return false;
+    if (entry_.paletteKey) {
+        if (!requiredValue(game, entry_.paletteKey, name))
+            return false;
+        if (!scene->setPaletteByName(name)) {
+            failNotFound(game, "palette", entry_.paletteKey, name);
+            return false;
         }
-        if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) || creditsTicks >= 161) {
-            scene->fadeOut(2);
-            setState(GameState::TITLE);
-            deleteCreditsSound();
+    }
+    if (entry_.musicKey)
+        musicFound_ = setMusicFrom(entry_.musicKey, entry_.musicVolumeKey);
+    if (entry_.gameFont) {
+        if (!requiredValue(game, "GAME_FONT", name))
+            return false;
+        if (!scene->setFontByName(name)) {
+            failNotFound(game, "font", "GAME_FONT", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Screen::playMusic() const
+{
+    SoundManager* sound = SoundManager::instance();
+    if (musicFound_ && sound && sound->musicIndex >= 0)
+        sound->playMusic();
+}
+
+GameScreens& Game::screens()
+{
+    if (!screens_)
+        screens_ = std::make_shared<GameScreens>();
+    return *screens_;
+}
+
+void Game::releaseScreens() { screens_.reset(); }
+
+bool Game::updateCredits()
+{
+    screens().credits.update(*this);
+    return true;
+}
+
+bool Game::updateTitle()
+{
+    screens().title.update(*this);
+    return true;
+}
+
+bool Game::updateSaveSlots()
+{
+    screens().saveSlots.update(*this);
+    return true;
+}
+
+bool Game::updateWorldMap()
+{
+    screens().worldMap.update(*this);
+    return true;
+}
+
+bool Game::updateEndScreen()
+{
+    screens().end.update(*this);
+    return true;
+}
+
+bool Game::updateErrorScreen()
+{
+    screens().error.update(*this);
+    return true;
+}
+
+// ---- credits
+namespace {
+ScreenEntry creditsEntry()
+{
+    ScreenEntry e;
+    e.fadeOutSpeed = 8;
+    e.datafileKey = "INTRO_MENU_DAT";
+    e.paletteKey = "INTRO_MENU_PAL";
+    e.fadeInSpeed = 64;
+    return e;
+}
+} // namespace
+
+CreditsScreen::CreditsScreen() : Screen(creditsEntry()) {}
+
+CreditsScreen::~CreditsScreen() = default;
+
+void CreditsScreen::dropSound() { sound_.reset(); }
+
+void CreditsScreen::enter(Game&)
+{
+    dropSound();
+    sampleIndex_ = Scene::instance()->datafileIndexByName("GAME_SAMPLE_08", DAT_SAMPLE);
+    if (sampleIndex_ != -1)
+        sound_.reset(new SoundTrigger(sampleIndex_, 80, false, 0, 0));
+    ticks_ = 0;
+}
+
+void CreditsScreen::tick(Game& game)
+{
+    ++ticks_;
+    if (ticks_ == 70 && sound_)
+        sound_->play();
+    if (ticks_ > 70) {
+        if (sound_)
+            sound_->update();
+        for (const CreditLine& line : kCredits) {
+            centred(line.text, 321, line.y + 1, Colour::NEAR_BLACK);
+            centred(line.text, 319, line.y - 1, Colour::WHITE);
+        }
+        if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) || ticks_ >= 161) {
+            Scene::instance()->fadeOut(2);
+            game.setState(GameState::TITLE);
+            dropSound();
         }
     }
     EditorStates* editor = connectedEditor();
     if (Input::pressedNow(KEY_F5) && editor && editor->ready()) {
         if (SaveSlotPanel* slots = SaveSlotPanel::instance())
             slots->close();
-        setState(GameState::EDITOR_START);
-        deleteCreditsSound();
+        game.setState(GameState::EDITOR_START);
+        dropSound();
     }
     if (Input::pressedNow(KEY_ESC)) {
-        quit = true;
-        deleteCreditsSound();
+        game.quit = true;
+        dropSound();
     }
-    return true;
 }
 
 // ---- title
-bool Game::updateTitle()
+namespace {
+ScreenEntry titleEntry()
+{
+    ScreenEntry e;
+    e.datafileKey = "TITLE_DAT";
+    e.paletteKey = "TITLE_PAL";
+    e.musicKey = "TITLE_MIDI";
+    e.musicVolumeKey = "TITLE_MIDI_VOLUME";
+    e.fadeInSpeed = 64;
+    return e;
+}
+} // namespace
+
+TitleScreen::TitleScreen() : Screen(titleEntry()) {}
+
+TitleScreen::~TitleScreen() = default;
+
+void TitleScreen::dropMosaic()
+{
+    if (mosaic_)
+        mosaic_->hide();
+    mosaic_.reset();
+    words_.reset();
+}
+
+void TitleScreen::enter(Game&)
 {
     Scene* scene = Scene::instance();
-    if (stateEntered) {
-        stateEntered = false;
-        loadDatafileFrom("TITLE_DAT");
-        if (failWithoutDatafile())
-            return true;
-        setPaletteFrom("TITLE_PAL");
-        titleMusicFound = setMusicFrom("TITLE_MIDI", "TITLE_MIDI_VOLUME");
-        setFontFrom("GAME_FONT");
-        titlePictureIndex = scene->datafileIndexByName("GAME_TITLE", DAT_BITMAP);
-        pressEnterPictureIndex = scene->datafileIndexByName("GAME_PRESS_ENTER", DAT_BITMAP);
-        // The title is entered once per run; starting its values afresh here
-        // changes nothing then, and lets the screen be entered again.
-        titleTicks = 0;
-        titleStepTicks = 0;
-        titleBlinkTicks = 0;
-        titleWobble = 10;
-        titleAssembleSpeed = 1;
-        deleteTitleMosaic();
-        titleMosaic = new TileMosaic();
-        titleWords = new KeptStill({NEAR_BLACK, WHITE});
-        titleMosaic->setShape(200, 30, "HERO_07", 7, 7);
-        titleMosaic->setWobbleAmount(titleWobble);
-        titleMosaic->setAssembleSpeed(titleAssembleSpeed);
-        titleMosaic->start();
-        draw();
-        scene->fadeIn(64);
-    } else if (titleMosaic) {
-        if (titleTicks > 120)
-            scene->fillBackBuffer(scene->colour(DARK_BLUE));
-        BITMAP* bb = scene->backBuffer();
-        titleMosaic->update();
-        titleMosaic->draw(bb);
+    pictureIndex_ = scene->datafileIndexByName("GAME_TITLE", DAT_BITMAP);
+    pressEnterIndex_ = scene->datafileIndexByName("GAME_PRESS_ENTER", DAT_BITMAP);
+    // The title is entered once per run; starting its values afresh here
+    // changes nothing then, and lets the screen be entered again.
+    ticks_ = 0;
+    stepTicks_ = 0;
+    blinkTicks_ = 0;
+    wobble_ = 10;
+    assembleSpeed_ = 1;
+    dropMosaic();
+    mosaic_.reset(new TileMosaic());
+    words_.reset(new KeptStill());
+    mosaic_->setShape(200, 30, "HERO_07", 7, 7);
+    mosaic_->setWobbleAmount(wobble_);
+    mosaic_->setAssembleSpeed(assembleSpeed_);
+    mosaic_->start();
+}
 
-        if (titleMosaic->state() == TileMosaic::COMPLETE) {
-            if (titleWobble > 2) {
-                if (++titleStepTicks > 20) {
-                    titleStepTicks = 0;
-                    titleWobble -= titleWobble > 30 ? 2 : 1;
-                    titleMosaic->setWobbleAmount(titleWobble);
-                }
-            } else if (++titleStepTicks > 400) {
-                titleWobble = 40;
-                int r1 = gameRandom() % 200;
-                int r2 = gameRandom() % 200;
-                titleMosaic->explode(4, 220 + r2, 140 + r1, -1);
-                titleMosaic->setWobbleAmount(titleWobble);
+void TitleScreen::tick(Game& game)
+{
+    if (!mosaic_)
+        return;
+    Scene* scene = Scene::instance();
+    if (ticks_ > 120)
+        scene->fillBackBuffer(scene->colour(Colour::DARK_BLUE));
+    BITMAP* bb = scene->backBuffer();
+    mosaic_->update();
+    mosaic_->draw(bb);
+
+    if (mosaic_->state() == TileMosaic::COMPLETE) {
+        if (wobble_ > 2) {
+            if (++stepTicks_ > 20) {
+                stepTicks_ = 0;
+                wobble_ -= wobble_ > 30 ? 2 : 1;
+                mosaic_->setWobbleAmount(wobble_);
             }
-            if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) {
-                titleMosaic->setDisperseSpeed(30);
-                titleMosaic->disperse();
-            }
-        } else if (++titleStepTicks > 4) {
-            titleStepTicks = 0;
-            ++titleAssembleSpeed;
-            titleMosaic->setAssembleSpeed(titleAssembleSpeed);
+        } else if (++stepTicks_ > 400) {
+            wobble_ = 40;
+            int r1 = gameRandom() % 200;
+            int r2 = gameRandom() % 200;
+            mosaic_->explode(4, 220 + r2, 140 + r1, -1);
+            mosaic_->setWobbleAmount(wobble_);
         }
-
-        if (titleTicks == 120) {
-            titleWobble = 40;
-            titleMosaic->explode(4, 320, 240, 1);
-            titleMosaic->setWobbleAmount(titleWobble);
-            playMusicIf(titleMusicFound);
+        if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) {
+            mosaic_->setDisperseSpeed(30);
+            mosaic_->disperse();
         }
+    } else if (++stepTicks_ > 4) {
+        stepTicks_ = 0;
+        ++assembleSpeed_;
+        mosaic_->setAssembleSpeed(assembleSpeed_);
+    }
 
-        if (titleTicks > 105 && titleMosaic->state() == TileMosaic::COMPLETE) {
-            titleWords->draw(bb, {titlePictureIndex}, [&](BITMAP* b) {
-                centredOn(b, "Pell and the", 321, 165, NEAR_BLACK);
-                centredOn(b, "Pell and the", 320, 164, WHITE);
-                drawPicture(b, scene->bitmapAt(titlePictureIndex), 87, 200);
-            });
-            if (BITMAP* enter = scene->bitmapAt(pressEnterPictureIndex)) {
-                ++titleBlinkTicks;
-                if (titleBlinkTicks < 120)
-                    drawPicture(bb, enter, 140, 350);
-                else if (titleBlinkTicks > 160)
-                    titleBlinkTicks = 0;
-            }
-        }
+    if (ticks_ == 120) {
+        wobble_ = 40;
+        mosaic_->explode(4, 320, 240, 1);
+        mosaic_->setWobbleAmount(wobble_);
+        playMusic();
+    }
 
-        if (titleTicks > 125)
-            drawGreyFrame();
-        if (titleTicks > 130)
-            drawBrownFrame();
-        else
-            ++titleTicks;
-
-        if (titleMosaic->state() == TileMosaic::HIDDEN) {
-            deleteTitleMosaic();
-            setState(GameState::SAVE_SLOTS);
+    if (ticks_ > 105 && mosaic_->state() == TileMosaic::COMPLETE) {
+        words_->draw(bb, {}, [&](BITMAP* b) {
+            centredOn(b, "Pell and the", 321, 165, Colour::NEAR_BLACK);
+            centredOn(b, "Pell and the", 320, 164, Colour::WHITE);
+            drawPicture(b, scene->bitmapAt(pictureIndex_), 87, 200);
+        });
+        if (BITMAP* enter = scene->bitmapAt(pressEnterIndex_)) {
+            ++blinkTicks_;
+            if (blinkTicks_ < 120)
+                drawPicture(bb, enter, 140, 350);
+            else if (blinkTicks_ > 160)
+                blinkTicks_ = 0;
         }
     }
+
+    if (ticks_ > 125)
+        drawGreyFrame();
+    if (ticks_ > 130)
+        drawBrownFrame();
+    else
+        ++ticks_;
+
+    if (mosaic_->state() == TileMosaic::HIDDEN) {
+        dropMosaic();
+        game.setState(GameState::SAVE_SLOTS);
+    }
+}
+
+void TitleScreen::afterTick(Game& game)
+{
     if (Input::pressedNow(KEY_ESC)) {
-        deleteTitleMosaic();
-        quit = true;
+        dropMosaic();
+        game.quit = true;
     }
-    return true;
 }
 
 // ---- save-slot choice
-bool Game::updateSaveSlots()
+namespace {
+ScreenEntry saveSlotEntry()
+{
+    // The slots' pictures come from the title's datafile, still loaded.
+    ScreenEntry e;
+    return e;
+}
+} // namespace
+
+SaveSlotScreen::SaveSlotScreen() : Screen(saveSlotEntry()) {}
+
+void SaveSlotScreen::beforeTick(Game&)
 {
     Scene* scene = Scene::instance();
     // The background and both frames in one pass, which covers every pixel
@@ -380,135 +514,162 @@ bool Game::updateSaveSlots()
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
     const std::array<SolidBox, 4> grey = greyFrame(), brown = brownFrame();
-    fillThenBoxes(back, scene->colour(DARK_BLUE),
+    fillThenBoxes(back, scene->colour(Colour::DARK_BLUE),
                   {grey[0], grey[1], grey[2], grey[3], brown[0], brown[1], brown[2], brown[3]});
-    PanelManager* panels = PanelManager::instance();
-    SaveSlotPanel* slots = SaveSlotPanel::instance();
-    if (stateEntered) {
-        stateEntered = false;
-        // The slots' pictures come from the title's datafile.
-        if (failWithoutDatafile())
-            return true;
-        setFontFrom("GAME_FONT");
-        if (slots)
-            slots->open();
-        if (panels)
-            panels->updateAll();
-        draw();
-        return true;
-    }
-    if (panels)
+}
+
+void SaveSlotScreen::enter(Game&)
+{
+    if (SaveSlotPanel* slots = SaveSlotPanel::instance())
+        slots->open();
+    if (PanelManager* panels = PanelManager::instance())
         panels->updateAll();
+}
+
+void SaveSlotScreen::tick(Game& game)
+{
+    if (PanelManager* panels = PanelManager::instance())
+        panels->updateAll();
+    SaveSlotPanel* slots = SaveSlotPanel::instance();
     if (!slots || slots->isClosed()) {
         // A new game writes its slot at once: a failure shows on the map.
-        noticeProgressFailure();
+        game.noticeProgressFailure();
         if (SoundManager* sound = SoundManager::instance())
             sound->duck(true, false);
-        scene->fadeOut(8);
-        setState(GameState::WORLD_MAP);
+        Scene::instance()->fadeOut(8);
+        game.setState(GameState::WORLD_MAP);
     }
-    return true;
 }
 
 // ---- world map
-bool Game::updateWorldMap()
+namespace {
+ScreenEntry worldMapEntry()
 {
-    Scene* scene = Scene::instance();
-    PanelManager* panels = PanelManager::instance();
+    ScreenEntry e;
+    e.datafileKey = "MAP_SELECT_DAT";
+    e.paletteKey = "MAP_SELECT_PAL";
+    e.musicKey = "MAP_SELECT_MIDI";
+    e.musicVolumeKey = "MAP_SELECT_MIDI_VOLUME";
+    e.fadeInSpeed = 8;
+    return e;
+}
+} // namespace
+
+WorldMapScreen::WorldMapScreen() : Screen(worldMapEntry()) {}
+
+void WorldMapScreen::enter(Game&)
+{
+    if (GameMapPanel* map = GameMapPanel::instance())
+        map->open();
+    if (PanelManager* panels = PanelManager::instance())
+        panels->updateAll();
+}
+
+void WorldMapScreen::entered(Game&)
+{
+    playMusic();
+    if (SoundManager* sound = SoundManager::instance())
+        sound->duck(false, true);
+}
+
+void WorldMapScreen::tick(Game& game)
+{
+    if (PanelManager* panels = PanelManager::instance())
+        panels->updateAll();
+    if (SoundManager* sound = SoundManager::instance())
+        sound->update();
     GameMapPanel* map = GameMapPanel::instance();
-    SoundManager* sound = SoundManager::instance();
-    if (stateEntered) {
-        stateEntered = false;
-        loadDatafileFrom("MAP_SELECT_DAT");
-        if (failWithoutDatafile())
-            return true;
-        setPaletteFrom("MAP_SELECT_PAL");
-        mapMusicFound = setMusicFrom("MAP_SELECT_MIDI", "MAP_SELECT_MIDI_VOLUME");
-        setFontFrom("GAME_FONT");
-        if (map)
-            map->open();
-        if (panels)
-            panels->updateAll();
-        draw();
-        scene->fadeIn(8);
-        playMusicIf(mapMusicFound);
-        if (sound)
-            sound->duck(false, true);
-    } else {
-        if (panels)
-            panels->updateAll();
-        if (sound)
-            sound->update();
-        if (!map || map->isClosed()) {
-            scene->fadeOut(8);
-            setState(GameState::LOAD_AREA);
-            int32_t world = map ? map->result() : 0;
-            if (world >= 1 && world <= 6) {
-                char name[32];
-                std::snprintf(name, sizeof name, "%d01.lvl", world);
-                nextArea = name;
-            } else {
-                errorMessage = "Error: Could not open area file " + nextArea;
-                setState(GameState::ERROR_SCREEN);
-            }
+    if (!map || map->isClosed()) {
+        Scene::instance()->fadeOut(8);
+        game.setState(GameState::LOAD_AREA);
+        int32_t world = map ? map->result() : 0;
+        if (world >= 1 && world <= 6) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%d01.lvl", world);
+            game.nextArea = name;
+        } else {
+            game.errorMessage = "Error: Could not open area file " + game.nextArea;
+            game.setState(GameState::ERROR_SCREEN);
         }
     }
+}
+
+void WorldMapScreen::afterTick(Game& game)
+{
     if (Input::pressedNow(KEY_ESC)) {
-        setState(GameState::END_SCREEN);
-        scene->fadeOut(8);
-        if (map)
+        game.setState(GameState::END_SCREEN);
+        Scene::instance()->fadeOut(8);
+        if (GameMapPanel* map = GameMapPanel::instance())
             map->close();
-        resetWorld();
+        game.resetWorld();
     }
-    return true;
 }
 
 // ---- end screen
-bool Game::updateEndScreen()
+namespace {
+ScreenEntry endEntry()
 {
-    Scene* scene = Scene::instance();
-    if (stateEntered) {
-        stateEntered = false;
-        loadDatafileFrom("GAME_OVER_DAT");
-        if (failWithoutDatafile())
-            return true;
-        setPaletteFrom("GAME_OVER_PAL");
-        setFontFrom("GAME_FONT");
-        drawEndTexts();
-        draw();
-        scene->fadeIn(8);
-        endTicks = 0;
-        return true;
-    }
-    ++endTicks;
+    ScreenEntry e;
+    e.datafileKey = "GAME_OVER_DAT";
+    e.paletteKey = "GAME_OVER_PAL";
+    e.fadeInSpeed = 8;
+    return e;
+}
+} // namespace
+
+EndScreen::EndScreen() : Screen(endEntry()) {}
+
+void EndScreen::enter(Game&) { drawEndTexts(); }
+
+void EndScreen::entered(Game&) { ticks_ = 0; }
+
+void EndScreen::tick(Game& game)
+{
+    ++ticks_;
     drawEndTexts();
     if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) ||
-        endTicks >= 301)
-        quit = true;
-    return true;
+        ticks_ >= 301)
+        game.quit = true;
 }
 
 // ---- error screen
-bool Game::updateErrorScreen()
+namespace {
+ScreenEntry errorEntry()
+{
+    // Nothing from the configuration: the error may be in it.
+    ScreenEntry e;
+    e.needsDatafile = false;
+    e.gameFont = false;
+    e.drawsFrame = false;
+    e.fadeInSpeed = 8;
+    return e;
+}
+} // namespace
+
+ErrorScreen::ErrorScreen() : Screen(errorEntry()) {}
+
+void ErrorScreen::enter(Game&) { Scene::instance()->setPalette(default_palette); }
+
+void ErrorScreen::entered(Game& game)
+{
+    // The entry tick goes on like every tick.
+    ticks_ = 0;
+    tick(game);
+}
+
+void ErrorScreen::tick(Game& game)
 {
     Scene* scene = Scene::instance();
-    if (stateEntered) {
-        stateEntered = false;
-        scene->setPalette(default_palette);
-        scene->fadeIn(8);
-        errorTicks = 0;
-    }
-    ++errorTicks;
+    ++ticks_;
     // Allegro's own font: the error may be that the datafile with ours is gone.
     int y = 200;
-    for (const std::string& line : linesOf(errorMessage)) {
-        textout_centre_ex(scene->backBuffer(), ::font, line.c_str(), 320, y, scene->colour(WHITE), -1);
+    for (const std::string& line : linesOf(game.errorMessage)) {
+        textout_centre_ex(scene->backBuffer(), ::font, line.c_str(), 320, y, scene->colour(Colour::WHITE), -1);
         y += ERROR_LINE_STEP;
     }
     if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) ||
-        errorTicks >= 501)
-        quit = true;
-    return true;
+        ticks_ >= 501)
+        game.quit = true;
 }
 
 // ---- errors and notices
@@ -553,12 +714,12 @@ void Game::drawNotice()
     FONT* gameFont = scene->textFont();
     const int step = text_height(gameFont) + 2;
     int y = scene->height - 4 - step * static_cast<int>(lines.size());
-    rectfill(bb, 0, y - 4, scene->width - 1, scene->height - 1, scene->colour(DARK_BLUE));
+    rectfill(bb, 0, y - 4, scene->width - 1, scene->height - 1, scene->colour(Colour::DARK_BLUE));
     for (const std::string& line : lines) {
         // A line too wide for the game's font takes Allegro's narrower one.
         FONT* f = text_length(gameFont, line.c_str()) <= scene->width - 8 ? gameFont : ::font;
-        textout_centre_ex(bb, f, line.c_str(), 321, y + 1, scene->colour(NEAR_BLACK), -1);
-        textout_centre_ex(bb, f, line.c_str(), 320, y, scene->colour(WHITE), -1);
+        textout_centre_ex(bb, f, line.c_str(), 321, y + 1, scene->colour(Colour::NEAR_BLACK), -1);
+        textout_centre_ex(bb, f, line.c_str(), 320, y, scene->colour(Colour::WHITE), -1);
         y += step;
     }
 }

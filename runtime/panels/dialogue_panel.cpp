@@ -35,9 +35,9 @@ FONT* textFont() {
     return scene ? scene->textFont() : font;
 }
 
-int colour(int i) {
+int colour(Colour c) {
     Scene* scene = Scene::instance();
-    return scene ? scene->colour(i) : 0;
+    return scene ? scene->colour(c) : 0;
 }
 
 bool isSeparator(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == ';'; }
@@ -146,13 +146,6 @@ bool DialoguePanel::close() {
 
 void DialoguePanel::update() {
     if (disabled || !visible) return;
-    // What the text reads of the box's state: a tick that changes any of it
-    // tells the kept text (typeTicks only counts toward the next character).
-    const auto shown = [this] {
-        return std::make_tuple(visible, phase, currentPage, lineIndex, charIndex, pageTyped, firstLine, scrollOffset,
-                               pageMode);
-    };
-    const auto before = shown();
     mosaic->update();
 
     if (phase == ASSEMBLING && mosaic->state() == TileMosaic::COMPLETE) setPhase(SHOWING);
@@ -179,7 +172,6 @@ void DialoguePanel::update() {
         resultValue = 1;
         mosaic->hide();
     }
-    if (shown() != before) changed();
 }
 
 void DialoguePanel::updateTyping() {
@@ -288,14 +280,16 @@ void DialoguePanel::drawOverMosaic(BITMAP* target) {
     FONT* f = textFont();
     // Pale yellow on an almost black shadow: it reads at a glance over the
     // box's deep blue tiles.
-    const int shadow = colour(19);
-    const int ink = colour(21);
-    const TextLook look{changes_, f, scene ? scene->datafileGeneration() : 0, shadow, ink};
+    const int shadow = colour(Colour::ALMOST_BLACK);
+    const int ink = colour(Colour::PALE_YELLOW);
     bool textKept = false;
     if (cached && isMemory8(target) && isMemory8(textBitmap)) {
-        if (!textReady_ || !(look == textLook_)) {
+        const uint64_t look = scene->lookRevision();
+        if (!textReady_ || textShown_ != shown_.value() || textLook_ != look) {
             visibleLines(lines_);
-            textReady_ = text_.show(textBitmap->w, textBitmap->h, f, look.generation, TEXT_LEFT, shadow, ink, lines_);
+            textReady_ = text_.show(textBitmap->w, textBitmap->h, f, scene->datafileGeneration(), TEXT_LEFT, shadow,
+                                    ink, lines_);
+            textShown_ = shown_.value();
             textLook_ = look;
         }
         textKept = textReady_ && text_.drawOn(target, TEXT_X, TEXT_Y);

@@ -7,6 +7,7 @@
 // of the file as its script).
 
 #include "runtime/panels/dialogue_text.h"
+#include "runtime/core/revision.h"
 #include "runtime/panels/panel.h"
 
 #include <cstdint>
@@ -61,16 +62,20 @@ public:
     // The script text of the pages; each page ends in ';' and a line end.
     std::string toText(bool crlf) const;
 
+    // What the text shows: every change to one of these (and to the pages,
+    // through parse and reset) advances shown_, by which the kept text is
+    // drawn again.
+    Revision shown_;
     std::vector<DialoguePage*> pages;   // owned, in order
-    DialoguePage* currentPage = nullptr;
-    int32_t pageIndex = 0;
-    int32_t charIndex = 0;   // characters of line lineIndex shown while typing
-    int32_t lineIndex = 0;   // line being typed; once typed, the last line
-    int32_t pageMode = TYPING;
-    int32_t typeTicks = 0;   // a character is added when it reaches 3
-    int32_t firstLine = 0;   // first line in view
-    int32_t scrollOffset = 0;
-    bool pageTyped = false;
+    Tracked<DialoguePage*> currentPage{shown_, nullptr};
+    Tracked<int32_t> pageIndex{shown_, 0};
+    Tracked<int32_t> charIndex{shown_, 0}; // characters of line lineIndex shown while typing
+    Tracked<int32_t> lineIndex{shown_, 0}; // line being typed; once typed, the last line
+    Tracked<int32_t> pageMode{shown_, TYPING};
+    int32_t typeTicks = 0; // a character is added when it reaches 3
+    Tracked<int32_t> firstLine{shown_, 0}; // first line in view
+    Tracked<int32_t> scrollOffset{shown_, 0};
+    Tracked<bool> pageTyped{shown_, false};
     BITMAP* textBitmap = nullptr; // owned, 590 x 90
     bool disabled = true;         // the area has no dialogue
     TileMosaic* mosaic = nullptr; // owned
@@ -92,25 +97,13 @@ private:
     bool textShown() const { return phase == SHOWING && currentPage && textBitmap; }
     // What goes over the mosaic: the portrait, the text, the end-of-page mark.
     void drawOverMosaic(BITMAP* target);
-    void changed() { ++changes_; }
+    void changed() { shown_.advance(); }
 
-    // The text bitmap as the frame caches keep it, made again when what it
-    // shows was told to have changed: the box's own change count (counted up
-    // where its page, typing step, scroll or phase change), and the font,
-    // datafile generation and colours it was drawn with.
-    struct TextLook {
-        uint64_t box = 0;
-        const FONT* font = nullptr;
-        uint32_t generation = 0;
-        int shadow = 0, ink = 0;
-        bool operator==(const TextLook& o) const {
-            return box == o.box && font == o.font && generation == o.generation && shadow == o.shadow && ink == o.ink;
-        }
-    };
+    // The text bitmap as the frame caches keep it, made again when the box's
+    // shown_ or the Scene's look revision has moved on since.
     DialogueText text_;
-    TextLook textLook_;
+    uint64_t textShown_ = 0, textLook_ = 0;
     bool textReady_ = false;
-    uint64_t changes_ = 1;
     std::vector<DialogueText::Line> lines_;
 
     static DialoguePanel* instance_;

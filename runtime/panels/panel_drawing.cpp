@@ -94,17 +94,16 @@ void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> box
     }
 }
 
-void KeptStill::draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint,
-                     bool clearFirst)
+void KeptStill::draw(BITMAP* target, std::initializer_list<uint64_t> revisions,
+                     const std::function<void(BITMAP*)>& paint, bool clearFirst)
 {
     // Where nothing is kept the layer only paints (and clears first), and
     // needs no key.
     if (Scene* scene = Scene::instance(); scene && KeptLayer::keeps(target)) {
-        key_.assign(state);
-        key_.push_back(static_cast<int32_t>(scene->datafileGeneration()));
-        pushKey(key_, scene->textFont());
-        for (int c : colours_)
-            key_.push_back(scene->colour(c));
+        key_.clear();
+        for (uint64_t r : revisions)
+            pushKey64(key_, static_cast<int64_t>(r));
+        pushKey64(key_, static_cast<int64_t>(scene->lookRevision()));
     }
     layer_.draw(target, key_, paint, clearFirst);
 }

@@ -37,18 +37,16 @@ void fillThenBoxes(BITMAP* target, int fill, std::initializer_list<SolidBox> box
 void drawCircle(BITMAP* target, int x, int y, int radius, int colour);
 
 // A still drawing (texts, pictures) kept and put on the frame as it stands,
-// drawn again only when its owner tells it: by a new `state` (the owner's
-// values of what the drawing shows), or when the datafile, the font, or one
-// of the colour-table entries it names changed.
+// drawn again only when one of the revisions its owner hands in (those of
+// what the drawing reads, see revision.h) or the Scene's look revision
+// (datafile, palette and colours, font) has moved on.
 class KeptStill {
 public:
-    explicit KeptStill(std::vector<int> colours) : colours_(std::move(colours)) {}
     // With clearFirst, target is to be cleared to 0 first (see KeptLayer::draw).
-    void draw(BITMAP* target, std::initializer_list<int32_t> state, const std::function<void(BITMAP*)>& paint,
+    void draw(BITMAP* target, std::initializer_list<uint64_t> revisions, const std::function<void(BITMAP*)>& paint,
               bool clearFirst = false);
 
 private:
-    std::vector<int> colours_;
     std::vector<int32_t> key_;
     KeptLayer layer_;
 };

@@ -3,6 +3,8 @@
 #include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 
+#include <cstdlib>
+
 namespace {
 
 const PausePanel::Item kItems[PausePanel::ITEM_COUNT] = {
@@ -11,6 +13,29 @@ const PausePanel::Item kItems[PausePanel::ITEM_COUNT] = {
     {"CHANGE LEVEL", 246, 245},
     {"QUIT GAME", 276, 275},
 };
+
+// The ink of the items not chosen: a mid grey, the palette's entry nearest
+// to it (as the colour table finds its entries). None of the reference
+// colours lies between grey, too dark on the panel (3.5:1), and light grey,
+// too close to the chosen item's white (2.0:1); this one reads at about
+// 4.7:1 on the panel and lies 2.8:1 below the white.
+const int kQuietGrey[3] = {38, 38, 38};
+
+int nearestEntry(const RGB* palette, const int (&rgb)[3])
+{
+    if (!palette)
+        return 0;
+    int best = 0, bestSum = 1 << 30;
+    for (int j = 0; j < PAL_SIZE; ++j) {
+        const int sum = std::abs(int(palette[j].r) - rgb[0]) + std::abs(int(palette[j].g) - rgb[1]) +
+                        std::abs(int(palette[j].b) - rgb[2]);
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = j;
+        }
+    }
+    return best;
+}
 
 } // namespace
 
@@ -90,17 +115,18 @@ void PausePanel::draw(BITMAP* target)
         draw_sprite(target, back, 204, 125);
 
     FONT* f = scene->textFont();
-    // The items in orange over a black shadow, legible on the dark backdrop;
-    // the selected one in white, more than twice as bright, so that it stands
-    // out at a glance (light grey, the only other colour that reads there,
-    // lies too close to white for that).
+    // The items in a mid grey over a black shadow, legible on the dark
+    // backdrop; the selected one in white, more than twice as bright and the
+    // only item with a light ink, so that it alone stands out (a coloured ink
+    // for the others, orange once, reads as the highlight).
+    const int quiet = nearestEntry(scene->palette, kQuietGrey);
     for (const Item& item : kItems) {
-        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(1), -1);
-        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(6), -1);
+        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(Colour::BLACK), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, quiet, -1);
     }
     if (selectedItem >= 1 && selectedItem <= ITEM_COUNT) {
         const Item& item = kItems[selectedItem - 1];
-        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(17), -1);
-        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(0), -1);
+        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(Colour::NEAR_BLACK), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(Colour::WHITE), -1);
     }
 }

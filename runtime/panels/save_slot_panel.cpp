@@ -56,8 +56,28 @@ void SaveSlotPanel::lookUpPictures()
 void SaveSlotPanel::readPercents()
 {
     FlagManager* flags = FlagManager::instance();
-    for (int k = 0; k < SLOT_COUNT; ++k)
-        percents[k] = flags ? flags->slotPercent(k + 1) : -1;
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        int32_t percent = -1;
+        const bool isDamaged = flags && flags->slotState(k + 1, percent) == SlotState::DAMAGED;
+        setSlot(k, percent, isDamaged);
+    }
+}
+
+void SaveSlotPanel::setSlot(int k, int32_t percent, bool isDamaged)
+{
+    if (percents[k] == percent && damaged[k] == isDamaged)
+        return;
+    percents.ref()[k] = percent;
+    damaged.ref()[k] = isDamaged;
+    textsRevision_.advance();
+}
+
+void SaveSlotPanel::askAbout(int32_t slot)
+{
+    if (slot == takeTarget)
+        return;
+    takeTarget = slot;
+    textsRevision_.advance();
 }
 
 void SaveSlotPanel::startChoice(bool shown)
@@ -66,6 +86,7 @@ void SaveSlotPanel::startChoice(bool shown)
     selectedSlot = 1;
     deleteTarget = 0;
     deletePresses = 0;
+    askAbout(0);
 }
 
 bool SaveSlotPanel::open()
@@ -115,25 +136,15 @@ void SaveSlotPanel::update()
                 --selectedSlot;
             deleteTarget = 0;
             deletePresses = 0;
+            askAbout(0);
         } else if (Input::pressedNow(KEY_RIGHT)) {
             if (selectedSlot < SLOT_COUNT)
                 ++selectedSlot;
             deleteTarget = 0;
             deletePresses = 0;
+            askAbout(0);
         } else if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE)) {
-            setPhase(DISPERSING);
-            resultValue = selectedSlot;
-            if (flags) {
-                flags->selectSlot(selectedSlot);
-                if (flags->slotPercent(selectedSlot) == -1)
-                    // A new game in this slot. A failed write is kept by the
-                    // flag manager; the save-slot screen tells the player.
-                    flags->writeProgress();
-                else
-                    flags->loadProgress();
-            }
-            for (auto& box : boxes)
-                box->disperse();
+            take();
         } else if (Input::pressedNow(KEY_DEL)) {
             if (deleteTarget == selectedSlot) {
                 if (++deletePresses >= 2) {
@@ -145,6 +156,7 @@ void SaveSlotPanel::update()
                 deletePresses = 0;
             }
             deleteTarget = selectedSlot;
+            askAbout(0);
             ticks = PERCENT_REFRESH_TICKS;
         }
     }
@@ -158,6 +170,38 @@ void SaveSlotPanel::update()
         ticks = 0;
         readPercents();
     }
+}
+
+void SaveSlotPanel::take()
+{
+    FlagManager* flags = FlagManager::instance();
+    int percent = -1;
+    // The slot read afresh: what lies there now counts.
+    const SlotState state = flags ? flags->slotState(selectedSlot, percent) : SlotState::NEW;
+    const int k = selectedSlot - 1;
+    setSlot(k, percent, state == SlotState::DAMAGED);
+    if (state == SlotState::DAMAGED && takeTarget != selectedSlot) {
+        // Asked first; ENTER or SPACE again takes it.
+        askAbout(selectedSlot);
+        deleteTarget = 0;
+        deletePresses = 0;
+        return;
+    }
+    askAbout(0);
+    setPhase(DISPERSING);
+    resultValue = selectedSlot;
+    if (flags) {
+        flags->selectSlot(selectedSlot);
+        // A new game in this slot (a damaged one kept beside it first). A
+        // failed write is kept by the flag manager; the save-slot screen
+        // tells the player.
+        if (state == SlotState::SAVED)
+            flags->loadProgress();
+        else if (state == SlotState::NEW || flags->setDamagedSlotAside(selectedSlot))
+            flags->writeProgress();
+    }
+    for (auto& box : boxes)
+        box->disperse();
 }
 
 void SaveSlotPanel::draw(BITMAP* target)
@@ -176,7 +220,7 @@ void SaveSlotPanel::draw(BITMAP* target)
                 drawPicture(target, k + 1 == selectedSlot ? selected : other, pictureX(k), 203);
         }
     }
-    texts_.draw(target, {percents[0], percents[1], percents[2], percents[3]}, [this](BITMAP* b) { drawTexts(b); });
+    texts_.draw(target, {textsRevision_.value()}, [this](BITMAP* b) { drawTexts(b); });
 }
 
 void SaveSlotPanel::drawTexts(BITMAP* target) const
@@ -190,7 +234,10 @@ void SaveSlotPanel::drawTexts(BITMAP* target) const
     text("Select Saved Game File...", 319, 149, 0);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         const int p = pictureX(k);
-        if (percents[k] == -1) {
+        if (damaged[k]) {
+            text("DAMAGED", p + 39, 296, 19);
+            text("DAMAGED", p + 37, 294, 6);
+        } else if (percents[k] == -1) {
             text("NEW", p + 39, 296, 19);
             text("NEW", p + 37, 294, 12);
         } else {
@@ -200,6 +247,16 @@ void SaveSlotPanel::drawTexts(BITMAP* target) const
             text("Continue", p + 37, 294, 0);
             text(percent, p + 39, 323, 19);
             text(percent, p + 37, 321, 0);
+        }
+    }
+    if (takeTarget >= 1 && takeTarget <= SLOT_COUNT) {
+        // The question, under the boxes, drawn as the heading is.
+        char first[48];
+        std::snprintf(first, sizeof first, "Slot %d is damaged: ENTER again", static_cast<int>(takeTarget));
+        const char* const lines[] = {first, "starts it anew, keeping the old file."};
+        for (int i = 0; i < 2; ++i) {
+            text(lines[i], 321, 371 + 24 * i, 19);
+            text(lines[i], 319, 369 + 24 * i, 0);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "runtime/panels/world_map_panel.h"
 
 #include "runtime/core/input.h"
+#include "runtime/scene/frame_check.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/core/flag_manager.h"
@@ -84,13 +85,8 @@ GameMapPanel::Point GameMapPanel::ringOffset(int32_t i)
 
 GameMapPanel::GameMapPanel() : background(new Texture())
 {
-    background->setX(0);
-    background->setY(0);
-    background->setOffset(0, background->offsetY);
-    background->setOffset(background->offsetX, 0);
     background->setType(TextureType::TILED);
-    background->setTiles(1, background->tilesDown);
-    background->setTiles(background->tilesAcross, 1);
+    background->setTiles(1, 1);
     background->addPiece(new TexturePiece());
 }
 
@@ -110,32 +106,56 @@ void GameMapPanel::bindBackground()
         return;
     }
     piece->setName(kBackgroundName, scene->datafile);
-    background->setTiles(640 / picture->w + 1, 480 / picture->h + 1);
+    background->setTiles(SCREEN_WIDTH / picture->w + 1, SCREEN_HEIGHT / picture->h + 1);
 }
 
 void GameMapPanel::refreshIndexes()
 {
     Scene* scene = Scene::instance();
     generation_ = scene ? scene->datafileGeneration() : 0;
-    lockIndex = scene ? scene->datafileIndexByName("GAME_MAP_LOCK", DAT_BITMAP) : -1;
-    flagIndex = scene ? scene->datafileIndexByName("GAME_MAP_FLAG", DAT_BITMAP) : -1;
+    setMarks(selectedWorld, finished, scene ? scene->datafileIndexByName("GAME_MAP_LOCK", DAT_BITMAP) : -1,
+             scene ? scene->datafileIndexByName("GAME_MAP_FLAG", DAT_BITMAP) : -1);
     bindBackground();
 }
 
 bool GameMapPanel::open()
 {
     startOver(true, RESTING);
-    selectedWorld = 1;
+    selectWorld(1);
     markerFrame = 0;
     refreshIndexes();
+    readFinished();
     return true;
 }
 
 void GameMapPanel::reset()
 {
     startOver(false, RESTING);
-    selectedWorld = 1;
+    selectWorld(1);
     markerFrame = 0;
+}
+
+void GameMapPanel::selectWorld(int32_t world) { setMarks(world, finished, lockIndex, flagIndex); }
+
+void GameMapPanel::setMarks(int32_t world, int32_t finishedWorlds, int32_t lock, int32_t flag)
+{
+    if (world == selectedWorld && finishedWorlds == finished && lock == lockIndex && flag == flagIndex)
+        return;
+    selectedWorld = world;
+    finished = finishedWorlds;
+    lockIndex = lock;
+    flagIndex = flag;
+    marksRevision_.advance();
+}
+
+void GameMapPanel::readFinished()
+{
+    FlagManager* flags = FlagManager::instance();
+    int32_t bits = 0;
+    for (int w = 0; w < WORLD_COUNT; ++w)
+        if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
+            bits |= 1 << w;
+    setMarks(selectedWorld, bits, lockIndex, flagIndex);
 }
 
 void GameMapPanel::update()
@@ -148,7 +168,7 @@ void GameMapPanel::update()
         bool moved = false;
         for (int k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}) {
             if (Input::pressedNow(k)) {
-                selectedWorld = neighbour(selectedWorld, k);
+                selectWorld(neighbour(selectedWorld, k));
                 moved = true;
                 break;
             }
@@ -184,10 +204,10 @@ void GameMapPanel::drawStill(BITMAP* target) const
 
     for (int w = 0; w < WORLD_COUNT; ++w)
         if (kNodes[w].open)
-            circlefill(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(6));
+            circlefill(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(Colour::ORANGE));
     for (int w = 0; w < WORLD_COUNT; ++w)
         if (kNodes[w].open)
-            circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(13));
+            circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(Colour::DARK_BROWN));
 }
 
 void GameMapPanel::draw(BITMAP* target) { drawFrame(target, false); }
@@ -202,23 +222,26 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
             clear_to_color(target, 0);
         return;
     }
+    // What the marks show follows the datafile and the flag manager (both
+    // looked at again on every frame: drawing twice draws the same).
     if (scene->datafileGeneration() != generation_)
         refreshIndexes();
+    readFinished();
 
-    still_.draw(target, {}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
+    still_.draw(target, {background->revision()}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
 
-    // The rings move one path entry every second frame.
-    if (++ticks >= 2) {
+    // The rings move one path entry every second draw call (a frame drawn
+    // again by the frame check is not another call).
+    if (!framecheck::redrawing() && ++ticks >= 2) {
         ticks = 0;
-        if (++markerFrame >= 31)
-            markerFrame = 0;
+        markerFrame = markerFrame + 1 >= 31 ? 0 : markerFrame + 1;
     }
 
     int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
     Point node = kNodes[sel - 1].centre;
-    drawCircle(target, node.x, node.y, 7, scene->colour(5));
-    drawCircle(target, node.x, node.y, 8, scene->colour(21));
-    drawCircle(target, node.x, node.y, 10, scene->colour(21));
+    drawCircle(target, node.x, node.y, 7, scene->colour(Colour::YELLOW));
+    drawCircle(target, node.x, node.y, 8, scene->colour(Colour::PALE_YELLOW));
+    drawCircle(target, node.x, node.y, 10, scene->colour(Colour::PALE_YELLOW));
     const struct { int radius, colour; } rings[] = {{3, 5}, {4, 5}, {6, 21}};
     for (const auto& r : rings)
         for (int k = 0; k < 3; ++k) {
@@ -226,16 +249,10 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
             drawCircle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
         }
 
-    // The open worlds that are finished, one bit each.
-    FlagManager* flags = FlagManager::instance();
-    int32_t finished = 0;
-    for (int w = 0; w < WORLD_COUNT; ++w)
-        if (kNodes[w].open && flags && flags->isWorldCompleted(w + 1))
-            finished |= 1 << w;
-    marks_.draw(target, {sel, finished, lockIndex, flagIndex}, [&](BITMAP* b) { drawMarks(b, finished); });
+    marks_.draw(target, {marksRevision_.value()}, [this](BITMAP* b) { drawMarks(b); });
 }
 
-void GameMapPanel::drawMarks(BITMAP* target, int32_t finished) const
+void GameMapPanel::drawMarks(BITMAP* target) const
 {
     Scene* scene = Scene::instance();
     if (BITMAP* lock = scene->bitmapAt(lockIndex))
@@ -250,6 +267,6 @@ void GameMapPanel::drawMarks(BITMAP* target, int32_t finished) const
 
     const int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
     FONT* f = scene->textFont();
-    textout_centre_ex(target, f, kNodes[sel - 1].caption, 321, 438, scene->colour(17), -1);
-    textout_centre_ex(target, f, kNodes[sel - 1].caption, 319, 436, scene->colour(0), -1);
+    textout_centre_ex(target, f, kNodes[sel - 1].caption, 321, 438, scene->colour(Colour::NEAR_BLACK), -1);
+    textout_centre_ex(target, f, kNodes[sel - 1].caption, 319, 436, scene->colour(Colour::WHITE), -1);
 }

@@ -11,6 +11,9 @@
 #include "runtime/panels/panel_drawing.h"
 
 #include <cstdint>
+
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
 #include <memory>
 #include <vector>
 
@@ -58,11 +61,16 @@ public:
     // Its background covers the whole target: copied in place of the clear.
     void drawOverClear(BITMAP* target) override;
 
-    int32_t selectedWorld = 1;   // 1..6
-    int32_t markerFrame = 0;     // 0..30, position of the orbiting rings
-    int32_t lockIndex = -1;      // "GAME_MAP_LOCK", -1 when absent
-    int32_t flagIndex = -1;      // "GAME_MAP_FLAG", -1 when absent
+    ReadOnly<int32_t, GameMapPanel> selectedWorld{1}; // 1..6
+    ReadOnly<int32_t, GameMapPanel> markerFrame{0};   // 0..30, position of the orbiting rings
+    ReadOnly<int32_t, GameMapPanel> lockIndex{-1};    // "GAME_MAP_LOCK", -1 when absent
+    ReadOnly<int32_t, GameMapPanel> flagIndex{-1};    // "GAME_MAP_FLAG", -1 when absent
+    // The open worlds that are finished, a bit each (world w: bit w - 1), as
+    // the flag manager told when last drawn.
+    ReadOnly<int32_t, GameMapPanel> finished{0};
     std::unique_ptr<Texture> background; // the tiled "GAME_MAP_BACK"
+
+    void selectWorld(int32_t world);
 
 private:
     // Looks the pictures up again when the Scene's datafile has changed since
@@ -74,14 +82,17 @@ private:
     void drawStill(BITMAP* target) const;
     void drawFrame(BITMAP* target, bool clearFirst);
     uint32_t generation_ = 0;
-    // The still part kept; drawn again when the datafile, a colour it uses
-    // or the font changes.
-    KeptStill still_{{0, 6, 13, 17}};
+    void setMarks(int32_t world, int32_t finishedWorlds, int32_t lock, int32_t flag);
+    void readFinished();
+    // The still part kept, drawn again with the Scene's look and the
+    // background's revision.
+    KeptStill still_;
     // Over the rings: the padlocks, the flags of finished worlds and the
-    // selected world's caption, kept while the selection and the finished
-    // worlds (a bit each in `finished`) stay.
-    void drawMarks(BITMAP* target, int32_t finished) const;
-    KeptStill marks_{{0, 17}};
+    // selected world's caption, kept while marksRevision_ stays (advanced by
+    // every change to the selection, the finished worlds and the pictures).
+    void drawMarks(BITMAP* target) const;
+    KeptStill marks_;
+    Revision marksRevision_;
 
     static GameMapPanel* instance_;
 };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/scene/frame_check.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
@@ -65,6 +66,27 @@ void KeptLayer::draw(BITMAP* target, const std::vector<int32_t>& key, const std:
     if (!target)
         return;
     const bool kept = keeps(target);
+    BITMAP* before = nullptr;
+    if (framecheck::enabled && kept) {
+        // What the plain painting is compared with starts from the target.
+        before = create_bitmap_ex(8, target->w, target->h);
+        if (before) {
+            blit(target, before, 0, 0, 0, 0, target->w, target->h);
+            copyClip(before, target);
+            if (clearFirst)
+                clear_to_color(before, 0);
+        }
+    }
+    put(target, kept, key, paint, clearFirst);
+    if (before) {
+        framecheck::compareKept("kept drawing", target, before, paint);
+        destroy_bitmap(before);
+    }
+}
+
+void KeptLayer::put(BITMAP* target, bool kept, const std::vector<int32_t>& key,
+                    const std::function<void(BITMAP*)>& paint, bool clearFirst)
+{
     if (kept && (!valid_ || !sameShape(target) || key != key_)) {
         key_ = key;
         build(target, paint);

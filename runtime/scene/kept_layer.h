@@ -68,6 +68,8 @@ private:
         size_t at;
     };
 
+    void put(BITMAP* target, bool kept, const std::vector<int32_t>& key, const std::function<void(BITMAP*)>& paint,
+             bool clearFirst);
     void build(BITMAP* target, const std::function<void(BITMAP*)>& paint);
     // After a build: the segments of the rows from the mask.
     void findSegments();

@@ -13,6 +13,7 @@
 
 #include "runtime/core/file_report.h"
 #include "runtime/core/free_ids.h"
+#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/datafile_check.h"
@@ -67,8 +68,6 @@ __attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<Dr
 }
 
 Scene* instance_ = nullptr;
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 const char* const kScreenshotPath = "cfg/screenshot.bmp";
 
 const char* nameOf(const DATAFILE& object)
@@ -160,7 +159,7 @@ Scene* Scene::create()
     if (instance_)
         return instance_;
     set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, kScreenWidth, kScreenHeight, 0, 0) != 0) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
         allegro_message("Error setting graphics mode\n%s\n", allegro_error);
         return nullptr;
     }
@@ -187,7 +186,7 @@ void Scene::destroy()
 }
 
 Scene::Scene(ScreenOutput* output)
-    : width(kScreenWidth), height(kScreenHeight), datafile(nullptr), palette(black_palette),
+    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), datafile(nullptr), palette(black_palette),
       font(nullptr), rainOn(false), rain(nullptr), colours{},
       output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
 {
@@ -482,19 +481,21 @@ void Scene::setPalette(RGB* pal)
     rebuildColours();
 }
 
-void Scene::setPaletteByName(const std::string& name)
+bool Scene::setPaletteByName(const std::string& name)
 {
     RGB* found = paletteAt(datafileIndexByName(name.c_str(), DAT_PALETTE));
     if (found)
         palette = found;
     rebuildColours();
+    return found != nullptr;
 }
 
-void Scene::setFontByName(const std::string& name)
+bool Scene::setFontByName(const std::string& name)
 {
     FONT* found = fontAt(datafileIndexByName(name.c_str(), DAT_FONT));
     if (found)
         setFont(found);
+    return found != nullptr;
 }
 
 void Scene::setFont(FONT* f)
@@ -810,7 +811,7 @@ void Scene::load(std::istream& in)
     // The textures read get the free ids in file order, as addTexture would
     // give them one by one.
     FreeIds textureIds(drawList, levelTextureId);
-    for (int i = 0; i < count && in; ++i) {
+    for (int i = 0; i < count && in && arealimits::countOne(in, arealimits::Thing::TEXTURES); ++i) {
         int tx = 0, ty = 0;
         textio::readInt(in, tx);
         textio::readInt(in, ty);
@@ -830,7 +831,7 @@ void Scene::load(std::istream& in)
     int aniCount = 0;
     textio::readInt(in, aniCount);
     FreeIds aniIds(animatedTextures, aniTextureId);
-    for (int i = 0; i < aniCount && in; ++i) {
+    for (int i = 0; i < aniCount && in && arealimits::countOne(in, arealimits::Thing::ANIMATED_TEXTURES); ++i) {
         AnimatedTexture* a = new AnimatedTexture();
         a->load(in, datafile);
         if (!in) {

@@ -21,7 +21,16 @@ class AnimatedTexture;
 class Rain;
 class SceneryCache;
 
+// The window's size, that of every frame.
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+
 constexpr int REFERENCE_COLOUR_COUNT = 22;
+// The reference colours by name, in the order of REFERENCE_COLOURS.
+enum class Colour : int {
+    WHITE = 0, BLACK, GREY, RED, PINK, YELLOW, ORANGE, BLUE, GREEN, VIOLET, CYAN, BROWN, YELLOW_GREEN,
+    DARK_BROWN, DARK_RED, LIGHT_BLUE, BLUE_GREY, NEAR_BLACK, LIGHT_GREY, ALMOST_BLACK, DARK_BLUE, PALE_YELLOW
+};
 // The 22 fixed colours (red, green, blue on Allegro's 0..63 scale) that every
 // line, box and text takes its colour from through Scene::colour.
 extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
@@ -100,8 +109,10 @@ public:
     // attachDatafile(nullptr, "") is called or the Scene is destroyed.
     void attachDatafile(DATAFILE* data, const std::string& name);
     void setPalette(RGB* pal);
-    void setPaletteByName(const std::string& name);
-    void setFontByName(const std::string& name);
+    // The palette or font object of that name in the datafile; false, and
+    // the one in use kept, when the datafile holds none of that name.
+    bool setPaletteByName(const std::string& name);
+    bool setFontByName(const std::string& name);
     // The font of every text from now on (null: Allegro's own).
     void setFont(FONT* f);
     // Advanced whenever what every drawing takes its colours, pictures and
@@ -111,6 +122,7 @@ public:
     // The rain on or off (it is made on the first update while on).
     void setRainOn(bool on) { rainOn = on; }
     int32_t colour(int i) const;
+    int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
     // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
     // DAT_FONT, DAT_SAMPLE, DAT_MIDI) whose NAME equals name without regard to
     // case; -1 for the empty name, no datafile or no such object.

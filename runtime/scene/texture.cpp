@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "runtime/core/file_report.h"
+#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
@@ -414,7 +415,7 @@ void Texture::load(std::istream& in, DATAFILE* datafile)
     int count = 0;
     if (!textio::readInt(in, count))
         return;
-    for (int i = 0; i < count && in; ++i) {
+    for (int i = 0; i < count && in && arealimits::countOne(in, arealimits::Thing::TEXTURE_PIECES); ++i) {
         TexturePiece* p = new TexturePiece();
         p->load(in, datafile);
         if (!in) {

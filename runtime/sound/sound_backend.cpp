@@ -1,11 +1,11 @@
 #include "runtime/sound/sound_backend.h"
 
 #include "platform/allegro_system.h"
+#include "platform/files.h"
 #include "runtime/core/file_report.h"
 #include "runtime/scene/datafile_check.h"
 
 #include <alsa/asoundlib.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -47,9 +47,8 @@ bool AllegroSoundBackend::install()
     // with it when the MIDI driver is autodetected.
     // A damaged patch set would crash the player: then there is no MIDI.
     const char* patches = "data/patches.dat";
-    struct stat st;
     std::string why;
-    const bool patchesDamaged = stat(patches, &st) == 0 && !datafilecheck::checkPatchSetFile(patches, &why);
+    const bool patchesDamaged = platform::pathExists(patches) && !datafilecheck::checkPatchSetFile(patches, &why);
     if (patchesDamaged)
         filereport::say("cannot load the MIDI patch set", patches, "refused: " + why);
     set_config_string("sound", "patches", patches);

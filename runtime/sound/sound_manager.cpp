@@ -1,6 +1,7 @@
 #include "runtime/sound/sound_manager.h"
 
 #include "platform/allegro_system.h"
+#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/core/config.h"
 #include "runtime/scene/scene.h"
@@ -220,6 +221,8 @@ void SoundManager::load(std::istream& in)
     if (!textio::readInt(in, count))
         return;
     for (int i = 0; i < count && textio::readWord(in, word); ++i) {
+        if (!arealimits::countOne(in, arealimits::Thing::SOUND_TRIGGERS))
+            break;
         SoundTrigger* trigger = nullptr;
         if (word == "FLAG")
             trigger = new FlagSoundTrigger();

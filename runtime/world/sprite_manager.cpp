@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/core/free_ids.h"
+#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/world/area_grid.h"
 #include "runtime/scene/animation.h"
@@ -221,6 +222,8 @@ void SpriteManager::load(std::istream& in)
         if (!pending && !textio::readWord(in, word))
             break; // the stream ended: a count beyond it reads no further
         pending = false;
+        if (!arealimits::countOne(in, arealimits::Thing::SPRITES))
+            break;
 
         if (word == "HERO") {
             if (Hero* hero = Hero::instance())
@@ -265,7 +268,8 @@ void SpriteManager::load(std::istream& in)
             add(sprite);
             continue;
         }
-        Sprite* second = next == word ? makeSprite(word) : nullptr;
+        Sprite* second =
+            next == word && arealimits::countOne(in, arealimits::Thing::SPRITES) ? makeSprite(word) : nullptr;
         if (second) {
             pair(sprite, second);
             second->load(in, datafile);

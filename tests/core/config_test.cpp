@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <fstream>
 #include <string>
 
 #include "runtime/core/config.h"
@@ -107,6 +110,66 @@ TEST(ConfigFileTest, ReadsCfgGameOneAtCreation)
     EXPECT_EQ(name, "title.dat");
     Config::destroy();
     Config::destroy(); // tolerated
+}
+
+// Bytes this process has read from files so far (the kernel's count).
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// A cfg/game.1 that is not a configuration gives an empty table, says why on
+// standard error and keeps the reason for the screens to tell. One far
+// larger than any configuration (1 GiB, sparse) is refused unread.
+TEST(ConfigFileTest, FilesThatAreNoConfigurationAreRefusedWithTheirReason)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        long long size; // the file is cut or grown to this size; -1 keeps the text's
+        const char* problem;
+        const char* said; // the end of standard error's line
+    } cases[] = {
+        {"a zero byte", std::string("TITLE_DAT=title.dat\n\0\x01\x02=x\n", 26), -1, "not a text file",
+         "not a text file (a zero byte at offset 20)\n"},
+        {"1 GiB", "TITLE_DAT=title.dat\n", 1LL << 30, "too large",
+         "refused: 1073741824 bytes, larger than any configuration can be (at most 1048576)\n"},
+        {"one byte over the bound", "TITLE_DAT=title.dat\n", (1LL << 20) + 1, "too large",
+         "refused: 1048577 bytes, larger than any configuration can be (at most 1048576)\n"},
+        {"at the bound", "TITLE_DAT=title.dat\n", 1LL << 20, "not a text file",
+         "not a text file (a zero byte at offset 20)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("cfg/game.1", c.text);
+        if (c.size >= 0)
+            ASSERT_EQ(truncate("cfg/game.1", static_cast<off_t>(c.size)), 0);
+        Config::destroy();
+        const long long before = bytesRead();
+        testing::internal::CaptureStderr();
+        Config* config = Config::create();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_LT(bytesRead() - before, (2LL << 20)) << "no more than the bound is read";
+        EXPECT_TRUE(config->entries.empty());
+        EXPECT_EQ(config->problem, c.problem);
+        EXPECT_EQ(said, "game: cannot read the configuration cfg/game.1 (looked for in " + dir.path() + "): " +
+                            c.said);
+        Config::destroy();
+    }
+    // A configuration that reads leaves no reason.
+    ScratchDir dir;
+    dir.write("cfg/game.1", "TITLE_DAT=title.dat\n");
+    Config* config = Config::create();
+    EXPECT_EQ(config->problem, "");
+    EXPECT_EQ(config->entries.size(), 1u);
+    Config::destroy();
 }
 
 } // namespace

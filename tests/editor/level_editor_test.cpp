@@ -11,7 +11,7 @@
 
 #include "editor/editor_mode.h"
 #include "editor/level_editor.h"
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "runtime/core/types.h"
 #include "runtime/core/input.h"
 #include "runtime/game/mouse.h"
@@ -285,7 +285,7 @@ TEST_F(LevelEditorTest, EnterAndExitSetEveryFieldAndTheMouse)
     EXPECT_FALSE(editor->showGrid);
 }
 
-TEST_F(LevelEditorTest, WithoutADisplayNoPacketClientTakesTheSharedNames)
+TEST_F(LevelEditorTest, WithoutADisplayNoPropdeskClientTakesTheSharedNames)
 {
     // A test must never take over the objects of a game running beside it.
     EXPECT_EQ(PropdeskClient::instance(), nullptr);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/core/file_report.h"
 #include "runtime/core/flag_manager.h"
 #include "support/test_env.h"
 
@@ -434,4 +435,102 @@ TEST(SaveSlots, WorldCompleted)
         EXPECT_FALSE(fm.isWorldCompleted(w)) << w;
     for (int w = 1; w <= 6; ++w)
         EXPECT_TRUE(fm.isWorldCompleted(w)) << w;
+}
+
+// What lies in a slot's place: nothing is a new slot, said nowhere; a file
+// that does not read as a slot is damaged, and standard error names the
+// file with the reason (the chooser used to show it as NEW, without a word).
+TEST(SaveSlots, DamagedSlotsAreToldApartFromNewOnesWithTheirReason)
+{
+    const std::string good = slotText(areasWith(11));
+    std::string badSum = good;
+    badSum[20] = 'T'; // world 1 finished, and an area changed after
+    const struct {
+        const char* what;
+        std::string content; // "<missing>": no file; "<dir>": a folder
+        SlotState state;
+        int percent;
+        std::string why;
+    } cases[] = {
+        {"<missing>", "", SlotState::NEW, -1, ""},
+        {"valid", good, SlotState::SAVED, 16, ""},
+        {"valid, line end after", good + "\n", SlotState::SAVED, 16, ""},
+        {"bad checksum", badSum, SlotState::DAMAGED, -1, "damaged: its checksum does not match its areas"},
+        {"69 characters", good.substr(0, 69), SlotState::DAMAGED, -1, "damaged: 69 characters where a slot has 70"},
+        {"a huge word", std::string(100000, 'T'), SlotState::DAMAGED, -1,
+         "damaged: more than 255 characters where a slot has 70"},
+        {"empty", "", SlotState::DAMAGED, -1, "damaged: it holds no characters"},
+        {"only blanks", " \r\n\t", SlotState::DAMAGED, -1, "damaged: it holds no characters"},
+        {"<dir>", "", SlotState::DAMAGED, -1, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        if (std::string(c.what) == "<dir>")
+            ASSERT_EQ(mkdir("cfg/game_2.sav", 0755), 0);
+        else if (std::string(c.what) != "<missing>")
+            dir.write("cfg/game_2.sav", c.content);
+        FlagManager fm;
+        filereport::forgetSaid();
+        testing::internal::CaptureStderr();
+        int percent = 99;
+        std::string why = "x";
+        EXPECT_EQ(fm.slotState(2, percent, &why), c.state);
+        EXPECT_EQ(fm.slotPercent(2), c.percent) << "read again: said once";
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(percent, c.percent);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(said, c.why.empty() ? "" : "game: cannot read the save slot cfg/game_2.sav (looked for in " +
+                                                 dir.path() + "): " + c.why + "\n");
+    }
+    FlagManager fm;
+    int percent = 0;
+    EXPECT_EQ(fm.slotState(0, percent), SlotState::NEW);
+    EXPECT_EQ(percent, -1);
+}
+
+// Starting anew in a damaged slot keeps its file beside the new one: the
+// first free of ".damaged", ".damaged.2" ...; when none is free (or it cannot
+// be moved) nothing is written over it, and the failure is kept to be told.
+TEST(SaveSlots, ADamagedSlotIsSetAsideBeforeANewGameIsWritten)
+{
+    ScratchDir dir;
+    FlagManager fm;
+    dir.write("cfg/game_1.sav", "first damaged");
+    testing::internal::CaptureStderr();
+    std::string keptAs;
+    EXPECT_TRUE(fm.setDamagedSlotAside(1, &keptAs));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "game: kept the damaged save slot cfg/game_1.sav (looked for in " + dir.path() +
+                  "): moved to cfg/game_1.sav.damaged; the slot starts anew\n");
+    EXPECT_EQ(keptAs, "cfg/game_1.sav.damaged");
+    EXPECT_FALSE(dir.exists("cfg/game_1.sav"));
+    EXPECT_EQ(dir.read("cfg/game_1.sav.damaged"), "first damaged");
+
+    dir.write("cfg/game_1.sav", "second damaged");
+    EXPECT_TRUE(fm.setDamagedSlotAside(1, &keptAs));
+    EXPECT_EQ(keptAs, "cfg/game_1.sav.damaged.2");
+    EXPECT_EQ(dir.read("cfg/game_1.sav.damaged"), "first damaged");
+    EXPECT_EQ(dir.read("cfg/game_1.sav.damaged.2"), "second damaged");
+
+    // Every name taken: the slot stays as it is and is no longer selected.
+    for (int n = 3; n <= 99; ++n)
+        dir.write("cfg/game_1.sav.damaged." + std::to_string(n), "taken");
+    dir.write("cfg/game_1.sav", "third damaged");
+    fm.selectSlot(1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fm.setDamagedSlotAside(1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "game: cannot start a new game in cfg/game_1.sav (looked for in " + dir.path() +
+                        "): the damaged slot could not be set aside: no free name beside it\n");
+    std::string why;
+    EXPECT_TRUE(fm.takeProgressFailure(why));
+    EXPECT_EQ(why, "the damaged slot could not be set aside: no free name beside it");
+    EXPECT_EQ(fm.saveFileName, "");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(fm.writeProgress());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dir.read("cfg/game_1.sav"), "third damaged");
+    EXPECT_FALSE(fm.setDamagedSlotAside(0));
+    EXPECT_FALSE(fm.setDamagedSlotAside(5));
 }

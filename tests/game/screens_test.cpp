@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/file_report.h"
+#include "runtime/core/flag_manager.h"
 #include "runtime/core/game_random.h"
 #include "runtime/core/config.h"
 #include "runtime/game/game.h"
@@ -40,6 +41,18 @@ std::string shippedConfig()
     return text.str();
 }
 
+const std::string kNoConfigFile = "<no cfg/game.1>";
+
+// The shipped configuration with one line's text replaced.
+std::string configWith(const std::string& line, const std::string& replacement)
+{
+    std::string config = shippedConfig();
+    const std::size_t at = config.find(line + "\n");
+    if (at == std::string::npos || (at > 0 && config[at - 1] != '\n'))
+        return "";
+    return config.replace(at, line.size(), replacement);
+}
+
 class ScreensTest : public testing::Test {
 protected:
     void SetUp() override
@@ -57,10 +70,14 @@ protected:
         SoundBackend::use(nullptr);
         letGoOfAllKeys();
     }
-    // Starts the game's objects with the given configuration, in `state`.
+    // Starts the game's objects with the given configuration, in `state`
+    // (kNoConfigFile: with no cfg/game.1 at all).
     void start(GameState state, const std::string& config = shippedConfig())
     {
-        dir.write("cfg/game.1", config);
+        if (config == kNoConfigFile)
+            fs::remove(dir.path() + "/cfg/game.1");
+        else
+            dir.write("cfg/game.1", config);
         filereport::forgetSaid();
         Scene::createHeadless();
         ASSERT_TRUE(game.init());
@@ -166,8 +183,10 @@ TEST_F(ScreensTest, CreditsEscEndsAndLeavesTheSoundAlone)
 
 TEST_F(ScreensTest, CreditsWithoutTheSampleRunSilently)
 {
+    // The end screen's datafile, which holds no sample (its palette named).
     std::string config = shippedConfig();
     config.replace(config.find("intro.dat"), 9, "gameover.dat");
+    config.replace(config.find("INTRO_PAL"), 9, "GAMEOVER_PAL");
     start(GameState::CREDITS, config);
     for (int t = 0; t <= 100; ++t)
         tick();
@@ -334,6 +353,122 @@ TEST_F(ScreensTest, StartUpRemovesWhatKilledSlotSavesLeft)
     EXPECT_FALSE(dir.exists("cfg/game_4.sav.tmp-zzzzzz"));
     EXPECT_TRUE(dir.exists("cfg/game_5.sav.tmp-Ab12Cd"));
     EXPECT_TRUE(dir.exists("cfg/notes.txt.tmp-Ab12Cd"));
+}
+
+// ---------------------------------------------------------------- configuration typos
+
+// A misspelt key in cfg/game.1, a misspelt palette or font name, a binary or
+// missing cfg/game.1: standard error and the error screen name the file, the
+// key and the name that was not found (these used to give a black screen or
+// Allegro's own font without a word), and the game ends as after any error.
+TEST_F(ScreensTest, ConfigurationTyposAreNamedOnStandardErrorAndTheErrorScreen)
+{
+    const std::string folder = fs::current_path().string();
+    std::string binary;
+    {
+        std::ifstream in(treeDir() + "/data/intro.dat", std::ios::binary);
+        std::ostringstream raw;
+        raw << in.rdbuf();
+        binary = raw.str();
+    }
+    const struct {
+        const char* what;
+        std::string config;
+        GameState state;
+        std::string screen; // the error screen's lines above the folder's
+        std::string said;   // standard error's line, before " (looked for in"
+        std::string why;    // and after "): "
+    } cases[] = {
+        {"misspelt title palette", configWith("TITLE_PAL=TITLE_PAL", "TITLE_PAL=TITLE_PALL"), GameState::TITLE,
+         "Error: no palette TITLE_PALL in data/title.dat\nnamed by TITLE_PAL in cfg/game.1",
+         "cannot find the palette TITLE_PALL (TITLE_PAL in cfg/game.1) in data/title.dat",
+         "no palette of that name"},
+        {"misspelt credits palette", configWith("INTRO_MENU_PAL=INTRO_PAL", "INTRO_MENU_PAL=INTRO-PAL"),
+         GameState::CREDITS, "Error: no palette INTRO-PAL in data/intro.dat\nnamed by INTRO_MENU_PAL in cfg/game.1",
+         "cannot find the palette INTRO-PAL (INTRO_MENU_PAL in cfg/game.1) in data/intro.dat",
+         "no palette of that name"},
+        {"misspelt map palette", configWith("MAP_SELECT_PAL=MAP_PAL", "MAP_SELECT_PAL=MAPPAL"), GameState::WORLD_MAP,
+         "Error: no palette MAPPAL in data/map.dat\nnamed by MAP_SELECT_PAL in cfg/game.1",
+         "cannot find the palette MAPPAL (MAP_SELECT_PAL in cfg/game.1) in data/map.dat", "no palette of that name"},
+        {"misspelt font", configWith("GAME_FONT=GAME_FONT", "GAME_FONT=GAME_FNT"), GameState::END_SCREEN,
+         "Error: no font GAME_FNT in data/gameover.dat\nnamed by GAME_FONT in cfg/game.1",
+         "cannot find the font GAME_FNT (GAME_FONT in cfg/game.1) in data/gameover.dat", "no font of that name"},
+        {"a palette named for the font", configWith("GAME_FONT=GAME_FONT", "GAME_FONT=TITLE_PAL"), GameState::TITLE,
+         "Error: no font TITLE_PAL in data/title.dat\nnamed by GAME_FONT in cfg/game.1",
+         "cannot find the font TITLE_PAL (GAME_FONT in cfg/game.1) in data/title.dat", "no font of that name"},
+        {"misspelt title key", configWith("TITLE_DAT=title.dat", "TITEL_DAT=title.dat"), GameState::TITLE,
+         "Error: no key TITLE_DAT in cfg/game.1", "cannot find the key TITLE_DAT in cfg/game.1", "no such key"},
+        {"misspelt credits key", configWith("INTRO_MENU_DAT=intro.dat", "INTRO_MENU_DATA=intro.dat"),
+         GameState::CREDITS, "Error: no key INTRO_MENU_DAT in cfg/game.1",
+         "cannot find the key INTRO_MENU_DAT in cfg/game.1", "no such key"},
+        {"font key missing on the save slots", configWith("GAME_FONT=GAME_FONT", "GAMEFONT=GAME_FONT"),
+         GameState::SAVE_SLOTS, "Error: no key GAME_FONT in cfg/game.1",
+         "cannot find the key GAME_FONT in cfg/game.1", "no such key"},
+        {"binary configuration", binary, GameState::CREDITS,
+         "Error: no key INTRO_MENU_DAT in cfg/game.1 (not a text file)",
+         "cannot find the key INTRO_MENU_DAT in cfg/game.1", "not a text file"},
+        {"no configuration", kNoConfigFile, GameState::CREDITS,
+         "Error: no key INTRO_MENU_DAT in cfg/game.1 (No such file or directory)",
+         "cannot find the key INTRO_MENU_DAT in cfg/game.1", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.config.empty());
+        start(c.state, c.config);
+        if (c.state == GameState::SAVE_SLOTS)
+            Scene::instance()->loadDatafile("title.dat");
+        testing::internal::CaptureStderr();
+        tick();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
+        EXPECT_EQ(game.errorMessage, c.screen + "\n(looked for in " + folder + ")");
+        EXPECT_NE(said.find("game: " + c.said + " (looked for in " + folder + "): " + c.why + "\n"), std::string::npos)
+            << said;
+        tick(); // the error screen's entry: its lines in Allegro's font
+        EXPECT_GT(litPixels(200, 207), 0);
+        EXPECT_GT(litPixels(212, 219), 0);
+        int t = 0;
+        while (!game.quit && t < 600) {
+            tick();
+            ++t;
+        }
+        EXPECT_TRUE(game.quit) << "the error screen ends the game";
+        EXPECT_EQ(sounds("play_midi"), 0);
+        game.shutdown();
+        started = false;
+    }
+}
+
+// Music the configuration names but the datafile does not hold, or no
+// music key at all: said on standard error; the screen goes on, silent.
+TEST_F(ScreensTest, MusicThatCannotBeFoundIsSaidAndTheScreenGoesOnSilent)
+{
+    const std::string folder = fs::current_path().string();
+    const struct {
+        std::string config;
+        GameState state;
+        std::string said;
+    } cases[] = {
+        {configWith("TITLE_MIDI=TITLE_TUNE", "TITLE_MIDI=TITLE_TUNA"), GameState::TITLE,
+         "game: cannot find the music TITLE_TUNA (TITLE_MIDI in cfg/game.1) in data/title.dat (looked for in " +
+             folder + "): no music of that name; none plays\n"},
+        {configWith("MAP_SELECT_MIDI=MAP_TUNE", "MAP_SELECT_TUNE=MAP_TUNE"), GameState::WORLD_MAP,
+         "game: cannot find the key MAP_SELECT_MIDI in cfg/game.1 (looked for in " + folder +
+             "): no such key; no music plays\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        start(c.state, c.config);
+        testing::internal::CaptureStderr();
+        for (int t = 0; t <= 130; ++t)
+            tick();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(game.state, c.state);
+        EXPECT_EQ(sounds("play_midi"), 0);
+        game.shutdown();
+        started = false;
+    }
 }
 
 // ---------------------------------------------------------------- title
@@ -550,6 +685,54 @@ TEST_F(ScreensTest, WorldMapResultOutsideTheWorldsIsAnError)
     tick();
     EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
     EXPECT_EQ(game.errorMessage, "Error: Could not open area file 305.lvl");
+}
+
+// The damaged slot of a world 1 finished with a bad checksum: it used to show
+// as NEW and be written over without a word. Standard error names the file
+// and the reason; ENTER asks under the boxes; ENTER again starts a new game
+// there, keeping the damaged file beside it.
+TEST_F(ScreensTest, ADamagedSlotIsNamedAskedAboutAndKeptBesideTheNewOne)
+{
+    std::string areas(66, 'F');
+    for (int i = 0; i < 11; ++i)
+        areas[i] = 'T';
+    const std::string damaged = areas + "0000";
+    dir.write("cfg/game_1.sav", damaged);
+    start(GameState::SAVE_SLOTS);
+    // As the title leaves them.
+    Scene::instance()->loadDatafile("title.dat");
+    ASSERT_TRUE(Scene::instance()->setPaletteByName("TITLE_PAL"));
+    testing::internal::CaptureStderr();
+    tick(); // entry
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "game: cannot read the save slot cfg/game_1.sav (looked for in " + fs::current_path().string() +
+                  "): damaged: its checksum does not match its areas\n");
+    SaveSlotPanel* slots = SaveSlotPanel::instance();
+    EXPECT_TRUE(slots->damaged[0]);
+    // White pixels of the question's band, and of its ends within the frame.
+    auto questionPixels = [&](int x0, int x1) {
+        game.draw();
+        int n = 0;
+        for (int y = 360; y <= 420; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += pixel(x, y) == colour(0);
+        return n;
+    };
+    for (int t = 0; t < 40; ++t)
+        tick();
+    EXPECT_EQ(questionPixels(0, 639), 0);
+    tick({KEY_ENTER});
+    EXPECT_EQ(game.state, GameState::SAVE_SLOTS);
+    EXPECT_EQ(slots->phase, SaveSlotPanel::CHOOSING) << "asked, not taken";
+    EXPECT_GT(questionPixels(0, 639), 0);
+    EXPECT_EQ(questionPixels(0, 7) + questionPixels(632, 639), 0) << "the question fits inside the frame";
+    EXPECT_EQ(dir.read("cfg/game_1.sav"), damaged);
+    tick({KEY_ENTER});
+    EXPECT_GT(ticksUntilStateChanges(200), 0);
+    EXPECT_EQ(game.state, GameState::WORLD_MAP);
+    EXPECT_EQ(dir.read("cfg/game_1.sav.damaged"), damaged);
+    EXPECT_EQ(FlagManager::instance()->slotPercent(1), 0) << "a new game";
+    EXPECT_TRUE(game.notice.empty());
 }
 
 // ---------------------------------------------------------------- end and error

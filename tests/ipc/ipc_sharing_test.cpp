@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "ipc/ipc_names.h"
 #include "ipc/ipc_packet.h"
 #include "ipc/packet_transfer.h"

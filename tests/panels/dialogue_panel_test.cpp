@@ -584,6 +584,24 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
     EXPECT_EQ(frames.mismatches, 0);
 }
 
+// Loads a shipped area's dialogue (the current folder is the tree) as the
+// game does, in the area's own datafile, palette and font.
+void loadShippedDialogue(Scene* scene, DialoguePanel* panel, const std::string& area) {
+    std::ifstream file("data/" + area, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::istringstream head(text);
+    std::string word, datafile, palette;
+    head >> word >> datafile >> word >> palette;
+    const size_t at = text.find("DIALOGUE=");
+    ASSERT_NE(at, std::string::npos) << area;
+    scene->loadDatafile(datafile);
+    scene->setPaletteByName(palette);
+    scene->setFontByName("GAME_FONT");
+    ASSERT_NE(scene->font, nullptr) << "GAME_FONT in " << datafile << " for " << area;
+    std::istringstream section(text.substr(at));
+    panel->load(section);
+}
+
 TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
     // Each shipped area's dialogue in its own datafile, palette and font,
     // typed character by character and paged through: the text drawn onto
@@ -595,18 +613,7 @@ TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
     ASSERT_GE(areas.size(), 10u);
     int dialogues = 0;
     for (const std::string& area : areas) {
-        std::ifstream file("data/" + area, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::istringstream head(text);
-        std::string word, datafile, palette;
-        head >> word >> datafile >> word >> palette;
-        const size_t at = text.find("DIALOGUE=");
-        ASSERT_NE(at, std::string::npos) << area;
-        scene->loadDatafile(datafile);
-        scene->setPaletteByName(palette);
-        scene->setFontByName("GAME_FONT");
-        std::istringstream section(text.substr(at));
-        panel->load(section);
+        ASSERT_NO_FATAL_FAILURE(loadShippedDialogue(scene, panel, area));
         if (panel->disabled || panel->pages.empty()) continue;
         ++dialogues;
         seedGameRandom(3);
@@ -623,6 +630,57 @@ TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
         EXPECT_TRUE(panel->isClosed()) << area;
         EXPECT_EQ(frames.mismatches, 0) << area;
         EXPECT_GT(panel->cachedText().appends() - appends, 20u) << area;
+        panel->reset();
+    }
+    EXPECT_GE(dialogues, 10);
+    releaseKeys();
+    scene->attachDatafile(nullptr, "");
+    fs::current_path(back);
+}
+
+TEST_F(DialoguePanelTest, EveryShippedDialoguePageFitsTheBox) {
+    // The box shows the lines that fit its text bitmap whole; a longer page
+    // scrolls, and ENTER, which shows the whole page at once, leaves only its
+    // last lines in view. So every page of every shipped dialogue, split as
+    // the box splits it in the area's own font, is no longer than that, and
+    // after ENTER shows from its first line to its last.
+    namespace fs = std::filesystem;
+    const int shown = DialoguePanel::TEXT_HEIGHT / DialoguePanel::LINE_PITCH;
+    ASSERT_EQ(shown, 3);
+    const fs::path back = fs::current_path();
+    fs::current_path(treeDir());
+    const std::vector<std::string> areas = areaFilesIn();
+    ASSERT_GE(areas.size(), 10u);
+    int dialogues = 0;
+    for (const std::string& area : areas) {
+        ASSERT_NO_FATAL_FAILURE(loadShippedDialogue(scene, panel, area));
+        if (panel->disabled || panel->pages.empty()) continue;
+        ++dialogues;
+        for (size_t i = 0; i < panel->pages.size(); ++i) {
+            const std::vector<std::string>& lines = panel->pages[i]->lines;
+            std::string page;
+            for (const std::string& l : lines) page += "\n  " + l;
+            EXPECT_LE(lines.size(), size_t(shown)) << area << ", page " << i + 1 << ":" << page;
+            for (const std::string& l : lines)
+                EXPECT_LT(text_length(scene->textFont(), l.c_str()), DialoguePanel::WRAP_WIDTH) << area << ": " << l;
+        }
+        // Each page with ENTER: its first line stays at the top, its last
+        // lies wholly inside the text bitmap; SPACE turns the page.
+        ASSERT_TRUE(panel->open()) << area;
+        for (int n = 0; n < 500 && panel->phase != DialoguePanel::SHOWING; ++n) tick();
+        ASSERT_EQ(panel->phase, DialoguePanel::SHOWING) << area;
+        const int textHeight = text_height(scene->textFont());
+        for (size_t i = 0; i < panel->pages.size(); ++i) {
+            SCOPED_TRACE(area + ", page " + std::to_string(i + 1));
+            ASSERT_EQ(panel->pageIndex, int32_t(i));
+            press(KEY_ENTER);
+            ASSERT_TRUE(panel->pageTyped);
+            EXPECT_EQ(panel->firstLine, 0);
+            EXPECT_EQ(panel->scrollOffset, 0);
+            EXPECT_LE(panel->lineIndex * DialoguePanel::LINE_PITCH + textHeight, DialoguePanel::TEXT_HEIGHT);
+            press(KEY_SPACE);
+        }
+        EXPECT_EQ(panel->phase, DialoguePanel::DISPERSING) << area;
         panel->reset();
     }
     EXPECT_GE(dialogues, 10);

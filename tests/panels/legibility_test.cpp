@@ -310,25 +310,42 @@ TEST_F(PanelLegibility, DialogueTextReadsOverTheAssembledBox)
 // items under a white one (2.02:1) read as all alike, hence the margin.
 const double kMinimumSelectedRatio = 2.3;
 
-TEST_F(PanelLegibility, PauseMenuItemsReadSelectedOrNot)
+// How colourful an ink is: its highest channel less its lowest (0 for a grey).
+int chroma(const RGB& c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+
+class PauseMenuLegibility : public PanelLegibility {
+protected:
+    void SetUp() override
+    {
+        PanelLegibility::SetUp();
+        use("game.dat", "GAME_PAL");
+        pause = PausePanel::create();
+        ASSERT_TRUE(pause->open());
+        tick(*pause);
+    }
+    // The menu drawn with `selected` chosen; its words split into those on
+    // the selected item's row and the rest.
+    void drawWith(int selected, std::vector<Word>& chosen, std::vector<Word>& others)
+    {
+        pause->selectedItem = selected;
+        drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, [&](BITMAP* b) { pause->draw(b); });
+        const int top = PausePanel::items()[selected - 1].textY, bottom = top + text_height(gameFont) - 1;
+        chosen.clear();
+        others.clear();
+        for (const Word& w : words(drawn, plain, scene->palette))
+            (w.y0 <= bottom && top <= w.y1 ? chosen : others).push_back(w);
+    }
+    PausePanel* pause = nullptr;
+};
+
+TEST_F(PauseMenuLegibility, ItemsReadSelectedOrNot)
 {
-    use("game.dat", "GAME_PAL");
-    PausePanel& p = *PausePanel::create();
-    ASSERT_TRUE(p.open());
-    tick(p);
-    const int rowHeight = text_height(gameFont);
     double lowest = 1e9, lowestApart = 1e9;
     for (int selected = 1; selected <= PausePanel::ITEM_COUNT; ++selected) {
         SCOPED_TRACE(PausePanel::items()[selected - 1].text);
-        p.selectedItem = selected;
-        drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, [&](BITMAP* b) { p.draw(b); });
-        lowest = std::min(lowest, checkWords("pause menu", drawn, plain, scene->palette, 4));
-
-        // Split the words into those on the selected item's row and the rest.
-        const int top = PausePanel::items()[selected - 1].textY, bottom = top + rowHeight - 1;
         std::vector<Word> chosen, others;
-        for (const Word& w : words(drawn, plain, scene->palette))
-            (w.y0 <= bottom && top <= w.y1 ? chosen : others).push_back(w);
+        drawWith(selected, chosen, others);
+        lowest = std::min(lowest, checkWords("pause menu", drawn, plain, scene->palette, 4));
         ASSERT_FALSE(chosen.empty()) << "the selected item is not drawn";
         ASSERT_GE(others.size(), size_t(PausePanel::ITEM_COUNT - 1));
         for (const Word& c : chosen)
@@ -345,6 +362,34 @@ TEST_F(PanelLegibility, PauseMenuItemsReadSelectedOrNot)
     report("pause menu, selected against the others", lowestApart);
 }
 
+// Only the selected item stands out: the others all share one ink, and it is
+// no more colourful than the selected one's (a coloured ink under a white one
+// reads as the highlight), so that nothing but brightness tells them apart. A
+// tint of up to 3 steps of 63 is not seen.
+const int kUnseenTint = 3;
+
+TEST_F(PauseMenuLegibility, OnlyTheSelectedItemStandsOut)
+{
+    for (int selected = 1; selected <= PausePanel::ITEM_COUNT; ++selected) {
+        SCOPED_TRACE(PausePanel::items()[selected - 1].text);
+        std::vector<Word> chosen, others;
+        drawWith(selected, chosen, others);
+        ASSERT_FALSE(chosen.empty()) << "the selected item is not drawn";
+        ASSERT_GE(others.size(), size_t(PausePanel::ITEM_COUNT - 1));
+        const RGB& mine = scene->palette[chosen.front().ink];
+        for (const Word& c : chosen)
+            EXPECT_EQ(c.ink, chosen.front().ink) << "the selected item in two inks: " << describe(c, scene->palette);
+        for (const Word& o : others) {
+            EXPECT_EQ(o.ink, others.front().ink)
+                << "the other items differ: " << describe(o, scene->palette) << " and "
+                << describe(others.front(), scene->palette);
+            EXPECT_LE(chroma(scene->palette[o.ink]), chroma(mine) + kUnseenTint)
+                << "more colourful than the selected item (" << int(mine.r) << "," << int(mine.g) << ","
+                << int(mine.b) << "): " << describe(o, scene->palette);
+        }
+    }
+}
+
 TEST_F(PanelLegibility, WorldMapPromptAndEveryCaptionRead)
 {
     use("map.dat", "MAP_PAL");
@@ -354,7 +399,7 @@ TEST_F(PanelLegibility, WorldMapPromptAndEveryCaptionRead)
         // Opened afresh for each drawing, so both show the rings alike.
         auto draw = [&](BITMAP* b) {
             m.open();
-            m.selectedWorld = world;
+            m.selectWorld(world);
             m.draw(b);
         };
         drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, draw);
@@ -378,6 +423,26 @@ TEST_F(PanelLegibility, SaveSlotTextsReadForNewAndUsedSlots)
     const int back = scene->colour(20);
     drawBoth([&](BITMAP* b) { clear_to_color(b, back); }, [&](BITMAP* b) { s.draw(b); });
     report("save slots", checkWords("save slots", drawn, plain, scene->palette, 6));
+}
+
+// A damaged slot's word, and the question ENTER on it asks under the boxes.
+TEST_F(PanelLegibility, DamagedSlotAndItsQuestionRead)
+{
+    use("title.dat", "TITLE_PAL");
+    dir.write("cfg/game_3.sav", "not a slot");
+    SaveSlotPanel& s = *SaveSlotPanel::create();
+    ASSERT_TRUE(s.open());
+    for (int i = 0; i < 100 && s.phase != SaveSlotPanel::CHOOSING; ++i)
+        tick(s);
+    ASSERT_EQ(s.phase, SaveSlotPanel::CHOOSING);
+    tick(s, {KEY_RIGHT});
+    tick(s, {KEY_RIGHT});
+    tick(s, {KEY_ENTER});
+    ASSERT_EQ(s.takeTarget, 3);
+    const int back = scene->colour(20);
+    drawBoth([&](BITMAP* b) { clear_to_color(b, back); }, [&](BITMAP* b) { s.draw(b); });
+    // The heading's, the four slots' and the question's.
+    report("damaged slot", checkWords("damaged slot", drawn, plain, scene->palette, 15));
 }
 
 // The title screen draws the logo with its left edge at x 87: the picture is

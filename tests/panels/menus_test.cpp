@@ -58,7 +58,7 @@ TEST_F(MenusTest, MapArrowsFollowTheNeighbourGraph)
         for (int k = 0; k < 4; ++k) {
             map.open();
             tick(map); // to the choosing phase
-            map.selectedWorld = from;
+            map.selectWorld(from);
             tick(map, {keys[k]});
             EXPECT_EQ(map.selectedWorld, graph[from - 1][k]) << "from " << from << " key " << k;
             EXPECT_TRUE(map.visible);
@@ -77,7 +77,7 @@ TEST_F(MenusTest, MapChoosesOnlyTheOpenWorlds)
         for (int k : {KEY_ENTER, KEY_SPACE}) {
             map.open();
             tick(map);
-            map.selectedWorld = world;
+            map.selectWorld(world);
             tick(map, {k});
             EXPECT_FALSE(map.isClosed()) << "world " << world;
             EXPECT_EQ(map.result(), 0);
@@ -370,16 +370,21 @@ TEST_F(SaveSlotsTest, EnterStartsOrLoadsTheSlotAndClosesAfterDispersal)
     EXPECT_TRUE(slots.isClosed());
     EXPECT_EQ(slots.boxes[0]->state(), TileMosaic::HIDDEN);
 
-    // ENTER (or SPACE) on an invalid slot overwrites it with the current progress.
+    // SPACE on a damaged slot asks first; SPACE again starts it with the
+    // current progress, the damaged file kept beside it.
     for (int i = 0; i < SAVE_AREA_CHARS; ++i)
         (&flags.completed[0][0])[i] = i < 11;
     SaveSlotPanel& again = openChoosing();
     for (int i = 0; i < 3; ++i)
         tick(again, {KEY_RIGHT});
     tick(again, {KEY_SPACE});
+    EXPECT_EQ(again.phase, SaveSlotPanel::CHOOSING);
+    EXPECT_EQ(dir.read(slotFile(4)), "not a slot file");
+    tick(again, {KEY_SPACE});
     EXPECT_EQ(again.result(), 4);
     EXPECT_EQ(flags.slotPercent(4), 16);
     EXPECT_EQ(flags.saveFileName, "game_4.sav");
+    EXPECT_EQ(dir.read(slotFile(4) + ".damaged"), "not a slot file");
 
     // ENTER on an empty slot writes it.
     SaveSlotPanel& fresh = openChoosing();
@@ -388,6 +393,75 @@ TEST_F(SaveSlotsTest, EnterStartsOrLoadsTheSlotAndClosesAfterDispersal)
     tick(fresh, {KEY_ENTER});
     EXPECT_EQ(fresh.result(), 2);
     EXPECT_EQ(flags.slotPercent(2), 16);
+}
+
+// A damaged slot shows DAMAGED (not NEW) and is not taken at the first ENTER
+// or SPACE: the chooser asks under the boxes; a second one on it takes it,
+// keeping the damaged file. LEFT, RIGHT and DEL withdraw the question.
+TEST_F(SaveSlotsTest, ADamagedSlotIsShownAndTakenOnlyWhenAskedTwice)
+{
+    const struct {
+        const char* name;
+        std::vector<int> keys; // on slot 2, damaged
+        bool taken;
+    } cases[] = {
+        {"ENTER ENTER", {KEY_ENTER, KEY_ENTER}, true},
+        {"SPACE ENTER", {KEY_SPACE, KEY_ENTER}, true},
+        {"ENTER alone", {KEY_ENTER}, false},
+        {"ENTER RIGHT LEFT ENTER", {KEY_ENTER, KEY_RIGHT, KEY_LEFT, KEY_ENTER}, false},
+        {"ENTER LEFT RIGHT ENTER ENTER", {KEY_ENTER, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_ENTER}, true},
+        {"ENTER DEL ENTER", {KEY_ENTER, KEY_DEL, KEY_ENTER}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir own;
+        writeSlot(1, 33);
+        own.write(slotFile(2), "TTTTTTTTTTTFFFFF"); // cut short
+        SaveSlotPanel& slots = openChoosing();
+        EXPECT_TRUE(slots.damaged[1]);
+        EXPECT_FALSE(slots.damaged[0]);
+        EXPECT_FALSE(slots.damaged[2]) << "a missing slot is new";
+        EXPECT_EQ(slots.percents[1], -1);
+        tick(slots, {KEY_RIGHT});
+        for (int k : c.keys)
+            tick(slots, {k});
+        EXPECT_EQ(slots.phase == SaveSlotPanel::DISPERSING, c.taken);
+        EXPECT_EQ(slots.result(), c.taken ? 2 : 0);
+        if (c.taken) {
+            EXPECT_EQ(own.read(slotFile(2) + ".damaged"), "TTTTTTTTTTTFFFFF");
+            EXPECT_EQ(FlagManager::instance()->slotPercent(2), 0) << "a new game's progress";
+        } else {
+            EXPECT_EQ(own.read(slotFile(2)), "TTTTTTTTTTTFFFFF");
+            EXPECT_FALSE(own.exists(slotFile(2) + ".damaged"));
+        }
+        slots.close();
+    }
+}
+
+// What the chooser draws for a damaged slot and for its question.
+TEST_F(SaveSlotsTest, ADamagedSlotsWordAndQuestionAreDrawn)
+{
+    dir.write(slotFile(1), "damaged");
+    scene->setPalette(default_palette); // the colours told apart
+    ASSERT_NE(scene->colour(6), scene->colour(0));
+    SaveSlotPanel& slots = openChoosing();
+    auto lit = [&](int x0, int y0, int x1, int y1, int colour) {
+        clear_to_color(scene->backBuffer(), 0);
+        slots.draw(scene->backBuffer());
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += getpixel(scene->backBuffer(), x, y) == scene->colour(colour);
+        return n;
+    };
+    // "DAMAGED" in orange under slot 1, nothing orange under slot 2 ("NEW").
+    EXPECT_GT(lit(85, 290, 165, 310, 6), 0);
+    EXPECT_EQ(lit(215, 290, 295, 310, 6), 0);
+    EXPECT_EQ(lit(8, 360, 631, 420, 0), 0) << "no question yet";
+    tick(slots, {KEY_ENTER});
+    EXPECT_GT(lit(8, 360, 631, 420, 0), 0) << "the question under the boxes";
+    tick(slots, {KEY_RIGHT});
+    EXPECT_EQ(lit(8, 360, 631, 420, 0), 0) << "withdrawn";
 }
 
 TEST_F(SaveSlotsTest, PicturesOnlyInPairsAndNotWhileDispersing)

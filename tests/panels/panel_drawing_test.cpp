@@ -31,7 +31,7 @@ protected:
     Scene* scene = nullptr;
 };
 
-TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColoursChange)
+TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsOwnersRevisionOrTheLookMovesOn)
 {
     MemoryDatafile datafile;
     BITMAP* picture = datafile.bitmap("A_PICTURE", 12, 9, 0);
@@ -39,11 +39,14 @@ TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColo
     DATAFILE* data = datafile.data();
     scene->attachDatafile(data, "game.dat");
 
-    KeptStill still({0, 17});
+    KeptStill still;
     int state = 3;
-    int paints = 0, keptPaints = 0; // every paint; those for the kept drawing
+    Revision stateRevision;
+    // Every paint with the caches on (a build with the frame check paints
+    // again, the plain way, to compare); those for the kept drawing.
+    int paints = 0, keptPaints = 0;
     const auto paint = [&](BITMAP* b) {
-        ++paints;
+        paints += scene->frameCaches() ? 1 : 0;
         textout_centre_ex(b, scene->textFont(), std::to_string(state).c_str(), 320, 200, scene->colour(17), -1);
         textout_centre_ex(b, scene->textFont(), "words", 319, 230, scene->colour(0), -1);
         drawPicture(b, picture, 100 + state, 50);
@@ -56,12 +59,12 @@ TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColo
     const auto frame = [&]() -> std::string {
         blit(under, back, 0, 0, 0, 0, back->w, back->h);
         scene->setFrameCaches(false);
-        still.draw(back, {state}, paint);
+        still.draw(back, {stateRevision.value()}, paint);
         blit(back, allegro, 0, 0, 0, 0, back->w, back->h);
         blit(under, back, 0, 0, 0, 0, back->w, back->h);
         scene->setFrameCaches(true);
         const int before = paints;
-        still.draw(back, {state}, paint);
+        still.draw(back, {stateRevision.value()}, paint);
         keptPaints += paints - before;
         return firstDifference(allegro, back);
     };
@@ -75,7 +78,10 @@ TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsStateDatafileFontOrColo
 
     SceneLookChanges look(scene);
     ASSERT_TRUE(look.ready());
-    look.changes.insert(look.changes.begin(), {"state", [&] { state = 12; }});
+    look.changes.insert(look.changes.begin(), {"state", [&] {
+                                                    state = 12;
+                                                    stateRevision.advance();
+                                                }});
     for (const auto& c : look.changes) {
         kept = keptPaints;
         c.make();

@@ -95,6 +95,8 @@ TEST_F(PropdeskDialogs, BrowseOpensInDataAndTakesOnlyTheNamesOfFilesThere)
 {
     ScratchDir dir;  // the working directory, with its data/
     std::filesystem::create_directory_symlink("data", std::filesystem::path(dir.path()) / "levels");
+    for (const char* name : {"305.lvl", "306.lvl", "307.lvl", "308.lvl"})
+        dir.write(std::string("data/") + name, "");
     const std::string slash = "File: the name must not contain / or \\.";
     struct Case { std::string chosen; bool choose; const char* expected; std::string message; };
     const Case cases[] = {
@@ -138,6 +140,81 @@ TEST_F(PropdeskDialogs, BrowseOpensInDataAndTakesOnlyTheNamesOfFilesThere)
         if (!c.message.empty()) {
             EXPECT_EQ(ui.messages.shown[0].text, c.message);
         }
+    }
+}
+
+// A picked name reaches the answer byte for byte, as the file system names
+// the file, or not at all: a UTF-8 name with a character beyond ASCII, which
+// the form's 8-bit text would show as other characters and carry as other
+// bytes, is refused with a message that names it, and so is a file that has
+// gone since the chooser listed it. A byte that begins no UTF-8 character is
+// the 8-bit character the form shows for it (a typed name is written so).
+TEST_F(PropdeskDialogs, BrowseTakesAPickedNameByteForByteOrRefusesItByName)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("data/sub");
+    const std::string inexact = "\" cannot be carried exactly:\nits characters beyond ASCII "
+                                "would reach the game as other bytes.\nRename the file.";
+    struct Case { std::string file; bool exists; std::string answer; std::string message; };
+    const Case cases[] = {
+        {"caf\xc3\xa9.lvl", true, "typed.lvl", "File: the name \"caf\xe9.lvl" + inexact},
+        {"\xe6\x97\xa5\xe6\x9c\xac.lvl", true, "typed.lvl", "File: the name \"<U+65E5><U+672C>.lvl" + inexact},
+        {"\xf0\x9f\x99\x82\xe9.lvl", true, "typed.lvl", "File: the name \"<U+1F642>\xe9.lvl" + inexact},
+        {"caf\xe9.lvl", true, "caf\xe9.lvl", ""},
+        {"a\x80\xc3(\xed\xa0\x80.lvl", true, "a\x80\xc3(\xed\xa0\x80.lvl", ""},  // no UTF-8 character
+        {"gone.lvl", false, "typed.lvl", "File: data/gone.lvl: no such file."},
+        {"caf\xc3\xa9-gone.lvl", false, "typed.lvl", "File: data/caf\xe9-gone.lvl: no such file."},
+        {"sub", true, "typed.lvl", "File: data/sub: is a folder, not a file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.exists && c.file != "sub")
+            dir.write("data/" + c.file, "");
+        ui.files.path = dir.path() + "/data/" + c.file;
+        ui.messages.shown.clear();
+        auto req = packetWith(prompt("Save", "Area Files (*.lvl)|*.lvl||", "offered"));
+        EXPECT_EQ(run("-is", req, [&](HeadlessSession& s) {
+                      s.type(CInputStringDialog::IDC_TEXT, "typed.lvl");
+                      EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
+                      EXPECT_EQ(s.model().text(CInputStringDialog::IDC_TEXT), c.answer);
+                      if (!c.message.empty()) {
+                          EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                          const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
+                          EXPECT_EQ(edit->selStart, 0);
+                          EXPECT_EQ(edit->selEnd, 9);
+                      }
+                      s.pressOk();
+                  }),
+                  IDOK);
+        EXPECT_EQ(std::string(recordOf<ipc::InputStringRecord>(result).text), c.answer);
+        ASSERT_EQ(ui.messages.shown.size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui.messages.shown[0].text, c.message);
+        }
+    }
+}
+
+TEST(DialogToolkit, FileNamesShowAsTheFileSystemNamesThemOrAreKnownNotTo)
+{
+    struct Case { std::string name; bool shows; std::string forMessage; };
+    const Case cases[] = {
+        {"305.lvl", true, "305.lvl"},
+        {"", true, ""},
+        {"caf\xc3\xa9", false, "caf\xe9"},                        // U+00E9, two bytes
+        {"\xc2\x80", false, "\x80"},                              // U+0080
+        {"\xe2\x82\xac", false, "<U+20AC>"},                      // three bytes
+        {"\xf4\x8f\xbf\xbf", false, "<U+10FFFF>"},                // four, the last code
+        {"caf\xe9", true, "caf\xe9"},                             // a lone lead byte
+        {"\xc3", true, "\xc3"},                                   // cut short at the end
+        {"\xc0\xa9\xe0\x80\xaf", true, "\xc0\xa9\xe0\x80\xaf"},   // longer than needed
+        {"\xed\xa0\x80", true, "\xed\xa0\x80"},                   // a surrogate
+        {"\xf4\x90\x80\x80\xf5\x80", true, "\xf4\x90\x80\x80\xf5\x80"},  // beyond U+10FFFF
+        {"\xe9\xc3\xa9", false, "\xe9\xe9"},                      // both kinds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textShowsFileName(c.name), c.shows);
+        EXPECT_EQ(fileNameForMessage(c.name), c.forMessage);
     }
 }
 
@@ -343,6 +420,7 @@ TEST(DialogToolkit, IntegerCheckAcceptsOnlyASignedIntegerWithBlanksAround)
         {"1 2", false, 0},      {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},       {"2147483648", false, 0},
         {"99999999999999999999", false, 0},
+        {"\t5\r\n", true, 5},    {"\xa0" "5", false, 0},   // the C locale's blanks only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,5 +1,6 @@
 // The sprite, texture and flags forms driven headless: request -> controls,
 // events -> result packet.
+#include "common/kinds.h"
 #include "platform/dialog_headless.h"
 #include "propdesk/flags_dialog.h"
 #include "propdesk/propdesk_app.h"
@@ -259,6 +260,71 @@ TEST_F(Forms, SpriteAnswersEveryFieldOfItsTypeButTitleAndTypeSelectable)
         ASSERT_EQ(result.payload[i], 0) << i;
 }
 
+// The row of `label` in list `id`; -1 when it has none.
+int rowOfLabel(const DialogModel& m, int id, const std::string& label)
+{
+    const std::vector<std::string> items = m.items(id);
+    const auto at = std::find(items.begin(), items.end(), label);
+    return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+}
+
+// The selected row's label of list `id`; "" with no row selected.
+std::string selectedLabel(const DialogModel& m, int id)
+{
+    const int row = m.selection(id);
+    const std::vector<std::string> items = m.items(id);
+    return row >= 0 && row < static_cast<int>(items.size()) ? items[row] : std::string();
+}
+
+TEST_F(Forms, SpriteKindListsShowTheLabelOfTheValueAndAnswerTheValueOfTheLabel)
+{
+    using R = ipc::SpriteRecord;
+    auto v = [](auto kind) { return static_cast<std::int32_t>(kind); };
+    struct Case {
+        SpriteType type; // of the sprite, which shows the list
+        int list;
+        std::int32_t R::*field;
+        std::int32_t value;
+        const char* shown;
+        const char* chosen;
+        std::int32_t answered;
+    };
+    const Case cases[] = {
+        {SpriteType::TELEPORT, S::IDC_SPRITE_TYPE, &R::type, v(SpriteType::TELEPORT), "Teleport Tile", "Orba Tilt",
+         v(SpriteType::ORBATILT)},
+        {SpriteType::DEFORM, S::IDC_SPRITE_TYPE, &R::type, v(SpriteType::DEFORM), "Deform Tile", "Dynamite Block",
+         v(SpriteType::DYNAMITE)},
+        {SpriteType::HERO, S::IDC_DIRECTION, &R::direction, v(Direction::NONE), "Unknown", "Right", v(Direction::RIGHT)},
+        {SpriteType::HERO, S::IDC_DIRECTION, &R::direction, v(Direction::DOWN), "Down", "Left", v(Direction::LEFT)},
+        {SpriteType::PROP, S::IDC_ACTIVE_TYPE, &R::activationMode, v(ActivationMode::RESPAWN), "Respawn", "Active",
+         v(ActivationMode::ACTIVE)},
+        {SpriteType::SWITCHBLOCK, S::IDC_BLOCK_SWITCH_TYPE, &R::blockSwitchMode, v(SwitchBlockMode::PULSE), "Pulse",
+         "Toggle", v(SwitchBlockMode::TOGGLE)},
+        {SpriteType::SWITCHBLOCK, S::IDC_BLOCK_HIT_TYPE, &R::blockHitMode, v(SwitchBlockMode::PERSIST), "Persist",
+         "Pulse", v(SwitchBlockMode::PULSE)},
+        {SpriteType::SWITCHTILE, S::IDC_TILE_SWITCH_TYPE, &R::tileSwitchMode, v(SwitchTileMode::HOLD), "Hold",
+         "Persist", v(SwitchTileMode::PERSIST)},
+        {SpriteType::SWITCHTILE, S::IDC_TILE_OVERLAP, &R::tileOverlap, v(OverlapMode::PART), "Partial", "Full",
+         v(OverlapMode::FULL)},
+        {SpriteType::SWITCHTILE, S::IDC_TILE_SPRITE_TYPE, &R::tileSpriteType, v(SpriteType::SLIDEBLOCK),
+         "Slide Block", "Hole", v(SpriteType::HOLE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        R rec = sprite(v(c.type), true);
+        rec.*c.field = c.value;
+        const int value = run("-sp", packetWith(rec), [&](HeadlessSession& s) {
+            EXPECT_EQ(selectedLabel(s.model(), c.list), c.shown);
+            const int row = rowOfLabel(s.model(), c.list, c.chosen);
+            ASSERT_GE(row, 0);
+            EXPECT_TRUE(s.select(c.list, row));
+            s.pressOk();
+        });
+        ASSERT_EQ(value, IDOK);
+        EXPECT_EQ(recordOf<R>(result).*c.field, c.answered);
+    }
+}
+
 TEST_F(Forms, SpriteListValuesOutsideTheirListsComeBackAsNoSelection)
 {
     ipc::SpriteRecord rec = sprite(2);
@@ -346,6 +412,8 @@ TEST_F(Forms, SpriteIntegerCheckKeepsTheFormOpenOnTheBadEdit)
 // typed would be; the other edits keep what was typed into them.
 TEST_F(Forms, SpriteBrowseTakesTheNamesOfFilesInDataAndKeepsWhatWasTyped)
 {
+    ScratchDir dir;
+    dir.write("data/orbatilt.ani", "");
     run("-sp", packetWith(sprite(2)), [this](HeadlessSession& s) {
         s.type(S::IDC_X, "17");
         ui.files.path = "data/orbatilt.ani";
@@ -596,6 +664,48 @@ TEST_F(Forms, TexturePieceButtonsEditTheListInOrder)
             s.pressOk();
         });
         EXPECT_EQ(pieceNames(recordOf<ipc::TextureRecord>(result)), c.names);
+    }
+}
+
+TEST_F(Forms, TextureKindListsShowTheLabelOfTheValueAndAnswerTheValueOfTheLabel)
+{
+    struct Case {
+        TextureType type;
+        const char* typeShown;
+        const char* typeChosen;
+        TextureType typeAnswered;
+        FlipMode flip;
+        const char* flipShown;
+        const char* flipChosen;
+        FlipMode flipAnswered;
+    };
+    const Case cases[] = {
+        {TextureType::PRIORITY, "Priority", "Normal", TextureType::NORMAL, FlipMode::H, "H", "VH", FlipMode::VH},
+        {TextureType::TILED, "Tile", "Priority", TextureType::PRIORITY, FlipMode::N, "None", "V", FlipMode::V},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeShown);
+        auto rec = texture({piece(1, 2, "P", static_cast<int>(c.flip))});
+        rec.type = static_cast<std::int32_t>(c.type);
+        const int value = run("-tx", packetWith(rec), [&](HeadlessSession& s) {
+            DialogModel& m = s.model();
+            EXPECT_EQ(selectedLabel(m, T::IDC_TEXTURE_TYPE), c.typeShown);
+            EXPECT_EQ(selectedLabel(m, T::IDC_PIECE_FLIP), c.flipShown);
+            const int typeRow = rowOfLabel(m, T::IDC_TEXTURE_TYPE, c.typeChosen);
+            const int flipRow = rowOfLabel(m, T::IDC_PIECE_FLIP, c.flipChosen);
+            ASSERT_GE(typeRow, 0);
+            ASSERT_GE(flipRow, 0);
+            EXPECT_TRUE(s.select(T::IDC_TEXTURE_TYPE, typeRow));
+            EXPECT_TRUE(s.select(T::IDC_PIECE_FLIP, flipRow));
+            s.click(T::IDC_PIECE_ADD);
+            s.pressOk();
+        });
+        ASSERT_EQ(value, IDOK);
+        auto r = recordOf<ipc::TextureRecord>(result);
+        EXPECT_EQ(r.type, static_cast<std::int32_t>(c.typeAnswered));
+        ASSERT_EQ(r.pieceCount, 2);
+        EXPECT_EQ(r.pieces[0].flip, static_cast<std::int32_t>(c.flip));
+        EXPECT_EQ(r.pieces[1].flip, static_cast<std::int32_t>(c.flipAnswered));
     }
 }
 

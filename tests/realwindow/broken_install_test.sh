@@ -3,8 +3,9 @@
 # y 200 and 212, naming the file and the folder it was looked for in) and
 # the game ends by itself with status 1; standard error names the file with
 # that folder. A missing sprite animation is named on standard error while
-# the area plays on. Started from another folder, the game says on standard
-# error that it found no configuration there.
+# the area plays on. Typos in cfg/game.1 are named the same way. Started
+# from another folder, the game says on standard error that it found no
+# configuration there.
 source "$(dirname "$0")/lib.sh"
 rw_setup "$@"
 TREE="$1"
@@ -63,6 +64,31 @@ for c in cut deleted typo; do
     rw_launch
     rw_screenshot_when "$RW_DIR/error.bmp" 30 error_lines || rw_fail "title.dat $c: no error screen ($band)"
     expect_error_end "title.dat $c" "$want"
+done
+
+# ---- typos in cfg/game.1: a misspelt palette name (the title used to show
+# black) and a misspelt key (the credits named no datafile). The error
+# screen's lines (three and two) name the configuration, the key and the
+# name not found; so does standard error, and the game ends by itself.
+error_lines3() { band="$(rw_band "$1" 196 232)" && [ "${band%% *}" -gt 100 ] && [ "${band##* }" = 0 ]; }
+for c in palette key; do
+    fresh
+    case $c in
+    palette)
+        sed -i 's/^TITLE_PAL=TITLE_PAL$/TITLE_PAL=TITLE_PALL/' "$RW_DIR/cfg/game.1"
+        lines=error_lines3
+        said="game: cannot find the palette TITLE_PALL (TITLE_PAL in cfg/game.1) in data/title.dat (looked for in $RW_DIR): no palette of that name" ;;
+    key)
+        sed -i 's/^INTRO_MENU_DAT=/INTRO_MENU_DATA=/' "$RW_DIR/cfg/game.1"
+        lines=error_lines
+        said="game: cannot find the key INTRO_MENU_DAT in cfg/game.1 (looked for in $RW_DIR): no such key" ;;
+    esac
+    rw_launch
+    rw_screenshot_when "$RW_DIR/error.bmp" 30 $lines || rw_fail "$c typo: no error screen ($band)"
+    rw_log "$c typo: error screen ($band)"
+    rw_wait_exit 20 || rw_fail "$c typo: the error screen did not end by itself"
+    [ "$RW_EXIT" = 1 ] || rw_fail "$c typo: exit status $RW_EXIT, expected 1"
+    grep -qF "$said" "$RW_DIR/game.log" || rw_fail "$c typo: standard error does not say: $said"
 done
 
 # to_world_map: ENTER through the credits, the title and the save slots

@@ -1,6 +1,7 @@
 # Shared helpers for the real-window tests: each test script is run as
 #   bash script TREE_DIR GAME_BINARY
-# and starts with
+# (CTest passes the tests' tree, <build>/test-tree, and the built game) and
+# starts with
 #   source "$(dirname "$0")/lib.sh"
 #   rw_setup "$@"
 #

@@ -15,6 +15,7 @@
 #include "runtime/sound/sound_trigger.h"
 #include "runtime/sound/sprite_sound_set.h"
 #include "runtime/core/flag_manager.h"
+#include "support/bitmap_compare.h"
 #include "support/scene_datafile.h"
 #include "support/test_env.h"
 
@@ -598,21 +599,83 @@ TEST_F(SoundTest, SpriteSoundSetPlaysOnStateChanges)
     EXPECT_EQ(set.currentState, -1);
 }
 
+// The text in colour 255 of the font's row of cells at (x0, y0), read back
+// cell by cell by matching each against the font's printable glyphs; blank
+// cells at the end are dropped. '?' for a cell that is no glyph.
+std::string textAt(BITMAP* b, int x0, int y0)
+{
+    const int w = text_length(font, "M"), h = text_height(font);
+    BITMAP* glyph = create_bitmap_ex(8, w, h);
+    std::string text;
+    for (int cx = x0; cx + w <= b->w; cx += w) {
+        char read = '?';
+        for (char c = ' '; c <= '~' && read == '?'; ++c) {
+            clear_to_color(glyph, 0);
+            const char one[2] = {c, 0};
+            textout_ex(glyph, font, one, 0, 0, 255, -1);
+            bool same = true;
+            for (int y = 0; y < h && same; ++y)
+                for (int x = 0; x < w && same; ++x)
+                    same = (getpixel(glyph, x, y) == 255) == (getpixel(b, cx + x, y0 + y) == 255);
+            if (same)
+                read = c;
+        }
+        text += read;
+    }
+    destroy_bitmap(glyph);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 TEST_F(SoundTest, DebugTextInPaletteIndex255)
 {
-    BITMAP* b = create_bitmap_ex(8, 640, 480);
-    clear_to_color(b, 0);
-    sound->drawDebug(b);
-    int hits = 0;
-    for (int y = 455; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (getpixel(b, x, y) == 255) {
-                ++hits;
-                EXPECT_GE(y, 461);
-                EXPECT_LT(y, 469);
+    // The two volumes the player and the voices get, in the bottom left
+    // corner, in colour 255 over whatever the frame holds there.
+    struct Case {
+        int midi, samples;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {160, 255, "MIDI = 160   SAMP = 255"},
+        {0, 0, "MIDI = 0   SAMP = 0"},
+        {37, 9, "MIDI = 37   SAMP = 9"},
+    };
+    BITMAP* glyphs = create_bitmap_ex(8, 640, 480);
+    BITMAP* before = create_bitmap_ex(8, 640, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        sound->midiVolume = c.midi;
+        sound->sampleVolume = c.samples;
+
+        clear_to_color(glyphs, 0);
+        sound->drawDebug(glyphs);
+        EXPECT_EQ(textAt(glyphs, 1, 461), c.shown);
+
+        // Over a noisy frame only the glyphs' pixels change, to 255, and
+        // only within the text's row.
+        fillNoise(before, 44);
+        BITMAP* frame = create_bitmap_ex(8, 640, 480);
+        blit(before, frame, 0, 0, 0, 0, 640, 480);
+        sound->drawDebug(frame);
+        int changed = 0, outside = 0, wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int want = getpixel(glyphs, x, y) == 255 ? 255 : getpixel(before, x, y);
+                const int got = getpixel(frame, x, y);
+                if (got != want)
+                    ++wrong;
+                if (got != getpixel(before, x, y)) {
+                    ++changed;
+                    if (y < 461 || y >= 461 + text_height(font))
+                        ++outside;
+                }
             }
-    EXPECT_GT(hits, 50);
-    destroy_bitmap(b);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(changed, 0);
+        destroy_bitmap(frame);
+    }
+    destroy_bitmap(before);
+    destroy_bitmap(glyphs);
 }
 
 TEST(SoundData, AreasDatafileHoldsTheSamplesAndTheTune)

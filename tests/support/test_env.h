@@ -24,5 +24,7 @@ private:
     std::string oldCwd_;
 };
 
-// The runnable tree of the build (game, cfg/, data/ with the packed datafiles).
+// The tests' own runnable tree (game, cfg/, data/ with the packed datafiles),
+// <build>/test-tree: made afresh from the build for every CTest run, never
+// the tree the game is played in.
 std::string treeDir();

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "platform/termination.h"
 #include "support/packet_records.h"
 
@@ -34,7 +34,7 @@ int lingeringPropdesk(const std::string& lingerMs)
 
 const StandInEntry standInEntry(MODE_VAR, lingeringPropdesk);
 
-TEST(PacketClientExit, AnAnsweredPropdeskSlowToEndLeavesNoObjectsBehind)
+TEST(PropdeskClientExit, AnAnsweredPropdeskSlowToEndLeavesNoObjectsBehind)
 {
     for (const char* lingerMs : {"0", "800"}) {
         const std::string prefix = "exit-test-" + std::to_string(getpid()) + "-" + lingerMs + "-";

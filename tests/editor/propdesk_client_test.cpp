@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "ipc/ipc_names.h"
 #include "ipc/ipc_packet.h"
 #include "ipc/packet_transfer.h"
@@ -223,9 +223,9 @@ TextureRecord formTexture(unsigned seed)
     return r;
 }
 
-class PacketClient : public FakePropdeskTest {
+class PropdeskClientTest : public FakePropdeskTest {
 protected:
-    PacketClient() : FakePropdeskTest(MODE_VAR, NAMES_VAR, "pell-client-", "answer") {}
+    PropdeskClientTest() : FakePropdeskTest(MODE_VAR, NAMES_VAR, "pell-client-", "answer") {}
 
     void SetUp() override
     {
@@ -264,7 +264,7 @@ protected:
 
 } // namespace
 
-TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
+TEST_F(PropdeskClientTest, EveryEndOfAnExchangeAndTheSequenceNumbers)
 {
     struct Case {
         const char* mode;
@@ -333,7 +333,7 @@ TEST_F(PacketClient, EveryEndOfAnExchangeAndTheSequenceNumbers)
 
 // Propdesk ends by itself after its answer: the client reaps it when asked
 // (the editor asks every tick), without waiting for the next form.
-TEST_F(PacketClient, APropdeskThatAnsweredIsReapedBeforeTheNextForm)
+TEST_F(PropdeskClientTest, APropdeskThatAnsweredIsReapedBeforeTheNextForm)
 {
     SpriteRecord record{};
     ASSERT_TRUE(client->editSprite(record));
@@ -350,7 +350,7 @@ TEST_F(PacketClient, APropdeskThatAnsweredIsReapedBeforeTheNextForm)
     EXPECT_FALSE(childLeft) << "the answered Propdesk was not reaped";
 }
 
-TEST_F(PacketClient, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBack)
+TEST_F(PropdeskClientTest, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBack)
 {
     struct Case {
         const char* option;
@@ -407,7 +407,7 @@ TEST_F(PacketClient, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBack)
     }
 }
 
-TEST_F(PacketClient, InputStringTakesBackOnlyTheText)
+TEST_F(PropdeskClientTest, InputStringTakesBackOnlyTheText)
 {
     InputStringRecord r{};
     writeText(r.title, "Load Area");
@@ -429,7 +429,7 @@ TEST_F(PacketClient, InputStringTakesBackOnlyTheText)
     EXPECT_TRUE(sameBytes(r, before));
 }
 
-TEST_F(PacketClient, MessageBoxCarriesItsTextsAndStyle)
+TEST_F(PropdeskClientTest, MessageBoxCarriesItsTextsAndStyle)
 {
     struct Case {
         const char* mode;
@@ -457,7 +457,7 @@ TEST_F(PacketClient, MessageBoxCarriesItsTextsAndStyle)
     }
 }
 
-TEST_F(PacketClient, ABusyRequestViewEndsTheCommandWithoutStartingPropdesk)
+TEST_F(PropdeskClientTest, ABusyRequestViewEndsTheCommandWithoutStartingPropdesk)
 {
     // Another process holds the request mutex for longer than the wait.
     int fds[2];
@@ -494,7 +494,7 @@ TEST_F(PacketClient, ABusyRequestViewEndsTheCommandWithoutStartingPropdesk)
     EXPECT_GT(client->requestCounter, start);
 }
 
-TEST_F(PacketClient, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
+TEST_F(PropdeskClientTest, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
 {
     // A stale answer left by an earlier run of the game, numbered as this
     // run's first request could be.
@@ -541,7 +541,7 @@ TEST_F(PacketClient, StartsFromFreshObjectsAndRemovesThemAtTheEnd)
     }
 }
 
-TEST_F(PacketClient, WithoutItsObjectsEveryCommandFailsAtOnce)
+TEST_F(PropdeskClientTest, WithoutItsObjectsEveryCommandFailsAtOnce)
 {
     IpcObjectNames broken = namesWithPrefix(prefix + "lame-");
     broken.resultMutex = "no/such/name";
@@ -559,7 +559,7 @@ TEST_F(PacketClient, WithoutItsObjectsEveryCommandFailsAtOnce)
 // Another program cuts the result view to nothing while the form is open:
 // the client reads it through its descriptor, so it fails the command and
 // says why instead of dying of a bus error, and stays failing (and alive).
-TEST_F(PacketClient, AResultViewCutShortIsADamagedExchange)
+TEST_F(PropdeskClientTest, AResultViewCutShortIsADamagedExchange)
 {
     setMode("cut");
     SpriteRecord r = patterned<SpriteRecord>(4), before = r;

@@ -1,32 +1,22 @@
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 
 #include "editor/answer_checks.h"
 #include "ipc/ipc_message.h"
 #include "ipc/packet_transfer.h"
 #include "platform/termination.h"
+#include "platform/timed_wait.h"
 #include "platform/window_message.h"
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <new>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <utility>
 
 PropdeskClient* PropdeskClient::instance_ = nullptr;
 
 namespace {
 
-void sleepOneMs()
-{
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-}
+void sleepOneMs() { platform::sleepMs(1); }
 
 // A zeroed packet carrying `record` at the start of its payload.
 template <typename Record>
@@ -80,9 +70,8 @@ constexpr std::int64_t NUMBER_PERIOD = 2000000000;  // about 23 days of millisec
 
 std::int32_t PropdeskClient::numberClock()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::int64_t ms = (static_cast<std::int64_t>(now.tv_sec) - NUMBER_EPOCH_S) * 1000 + now.tv_nsec / 1000000;
+    const platform::WallTime now = platform::wallClock();
+    std::int64_t ms = (now.seconds - NUMBER_EPOCH_S) * 1000 + now.nanoseconds / 1000000;
     ms %= NUMBER_PERIOD;
     if (ms < 0)
         ms += NUMBER_PERIOD;
@@ -94,19 +83,14 @@ void PropdeskClient::releaseObjectsNow()
     // Propdesk processes of this game hold the objects too: end them first
     // (the kernel lets go of their locks when they die).
     for (auto& slot : emergency.children) {
-        pid_t pid = slot.load();
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
+        const pid_t pid = slot.load();
+        if (pid > 0)
+            platform::killAndReapNow(pid);
     }
     // An object is removed only when no other program holds it: turning our
     // own shared lock into an exclusive one succeeds only then.
     for (int i = 0; i < OBJECT_COUNT; ++i) {
-        int fd = emergency.fds[i].load();
-        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            shm_unlink(emergency.paths[i]);
+        platform::removeHeldObjectIfSoleNow(emergency.fds[i].load(), emergency.paths[i]);
     }
 }
 
@@ -331,8 +315,7 @@ void PropdeskClient::waitForChange()
         sleepOneMs();
         return;
     }
-    pollfd fds[2] = {{child_.endFd(), POLLIN, 0}, {resultWatch_.fd(), POLLIN, 0}};
-    poll(fds, 2, TERMINATION_LOOK_MS);
+    platform::waitForEitherReadable(child_.endFd(), resultWatch_.fd(), TERMINATION_LOOK_MS);
     resultWatch_.drain();
 }
 

@@ -173,12 +173,12 @@ void AniTextureMode::changeLayer()
     if (repeating(in, KEY_K)) {
         setLayer(layer > MIN_LAYER ? layer - 1 : MIN_LAYER);
         if (selected)
-            selected->layer = layer;
+            selected->setLayer(layer);
     }
     if (repeating(in, KEY_L)) {
         setLayer(layer < MAX_LAYER ? layer + 1 : MAX_LAYER);
         if (selected)
-            selected->layer = layer;
+            selected->setLayer(layer);
     }
 }
 
@@ -225,8 +225,8 @@ void AniTextureMode::updateView()
         if (selected) {
             baseX = movedBy(baseX, dx);
             baseY = movedBy(baseY, dy);
-            selected->x = baseX;
-            selected->y = baseY;
+            selected->setX(baseX);
+            selected->setY(baseY);
             // Its frame moves now, in the tick, not when a frame is drawn
             // (the kept frame is not drawn again unless a revision moves on).
             selected->applyPosition();
@@ -273,8 +273,8 @@ void AniTextureMode::updateAdd()
     const int32_t mx = mouse ? mouse->x : 0;
     const int32_t my = mouse ? mouse->y : 0;
 
-    selected->x = mx;
-    selected->y = my;
+    selected->setX(mx);
+    selected->setY(my);
     // Its frame follows the mouse now, in the tick.
     selected->applyPosition();
 
@@ -317,13 +317,13 @@ void AniTextureMode::loadFromFile()
 
     selected = a;
     a->id = scene->nextFreeAnimatedTextureId();
-    a->layer = layer;
+    a->setLayer(layer);
     a->fileName = name;
 
     a->update();
     const Mouse* mouse = Mouse::instance();
-    a->x = mouse ? mouse->x : 0;
-    a->y = mouse ? mouse->y : 0;
+    a->setX(mouse ? mouse->x : 0);
+    a->setY(mouse ? mouse->y : 0);
     scene->addAnimatedTexture(a);
 
     enter();

@@ -15,6 +15,7 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/screen_output.h"
+#include "runtime/scene/animated_texture.h"
 #include "runtime/scene/texture.h"
 
 class AnimatedTexture;
@@ -167,8 +168,12 @@ public:
     void addAnimatedTexture(AnimatedTexture* a);
     // Advanced whenever anything the draw list draws may have changed: a
     // slot added or removed, a slot given another texture, any texture
-    // changed, an animated texture added or removed.
-    uint64_t drawnRevision() const { return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange()}); }
+    // changed, an animated texture added, removed, moved or put in another
+    // layer.
+    uint64_t drawnRevision() const
+    {
+        return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange(), AnimatedTexture::lastChange()});
+    }
     std::map<int32_t, std::string> bitmapNameMap() const;
     void clearAll();
 

@@ -186,7 +186,19 @@ TEST_F(EditorRevisionsTest, EveryChangeThroughItsOwnerShowsOnTheNextFrame)
         {"an animated texture selected", KEY_3, [] {},
          [&] { aniTextures->setSelectedId(aniTextures->aniTextures.begin()->first); }},
         {"the animated-texture mode entered again", KEY_3,
-         [&] { aniTextures->aniTextures.begin()->second->x += 40; }, [&] { aniTextures->enter(); }},
+         [&] {
+             // Added to the Scene behind the mode: its outline shows only
+             // once the mode looks at the list again.
+             Texture* t = textureLikeTheFirst(0, 0);
+             ASSERT_NE(t, nullptr);
+             AnimatedTexture* a = new AnimatedTexture();
+             a->addFrame(t, 10);
+             a->id = 900;
+             a->setPosition(420, 260);
+             a->applyPosition();
+             Scene::instance()->addAnimatedTexture(a);
+         },
+         [&] { aniTextures->enter(); }},
         // What the Scene owns.
         {"the palette", KEY_1, [] {}, [] { Scene::instance()->setPalette(default_palette); }},
         {"a texture moved", KEY_1, [] {},

@@ -40,9 +40,14 @@
 //    | KeptStill: the title's words | "Pell and the" and the title picture   | lookRevision                              |
 //    | DialogueText                 | the dialogue box's text bitmap         | the box's shown_ (its Tracked fields:     |
 //    |                              |                                        | page, typing step, scroll), lookRevision  |
-//    | LevelEditor, kept frame      | in the editing modes, the scenery with | see editor/level_editor.h                 |
-//    | and overlays, RecordedTexts  | the grid, sprite-box and cell-kind     |                                           |
-//    |                              | overlays, the mode's still drawing     |                                           |
+//    | LevelEditor, overlays        | the grid, sprite-box and cell-kind     | the editor's revision (its view toggles), |
+//    |                              | overlays                               | lookRevision, the sprites' placements and |
+//    |                              |                                        | list, the grid's cells                    |
+//    | LevelEditor, kept frame      | in the editing modes, the scenery with | the overlays' revisions, drawnRevision,   |
+//    |                              | the overlays and the mode's still      | the mode's stillRevision (selection,      |
+//    |                              | drawing                                | layer, add mode, its copy of the list)    |
+//    | RecordedTexts                | a mode's titles, status lines, lists   | the texts recorded this frame differ from |
+//    |                              |                                        | those kept, or the font                   |
 //
 //    The Scene's lookRevision moves on with the datafile, the palette with
 //    its colour table, and the font; drawnRevision with anything the draw

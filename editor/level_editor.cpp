@@ -8,7 +8,7 @@
 
 #include "editor/area_records.h"
 #include "ipc/form_names.h"
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "platform/allegro_system.h"
 #include "runtime/core/types.h"
 #include "runtime/core/input.h"

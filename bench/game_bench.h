@@ -132,9 +132,9 @@ inline bool loadForEditor(Game& game, AreaPrompt& prompt, const std::string& nam
         return false;
     game.setState(GameState::EDITOR);
     runOneTick(game);
-    editor->showGrid = true;
-    editor->showSpriteBoxes = true;
-    editor->showCollision = true;
+    editor->setShowGrid(true);
+    editor->setShowSpriteBoxes(true);
+    editor->setShowCollision(true);
     return game.state == GameState::EDITOR;
 }
 

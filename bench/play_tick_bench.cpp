@@ -151,7 +151,9 @@ void BM_EditorMode(benchmark::State& state, std::string area, int modeKey, int s
         runOneTick();
     }
     if (LevelEditor* editor = LevelEditor::instance()) {
-        editor->showGrid = editor->showSpriteBoxes = editor->showCollision = true;
+        editor->setShowGrid(true);
+        editor->setShowSpriteBoxes(true);
+        editor->setShowCollision(true);
     }
     for (int i = 0; i < 3; ++i)
         runOneTick();

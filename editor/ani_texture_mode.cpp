@@ -107,7 +107,7 @@ void AniTextureMode::destroy()
 AniTextureMode::AniTextureMode()
     : selectedId(-1), baseX(-1), baseY(-1), layer(DEFAULT_LAYER), selected(nullptr), dragX(-1), dragY(-1)
 {
-    addMode = false;
+    setAddMode(false);
 }
 
 AniTextureMode::~AniTextureMode()
@@ -122,16 +122,17 @@ bool AniTextureMode::enter()
         aniTextures = scene->animatedTextureMap();
     else
         aniTextures.clear();
+    stillChanged();
     return true;
 }
 
 void AniTextureMode::reset()
 {
-    addMode = false;
-    selectedId = -1;
+    setAddMode(false);
+    setSelectedId(-1);
     baseX = -1;
     baseY = -1;
-    layer = DEFAULT_LAYER;
+    setLayer(DEFAULT_LAYER);
     selected = nullptr;
 }
 
@@ -150,16 +151,16 @@ AnimatedTexture* AniTextureMode::aniTextureAt(int32_t x, int32_t y) const
 void AniTextureMode::select(AnimatedTexture* a)
 {
     selected = a;
-    selectedId = a->id;
+    setSelectedId(a->id);
     baseX = a->x;
     baseY = a->y;
-    layer = a->layer;
+    setLayer(a->layer);
 }
 
 void AniTextureMode::deselect()
 {
     selected = nullptr;
-    selectedId = -1;
+    setSelectedId(-1);
     baseX = -1;
     baseY = -1;
 }
@@ -170,14 +171,14 @@ void AniTextureMode::changeLayer()
     // A layer taken from a selection may lie outside 0..100: K and L bring it
     // back within the range.
     if (repeating(in, KEY_K)) {
-        layer = layer > MIN_LAYER ? layer - 1 : MIN_LAYER;
+        setLayer(layer > MIN_LAYER ? layer - 1 : MIN_LAYER);
         if (selected)
-            selected->layer = layer;
+            selected->setLayer(layer);
     }
     if (repeating(in, KEY_L)) {
-        layer = layer < MAX_LAYER ? layer + 1 : MAX_LAYER;
+        setLayer(layer < MAX_LAYER ? layer + 1 : MAX_LAYER);
         if (selected)
-            selected->layer = layer;
+            selected->setLayer(layer);
     }
 }
 
@@ -224,8 +225,11 @@ void AniTextureMode::updateView()
         if (selected) {
             baseX = movedBy(baseX, dx);
             baseY = movedBy(baseY, dy);
-            selected->x = baseX;
-            selected->y = baseY;
+            selected->setX(baseX);
+            selected->setY(baseY);
+            // Its frame moves now, in the tick, not when a frame is drawn
+            // (the kept frame is not drawn again unless a revision moves on).
+            selected->applyPosition();
         }
     }
 
@@ -262,20 +266,22 @@ void AniTextureMode::updateView()
 void AniTextureMode::updateAdd()
 {
     if (!selected) {
-        addMode = false;
+        setAddMode(false);
         return;
     }
     const Mouse* mouse = Mouse::instance();
     const int32_t mx = mouse ? mouse->x : 0;
     const int32_t my = mouse ? mouse->y : 0;
 
-    selected->x = mx;
-    selected->y = my;
+    selected->setX(mx);
+    selected->setY(my);
+    // Its frame follows the mouse now, in the tick.
+    selected->applyPosition();
 
     if (mouse && mouse->leftHeld == 1) {
         baseX = mx;
         baseY = my;
-        addMode = false;
+        setAddMode(false);
         enter();
         dragX = -1;
         dragY = -1;
@@ -311,20 +317,20 @@ void AniTextureMode::loadFromFile()
 
     selected = a;
     a->id = scene->nextFreeAnimatedTextureId();
-    a->layer = layer;
+    a->setLayer(layer);
     a->fileName = name;
 
     a->update();
     const Mouse* mouse = Mouse::instance();
-    a->x = mouse ? mouse->x : 0;
-    a->y = mouse ? mouse->y : 0;
+    a->setX(mouse ? mouse->x : 0);
+    a->setY(mouse ? mouse->y : 0);
     scene->addAnimatedTexture(a);
 
     enter();
     baseX = -1;
     baseY = -1;
-    selectedId = a->id;
-    addMode = true;
+    setSelectedId(a->id);
+    setAddMode(true);
 }
 
 void AniTextureMode::drawStill(BITMAP* bmp)
@@ -375,7 +381,7 @@ void AniTextureMode::drawMoving(BITMAP* bmp)
             texts_.box(screenCoord(x - 2), screenCoord(y - 2), screenCoord(x + 2), screenCoord(y + 2), white);
         }
     } else {
-        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer);
+        texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white, "ID: ???  LAYER: %d", layer.get());
     }
     texts_.drawOn(bmp, textLayer_);
 }

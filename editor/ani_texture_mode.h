@@ -44,16 +44,28 @@ public:
     int32_t drawLayerLimit() const;
 
     // Fields after the base's `addMode`.
-    int32_t selectedId;
+    // What drawStill and drawLayerLimit read is changed through the setters
+    // and enter, which advance the mode's still revision.
+    ReadOnly<int32_t, AniTextureMode> selectedId;
     int32_t baseX;
     int32_t baseY;
-    int32_t layer;
+    ReadOnly<int32_t, AniTextureMode> layer;
+    void setSelectedId(int32_t id) { change(selectedId, id); }
+    void setLayer(int32_t l) { change(layer, l); }
     std::map<int32_t, AnimatedTexture*> aniTextures;
     AnimatedTexture* selected;
     int32_t dragX;
     int32_t dragY;
 
 private:
+    template <class T>
+    void change(ReadOnly<T, AniTextureMode>& field, const T& value)
+    {
+        if (field.get() == value)
+            return;
+        field = value;
+        stillChanged();
+    }
     void updateView();
     void updateAdd();
     void select(AnimatedTexture* a);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ipc/ipc_packet.h"
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
 
 struct BITMAP;
 
@@ -21,7 +23,18 @@ class EditorMode {
 public:
     // True while the mode places a new object, false while it views and
     // selects existing ones; each mode's reset sets it to false.
-    bool addMode = false;
+    ReadOnly<bool, EditorMode> addMode{false};
+    void setAddMode(bool on)
+    {
+        if (on == addMode)
+            return;
+        addMode = on;
+        shown_.advance();
+    }
+    // Advanced whenever what drawStill draws from the mode's own state, or
+    // the layer the editor's frame is drawn up to, may have changed. Each
+    // mode holds what drawStill reads behind methods that advance it.
+    uint64_t stillRevision() const { return shown_.value(); }
 
     // (Re)reads what the mode works on from the current world. The editor
     // ignores the result.
@@ -45,10 +58,15 @@ public:
     virtual void reset() {}
 
 protected:
+    void stillChanged() { shown_.advance(); }
+
     EditorMode() = default;
     ~EditorMode() = default;
     EditorMode(const EditorMode&) = default;
     EditorMode& operator=(const EditorMode&) = default;
+
+private:
+    Revision shown_;
 };
 
 // The forms of Propdesk as the editor uses them. Each call blocks until the

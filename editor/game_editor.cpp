@@ -36,40 +36,6 @@ bool pressed(int k)
     return input && input->wasPressed(k);
 }
 
-// Whether the designer did anything this tick that can change the area: a
-// key or button down, the wheel turned, or the mouse moved while a mode
-// places something that follows it. Otherwise the mouse only moves its
-// cursor, which is drawn anew on every frame.
-bool designerActs()
-{
-    if (Input* input = Input::instance())
-        for (bool down : input->down)
-            if (down)
-                return true;
-    Mouse* mouse = Mouse::instance();
-    if (!mouse)
-        return false;
-    if (mouse->left || mouse->right || mouse->wheel != mouse->prevWheel)
-        return true;
-    const LevelEditor* editor = LevelEditor::instance();
-    return (mouse->x != mouse->prevX || mouse->y != mouse->prevY) && editor && editor->placing();
-}
-
-// After an editor tick: every change the designer makes to the scenery comes
-// from something the designer did on this tick or the one before (a release
-// acts on the tick after the press), and only then are the Scene and the
-// editor told that their still scenery and kept frame must be drawn again.
-// Propdesk's forms answer within the tick of the key that opened them.
-void tellSceneryAfterEditing()
-{
-    static bool actedBefore = false;
-    const bool acts = designerActs();
-    if (acts || actedBefore)
-        if (LevelEditor* editor = LevelEditor::instance())
-            editor->frameChanged();
-    actedBefore = acts;
-}
-
 // The editor's version of resetting the world: no fade, and the dialogue
 // panel emptied as well.
 void resetWorldForEditor(Game& game)
@@ -141,8 +107,8 @@ void drawEditor(Game& game)
     if (!scene)
         return;
     LevelEditor* editor = LevelEditor::instance();
-    // The editor moves nothing between its frames but what the designer
-    // edits (and tells the Scene and the editor of, see updateEditor).
+    // The editor's kept frame learns of every change from the revisions of
+    // what it reads.
     framecheck::checkedFrame([scene, editor] {
         if (editor)
             editor->drawFrame();
@@ -173,7 +139,6 @@ bool updateEditorStart(Game& game)
 
     if (editor) {
         editor->update();
-        tellSceneryAfterEditing();
         if (editor->mode != EditorModeId::WELCOME)
             game.setState(GameState::EDITOR);
     }
@@ -198,7 +163,6 @@ bool updateEditor(Game& game)
 
     if (editor) {
         editor->update();
-        tellSceneryAfterEditing();
         if (editor->mode == EditorModeId::CLOSE_REQUESTED) {
             editor->exit();
             game.quit = true;

@@ -8,7 +8,7 @@
 
 #include "editor/area_records.h"
 #include "ipc/form_names.h"
-#include "editor/packet_client.h"
+#include "editor/propdesk_client.h"
 #include "platform/allegro_system.h"
 #include "runtime/core/types.h"
 #include "runtime/core/input.h"
@@ -330,14 +330,13 @@ bool LevelEditor::enter()
 {
     if (active)
         return active;
-    mode = EditorModeId::WELCOME;
+    setMode(EditorModeId::WELCOME);
     fileName = "101.lvl";
-    message = "";
     askingToLeave = false;
     incompleteFile.clear();
-    showGrid = false;
-    showSpriteBoxes = true;
-    showCollision = true;
+    setShowGrid(false);
+    setShowSpriteBoxes(true);
+    setShowCollision(true);
     if (Mouse* mouse = Mouse::instance())
         mouse->install();
     // X11 keeps the timer running anyway and may refuse; that is harmless.
@@ -349,9 +348,8 @@ bool LevelEditor::enter()
 void LevelEditor::exit()
 {
     if (active) {
-        mode = EditorModeId::INACTIVE;
+        setMode(EditorModeId::INACTIVE);
         fileName = "101.lvl";
-        message = "";
         askingToLeave = false;
         if (Mouse* mouse = Mouse::instance())
             mouse->remove();
@@ -391,11 +389,35 @@ void LevelEditor::update()
         updateEditingKeys();
 
     if (pressed(KEY_G))
-        showGrid = !showGrid;
+        setShowGrid(!showGrid);
     if (pressed(KEY_A))
-        showCollision = !showCollision;
+        setShowCollision(!showCollision);
     if (pressed(KEY_S))
-        showSpriteBoxes = !showSpriteBoxes;
+        setShowSpriteBoxes(!showSpriteBoxes);
+}
+
+void LevelEditor::setShowGrid(bool on)
+{
+    if (on == showGrid)
+        return;
+    showGrid = on;
+    view_.advance();
+}
+
+void LevelEditor::setShowSpriteBoxes(bool on)
+{
+    if (on == showSpriteBoxes)
+        return;
+    showSpriteBoxes = on;
+    view_.advance();
+}
+
+void LevelEditor::setShowCollision(bool on)
+{
+    if (on == showCollision)
+        return;
+    showCollision = on;
+    view_.advance();
 }
 
 void LevelEditor::updateEditingKeys()
@@ -408,17 +430,21 @@ void LevelEditor::updateEditingKeys()
         saveArea();
     if (pressed(KEY_1)) {
         startMode(EditorModeId::SPRITES);
-        showGrid = false;
-        showSpriteBoxes = true;
-        showCollision = true;
+        setShowGrid(false);
+        setShowSpriteBoxes(true);
+        setShowCollision(true);
     }
     if (pressed(KEY_2)) {
         startMode(EditorModeId::TEXTURES);
-        showGrid = showSpriteBoxes = showCollision = false;
+        setShowGrid(false);
+        setShowSpriteBoxes(false);
+        setShowCollision(false);
     }
     if (pressed(KEY_3)) {
         startMode(EditorModeId::ANI_TEXTURES);
-        showGrid = showSpriteBoxes = showCollision = false;
+        setShowGrid(false);
+        setShowSpriteBoxes(false);
+        setShowCollision(false);
     }
     if (pressed(KEY_4))
         editFlagsExchange(fileName);
@@ -453,13 +479,14 @@ void LevelEditor::startMode(EditorModeId m)
 
 void LevelEditor::setMode(EditorModeId m)
 {
-    mode = m;
     message.clear();
+    // No revision of the editor's own: the kept frame holds the mode's still
+    // revision, which is the mode's alone, so another mode is another key.
+    mode = m;
 }
 
 bool LevelEditor::resetModes()
 {
-    frameChanged();
     resetThenEnter(spriteMode());
     resetThenEnter(textureMode());
     resetThenEnter(aniTextureMode());
@@ -661,13 +688,17 @@ void LevelEditor::drawFrame()
     if (!scene)
         return;
     const int32_t limit = drawLayerLimit();
-    // While the designer acts the frame may change on every tick: it is kept
-    // again once the ticks that tell are over.
-    const bool told = frameVersion_ != drawnVersion_;
-    drawnVersion_ = frameVersion_;
+    // A frame whose revisions moved on since the last frame is drawn as it
+    // stands: while something changes on every frame (a piece following the
+    // mouse), keeping would only cost. It is kept on the first frame that
+    // finds them as the last one did.
+    stillRevisions(stillKey_);
+    const bool settled = stillKey_ == lastStillKey_;
+    lastStillKey_.swap(stillKey_);
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
-    if (!isEditing(mode) || !back || !KeptLayer::keeps(back) || told) {
+    if (!isEditing(mode) || !back || !KeptLayer::keeps(back) || !settled) {
+        unsettledFrames_ += isEditing(mode) && !settled;
         if (clearOwed)
             scene->clearBackBuffer();
         scene->draw(limit, true);
@@ -675,11 +706,10 @@ void LevelEditor::drawFrame()
         return;
     }
     // Between the designer's edits nothing of the scenery or the overlays
-    // moves: one copy of both, made again when told (over the owed clear, the
-    // copy stands in for it).
-    makeStillKey(limit);
+    // moves: one copy of both, made again when a revision of what they read
+    // has moved on (over the owed clear, the copy stands in for it).
     stillLayer_.draw(
-        back, stillKey_,
+        back, lastStillKey_,
         [this, scene, limit](BITMAP* target) {
             scene->drawOn(target, limit, true);
             drawKeptOverlays(target);
@@ -692,26 +722,14 @@ void LevelEditor::drawFrame()
     drawMessageLine(back);
 }
 
-void LevelEditor::makeStillKey(int32_t limit)
+void LevelEditor::stillRevisions(std::vector<int32_t>& key) const
 {
-    std::vector<int32_t>& key = stillKey_;
-    key.clear();
+    overlayRevisions(key);
     const Scene* scene = Scene::instance();
-    pushKey64(key, static_cast<int64_t>(frameVersion_));
-    key.push_back(limit);
-    key.push_back(static_cast<int32_t>(mode));
-    key.push_back(showGrid);
-    key.push_back(showSpriteBoxes);
-    key.push_back(showCollision);
-    key.push_back(static_cast<int32_t>(scene->datafileGeneration()));
-    pushKey(key, scene->palette);
-    key.insert(key.end(), std::begin(scene->colours), std::end(scene->colours));
-    pushKey(key, font);
-    pushKey(key, scene->font);
-    key.push_back(static_cast<int32_t>(scene->drawList.size()));
-    key.push_back(static_cast<int32_t>(scene->animatedTextures.size()));
-    key.push_back(scene->rainOn);
-    pushKey(key, scene->rain);
+    pushKey64(key, static_cast<int64_t>(scene->drawnRevision()));
+    // The layer limit and the mode's outlines and selection.
+    const EditorMode* m = modeFor(mode);
+    pushKey64(key, m ? static_cast<int64_t>(m->stillRevision()) : 0);
 }
 
 void LevelEditor::drawOverlays()
@@ -727,7 +745,7 @@ void LevelEditor::drawOverlays()
 void LevelEditor::drawKeptOverlays(BITMAP* target)
 {
     if (KeptLayer::keeps(target)) {
-        makeOverlayKey();
+        overlayRevisions(overlayKey_);
         overlayLayer_.draw(target, overlayKey_, [this](BITMAP* t) { paintOverlays(t); });
     } else {
         paintOverlays(target);
@@ -803,56 +821,15 @@ void LevelEditor::paintOverlays(BITMAP* target) const
     }
 }
 
-void LevelEditor::makeOverlayKey()
+void LevelEditor::overlayRevisions(std::vector<int32_t>& key) const
 {
-    std::vector<int32_t>& key = overlayKey_;
     key.clear();
     const Scene* scene = Scene::instance();
-    key.push_back(showGrid);
-    key.push_back(showSpriteBoxes);
-    key.push_back(showCollision);
-    if (showGrid)
-        key.push_back(scene->colour(0));
-    if (showSpriteBoxes) {
-        key.push_back(scene->colour(7));
-        // The boxes follow from the listed sprites in their order (the id map
-        // of equal ids keeps the later) and the hero.
-        const SpriteManager* manager = SpriteManager::instance();
-        key.push_back(manager ? static_cast<int32_t>(manager->sprites.size()) : -1);
-        const auto add = [&key](const Sprite* s) {
-            key.push_back(s->id);
-            key.push_back(s->startCol);
-            key.push_back(s->startRow);
-            key.push_back(s->width);
-            key.push_back(s->height);
-        };
-        if (manager)
-            for (const Sprite* s : manager->sprites)
-                add(s);
-        const Hero* hero = Hero::instance();
-        key.push_back(hero != nullptr);
-        if (hero)
-            add(hero);
-    }
-    if (showCollision) {
-        for (int i : {3, 4, 10, 5})
-            key.push_back(scene->colour(i));
-        pushKey(key, font);
-        const AreaGrid* grid = AreaGrid::instance();
-        key.push_back(grid != nullptr);
-        if (grid) {
-            // What each cell shows (nothing, or one of the four kinds), four
-            // cells to a word in the cells' own order.
-            for (int i = 0; i < GRID_CELL_COUNT; i += 4) {
-                uint32_t word = 0;
-                for (int j = 0; j < 4 && i + j < GRID_CELL_COUNT; ++j) {
-                    const int index = cellColourIndex(static_cast<int>(grid->stored[i + j].type));
-                    word |= static_cast<uint32_t>(index + 1) << (8 * j);
-                }
-                key.push_back(static_cast<int32_t>(word));
-            }
-        }
-    }
+    const SpriteManager* sprites = SpriteManager::instance();
+    const AreaGrid* grid = AreaGrid::instance();
+    for (const uint64_t r : {view_.value(), scene->lookRevision(), Sprite::placementRevision(),
+                             sprites ? sprites->listRevision() : 0, grid ? grid->cellsRevision() : 0})
+        pushKey64(key, static_cast<int64_t>(r));
 }
 
 void LevelEditor::drawWelcome()

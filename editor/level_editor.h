@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "editor/editor_mode.h"
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
 #include "runtime/scene/kept_layer.h"
 
 // What the editor shows and which keys it takes.
@@ -45,7 +47,8 @@ public:
     LevelEditor& operator=(const LevelEditor&) = delete;
 
     bool active;
-    EditorModeId mode;
+    // What the editor shows (changed through setMode, enter and exit).
+    ReadOnly<EditorModeId, LevelEditor> mode;
     // The message line: the last error of an area operation, or why a form
     // could not be had. Drawn under the welcome screen's menu, and in the
     // editing modes at the foot of the grid (MESSAGE_LINE_Y).
@@ -61,9 +64,15 @@ public:
     void* saveContext;
     NewAreaCallback newAreaCallback;
     void* newAreaContext;
-    bool showGrid;
-    bool showSpriteBoxes;
-    bool showCollision;
+    // The three overlays, each shown or not (changed through the setters).
+    ReadOnly<bool, LevelEditor> showGrid;
+    ReadOnly<bool, LevelEditor> showSpriteBoxes;
+    ReadOnly<bool, LevelEditor> showCollision;
+    void setShowGrid(bool on);
+    void setShowSpriteBoxes(bool on);
+    void setShowCollision(bool on);
+    // Advanced whenever an overlay's switch changes.
+    uint64_t viewRevision() const { return view_.value(); }
     // The area file last opened when it did not read to its end (an
     // unreadable word stopped the reader), else empty. The open-area
     // operation sets it; a save over that file asks first.
@@ -80,15 +89,11 @@ public:
     void draw();
     // The editor's whole frame on the Scene's back buffer: the scenery up to
     // drawLayerLimit, then what draw adds. In the editing modes the scenery
-    // with the overlays is kept and copied until frameChanged is called or
-    // the mode, view toggles, layer limit, colours, font or datafile change.
+    // with the overlays and the mode's still part is kept and copied for as
+    // long as the revisions of everything it reads stay the same: the
+    // Scene's drawn and look revisions, the editor's view, the mode's still
+    // revision, the sprites' and the grid's.
     void drawFrame();
-    // Something the editing modes' kept frame shows may have changed: the
-    // designer acted on this tick (or the one before), or the modes were
-    // entered again. The next frame is drawn as it stands, and kept again on
-    // the first frame after the ticks that told (while the designer acts,
-    // keeping would only cost).
-    void frameChanged() { ++frameVersion_; }
     // True while an editing mode places something new, which then follows
     // the mouse: the only time the mouse moves anything of the area without a
     // button held.
@@ -98,6 +103,9 @@ public:
     // How many times the kept scenery with its overlays has been drawn anew
     // (for tests).
     uint64_t stillFrameBuilds() const { return stillLayer_.builds(); }
+    // How many frames of the editing modes have been drawn whole, not through
+    // the kept frame, because what it reads had just changed (for tests).
+    uint64_t unsettledFrames() const { return unsettledFrames_; }
     // The highest draw layer the editor's frame shows (-1: all).
     int32_t drawLayerLimit() const;
     // Switches the mode and clears the message.
@@ -145,31 +153,32 @@ private:
     void drawKeptOverlays(BITMAP* target);
     // The mode's own drawing and the message line.
     void drawModeAndMessage(BITMAP* back);
-    // Everything the kept frame reads but what frameChanged tells, into
-    // stillKey_.
-    void makeStillKey(int32_t limit);
     // The grid, the sprite boxes, the cell kinds and their legend as the
     // show flags ask, on target.
     void paintOverlays(BITMAP* target) const;
-    // Everything paintOverlays reads, into overlayKey_.
-    void makeOverlayKey();
+    // The revisions of the owners of what paintOverlays reads, into key.
+    void overlayRevisions(std::vector<int32_t>& key) const;
+    // Those and the revisions of what else the kept frame reads, into key.
+    void stillRevisions(std::vector<int32_t>& key) const;
     void drawWelcome();
     void drawMessageLine(BITMAP* back) const;
     // The editor's own leave question: true while it is asked (this tick's
     // keys are its answer).
     bool updateLeaveQuestion();
 
-    // The overlays below the mode's own drawing, kept while their inputs stay
-    // the same.
+    // Advanced by every change of the mode and the overlays' switches.
+    Revision view_;
+    // The overlays below the mode's own drawing, kept while the revisions of
+    // what they read stay the same.
     KeptLayer overlayLayer_;
     std::vector<int32_t> overlayKey_;
-    // The scenery with the overlays over it, kept while nothing tells of a
-    // change (frameVersion_) and stillKey_ reads the same.
+    // The scenery with the overlays and the mode's still part over it, kept
+    // likewise.
     KeptLayer stillLayer_;
     std::vector<int32_t> stillKey_;
-    uint64_t frameVersion_ = 0;
-    // frameVersion_ as the last frame found it.
-    uint64_t drawnVersion_ = 0;
+    // The revisions the last frame found.
+    std::vector<int32_t> lastStillKey_;
+    uint64_t unsettledFrames_ = 0;
 
     static LevelEditor* instance_;
 };

@@ -152,7 +152,6 @@ void SpriteMode::destroy()
 SpriteMode::SpriteMode()
     : cursorColumn(-1), cursorRow(-1), selectedId(-1), dragColumn(-1), dragRow(-1), addRecord{}
 {
-    addMode = false;
     initSpriteRecord(addRecord);
 }
 
@@ -176,16 +175,16 @@ bool SpriteMode::enter()
 
 void SpriteMode::reset()
 {
-    addMode = false;
-    cursorColumn = cursorRow = -1;
-    selectedId = -1;
+    setAddMode(false);
+    setCursor(-1, -1);
+    setSelectedId(-1);
     dragColumn = dragRow = -1;
 }
 
 void SpriteMode::clearSelection()
 {
-    cursorColumn = cursorRow = -1;
-    selectedId = -1;
+    setCursor(-1, -1);
+    setSelectedId(-1);
 }
 
 Sprite* SpriteMode::selectedSprite() const
@@ -220,10 +219,11 @@ void SpriteMode::update()
     const bool rightClick = mouse && mouse->rightHeld == 1;
 
     if (pressed(KEY_SPACE)) {
-        addMode = !addMode;
+        setAddMode(!addMode);
         clearSelection();
         dragColumn = dragRow = -1;
         addRecord = freshRecord(addRecord, true);
+        addRecordChanged();
     }
 
     if (addMode)
@@ -249,15 +249,16 @@ void SpriteMode::updateAdd(int32_t mouseColumn, int32_t mouseRow, bool leftClick
         record.typeSelectable = 1;
         if (editSpriteKeepingIdsUnique(record, nullptr, true)) {
             addRecord = record;
+            addRecordChanged();
             if (addRecord.x != -1 && addRecord.y != -1) {
-                cursorColumn = addRecord.x;
-                cursorRow = addRecord.y;
+                setCursor(addRecord.x, addRecord.y);
             }
         }
     }
     if (leftClick) {
         addRecord.x = atMost(mouseColumn, LAST_START_COLUMN);
         addRecord.y = atMost(mouseRow, LAST_START_ROW);
+        addRecordChanged();
     }
     if (pressed(KEY_ENTER))
         placeSprite();
@@ -275,9 +276,8 @@ void SpriteMode::selectNext()
     Sprite* s = it->second;
     if (!s)
         return;
-    cursorColumn = s->startCol;
-    cursorRow = s->startRow;
-    selectedId = s->id;
+    setCursor(s->startCol, s->startRow);
+    setSelectedId(s->id);
 }
 
 void SpriteMode::deleteSelected()
@@ -289,6 +289,7 @@ void SpriteMode::deleteSelected()
     enter();
     clearSelection();
     addRecord = freshRecord(addRecord, true);
+    addRecordChanged();
     pairSpringsAsSaved();
 }
 
@@ -303,9 +304,8 @@ void SpriteMode::editSelected()
     if (!editSpriteKeepingIdsUnique(record, s, false))
         return;
     applySpriteRecord(*s, record);
-    cursorColumn = s->startCol;
-    cursorRow = s->startRow;
-    selectedId = s->id;
+    setCursor(s->startCol, s->startRow);
+    setSelectedId(s->id);
 }
 
 void SpriteMode::updateView(int32_t mouseColumn, int32_t mouseRow, bool leftClick, bool leftDown)
@@ -321,9 +321,8 @@ void SpriteMode::updateView(int32_t mouseColumn, int32_t mouseRow, bool leftClic
 
     if (leftClick) {
         if (Sprite* s = spriteAt(mouseColumn, mouseRow)) {
-            cursorColumn = s->startCol;
-            cursorRow = s->startRow;
-            selectedId = s->id;
+            setCursor(s->startCol, s->startRow);
+            setSelectedId(s->id);
         }
     }
 
@@ -349,10 +348,8 @@ void SpriteMode::updateView(int32_t mouseColumn, int32_t mouseRow, bool leftClic
             int64_t c = int64_t{cursorColumn} + dx, r = int64_t{cursorRow} + dy;
             c = c > LAST_START_COLUMN ? LAST_START_COLUMN : (c < 0 ? 0 : c);
             r = r > LAST_START_ROW ? LAST_START_ROW : (r < 0 ? 0 : r);
-            cursorColumn = static_cast<int32_t>(c);
-            cursorRow = static_cast<int32_t>(r);
-            s->startCol = cursorColumn;
-            s->startRow = cursorRow;
+            setCursor(static_cast<int32_t>(c), static_cast<int32_t>(r));
+            s->setStart(cursorColumn, cursorRow);
             s->loadGraphics();
             s->syncAnimation();
         }
@@ -389,6 +386,7 @@ void SpriteMode::placeSprite()
     enter();
     clearSelection();
     addRecord = freshRecord(addRecord, false);
+    addRecordChanged();
 }
 
 void SpriteMode::drawStill(BITMAP* bmp)

@@ -50,16 +50,35 @@ public:
     // hold the cell; null if none.
     Sprite* spriteAt(int32_t column, int32_t row) const;
 
-    // Fields after the base's `addMode`.
-    int32_t cursorColumn;   // cell of the selection box in view mode; -1 none
-    int32_t cursorRow;
-    int32_t selectedId;     // id of the selected sprite; -1 none
+    // Fields after the base's `addMode`. What drawStill reads is changed
+    // through the setters, which advance the mode's still revision.
+    ReadOnly<int32_t, SpriteMode> cursorColumn; // cell of the selection box in view mode; -1 none
+    ReadOnly<int32_t, SpriteMode> cursorRow;
+    ReadOnly<int32_t, SpriteMode> selectedId;   // id of the selected sprite; -1 none
     int32_t dragColumn;     // mouse cell at the last drag step; -1 no drag
     int32_t dragRow;
     std::map<int32_t, Sprite*> sprites; // not owned
+    // The sprite add mode builds. Its start cell is where drawStill shows
+    // the selection box in add mode: whatever changes the record calls
+    // addRecordChanged.
     ipc::SpriteRecord addRecord;
+    void addRecordChanged() { stillChanged(); }
+    void setSelectedId(int32_t id) { change(selectedId, id); }
+    void setCursor(int32_t column, int32_t row)
+    {
+        change(cursorColumn, column);
+        change(cursorRow, row);
+    }
 
 private:
+    template <class T>
+    void change(ReadOnly<T, SpriteMode>& field, const T& value)
+    {
+        if (field.get() == value)
+            return;
+        field = value;
+        stillChanged();
+    }
     void updateAdd(int32_t mouseColumn, int32_t mouseRow, bool leftClick);
     void updateView(int32_t mouseColumn, int32_t mouseRow, bool leftClick, bool leftDown);
     void selectNext();

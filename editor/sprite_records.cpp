@@ -65,8 +65,7 @@ void applyTypeFields(Sprite& sprite, const SpriteRecord& r)
         break;
     case SpriteType::TILTBLOCK:
     case SpriteType::ORBATILT:
-        sprite.width = sizeWithin(r.destXOrWidth, GRID_COLUMNS);
-        sprite.height = sizeWithin(r.destYOrHeight, GRID_ROWS);
+        sprite.setSize(sizeWithin(r.destXOrWidth, GRID_COLUMNS), sizeWithin(r.destYOrHeight, GRID_ROWS));
         break;
     case SpriteType::SWITCHBLOCK:
         if (SwitchBlock* b = dynamic_cast<SwitchBlock*>(&sprite)) {
@@ -117,9 +116,8 @@ std::int32_t startCellWithin(std::int32_t v, std::int32_t cells) { return v < -1
 // The common fields of every sprite, the graphics name given apart.
 void applyCommonFields(Sprite& sprite, const SpriteRecord& r, const std::string& graphicsName)
 {
-    sprite.id = r.id;
-    sprite.startCol = startCellWithin(r.x, GRID_COLUMNS);
-    sprite.startRow = startCellWithin(r.y, GRID_ROWS);
+    sprite.setId(r.id);
+    sprite.setStart(startCellWithin(r.x, GRID_COLUMNS), startCellWithin(r.y, GRID_ROWS));
     if (sprite.type != SpriteType::HERO)
         sprite.direction = directionOf(r.direction);
     sprite.graphicsName = graphicsName;

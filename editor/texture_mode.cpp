@@ -211,7 +211,6 @@ TextureMode::TextureMode()
       buildTexture(nullptr), currentPiece(nullptr), dragModifier(-1), dragX(-1), dragY(-1),
       shownBitmapIndex(0), bitmapListCountdown(0), showOverlay(true)
 {
-    addMode = false;
     if (Scene* s = scene())
         s->addTexture(drawSlot);
 }
@@ -246,6 +245,7 @@ bool TextureMode::enter()
 {
     Scene* s = scene();
     textures = s ? s->textureMap() : std::map<int32_t, Texture*>();
+    stillChanged();
     bitmapNames = s ? s->bitmapNameMap() : std::map<int32_t, std::string>();
     currentBitmapIndex = bitmapNames.empty() ? 0 : bitmapNames.begin()->first;
     shownBitmapIndex = currentBitmapIndex;
@@ -253,7 +253,7 @@ bool TextureMode::enter()
         drawSlot = new DrawSlot();
     drawSlot->show(nullptr);
     dropBuildTexture();
-    showOverlay = true;
+    setShowOverlay(true);
     if (s)
         s->addTexture(drawSlot);
     return true;
@@ -261,13 +261,13 @@ bool TextureMode::enter()
 
 void TextureMode::reset()
 {
-    selectedId = -1;
+    setSelectedId(-1);
     baseX = baseY = -1;
-    addMode = false;
+    setAddMode(false);
     pieceAttached = false;
-    showOverlay = true;
+    setShowOverlay(true);
     currentPieceIndex = 0;
-    layer = 5;
+    setLayer(5);
     if (drawSlot)
         drawSlot->show(nullptr);
     dropBuildTexture();
@@ -286,22 +286,59 @@ void TextureMode::update()
 {
     if (pressed(KEY_SPACE)) {
         pieceAttached = false;
-        addMode = !addMode;
-        selectedId = -1;
+        setAddMode(!addMode);
+        setSelectedId(-1);
         currentPieceIndex = 0;
         baseX = baseY = -1;
-        layer = 5;
+        setLayer(5);
         dragModifier = dragX = dragY = -1;
         if (drawSlot)
             drawSlot->show(nullptr);
         dropBuildTexture();
     }
     if (pressed(KEY_D))
-        showOverlay = !showOverlay;
+        setShowOverlay(!showOverlay);
     if (addMode)
         updateAdd();
     else
         updateView();
+    settleShownState();
+}
+
+void TextureMode::settleShownState()
+{
+    const Texture* shown = shownTexture();
+    if (!shown) {
+        shownCopy_.reset();
+        shownCopyOf_ = nullptr;
+    } else if (!shownCopyCurrent(shown)) {
+        shownCopy_.reset(resolvedCopy(*shown));
+        shownCopyOf_ = shown;
+        shownCopyRevision_ = shown->revision();
+        const Scene* s = scene();
+        shownCopyLook_ = s ? s->lookRevision() : 0;
+    }
+    // What the overlay shows is settled once a tick, here, so that drawing a
+    // frame (once, twice or not at all) changes nothing. While the overlay is
+    // hidden the picture list's time stands still.
+    if (!showOverlay)
+        return;
+    if (bitmapListCountdown > INT_MIN)
+        --bitmapListCountdown;
+    if (shownBitmapIndex != currentBitmapIndex) {
+        bitmapListCountdown = 100;
+        shownBitmapIndex = currentBitmapIndex;
+    }
+    if (const Texture* shown = shownTexture())
+        if (currentPieceIndex < 0 || static_cast<size_t>(currentPieceIndex) >= shown->pieces.size())
+            currentPieceIndex = 0;
+}
+
+bool TextureMode::shownCopyCurrent(const Texture* shown) const
+{
+    const Scene* s = scene();
+    return shownCopy_ && shown == shownCopyOf_ && shown->revision() == shownCopyRevision_ &&
+           (s ? s->lookRevision() : 0) == shownCopyLook_;
 }
 
 // K and L with auto-repeat: the layer one down (not below 0) or one up (not
@@ -309,12 +346,12 @@ void TextureMode::update()
 void TextureMode::changeLayer(Texture* target)
 {
     if (repeated(KEY_K)) {
-        layer = layer > LAYER_MIN ? layer - 1 : LAYER_MIN;
+        setLayer(layer > LAYER_MIN ? layer - 1 : LAYER_MIN);
         if (target)
             target->setLayer(layer);
     }
     if (repeated(KEY_L)) {
-        layer = layer < LAYER_MAX ? layer + 1 : LAYER_MAX;
+        setLayer(layer < LAYER_MAX ? layer + 1 : LAYER_MAX);
         if (target)
             target->setLayer(layer);
     }
@@ -332,16 +369,16 @@ Texture* TextureMode::selectedTexture() const
 
 void TextureMode::selectTexture(Texture* t)
 {
-    selectedId = t->id;
+    setSelectedId(t->id);
     currentPieceIndex = 0;
     baseX = t->x;
     baseY = t->y;
-    layer = t->layer;
+    setLayer(t->layer);
 }
 
 void TextureMode::deselect()
 {
-    selectedId = -1;
+    setSelectedId(-1);
     currentPieceIndex = 0;
     baseX = baseY = -1;
 }
@@ -416,7 +453,7 @@ void TextureMode::updateView()
                 s->deleteTexture(t);
             enter();
             currentPieceIndex = 0;
-            selectedId = -1;
+            setSelectedId(-1);
             baseX = baseY = -1;
         }
     }
@@ -474,16 +511,16 @@ void TextureMode::editExchange(Texture* t)
 
 void TextureMode::takeOver(Texture* t)
 {
-    selectedId = t->id;
+    setSelectedId(t->id);
     baseX = t->x;
     baseY = t->y;
-    layer = t->layer;
+    setLayer(t->layer);
     dropBuildTexture();
     buildTexture = t;
     currentPieceIndex = static_cast<int32_t>(t->pieces.size()) - 1;
     currentPiece = t->pieces.empty() ? nullptr : t->pieces.back();
     editingLevelTexture = true;
-    addMode = true;
+    setAddMode(true);
 }
 
 // ------------------------------------------------------------------ add mode
@@ -825,7 +862,7 @@ void TextureMode::newTextureExchange()
     applyTextureRecord(*buildTexture, record);
     baseX = record.baseX;
     baseY = record.baseY;
-    layer = record.layer;
+    setLayer(record.layer);
     currentPieceIndex = static_cast<int32_t>(buildTexture->pieces.size()) - 1;
     currentPiece = buildTexture->pieces.empty() ? nullptr : buildTexture->pieces.back();
 }
@@ -839,7 +876,7 @@ void TextureMode::releaseLevelTexture()
     currentPiece = nullptr;
     enter();
     currentPieceIndex = 0;
-    selectedId = -1;
+    setSelectedId(-1);
     baseX = baseY = -1;
 }
 
@@ -874,7 +911,7 @@ void TextureMode::placeTexture()
         s->addTexture(drawSlot);
     enter();
     currentPieceIndex = 0;
-    selectedId = -1;
+    setSelectedId(-1);
     baseX = baseY = -1;
 }
 
@@ -910,15 +947,9 @@ void TextureMode::drawMoving(BITMAP* bmp)
     }
     rect(bmp, m.x - 1, m.y - 1, m.x + 1, m.y + 1, colour(8));
 
-    if (shownBitmapIndex != currentBitmapIndex) {
-        bitmapListCountdown = 100;
-        shownBitmapIndex = currentBitmapIndex;
-    }
     texts_.clear();
     if (addMode)
         drawPictureList(texts_);
-    if (bitmapListCountdown > INT_MIN)
-        --bitmapListCountdown;
 
     texts_.text(LEFT, 1, 1, colour(0),
                 addMode ? "TEXTURE ADD MODE  (Hit F4 to load a texture)"
@@ -927,13 +958,13 @@ void TextureMode::drawMoving(BITMAP* bmp)
     if (Texture* shown = shownTexture())
         drawShownTexture(texts_, *shown);
     else
-        texts_.textf(LEFT, 1, 470, colour(0), "ID: ???  LAYER: %d", layer);
+        texts_.textf(LEFT, 1, 470, colour(0), "ID: ???  LAYER: %d", layer.get());
     texts_.drawOn(bmp, textLayer_);
 }
 
 // The current picture and, for a while after it changed, the pictures that
 // follow it.
-void TextureMode::drawPictureList(RecordedTexts& out)
+void TextureMode::drawPictureList(RecordedTexts& out) const
 {
     auto current = bitmapNames.find(currentBitmapIndex);
     if (current == bitmapNames.end())
@@ -952,21 +983,27 @@ void TextureMode::drawPictureList(RecordedTexts& out)
     }
 }
 
-void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown)
+void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown) const
 {
     // A copy whose pieces are looked up again by name, as the texture would
-    // come back from its record.
-    Texture* t = resolvedCopy(shown);
+    // come back from its record: the tick's, unless something changed the
+    // texture since.
+    std::unique_ptr<Texture> made;
+    const Texture* t = shownCopy_.get();
+    if (!shownCopyCurrent(&shown)) {
+        made.reset(resolvedCopy(shown));
+        t = made.get();
+    }
     const int n = static_cast<int>(t->pieces.size());
 
     out.textf(LEFT, 1, 470, colour(0), "ID: %d  X: %d  Y: %d  LAYER: %d", t->id.get(), t->x.get(), t->y.get(),
               t->layer.get());
     outline(out, t->bounds(), outlineColour(*t));
 
-    if (currentPieceIndex < 0 || currentPieceIndex >= n)
-        currentPieceIndex = 0;
-    if (!pieceAttached && currentPieceIndex < n) {
-        const TexturePiece* p = t->pieces[currentPieceIndex];
+    // An index the tick has not settled yet (one set since) reads as the first.
+    const int current = currentPieceIndex < 0 || currentPieceIndex >= n ? 0 : currentPieceIndex;
+    if (!pieceAttached && current < n) {
+        const TexturePiece* p = t->pieces[current];
         const long long px = static_cast<long long>(t->x) + t->offsetX + p->x;
         const long long py = static_cast<long long>(t->y) + t->offsetY + p->y;
         out.box(coord(px - 1), coord(py - 1), coord(px + p->width), coord(py + p->height), colour(10));
@@ -985,7 +1022,7 @@ void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown)
     const int first = n > 48 ? n - 48 : 0;
     for (int i = first; i < n; ++i) {
         const TexturePiece* p = t->pieces[i];
-        const char* mark = i == currentPieceIndex ? ">>> " : "";
+        const char* mark = i == current ? ">>> " : "";
         const int y = 10 * (48 + i - n);
         if (addMode)
             out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1, p->name.c_str(),
@@ -994,5 +1031,4 @@ void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown)
             out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d)", mark, i + 1, p->name.c_str(),
                       p->datafileIndex.get());
     }
-    delete t;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "editor/editor_mode.h"
@@ -58,15 +59,18 @@ public:
     void placeTexture();
 
     // Fields after the base's `addMode`.
+    // What drawStill and drawLayerLimit read (the selection, the layer, the
+    // overlay switch, the copy of the texture map) is changed through the
+    // setters and enter, which advance the mode's still revision.
     bool pieceAttached;
     bool editingLevelTexture;
-    int32_t selectedId;
+    ReadOnly<int32_t, TextureMode> selectedId;
     int32_t currentPieceIndex;
     int32_t baseX;
     int32_t baseY;
-    int32_t layer;
+    ReadOnly<int32_t, TextureMode> layer;
     int32_t currentBitmapIndex;
-    std::map<int32_t, Texture*> textures;
+    std::map<int32_t, Texture*> textures; // the copy enter takes
     std::map<int32_t, std::string> bitmapNames;
     DrawSlot* drawSlot;
     Texture* buildTexture;
@@ -76,9 +80,21 @@ public:
     int32_t dragY;
     int32_t shownBitmapIndex;
     int32_t bitmapListCountdown;
-    bool showOverlay;
+    ReadOnly<bool, TextureMode> showOverlay;
+    void setSelectedId(int32_t id) { change(selectedId, id); }
+    void setLayer(int32_t l) { change(layer, l); }
+    void setShowOverlay(bool on) { change(showOverlay, on); }
 
 private:
+    template <class T>
+    void change(ReadOnly<T, TextureMode>& field, const T& value)
+    {
+        if (field.get() == value)
+            return;
+        field = value;
+        stillChanged();
+    }
+
     // ---- view mode
     void updateView();
     void selectTexture(Texture* t);
@@ -103,12 +119,24 @@ private:
     void dropBuildTexture();
 
     // ---- drawing
-    void drawShownTexture(RecordedTexts& out, const Texture& shown);
-    void drawPictureList(RecordedTexts& out);
+    // The picture list's countdown and the piece index brought in line with
+    // what the tick changed (drawing changes neither).
+    void settleShownState();
+    void drawShownTexture(RecordedTexts& out, const Texture& shown) const;
+    void drawPictureList(RecordedTexts& out) const;
     // What is drawn over the cursor, as last drawn.
     RecordedTexts texts_;
     KeptLayer textLayer_;
     Texture* shownTexture() const;
+    // The shown texture as it would come back from its record (its pieces
+    // looked up again by name), made in the tick whenever the shown texture,
+    // its revision or the Scene's look has changed since: making a texture
+    // advances the textures' revision, which drawing must not do.
+    std::unique_ptr<Texture> shownCopy_;
+    const Texture* shownCopyOf_ = nullptr;
+    uint64_t shownCopyRevision_ = 0;
+    uint64_t shownCopyLook_ = 0;
+    bool shownCopyCurrent(const Texture* shown) const;
 
     static TextureMode* instance_;
 };

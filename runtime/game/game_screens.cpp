@@ -29,12 +29,6 @@
 
 namespace {
 
-// Colour-table entries the screens use.
-constexpr int WHITE = 0;
-constexpr int GREY = 2;
-constexpr int DARK_BROWN = 13;
-constexpr int NEAR_BLACK = 17;
-constexpr int DARK_BLUE = 20;
 
 // ---- the configuration's steps, each told when it cannot be taken
 std::string datafilePath() { return "data/" + Scene::instance()->datafileName; }
@@ -111,13 +105,13 @@ bool setMusicFrom(const char* musicKey, const char* volumeKey)
 }
 
 // Centred text in the Scene's font, transparent background.
-void centredOn(BITMAP* target, const char* text, int x, int y, int colour)
+void centredOn(BITMAP* target, const char* text, int x, int y, Colour colour)
 {
     Scene* scene = Scene::instance();
     textout_centre_ex(target, scene->textFont(), text, x, y, scene->colour(colour), -1);
 }
 
-void centred(const char* text, int x, int y, int colour)
+void centred(const char* text, int x, int y, Colour colour)
 {
     centredOn(Scene::instance()->backBuffer(), text, x, y, colour);
 }
@@ -126,14 +120,16 @@ void centred(const char* text, int x, int y, int colour)
 // brown, 4 pixels wide, drawn over it.
 std::array<SolidBox, 4> greyFrame()
 {
-    const int c = Scene::instance()->colour(GREY);
-    return {{{0, 0, 640, 8, c}, {0, 0, 8, 480, c}, {632, 8, 640, 480, c}, {0, 472, 640, 480, c}}};
+    const int c = Scene::instance()->colour(Colour::GREY);
+    constexpr int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
+    return {{{0, 0, w, 8, c}, {0, 0, 8, h, c}, {w - 8, 8, w, h, c}, {0, h - 8, w, h, c}}};
 }
 
 std::array<SolidBox, 4> brownFrame()
 {
-    const int c = Scene::instance()->colour(DARK_BROWN);
-    return {{{0, 0, 640, 4, c}, {0, 0, 4, 480, c}, {636, 0, 640, 480, c}, {0, 476, 640, 480, c}}};
+    const int c = Scene::instance()->colour(Colour::DARK_BROWN);
+    constexpr int w = SCREEN_WIDTH, h = SCREEN_HEIGHT;
+    return {{{0, 0, w, 4, c}, {0, 0, 4, h, c}, {w - 4, 0, w, h, c}, {0, h - 4, w, h, c}}};
 }
 
 void drawBoxes(const std::array<SolidBox, 4>& boxes)
@@ -197,10 +193,10 @@ std::string lookedForIn(const std::string& folder)
 
 void drawEndTexts()
 {
-    centred("Thanks for Playing+.", 319, 199, NEAR_BLACK);
-    centred("Thanks for Playing+.", 321, 201, WHITE);
-    centred("Full Game Coming Out Soon++++!++!++!", 319, 229, NEAR_BLACK);
-    centred("Full Game Coming Out Soon++++!++!++!", 321, 231, WHITE);
+    centred("Thanks for Playing+.", 319, 199, Colour::NEAR_BLACK);
+    centred("Thanks for Playing+.", 321, 201, Colour::WHITE);
+    centred("Full Game Coming Out Soon++++!++!++!", 319, 229, Colour::NEAR_BLACK);
+    centred("Full Game Coming Out Soon++++!++!++!", 321, 231, Colour::WHITE);
 }
 
 } // namespace
@@ -351,8 +347,8 @@ void CreditsScreen::tick(Game& game)
         if (sound_)
             sound_->update();
         for (const CreditLine& line : kCredits) {
-            centred(line.text, 321, line.y + 1, NEAR_BLACK);
-            centred(line.text, 319, line.y - 1, WHITE);
+            centred(line.text, 321, line.y + 1, Colour::NEAR_BLACK);
+            centred(line.text, 319, line.y - 1, Colour::WHITE);
         }
         if (Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) || ticks_ >= 161) {
             Scene::instance()->fadeOut(2);
@@ -426,7 +422,7 @@ void TitleScreen::tick(Game& game)
         return;
     Scene* scene = Scene::instance();
     if (ticks_ > 120)
-        scene->fillBackBuffer(scene->colour(DARK_BLUE));
+        scene->fillBackBuffer(scene->colour(Colour::DARK_BLUE));
     BITMAP* bb = scene->backBuffer();
     mosaic_->update();
     mosaic_->draw(bb);
@@ -464,8 +460,8 @@ void TitleScreen::tick(Game& game)
 
     if (ticks_ > 105 && mosaic_->state() == TileMosaic::COMPLETE) {
         words_->draw(bb, {}, [&](BITMAP* b) {
-            centredOn(b, "Pell and the", 321, 165, NEAR_BLACK);
-            centredOn(b, "Pell and the", 320, 164, WHITE);
+            centredOn(b, "Pell and the", 321, 165, Colour::NEAR_BLACK);
+            centredOn(b, "Pell and the", 320, 164, Colour::WHITE);
             drawPicture(b, scene->bitmapAt(pictureIndex_), 87, 200);
         });
         if (BITMAP* enter = scene->bitmapAt(pressEnterIndex_)) {
@@ -518,7 +514,7 @@ void SaveSlotScreen::beforeTick(Game&)
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
     const std::array<SolidBox, 4> grey = greyFrame(), brown = brownFrame();
-    fillThenBoxes(back, scene->colour(DARK_BLUE),
+    fillThenBoxes(back, scene->colour(Colour::DARK_BLUE),
                   {grey[0], grey[1], grey[2], grey[3], brown[0], brown[1], brown[2], brown[3]});
 }
 
@@ -668,7 +664,7 @@ void ErrorScreen::tick(Game& game)
     // Allegro's own font: the error may be that the datafile with ours is gone.
     int y = 200;
     for (const std::string& line : linesOf(game.errorMessage)) {
-        textout_centre_ex(scene->backBuffer(), ::font, line.c_str(), 320, y, scene->colour(WHITE), -1);
+        textout_centre_ex(scene->backBuffer(), ::font, line.c_str(), 320, y, scene->colour(Colour::WHITE), -1);
         y += ERROR_LINE_STEP;
     }
     if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) ||
@@ -718,12 +714,12 @@ void Game::drawNotice()
     FONT* gameFont = scene->textFont();
     const int step = text_height(gameFont) + 2;
     int y = scene->height - 4 - step * static_cast<int>(lines.size());
-    rectfill(bb, 0, y - 4, scene->width - 1, scene->height - 1, scene->colour(DARK_BLUE));
+    rectfill(bb, 0, y - 4, scene->width - 1, scene->height - 1, scene->colour(Colour::DARK_BLUE));
     for (const std::string& line : lines) {
         // A line too wide for the game's font takes Allegro's narrower one.
         FONT* f = text_length(gameFont, line.c_str()) <= scene->width - 8 ? gameFont : ::font;
-        textout_centre_ex(bb, f, line.c_str(), 321, y + 1, scene->colour(NEAR_BLACK), -1);
-        textout_centre_ex(bb, f, line.c_str(), 320, y, scene->colour(WHITE), -1);
+        textout_centre_ex(bb, f, line.c_str(), 321, y + 1, scene->colour(Colour::NEAR_BLACK), -1);
+        textout_centre_ex(bb, f, line.c_str(), 320, y, scene->colour(Colour::WHITE), -1);
         y += step;
     }
 }

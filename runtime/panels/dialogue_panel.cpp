@@ -35,9 +35,9 @@ FONT* textFont() {
     return scene ? scene->textFont() : font;
 }
 
-int colour(int i) {
+int colour(Colour c) {
     Scene* scene = Scene::instance();
-    return scene ? scene->colour(i) : 0;
+    return scene ? scene->colour(c) : 0;
 }
 
 bool isSeparator(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == ';'; }
@@ -280,8 +280,8 @@ void DialoguePanel::drawOverMosaic(BITMAP* target) {
     FONT* f = textFont();
     // Pale yellow on an almost black shadow: it reads at a glance over the
     // box's deep blue tiles.
-    const int shadow = colour(19);
-    const int ink = colour(21);
+    const int shadow = colour(Colour::ALMOST_BLACK);
+    const int ink = colour(Colour::PALE_YELLOW);
     bool textKept = false;
     if (cached && isMemory8(target) && isMemory8(textBitmap)) {
         const uint64_t look = scene->lookRevision();

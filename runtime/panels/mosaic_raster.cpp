@@ -120,7 +120,7 @@ bool drawMosaicTiles8(const TileMosaic& mosaic, BITMAP* target)
     if (clip.empty())
         return true;
     // Allegro writes the low byte of a colour into an 8-bit bitmap.
-    const uint8_t pictureOutline = static_cast<uint8_t>(scene->colour(18));
+    const uint8_t pictureOutline = static_cast<uint8_t>(scene->colour(Colour::LIGHT_GREY));
     drawTiles(mosaic, target, clip, pictureOutline, TwoStoresARow{});
     return true;
 }

@@ -121,12 +121,12 @@ void PausePanel::draw(BITMAP* target)
     // for the others, orange once, reads as the highlight).
     const int quiet = nearestEntry(scene->palette, kQuietGrey);
     for (const Item& item : kItems) {
-        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(1), -1);
+        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(Colour::BLACK), -1);
         textout_centre_ex(target, f, item.text, 320, item.textY, quiet, -1);
     }
     if (selectedItem >= 1 && selectedItem <= ITEM_COUNT) {
         const Item& item = kItems[selectedItem - 1];
-        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(17), -1);
-        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(0), -1);
+        textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(Colour::NEAR_BLACK), -1);
+        textout_centre_ex(target, f, item.text, 320, item.textY, scene->colour(Colour::WHITE), -1);
     }
 }

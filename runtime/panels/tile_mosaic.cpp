@@ -203,7 +203,7 @@ void TileMosaic::draw(BITMAP* target) const {
     if (currentState == HIDDEN || !target) return;
     Scene* scene = Scene::instance();
     if (scene && scene->frameCaches() && drawMosaicTiles8(*this, target)) return;
-    const int pictureOutline = scene ? scene->colour(18) : 0;
+    const int pictureOutline = scene ? scene->colour(Colour::LIGHT_GREY) : 0;
     for (const auto& t : tiles) {
         if (!t->shown) continue;
         const bool picture = t->colour > 0;

@@ -106,7 +106,7 @@ void GameMapPanel::bindBackground()
         return;
     }
     piece->setName(kBackgroundName, scene->datafile);
-    background->setTiles(640 / picture->w + 1, 480 / picture->h + 1);
+    background->setTiles(SCREEN_WIDTH / picture->w + 1, SCREEN_HEIGHT / picture->h + 1);
 }
 
 void GameMapPanel::refreshIndexes()
@@ -204,10 +204,10 @@ void GameMapPanel::drawStill(BITMAP* target) const
 
     for (int w = 0; w < WORLD_COUNT; ++w)
         if (kNodes[w].open)
-            circlefill(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(6));
+            circlefill(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(Colour::ORANGE));
     for (int w = 0; w < WORLD_COUNT; ++w)
         if (kNodes[w].open)
-            circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(13));
+            circle(target, kNodes[w].centre.x, kNodes[w].centre.y, 5, scene->colour(Colour::DARK_BROWN));
 }
 
 void GameMapPanel::draw(BITMAP* target) { drawFrame(target, false); }
@@ -239,9 +239,9 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
 
     int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
     Point node = kNodes[sel - 1].centre;
-    drawCircle(target, node.x, node.y, 7, scene->colour(5));
-    drawCircle(target, node.x, node.y, 8, scene->colour(21));
-    drawCircle(target, node.x, node.y, 10, scene->colour(21));
+    drawCircle(target, node.x, node.y, 7, scene->colour(Colour::YELLOW));
+    drawCircle(target, node.x, node.y, 8, scene->colour(Colour::PALE_YELLOW));
+    drawCircle(target, node.x, node.y, 10, scene->colour(Colour::PALE_YELLOW));
     const struct { int radius, colour; } rings[] = {{3, 5}, {4, 5}, {6, 21}};
     for (const auto& r : rings)
         for (int k = 0; k < 3; ++k) {
@@ -267,6 +267,6 @@ void GameMapPanel::drawMarks(BITMAP* target) const
 
     const int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
     FONT* f = scene->textFont();
-    textout_centre_ex(target, f, kNodes[sel - 1].caption, 321, 438, scene->colour(17), -1);
-    textout_centre_ex(target, f, kNodes[sel - 1].caption, 319, 436, scene->colour(0), -1);
+    textout_centre_ex(target, f, kNodes[sel - 1].caption, 321, 438, scene->colour(Colour::NEAR_BLACK), -1);
+    textout_centre_ex(target, f, kNodes[sel - 1].caption, 319, 436, scene->colour(Colour::WHITE), -1);
 }

@@ -199,6 +199,23 @@ void AnimatedTexture::update()
     }
 }
 
+void AnimatedTexture::setPosition(int32_t px, int32_t py)
+{
+    if (px == x && py == y)
+        return;
+    x = px;
+    y = py;
+    changes_.advance();
+}
+
+void AnimatedTexture::setLayer(int32_t v)
+{
+    if (v == layer)
+        return;
+    layer = v;
+    changes_.advance();
+}
+
 void AnimatedTexture::applyPosition()
 {
     if (!playing || finished || !currentFrame || !currentFrame->texture)
@@ -261,16 +278,18 @@ void AnimatedTexture::loadRecord(std::istream& in, DATAFILE* datafile, int depth
         else
             filereport::say("cannot load the animated texture", "data/" + name, why);
         fileName = name;
-        x = rx;
-        y = ry;
-        layer = rlayer;
+        setPosition(rx, ry);
+        setLayer(rlayer);
         startFrame = rstart;
         return;
     }
     fileName.clear();
-    x = readNumber(in);
-    y = readNumber(in);
-    layer = readNumber(in);
+    {
+        const int32_t rx = readNumber(in);
+        const int32_t ry = readNumber(in);
+        setPosition(rx, ry);
+    }
+    setLayer(readNumber(in));
     startFrame = readNumber(in);
     loopTo = readNumber(in);
     textio::readWord(in, word); // "["

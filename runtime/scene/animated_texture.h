@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
+
 #include "runtime/core/geometry.h"
 #include "runtime/core/types.h"
 
@@ -56,9 +59,17 @@ public:
     PixelRect bounds() const;
 
     int32_t id;
-    int32_t x;
-    int32_t y;
-    int32_t layer;
+    // Where and in which layer its frames are drawn: read by everyone,
+    // changed through the setters, which advance lastChange.
+    ReadOnly<int32_t, AnimatedTexture> x;
+    ReadOnly<int32_t, AnimatedTexture> y;
+    ReadOnly<int32_t, AnimatedTexture> layer;
+    void setPosition(int32_t px, int32_t py);
+    void setX(int32_t v) { setPosition(v, y); }
+    void setY(int32_t v) { setPosition(x, v); }
+    void setLayer(int32_t v);
+    // Advanced whenever any animated texture is moved or put in another layer.
+    static uint64_t lastChange() { return changes_.value(); }
     int32_t startFrame;
     int32_t velocityX;
     int32_t velocityY;
@@ -78,6 +89,7 @@ public:
     bool finished;
 
 private:
+    inline static Revision changes_;
     void loadRecord(std::istream& in, DATAFILE* datafile, int depth);
     void showFrame(TextureFrame* frame);
 };

@@ -9,8 +9,8 @@
 #include "runtime/scene/scene.h"
 
 namespace {
-constexpr int kAreaWidth = 640;
-constexpr int kAreaHeight = 480;
+constexpr int kAreaWidth = SCREEN_WIDTH;
+constexpr int kAreaHeight = SCREEN_HEIGHT;
 constexpr int kColourDark = 16;  // blue grey
 constexpr int kColourLight = 15; // light blue
 

@@ -68,8 +68,6 @@ __attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<Dr
 }
 
 Scene* instance_ = nullptr;
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 const char* const kScreenshotPath = "cfg/screenshot.bmp";
 
 const char* nameOf(const DATAFILE& object)
@@ -161,7 +159,7 @@ Scene* Scene::create()
     if (instance_)
         return instance_;
     set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, kScreenWidth, kScreenHeight, 0, 0) != 0) {
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
         allegro_message("Error setting graphics mode\n%s\n", allegro_error);
         return nullptr;
     }
@@ -188,7 +186,7 @@ void Scene::destroy()
 }
 
 Scene::Scene(ScreenOutput* output)
-    : width(kScreenWidth), height(kScreenHeight), datafile(nullptr), palette(black_palette),
+    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), datafile(nullptr), palette(black_palette),
       font(nullptr), rainOn(false), rain(nullptr), colours{},
       output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
 {

@@ -15,13 +15,23 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/screen_output.h"
+#include "runtime/scene/animated_texture.h"
 #include "runtime/scene/texture.h"
 
 class AnimatedTexture;
 class Rain;
 class SceneryCache;
 
+// The window's size, that of every frame.
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+
 constexpr int REFERENCE_COLOUR_COUNT = 22;
+// The reference colours by name, in the order of REFERENCE_COLOURS.
+enum class Colour : int {
+    WHITE = 0, BLACK, GREY, RED, PINK, YELLOW, ORANGE, BLUE, GREEN, VIOLET, CYAN, BROWN, YELLOW_GREEN,
+    DARK_BROWN, DARK_RED, LIGHT_BLUE, BLUE_GREY, NEAR_BLACK, LIGHT_GREY, ALMOST_BLACK, DARK_BLUE, PALE_YELLOW
+};
 // The 22 fixed colours (red, green, blue on Allegro's 0..63 scale) that every
 // line, box and text takes its colour from through Scene::colour.
 extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
@@ -113,6 +123,7 @@ public:
     // The rain on or off (it is made on the first update while on).
     void setRainOn(bool on) { rainOn = on; }
     int32_t colour(int i) const;
+    int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
     // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
     // DAT_FONT, DAT_SAMPLE, DAT_MIDI) whose NAME equals name without regard to
     // case; -1 for the empty name, no datafile or no such object.
@@ -157,8 +168,12 @@ public:
     void addAnimatedTexture(AnimatedTexture* a);
     // Advanced whenever anything the draw list draws may have changed: a
     // slot added or removed, a slot given another texture, any texture
-    // changed, an animated texture added or removed.
-    uint64_t drawnRevision() const { return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange()}); }
+    // changed, an animated texture added, removed, moved or put in another
+    // layer.
+    uint64_t drawnRevision() const
+    {
+        return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange(), AnimatedTexture::lastChange()});
+    }
     std::map<int32_t, std::string> bitmapNameMap() const;
     void clearAll();
 

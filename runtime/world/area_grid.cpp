@@ -95,6 +95,7 @@ void AreaGrid::setCellType(int col, int row, int type)
     const int i = cellIndex(col, row);
     stored[i].type = static_cast<CellType>(type);
     live[i].type = static_cast<CellType>(type);
+    cells_.advance();
 }
 
 // ---------------------------------------------------------------- placement
@@ -428,6 +429,7 @@ void AreaGrid::clear()
         live[i].type = CellType::FREE;
         stored[i].type = CellType::FREE;
     }
+    cells_.advance();
 }
 
 // ---------------------------------------------------------------- overlay
@@ -437,32 +439,33 @@ void AreaGrid::drawDebug(BITMAP* bmp) const
     if (!bmp)
         return;
     const Scene* scene = Scene::instance();
-    auto colour = [scene](int i) { return scene ? scene->colour(i) : i; };
+    auto colour = [scene](Colour c) { return scene ? scene->colour(c) : static_cast<int>(c); };
 
     const int right = cellToPixelX(GRID_COLUMNS);
     const int bottom = cellToPixelY(GRID_ROWS);
     for (int c = 0; c <= GRID_COLUMNS; ++c)
-        vline(bmp, cellToPixelX(c), GRID_TOP, bottom, colour(0));
+        vline(bmp, cellToPixelX(c), GRID_TOP, bottom, colour(Colour::WHITE));
     for (int r = 0; r <= GRID_ROWS; ++r)
-        hline(bmp, GRID_LEFT, cellToPixelY(r), right, colour(0));
+        hline(bmp, GRID_LEFT, cellToPixelY(r), right, colour(Colour::WHITE));
 
     for (int c = 0; c < GRID_COLUMNS; ++c)
         for (int r = 0; r < GRID_ROWS; ++r) {
             const int x = cellToPixelX(c), y = cellToPixelY(r);
             const int i = cellIndex(c, r);
-            int fill = -1;
+            bool filled = true;
+            Colour fill = Colour::WHITE;
             switch (stored[i].type) {
-            case CellType::NO_GO: fill = 3; break;
-            case CellType::HERO: fill = 7; break;
-            case CellType::BLOCK: fill = 12; break;
-            case CellType::DOOR: fill = 5; break;
-            default: break;
+            case CellType::NO_GO: fill = Colour::RED; break;
+            case CellType::HERO: fill = Colour::BLUE; break;
+            case CellType::BLOCK: fill = Colour::YELLOW_GREEN; break;
+            case CellType::DOOR: fill = Colour::YELLOW; break;
+            default: filled = false; break;
             }
-            if (fill >= 0)
+            if (filled)
                 rectfill(bmp, x, y, x + CELL_WIDTH, y + CELL_HEIGHT, colour(fill));
             for (const Sprite* s : live[i].occupants)
                 if (takesPart(s)) {
-                    rectfill(bmp, x, y, x + CELL_WIDTH, y + CELL_HEIGHT, colour(2));
+                    rectfill(bmp, x, y, x + CELL_WIDTH, y + CELL_HEIGHT, colour(Colour::GREY));
                     break;
                 }
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/geometry.h"
+#include "runtime/core/revision.h"
 #include "runtime/core/types.h"
 
 class Sprite;
@@ -66,6 +67,9 @@ public:
     int cellType(int col, int row) const;
     // Sets both layers; nothing outside the grid.
     void setCellType(int col, int row, int type);
+    // Advanced whenever a stored type may have changed (setCellType, clear,
+    // load). The stored types are written nowhere else.
+    uint64_t cellsRevision() const { return cells_.value(); }
 
     // Lists the sprite in the live cells of its width x height rectangle at
     // (col, row) and makes the door test; false, nothing changed, when the
@@ -122,6 +126,7 @@ public:
 
 private:
     static AreaGrid* instance_;
+    Revision cells_;
 
     // For each live cell and each type with a list, the cell's occupants of
     // that type in placement order (duplicates kept): a query for one type

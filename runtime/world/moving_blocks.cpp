@@ -435,8 +435,7 @@ void TiltBlock::loadOptions(std::istream& in, DATAFILE*)
     textio::readInt(in, h);
     textio::readWord(in, word); // "]"
     // At least one cell, and never larger than the grid.
-    width = w < 1 ? 1 : (w > GRID_COLUMNS ? GRID_COLUMNS : w);
-    height = h < 1 ? 1 : (h > GRID_ROWS ? GRID_ROWS : h);
+    setSize(w < 1 ? 1 : (w > GRID_COLUMNS ? GRID_COLUMNS : w), h < 1 ? 1 : (h > GRID_ROWS ? GRID_ROWS : h));
 }
 
 void TiltBlock::saveOptions(std::ostream& out, int)

@@ -118,10 +118,11 @@ fix cellPixelY(int row) { return pixelToFix(AreaGrid::cellToPixelY(limitCell(row
 
 int stepCell(int cell, int delta) { return limitCell(static_cast<long long>(cell) + delta); }
 
-Sprite::Sprite() = default;
+Sprite::Sprite() { placements_.advance(); }
 
 Sprite::~Sprite()
 {
+    placements_.advance();
     if (watchSlot >= 0)
         unwatch(this);
     discardGraphics();
@@ -231,6 +232,26 @@ bool Sprite::canEnterCellType(CellType cellType) const
     }
 }
 
+void Sprite::setId(int32_t value)
+{
+    id = value;
+    placements_.advance();
+}
+
+void Sprite::setStart(int32_t column, int32_t row)
+{
+    startCol = column;
+    startRow = row;
+    placements_.advance();
+}
+
+void Sprite::setSize(int32_t columns, int32_t rows)
+{
+    width = columns;
+    height = rows;
+    placements_.advance();
+}
+
 void Sprite::load(std::istream& in, DATAFILE* datafile)
 {
     std::string word;
@@ -238,10 +259,10 @@ void Sprite::load(std::istream& in, DATAFILE* datafile)
     textio::readWord(in, graphicsName);
     int value = 0;
     textio::readInt(in, value);
-    startCol = value;
+    const int32_t column = value;
     value = 0;
     textio::readInt(in, value);
-    startRow = value;
+    setStart(column, value);
 
     textio::readWord(in, word);
     if (word == "INACTIVE" || word == "RESPAWN") {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/revision.h"
 #include "runtime/core/types.h"
 #include "runtime/core/sprite_state.h"
 
@@ -115,6 +116,17 @@ public:
     bool isWithin(const Sprite& other) const;
     // The side of this sprite on which the other lies (by common edges), or NONE.
     Direction sideTowards(const Sprite& other) const;
+    // The id, start cell and size, as the editor shows them over the area:
+    // changed through these, each of which advances placementRevision. (The
+    // fields stay writable for the loaders' and the tests' sake; whatever
+    // writes them directly must call one of these.)
+    void setId(int32_t value);
+    void setStart(int32_t column, int32_t row);
+    void setSize(int32_t columns, int32_t rows);
+    // Advanced whenever any sprite's id, start cell or size changes and
+    // whenever a sprite is made or goes.
+    static uint64_t placementRevision() { return placements_.value(); }
+
     // `state` equals s and, unless maxTicks is -1, stateTicks <= maxTicks.
     bool isInState(SpriteState s, int32_t maxTicks = -1) const;
     // Changes the type, keeping the grid's lists by type in step.
@@ -134,6 +146,9 @@ public:
     // Off: mayBeInWatchedState always says true, and every look walks the
     // cells as it would without the watch (tests compare the two).
     static void setWatchShortcut(bool on);
+
+private:
+    inline static Revision placements_;
 
 protected:
     // Drops the animation (detached from the draw list) and the sound set.

@@ -120,8 +120,9 @@ bool SpriteManager::add(Sprite* sprite)
     if (!sprite)
         return false;
     if (sprite->id == -1)
-        sprite->id = nextFreeId();
-    sprites.push_back(sprite);
+        sprite->setId(nextFreeId());
+    sprites.ref().push_back(sprite);
+    list_.advance();
     return true;
 }
 
@@ -133,9 +134,10 @@ int32_t idOf(const Sprite* s) { return s->id; }
 
 bool SpriteManager::remove(Sprite* sprite)
 {
-    for (auto it = sprites.begin(); it != sprites.end(); ++it) {
+    std::vector<Sprite*>& list = sprites.ref();
+    for (auto it = list.begin(); it != list.end(); ++it) {
         if (*it == sprite) {
-            sprites.erase(it);
+            list.erase(it);
             // The destructor takes it out of the grid; a spring's clears its
             // partner's link.
             delete sprite;
@@ -150,7 +152,7 @@ void SpriteManager::clear()
     // Emptied first, so nothing reaches a sprite through the list while the
     // sprites are being deleted.
     std::vector<Sprite*> doomed;
-    doomed.swap(sprites);
+    doomed.swap(sprites.ref());
     // The grid forgets them all and the draw list lets go of their
     // animations in one pass each, not one pass for each sprite.
     if (AreaGrid* grid = AreaGrid::instance())
@@ -174,7 +176,7 @@ Sprite* SpriteManager::findById(int32_t id) const
     return nullptr;
 }
 
-int32_t SpriteManager::nextFreeId() const { return smallestFreeId(sprites, idOf); }
+int32_t SpriteManager::nextFreeId() const { return smallestFreeId(sprites.get(), idOf); }
 
 std::map<int32_t, Sprite*> SpriteManager::idMap() const
 {
@@ -205,11 +207,11 @@ void SpriteManager::load(std::istream& in)
 
     // The sprites read get the free ids in file order, as add would give
     // them one by one.
-    FreeIds freeIds(sprites, idOf);
+    FreeIds freeIds(sprites.get(), idOf);
     auto add = [this, &freeIds](Sprite* sprite) {
         if (sprite->id == -1)
-            sprite->id = freeIds.take();
-        sprites.push_back(sprite);
+            sprite->setId(freeIds.take());
+        sprites.ref().push_back(sprite);
     };
 
     // A word read ahead that turned out to begin the next entry (only when the

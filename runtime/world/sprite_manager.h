@@ -9,12 +9,16 @@
 #include <map>
 #include <vector>
 
+#include "runtime/core/read_only.h"
+#include "runtime/core/revision.h"
+
 class Sprite;
 
 class SpriteManager {
 public:
-    // Owned, in the order added (file order after a load). The hero is not listed.
-    std::vector<Sprite*> sprites;
+    // Owned, in the order added (file order after a load). The hero is not
+    // listed. Changed only through add, remove, clear and load.
+    ReadOnly<std::vector<Sprite*>, SpriteManager> sprites;
 
     static SpriteManager* instance();
     static SpriteManager* create();
@@ -47,6 +51,10 @@ public:
     int32_t nextFreeId() const;
     // Every listed sprite by id (of equal ids the later wins); not the hero.
     std::map<int32_t, Sprite*> idMap() const;
+    // Advanced whenever a sprite that was made before is listed. (A sprite
+    // made, or gone, advances Sprite::placementRevision: a sprite taken off
+    // the list is deleted, and load lists only sprites it makes.)
+    uint64_t listRevision() const { return list_.value(); }
 
     // The "SPRITECOUNT=" section: sprites are made by the keyword factory and
     // loaded with the Scene's datafile; the hero's line loads the hero.
@@ -57,4 +65,5 @@ public:
 
 private:
     static SpriteManager* instance_;
+    Revision list_;
 };

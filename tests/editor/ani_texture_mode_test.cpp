@@ -102,9 +102,9 @@ protected:
         AnimatedTexture* a = new AnimatedTexture();
         a->addFrame(t, 10);
         a->id = id;
-        a->x = x;
-        a->y = y;
-        a->layer = layer;
+        a->setX(x);
+        a->setY(y);
+        a->setLayer(layer);
         scene->animatedTextures.push_back(a);
         mode->enter();
         return a;
@@ -167,8 +167,8 @@ TEST_F(AniTextureModeTest, PickingExcludesTheRightAndBottomEdgeAndPrefersTheLowe
     add(1, 100, 100, 20, 10);
     AnimatedTexture* empty = new AnimatedTexture(); // no frames: 0 by 0
     empty->id = 3;
-    empty->x = 200;
-    empty->y = 200;
+    empty->setX(200);
+    empty->setY(200);
     scene->animatedTextures.push_back(empty);
     mode->enter();
 
@@ -333,8 +333,8 @@ TEST_F(AniTextureModeTest, ATextureFarOffTheScreenDrawsAndDragsSafely)
 {
     AnimatedTexture* a = add(1, 100, 100, 20, 10);
     click(105, 105);
-    a->x = INT32_MAX - 5;
-    a->y = INT32_MIN + 1;
+    a->setX(INT32_MAX - 5);
+    a->setY(INT32_MIN + 1);
     mode->baseX = a->x;
     mode->baseY = a->y;
     clear_to_color(bmp, 0);
@@ -343,8 +343,8 @@ TEST_F(AniTextureModeTest, ATextureFarOffTheScreenDrawsAndDragsSafely)
 
     // Grabbed on screen, then, with its position at the range's ends, carried
     // right and up: the position holds there.
-    a->x = 100;
-    a->y = 100;
+    a->setX(100);
+    a->setY(100);
     mouseAt(105, 105);
     key[KEY_LSHIFT] = 1;
     fakeMouse.left = true;
@@ -511,7 +511,7 @@ TEST_F(AniTextureModeTest, ResetWhileCarryingLeavesTheTextureWhereTheMouseWas)
     EXPECT_EQ(a->x, 250);
 
     // Add mode with its texture gone falls back to view mode.
-    mode->addMode = true;
+    mode->setAddMode(true);
     tick();
     EXPECT_FALSE(mode->addMode);
 }

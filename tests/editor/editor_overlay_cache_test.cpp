@@ -46,18 +46,6 @@ class EditorOverlayCacheTest : public ShippedWorldTest {
 protected:
     void SetUp() override
     {
-        // The texture mode counts down how long its picture list shows.
-        steps.keepState = [] {
-            TextureMode* textures = TextureMode::instance();
-            if (!textures)
-                return std::function<void()>();
-            const int32_t shown = textures->shownBitmapIndex;
-            const int32_t countdown = textures->bitmapListCountdown;
-            return std::function<void()>([textures, shown, countdown] {
-                textures->shownBitmapIndex = shown;
-                textures->bitmapListCountdown = countdown;
-            });
-        };
         prompt.boxAnswer = false; // every message box answered Cancel
         ASSERT_TRUE(startWorld(prompt));
         editor = LevelEditor::instance();
@@ -78,14 +66,6 @@ protected:
             mouse.y = y + i * dy;
             cycle();
         }
-    }
-
-    // What the test changes directly, behind the designer's back, is told as
-    // the editor is told of what the designer does: the mouse only moving
-    // its cursor tells nothing.
-    void changedBehindTheEditor()
-    {
-        editor->frameChanged();
     }
 
     // A left click at the pixel: pressed on one cycle, let go on the next.
@@ -165,7 +145,6 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     AreaGrid::instance()->setCellType(29, 24, static_cast<int>(CellType::DOOR));
     AreaGrid::instance()->setCellType(0, 0, static_cast<int>(CellType::BLOCK));
     AreaGrid::instance()->setCellType(14, 7, 77); // no kind of its own: nothing shown
-    changedBehindTheEditor();
     roam(4, 0, 0, 40, 30);
 
     // A sprite placed in add mode, then selected, dragged and deleted.
@@ -194,22 +173,17 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     EXPECT_EQ(sprites->sprites.size(), count);
     // The hero's start and size changed under the editor.
     if (Hero* hero = Hero::instance()) {
-        hero->startCol = 27;
-        hero->startRow = 22;
-        changedBehindTheEditor();
-        roam(2, 10, 10, 3, 3);
-        hero->width = 3;
-        changedBehindTheEditor();
-        roam(2, 10, 10, 3, 3);
+        hero->setStart(27, 22);
+            roam(2, 10, 10, 3, 3);
+        hero->setSize(3, hero->height);
+            roam(2, 10, 10, 3, 3);
     }
     if (!sprites->sprites.empty()) {
         Sprite* first = sprites->sprites.front();
-        first->startRow += 1;
-        changedBehindTheEditor();
-        roam(2, 400, 100, 3, 3);
-        first->height = 1;
-        changedBehindTheEditor();
-        roam(2, 400, 100, 3, 3);
+        first->setStart(first->startCol, first->startRow + 1);
+            roam(2, 400, 100, 3, 3);
+        first->setSize(first->width, 1);
+            roam(2, 400, 100, 3, 3);
     }
 
     // The datafile, the palette (and with it the colours) and the font.
@@ -233,11 +207,12 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     roam(2, 90, 50, 7, 7);
     FONT* gameFont = scene->fontAt(scene->datafileIndexByName("GAME_FONT", DAT_FONT));
     ASSERT_NE(gameFont, nullptr);
-    FONT* builtIn = font;
-    ASSERT_NE(gameFont, builtIn);
-    font = gameFont;
+    // The editor writes in Allegro's own font, which nothing changes; the
+    // Scene's font is the one that changes.
+    FONT* areaFont = scene->font;
+    scene->setFont(areaFont == gameFont ? nullptr : gameFont);
     roam(3, 120, 60, 5, 5);
-    font = builtIn;
+    scene->setFont(areaFont);
     roam(2, 120, 60, 5, 5);
 
     // The back buffer cut to a smaller rectangle, then whole again.
@@ -287,9 +262,9 @@ TEST_F(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
     for (const std::string& area : areas) {
         steps.where = area;
         enterEditorWith(area);
-        editor->showGrid = true;
+        editor->setShowGrid(true);
         roam(5, 33, 44, 41, 37);
-        editor->showGrid = false;
+        editor->setShowGrid(false);
         roam(3, 33, 44, 41, 37);
         editor->exit();
     }

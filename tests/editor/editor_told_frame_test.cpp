@@ -1,10 +1,11 @@
 // The editor's kept frame (the scenery, the overlays and each mode's outlines
-// and selection) is made again only when it is told: on an editor tick on
-// which the designer acts, when the modes are entered again, or when the
-// mode, toggles, colours, font or datafile change. Here the designer acts
+// and selection) is made again only when a revision of what it reads moves
+// on: whatever the designer's keys and clicks change, the modes entered
+// again, the mode, toggles, colours, font or datafile. Here the designer acts
 // with keys and clicks while the mouse stands still, and every frame, the
 // one right after each change above all, must be the one drawn without the
-// caches; standing still, nothing is drawn anew.
+// caches; standing still, pressing a key that changes nothing or moving only
+// the mouse's cursor, nothing is drawn anew.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,9 @@ protected:
     }
 
     void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
+    // The frames drawn anew: the kept frame made again, or a frame drawn
+    // whole because what the kept one reads had just changed.
+    uint64_t drawnAnew() const { return editor->stillFrameBuilds() + editor->unsettledFrames(); }
     // Cycles with no key, no button and the mouse where it is.
     void still(int cycles)
     {
@@ -110,14 +114,73 @@ TEST_F(EditorToldFrameTest, EveryChangeShowsOnTheFrameAfterIt)
 TEST_F(EditorToldFrameTest, StandingStillDrawsNothingAnew)
 {
     const uint64_t builds = editor->stillFrameBuilds();
+    const uint64_t drawn = drawnAnew();
     still(50);
-    EXPECT_EQ(editor->stillFrameBuilds(), builds);
+    EXPECT_EQ(drawnAnew(), drawn);
     cycle({KEY_S});
     still(50);
-    // Told on the tick of the key and the tick after it.
-    EXPECT_LE(editor->stillFrameBuilds() - builds, 2u);
-    EXPECT_GE(editor->stillFrameBuilds() - builds, 1u);
+    // Drawn anew once, when the switch has changed.
+    EXPECT_EQ(editor->stillFrameBuilds() - builds, 1u);
+    EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
+}
+
+TEST_F(EditorToldFrameTest, WhatChangesNothingKeptDrawsNothingAnew)
+{
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a key bound to nothing", [&] { cycle({KEY_Z}); }},
+        {"a key held, then let go", [&] {
+             key[KEY_M] = 1;
+             still(5);
+             key[KEY_M] = 0;
+         }},
+        {"the mouse moving its cursor", [&] {
+             for (int i = 0; i < 20; ++i) {
+                 mouse.x = 40 + 17 * i;
+                 mouse.y = 30 + 11 * i;
+                 cycle();
+             }
+         }},
+        {"the wheel turned", [&] {
+             mouse.z += 3;
+             still(2);
+         }},
+    };
+    for (const auto& c : cases) {
+        steps.where = c.what;
+        const uint64_t drawn = drawnAnew();
+        c.act();
+        still(3);
+        EXPECT_EQ(drawnAnew(), drawn) << c.what;
+    }
     EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
 }
 
 } // namespace
+
+// In each mode, with an object selected or being added, standing still draws
+// nothing anew: drawing the frame changes nothing the kept frame reads.
+TEST_F(EditorToldFrameTest, StandingStillInEachModeDrawsNothingAnew)
+{
+    const struct {
+        const char* what;
+        int modeKey;
+        int secondKey;
+    } cases[] = {
+        {"a sprite selected", KEY_1, KEY_TAB},   {"sprites added", KEY_1, KEY_SPACE},
+        {"a texture selected", KEY_2, KEY_TAB},  {"textures added", KEY_2, KEY_SPACE},
+        {"an animated texture selected", KEY_3, KEY_TAB},
+    };
+    for (const auto& c : cases) {
+        steps.where = c.what;
+        cycle({c.modeKey});
+        cycle({c.secondKey});
+        still(3);
+        const uint64_t drawn = drawnAnew();
+        still(20);
+        EXPECT_EQ(drawnAnew(), drawn) << c.what;
+    }
+    EXPECT_EQ(steps.mismatches, 0) << "first difference in " << steps.firstMismatch;
+}

@@ -255,8 +255,9 @@ TEST_F(LevelEditorTest, EnterAndExitSetEveryFieldAndTheMouse)
 
     editor->fileName = "x.lvl";
     editor->message = "old";
-    editor->showGrid = true;
-    editor->showSpriteBoxes = editor->showCollision = false;
+    editor->setShowGrid(true);
+    editor->setShowSpriteBoxes(false);
+    editor->setShowCollision(false);
     EXPECT_TRUE(editor->enter());
     EXPECT_EQ(editor->mode, EditorModeId::WELCOME);
     EXPECT_EQ(editor->fileName, "101.lvl");
@@ -477,9 +478,9 @@ TEST_F(LevelEditorTest, NumberKeysSwitchModesAndSetTheViewToggles)
     };
     enterEditing();
     for (const Case& c : cases) {
-        editor->showGrid = !c.grid;
-        editor->showSpriteBoxes = !c.boxes;
-        editor->showCollision = !c.collision;
+        editor->setShowGrid(!c.grid);
+        editor->setShowSpriteBoxes(!c.boxes);
+        editor->setShowCollision(!c.collision);
         editor->message = "stale";
         tick({c.key});
         EXPECT_EQ(editor->mode, c.mode) << c.key;
@@ -520,13 +521,13 @@ TEST_F(LevelEditorTest, ModesAreResetWhenSwitchedToAndAfterEveryAreaPrompt)
     };
     const Case cases[] = {{"key 1", KEY_1}, {"load", KEY_F2}, {"save", KEY_F3}, {"new", KEY_F1}};
     for (const Case& c : cases) {
-        SpriteMode::instance()->addMode = true;
+        SpriteMode::instance()->setAddMode(true);
         tick({c.key});
         EXPECT_FALSE(SpriteMode::instance()->addMode) << c.what;
     }
     // A cancelled prompt leaves the mode as it was.
     forms.ok = false;
-    SpriteMode::instance()->addMode = true;
+    SpriteMode::instance()->setAddMode(true);
     tick({KEY_F2});
     EXPECT_TRUE(SpriteMode::instance()->addMode);
     // A failed load resets it: the old world is gone.
@@ -564,7 +565,7 @@ TEST_F(LevelEditorTest, ModesAreEnteredAfterTheOperationOnlyWhereItMayHaveChange
             SpriteManager::instance()->add(added);
         };
         SpriteMode* mode = SpriteMode::instance();
-        mode->addMode = true;
+        mode->setAddMode(true);
         tick({c.key});
         ASSERT_NE(added, nullptr) << c.what;
         EXPECT_EQ(!mode->addMode, c.reset) << c.what;
@@ -661,21 +662,17 @@ TEST_F(LevelEditorTest, SpriteBoxesAreTheStartCellsInsetByFour)
 {
     enterEditing();
     Hero* hero = Hero::instance();
-    hero->startCol = 0;
-    hero->startRow = 0;
-    hero->width = 2;
-    hero->height = 2;
+    hero->setStart(0, 0);
+    hero->setSize(2, 2);
     hero->col = 10; // the box follows the start cell, not the current one
     hero->row = 10;
     Sprite* block = makeSprite("SLIDEBLOCK");
     ASSERT_NE(block, nullptr);
-    block->startCol = 5;
-    block->startRow = 3;
-    block->width = 1;
-    block->height = 1;
+    block->setStart(5, 3);
+    block->setSize(1, 1);
     ASSERT_TRUE(SpriteManager::instance()->add(block));
 
-    editor->showCollision = false;
+    editor->setShowCollision(false);
     drawOn(200);
     const int box = colour(7);
     ASSERT_NE(box, 200);
@@ -691,7 +688,7 @@ TEST_F(LevelEditorTest, SpriteBoxesAreTheStartCellsInsetByFour)
     for (const Point& p : points)
         EXPECT_EQ(getpixel(back(), p.x, p.y) == box, p.inside) << p.x << "," << p.y;
 
-    editor->showSpriteBoxes = false;
+    editor->setShowSpriteBoxes(false);
     drawOn(200);
     EXPECT_EQ(getpixel(back(), 30, 30), 200);
 }
@@ -711,7 +708,7 @@ TEST_F(LevelEditorTest, CellKindsAndLegend)
     };
     for (const Cell& c : cells)
         grid->setCellType(c.col, c.row, static_cast<int>(c.type));
-    editor->showSpriteBoxes = false;
+    editor->setShowSpriteBoxes(false);
     drawOn(200); // the sprite mode's cursor stands on cell (0, 0)
     for (const Cell& c : cells) {
         const int x0 = 20 * c.col + 21, y0 = 18 * c.row + 16, x1 = 20 * c.col + 39, y1 = 18 * c.row + 32;
@@ -727,7 +724,7 @@ TEST_F(LevelEditorTest, CellKindsAndLegend)
     EXPECT_TRUE(showsText("BLOCK", 580, 1, colour(10)));
     EXPECT_TRUE(showsText("DOOR", 620, 1, colour(5)));
 
-    editor->showCollision = false;
+    editor->setShowCollision(false);
     drawOn(200);
     EXPECT_EQ(getpixel(back(), 61, 70), 200);
     EXPECT_FALSE(showsText("DOOR", 620, 1, colour(5)));
@@ -736,8 +733,9 @@ TEST_F(LevelEditorTest, CellKindsAndLegend)
 TEST_F(LevelEditorTest, GridLinesCoverTheAreaExactly)
 {
     enterEditing();
-    editor->showGrid = true;
-    editor->showSpriteBoxes = editor->showCollision = false;
+    editor->setShowGrid(true);
+    editor->setShowSpriteBoxes(false);
+    editor->setShowCollision(false);
     drawOn(200); // away from the sprite mode's cursor and status line at the top left
     const int line = colour(0);
     ASSERT_NE(line, 200);

@@ -276,7 +276,7 @@ TEST_F(SpriteModeTest, IdsStayUniqueWithTheHeroAmongThem)
     // The form refuses an id in use: the reason is shown and the form opens
     // again with the answer; put right, it is taken.
     press(KEY_SPACE); // to view mode
-    mode->selectedId = 3;
+    mode->setSelectedId(3);
     forms.requests.clear();
     forms.answer = makeSpriteRecord(*SpriteManager::instance()->sprites[1]);
     forms.answer.id = 1;
@@ -296,7 +296,7 @@ TEST_F(SpriteModeTest, IdsStayUniqueWithTheHeroAmongThem)
     forms.boxes.clear();
     forms.boxOk = false;
     mode->enter();
-    mode->selectedId = 9;
+    mode->setSelectedId(9);
     forms.answer.id = 0;
     press(KEY_E);
     EXPECT_EQ(forms.requests.size(), 1u);
@@ -393,7 +393,7 @@ TEST_F(SpriteModeTest, TabCyclesThroughTheHeroAndTheSpritesInIdOrder)
         EXPECT_EQ(mode->cursorColumn, mode->sprites[id]->startCol);
     }
     // A selected id that is no key of the copy goes on after where it would stand.
-    mode->selectedId = 1;
+    mode->setSelectedId(1);
     mode->sprites.erase(1);
     press(KEY_TAB);
     EXPECT_EQ(mode->selectedId, 2);
@@ -417,9 +417,8 @@ TEST_F(SpriteModeTest, ShiftDragGrabsNearTheStartCellAndStaysOnTheGrid)
     const Grab grabs[] = {{5, 5, true}, {7, 7, true}, {6, 7, true}, {4, 5, false}, {8, 5, false}, {5, 8, false}};
     for (const Grab& g : grabs) {
         SCOPED_TRACE(::testing::Message() << g.col << "," << g.row);
-        mode->selectedId = 1;
-        mode->cursorColumn = 5;
-        mode->cursorRow = 5;
+        mode->setSelectedId(1);
+        mode->setCursor(5, 5);
         mouseAtCell(g.col, g.row);
         fakeMouse.left = true;
         tick();
@@ -483,7 +482,7 @@ TEST_F(SpriteModeTest, EditingTheSelectedSprite)
     EXPECT_EQ(mode->cursorColumn, 12);
 
     // An answer of another type changes nothing.
-    mode->selectedId = 1; // the copy still lists it under its old id
+    mode->setSelectedId(1); // the copy still lists it under its old id
     forms.answer.type = 2;
     forms.answer.x = 20;
     press(KEY_E);
@@ -582,14 +581,14 @@ TEST_F(SpriteModeDrawing, StatusLinesByModeAndSelection)
     };
     const Case cases[] = {
         {"view, nothing selected", [] {}, "SPRITE VIEW MODE", "ID: ???"},
-        {"view, a switch tile", [&] { mode->selectedId = 4; mode->cursorColumn = mode->cursorRow = 10; },
+        {"view, a switch tile", [&] { mode->setSelectedId(4); mode->setCursor(10, 10); },
          "SPRITE VIEW MODE", "ID: 4  X: 10  Y: 10  TYPE: SWITCHTILE  ANI: switch.ani"},
-        {"view, an id not in the copy", [&] { mode->selectedId = 9; }, "SPRITE VIEW MODE", "ID: ???"},
-        {"add, fresh", [&] { mode->addMode = true; initSpriteRecord(mode->addRecord); },
+        {"view, an id not in the copy", [&] { mode->setSelectedId(9); }, "SPRITE VIEW MODE", "ID: ???"},
+        {"add, fresh", [&] { mode->setAddMode(true); initSpriteRecord(mode->addRecord); },
          "SPRITE ADD MODE", "ID: -1  X: -1  Y: -1  TYPE: SLIDEBLOCK  ANI: slide.ani"},
-        {"add, type 0", [&] { mode->addMode = true; mode->addRecord.type = 0; mode->addRecord.x = 3; },
+        {"add, type 0", [&] { mode->setAddMode(true); mode->addRecord.type = 0; mode->addRecord.x = 3; },
          "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slide.ani"},
-        {"add, type 18", [&] { mode->addMode = true; mode->addRecord.type = 18; },
+        {"add, type 18", [&] { mode->setAddMode(true); mode->addRecord.type = 18; },
          "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slide.ani"},
     };
     mouseAtCell(20, 12); // away from both lines
@@ -610,9 +609,8 @@ TEST_F(SpriteModeDrawing, StatusLinesByModeAndSelection)
 TEST_F(SpriteModeDrawing, SelectionBoxAndMouseCell)
 {
     addSprite(1, 2, 3);
-    mode->selectedId = 1;
-    mode->cursorColumn = 2;
-    mode->cursorRow = 3;
+    mode->setSelectedId(1);
+    mode->setCursor(2, 3);
     fakeMouse.x = 205;
     fakeMouse.y = 100; // cell (9, 4)
     Mouse::instance()->poll();
@@ -629,8 +627,7 @@ TEST_F(SpriteModeDrawing, SelectionBoxAndMouseCell)
     EXPECT_TRUE(sameRegion(0, 20, 639, 460));
 
     // A selection far off the grid draws no box and does not fault.
-    mode->cursorColumn = 2000000000;
-    mode->cursorRow = -2000000000;
+    mode->setCursor(2000000000, -2000000000);
     clear_to_color(bmp, background);
     mode->draw(bmp);
     EXPECT_EQ(getpixel(bmp, 63, 72), background);

@@ -22,6 +22,7 @@
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
+#include "support/bitmap_compare.h"
 #include "support/editor_forms.h"
 #include "support/editor_mode_ticks.h"
 #include "support/fake_mouse.h"
@@ -188,9 +189,9 @@ TEST_F(TextureModeTest, EnterTakesTheScenesMapsAndTheFirstPicture)
     EXPECT_FALSE(mode->addMode);
     EXPECT_EQ(mode->layer, 5);
     EXPECT_EQ(mode->drawLayerLimit(), -1);
-    mode->layer = 42;
+    mode->setLayer(42);
     EXPECT_EQ(mode->drawLayerLimit(), -1); // whatever the layer in view mode
-    mode->layer = 5;
+    mode->setLayer(5);
     // The mode's slot is listed once however often it is entered.
     mode->enter();
     int listed = 0;
@@ -953,16 +954,20 @@ TEST_F(TextureModeTest, OverlayHidesWithDAndListsFollowingPicturesForAWhile)
     mode->draw(bmp);
     EXPECT_FALSE(rowsBlank(bmp, 0, 640, 0, 480));
 
-    // Add mode: four pictures; after P the three others are listed below the
-    // current one, for 100 frames.
+    // Add mode: four pictures; from the tick of P on, the three others are
+    // listed below the current one, for 100 ticks. Drawing a frame again
+    // does not shorten it.
     press(KEY_SPACE);
     click(100, 100);
-    mode->draw(bmp); // the current picture as the draw sees it
-    press(KEY_P);
+    key[KEY_P] = 1;
     int framesWithList = 0;
     for (int frame = 0; frame < 120; ++frame) {
-        clear_bitmap(bmp);
-        mode->draw(bmp);
+        tick();
+        key[KEY_P] = 0;
+        for (int drawing = 0; drawing < 2; ++drawing) {
+            clear_bitmap(bmp);
+            mode->draw(bmp);
+        }
         if (frame == 0) {
             EXPECT_FALSE(rowsBlank(bmp, 0, 60, 20, 28));
             EXPECT_FALSE(rowsBlank(bmp, 0, 60, 40, 48));
@@ -1112,4 +1117,38 @@ TEST_F(TextureModeTest, StatusLinesReadExactly)
         EXPECT_TRUE(showsExactly(scene, bmp, background, c.lines));
     }
     destroy_bitmap(bmp);
+}
+
+// The shown texture's pieces are looked up again by name in the datafile the
+// Scene holds: after another datafile is attached, the next tick's frame
+// shows the pieces as they stand in it, as a frame after any other change of
+// the texture does.
+TEST_F(TextureModeTest, ThePieceListFollowsTheDatafile)
+{
+    MemoryDatafile other;
+    other.palette("P0", 0, 0, 0);
+    other.bitmap("ROCK", 10, 8, 3); // 1 here, 3 in the fixture's
+    BITMAP* before = create_bitmap(640, 480);
+    BITMAP* after = create_bitmap(640, 480);
+    BITMAP* again = create_bitmap(640, 480);
+    moveTo(639, 300);
+    ASSERT_NE(startTexture(100, 100), nullptr);
+    tick();
+    clear_bitmap(before);
+    mode->draw(before);
+    scene->attachDatafile(other.data(), "other.dat");
+    tick();
+    clear_bitmap(after);
+    mode->draw(after);
+    // A change of the texture that leaves it as it was.
+    mode->buildTexture->setX(mode->buildTexture->x);
+    tick();
+    clear_bitmap(again);
+    mode->draw(again);
+    EXPECT_NE(firstDifference(before, after), "");
+    EXPECT_EQ(firstDifference(after, again), "");
+    scene->attachDatafile(data.data(), "mem.dat");
+    destroy_bitmap(before);
+    destroy_bitmap(after);
+    destroy_bitmap(again);
 }

@@ -337,8 +337,8 @@ TEST_F(AnimatedTextureTest, SlotJoinsTheDrawListOnLoadAndLeavesWithTheObject)
 TEST_F(AnimatedTextureTest, BoundsUseTheLargestFrameFirstOnATie)
 {
     AnimatedTexture a;
-    a.x = 10;
-    a.y = 20;
+    a.setX(10);
+    a.setY(20);
     EXPECT_EQ(a.bounds().width, 0);
     struct Piece { int w, h; };
     for (Piece p : {Piece{2, 8}, Piece{4, 4}, Piece{8, 2}, Piece{1, 1}}) {

@@ -89,9 +89,9 @@ protected:
         ASSERT_NE(editor, nullptr);
         const EditorModeId modes[] = {EditorModeId::SPRITES, EditorModeId::TEXTURES, EditorModeId::ANI_TEXTURES};
         ASSERT_TRUE(enterEditorWith(area)) << area;
-        editor->showGrid = true;
-        editor->showSpriteBoxes = true;
-        editor->showCollision = true;
+        editor->setShowGrid(true);
+        editor->setShowSpriteBoxes(true);
+        editor->setShowCollision(true);
         Scene* scene = Scene::instance();
         for (int t = 0; t < 240; ++t) {
             if (t % 60 == 0)
@@ -300,11 +300,11 @@ TEST_F(SceneryCacheTest, EditorFramesStayTheSameWhileTheSceneryChanges)
     expectSameFrames();
 }
 
-// The editor's still scenery holds every slot; it is drawn again on the
-// ticks the designer acts (and the one after), not while nothing happens,
-// nor while the mouse only moves its cursor. While a mode places a piece
-// that follows the mouse, the mouse's moves count, and the piece shows
-// where the mouse is.
+// The editor's still scenery holds every slot; it is drawn again when a
+// texture it draws changes, not while nothing happens, nor while the mouse
+// only moves its cursor or a key changes nothing. While a mode places a
+// piece that follows the mouse, each move of the mouse moves the piece, and
+// the piece shows where the mouse is.
 TEST_F(SceneryCacheTest, TheEditorDrawsItsSceneryAgainOnlyWhenItChanges)
 {
     steps.compare = false;

@@ -3,11 +3,11 @@
 // The loop's frame drawn twice from the same back buffer (what the cycle's
 // update left there, and the clear it may still owe): with the frame caches
 // off, then with them on, the frame that stays; the two are compared pixel
-// by pixel.
+// by pixel. Drawing changes no state, so the second drawing finds everything
+// as the first did.
 
 #include <allegro.h>
 
-#include <functional>
 #include <string>
 
 #include "runtime/game/game.h"
@@ -40,17 +40,12 @@ public:
                     back->line[y][x] = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
         }
         blit(back, before, 0, 0, 0, 0, back->w, back->h);
-        // What a frame's drawing moves on (the texture mode's countdowns)
-        // goes back to where it was before the second drawing.
-        const std::function<void()> restore = keepState ? keepState() : std::function<void()>();
         scene->setFrameCaches(false);
         if (clearOwed)
             scene->clearBackBuffer();
         LoopSteps::drawFrame(game);
         blit(back, without, 0, 0, 0, 0, back->w, back->h);
         blit(before, back, 0, 0, 0, 0, back->w, back->h);
-        if (restore)
-            restore();
         scene->setFrameCaches(true);
         if (clearOwed)
             scene->clearBackBuffer();
@@ -72,8 +67,6 @@ public:
             destroy_bitmap(without);
     }
 
-    // Called before each frame's first drawing; what it returns, before the second.
-    std::function<std::function<void()>()> keepState;
     BITMAP* before = nullptr;
     BITMAP* without = nullptr;
     bool compare = true; // else each frame is drawn once, as the game does

@@ -24,10 +24,9 @@ namespace {
 
 BITMAP* screenCopy = nullptr;
 
-const char* SCRIPT =
-    "Pell wakes up on the shore of the grey lake. The boat is gone and the mist lies low over "
-    "the water. Somewhere behind the reeds an Orba Varn is calling.\n"
-    "Find the way up to the village before the night falls.;";
+const char* SCRIPT = "Pell wakes up on the shore of the grey lake. The boat is gone and the mist lies low over "
+                     "the water. Somewhere behind the reeds an Orba Varn is calling.\n"
+                     "Find the way up to the village before the night falls.;";
 
 void frame()
 {

@@ -66,8 +66,7 @@ std::string areaName(LargeAreaKind kind, int count)
 
 bool writeArea(LargeAreaKind kind, int count)
 {
-    const std::string text =
-        largeArea(readFile("data/101.lvl"), kind, count, readFile("data/torch.txa"));
+    const std::string text = largeArea(readFile("data/101.lvl"), kind, count, readFile("data/torch.txa"));
     if (text.empty())
         return false;
     std::ofstream out("data/" + areaName(kind, count), std::ios::binary);
@@ -334,8 +333,8 @@ int main(int argc, char** argv)
             }
 
     benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
-    const std::pair<const char*, int> modes[] = {{"sprite_mode", KEY_1}, {"texture_mode", KEY_2},
-                                                 {"ani_texture_mode", KEY_3}};
+    const std::pair<const char*, int> modes[] = {
+        {"sprite_mode", KEY_1}, {"texture_mode", KEY_2}, {"ani_texture_mode", KEY_3}};
     for (int r = 0; r < rounds; ++r)
         for (LargeAreaKind kind : kinds) {
             const std::string k = largeAreaKindName(kind);

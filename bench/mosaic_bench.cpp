@@ -16,23 +16,28 @@
 
 namespace {
 
-void startAllegro() {
+void startAllegro()
+{
     static bool started = false;
-    if (started) return;
+    if (started)
+        return;
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(8);
     Scene::createHeadless();
     started = true;
 }
 
-void completeBox(TileMosaic& m, int w, int h, int tile) {
+void completeBox(TileMosaic& m, int w, int h, int tile)
+{
     m.tileWidth = m.tileHeight = tile;
     m.setRect(0, 0, w, h);
     m.start();
-    while (m.state() != TileMosaic::COMPLETE) m.update();
+    while (m.state() != TileMosaic::COMPLETE)
+        m.update();
 }
 
-void BM_DialogueBoxUpdate(benchmark::State& state) {
+void BM_DialogueBoxUpdate(benchmark::State& state)
+{
     seedGameRandom(1);
     TileMosaic m;
     completeBox(m, 600, 100, 10);
@@ -44,7 +49,8 @@ void BM_DialogueBoxUpdate(benchmark::State& state) {
 BENCHMARK(BM_DialogueBoxUpdate);
 
 // A 7-pixel-tile mosaic the size of a title picture (about 90 x 60 pixels).
-void BM_LargeMosaicUpdate(benchmark::State& state) {
+void BM_LargeMosaicUpdate(benchmark::State& state)
+{
     seedGameRandom(1);
     TileMosaic m;
     completeBox(m, 630, 420, 7);
@@ -57,7 +63,8 @@ BENCHMARK(BM_LargeMosaicUpdate);
 
 // The box drawn on the Scene's back buffer each tick, its tiles moving on
 // every third tick as in the game (update, then draw).
-void BM_DialogueBoxDraw(benchmark::State& state, bool game) {
+void BM_DialogueBoxDraw(benchmark::State& state, bool game)
+{
     startAllegro();
     Scene* scene = Scene::instance();
     scene->setFrameCaches(game);
@@ -67,11 +74,12 @@ void BM_DialogueBoxDraw(benchmark::State& state, bool game) {
     BITMAP* target = scene->backBuffer();
     BareFrame bare;
     for (auto _ : state)
-        reportPairs(state, measurePairs([&] { bare.tick(); }, [&] {
-            m.update();
-            m.draw(target);
-            benchmark::ClobberMemory();
-        }));
+        reportPairs(state, measurePairs([&] { bare.tick(); },
+                                        [&] {
+                                            m.update();
+                                            m.draw(target);
+                                            benchmark::ClobberMemory();
+                                        }));
     scene->setFrameCaches(true);
 }
 BENCHMARK_CAPTURE(BM_DialogueBoxDraw, game, true)->Iterations(1);
@@ -79,7 +87,8 @@ BENCHMARK_CAPTURE(BM_DialogueBoxDraw, allegro, false)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     startAllegro();
     PairedRatioReporter reporter;

@@ -20,7 +20,7 @@
 
 struct PairedRatio {
     double median = 0, low = 0, high = 0; // subject over bare
-    double bareNs = 0, subjectNs = 0;      // a tick of each, medians
+    double bareNs = 0, subjectNs = 0;     // a tick of each, medians
 };
 
 // The bare frame, on bitmaps of its own.
@@ -64,8 +64,8 @@ inline double medianOf(std::vector<double> v)
 }
 
 // pairs >= 7 rounds of batch ticks each, after one round of each to warm up.
-inline PairedRatio measurePairs(const std::function<void()>& bare, const std::function<void()>& subject,
-                                int pairs = 9, int batch = 100)
+inline PairedRatio measurePairs(const std::function<void()>& bare, const std::function<void()>& subject, int pairs = 9,
+                                int batch = 100)
 {
     nanosecondsEach(bare, batch);
     nanosecondsEach(subject, batch);

@@ -40,7 +40,6 @@
 #include "tests/support/editor_forms.h"
 #include "tests/support/shipped_areas.h"
 
-
 namespace {
 
 // The screen the frame is copied to: a memory bitmap that the game's own
@@ -50,10 +49,7 @@ BITMAP* screenCopy = nullptr;
 Game* game = nullptr;
 AreaPrompt prompt;
 
-void runOneTick()
-{
-    game_bench::runOneTick(*game);
-}
+void runOneTick() { game_bench::runOneTick(*game); }
 
 bool loadForPlay(const std::string& name, bool dialogueOpen)
 {
@@ -62,10 +58,7 @@ bool loadForPlay(const std::string& name, bool dialogueOpen)
 
 // The area in the editor's main state, its entry tick run, grid, sprite boxes
 // and collision overlays on.
-bool loadForEditor(const std::string& name)
-{
-    return game_bench::loadForEditor(*game, prompt, name);
-}
+bool loadForEditor(const std::string& name) { return game_bench::loadForEditor(*game, prompt, name); }
 
 // Walks the hero left and right; a door reached does not end the area.
 void steer(int64_t tick)
@@ -226,14 +219,12 @@ int main(int argc, char** argv)
         const char* name;
         int key;
         int second;
-    } editorModes[] = {{"sprites", KEY_1, 0},          {"spritesAdding", KEY_1, KEY_SPACE},
-                       {"spritesSelected", KEY_1, KEY_TAB}, {"textures", KEY_2, 0},
-                       {"texturesAdding", KEY_2, KEY_SPACE}, {"texturesSelected", KEY_2, KEY_TAB},
-                       {"aniTextures", KEY_3, 0},      {"aniTexturesAdding", KEY_3, KEY_SPACE},
-                       {"aniTexturesSelected", KEY_3, KEY_TAB}};
+    } editorModes[] = {
+        {"sprites", KEY_1, 0},     {"spritesAdding", KEY_1, KEY_SPACE},     {"spritesSelected", KEY_1, KEY_TAB},
+        {"textures", KEY_2, 0},    {"texturesAdding", KEY_2, KEY_SPACE},    {"texturesSelected", KEY_2, KEY_TAB},
+        {"aniTextures", KEY_3, 0}, {"aniTexturesAdding", KEY_3, KEY_SPACE}, {"aniTexturesSelected", KEY_3, KEY_TAB}};
     for (const std::string area : {"101.lvl", "blocks_01.lvl"}) {
-        benchmark::RegisterBenchmark(("EditorMouseMoving/" + area).c_str(), BM_EditorMouseMoving, area)
-            ->Iterations(1);
+        benchmark::RegisterBenchmark(("EditorMouseMoving/" + area).c_str(), BM_EditorMouseMoving, area)->Iterations(1);
         for (const auto& m : editorModes)
             benchmark::RegisterBenchmark(("EditorMode/" + std::string(m.name) + "/" + area).c_str(), BM_EditorMode,
                                          area, m.key, m.second)

@@ -49,10 +49,10 @@ std::string fullAreaSection()
         const int column = cell % GRID_COLUMNS;
         const int row = cell / GRID_COLUMNS;
         const int layer = 1 + (column + row) % 2;
-        s << GRID_LEFT + column * CELL_WIDTH << " " << GRID_TOP + row * CELL_HEIGHT
-          << " >>>>  0 0 " << layer << " N 1\n"
-          << "    [ " << (layer == 1 ? "BENCH_ROCK" : "BENCH_BUSH") << " 0 0 "
-          << (cell % 3 == 0 ? "H" : "N") << " ]  \n";
+        s << GRID_LEFT + column * CELL_WIDTH << " " << GRID_TOP + row * CELL_HEIGHT << " >>>>  0 0 " << layer
+          << " N 1\n"
+          << "    [ " << (layer == 1 ? "BENCH_ROCK" : "BENCH_BUSH") << " 0 0 " << (cell % 3 == 0 ? "H" : "N")
+          << " ]  \n";
     }
     s << "\nANI_COUNT= 0\n";
     return s.str();

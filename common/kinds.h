@@ -11,9 +11,24 @@
 enum class Direction : int { ANY = -1, NONE = 0, UP = 1, LEFT = 2, DOWN = 3, RIGHT = 4 };
 
 enum class SpriteType : int {
-    UNKNOWN = 0, HERO = 1, SLIDEBLOCK = 2, SMASHBLOCK = 3, REACTIONBLOCK = 4, SPRING = 5,
-    TILTBLOCK = 6, SWITCHBLOCK = 7, DETONATOR = 8, DYNAMITE = 9, TILT = 10, SWITCHTILE = 11,
-    HOLE = 12, TELEPORT = 13, DEFORM = 14, PROP = 15, ORBABLOCK = 16, ORBATILT = 17
+    UNKNOWN = 0,
+    HERO = 1,
+    SLIDEBLOCK = 2,
+    SMASHBLOCK = 3,
+    REACTIONBLOCK = 4,
+    SPRING = 5,
+    TILTBLOCK = 6,
+    SWITCHBLOCK = 7,
+    DETONATOR = 8,
+    DYNAMITE = 9,
+    TILT = 10,
+    SWITCHTILE = 11,
+    HOLE = 12,
+    TELEPORT = 13,
+    DEFORM = 14,
+    PROP = 15,
+    ORBABLOCK = 16,
+    ORBATILT = 17
 };
 
 enum class ActivationMode : int { ACTIVE = 0, INACTIVE = 1, RESPAWN = 2 };

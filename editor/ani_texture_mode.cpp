@@ -32,10 +32,7 @@ const char LOAD_FILTER[] = "AniTexture Files (*.txa)|*.txa|All Files (*.*)|*.*||
 
 bool pressed(const Input* in, int k) { return in && in->wasPressed(k); }
 
-bool repeating(const Input* in, int k)
-{
-    return in && (in->wasPressed(k) || in->heldAtLeast(k, REPEAT_AFTER_TICKS));
-}
+bool repeating(const Input* in, int k) { return in && (in->wasPressed(k) || in->heldAtLeast(k, REPEAT_AFTER_TICKS)); }
 
 bool keyDown(const Input* in, int k) { return in && in->down[k]; }
 

@@ -21,8 +21,8 @@ public:
     {
         if (!problem_.empty() || answer == sent || (answer >= lo && answer <= hi))
             return;
-        problem_ = std::string(label) + " " + std::to_string(answer) + " is not within " + std::to_string(lo) +
-                   " to " + std::to_string(hi) + ".";
+        problem_ = std::string(label) + " " + std::to_string(answer) + " is not within " + std::to_string(lo) + " to " +
+                   std::to_string(hi) + ".";
     }
     // A yes/no byte: 0 or 1 (what every writer writes), or as it was sent.
     void truth(const char* label, std::uint8_t answer, std::uint8_t sent)
@@ -69,8 +69,8 @@ public:
     void count(const char* label, std::int32_t answer, std::int32_t max)
     {
         if (problem_.empty() && (answer < 0 || answer > max))
-            problem_ = std::string(label) + " " + std::to_string(answer) + " is not within 0 to " +
-                       std::to_string(max) + ".";
+            problem_ =
+                std::string(label) + " " + std::to_string(answer) + " is not within 0 to " + std::to_string(max) + ".";
     }
 
     const std::string& problem() const { return problem_; }

@@ -101,8 +101,7 @@ void restoreTriggersBeyondRecord(const TriggersBeyondRecord& kept)
     for (std::size_t k = 0; k < kept.targets.size() && k < manager->triggers.size(); ++k) {
         Trigger* t = manager->triggers[k];
         if (t && t->targetFlag == kept.targets[k])
-            t->conditions.insert(t->conditions.end(), kept.hiddenConditions[k].begin(),
-                                 kept.hiddenConditions[k].end());
+            t->conditions.insert(t->conditions.end(), kept.hiddenConditions[k].begin(), kept.hiddenConditions[k].end());
     }
     for (const Trigger& t : kept.laterTriggers)
         manager->addTrigger(new Trigger(t));

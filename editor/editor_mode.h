@@ -79,8 +79,7 @@ public:
     // "-is": on OK only the record's text is replaced by the answer.
     virtual bool inputString(ipc::InputStringRecord& record) = 0;
     // "-mb": style 1 shows OK and Cancel.
-    virtual bool showMessageBox(const std::string& text, const std::string& caption,
-                                std::int32_t style) = 0;
+    virtual bool showMessageBox(const std::string& text, const std::string& caption, std::int32_t style) = 0;
     // "-op": on OK the whole record is replaced by the answer.
     virtual bool editAreaOptions(ipc::AreaOptionsRecord& record) = 0;
     virtual bool editSprite(ipc::SpriteRecord& record) = 0;

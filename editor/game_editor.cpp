@@ -26,9 +26,8 @@ namespace {
 
 bool onEditorOpenArea(const std::string& fileName, void* context);
 bool onEditorSaveArea(const std::string& fileName, void* context);
-bool onEditorNewArea(const std::string& fileName, const std::string& nextFile,
-                     const std::string& datafile, const std::string& palette,
-                     const std::string& font, void* context);
+bool onEditorNewArea(const std::string& fileName, const std::string& nextFile, const std::string& datafile,
+                     const std::string& palette, const std::string& font, void* context);
 
 bool pressed(int k)
 {
@@ -97,7 +96,6 @@ void keepReadablePalette(const PALETTE before)
     }
     scene->applyPalette();
 }
-
 
 // ---------------------------------------------------------------- frame
 
@@ -239,9 +237,8 @@ bool onEditorSaveArea(const std::string& fileName, void* context)
     return true;
 }
 
-bool onEditorNewArea(const std::string& fileName, const std::string& nextFile,
-                     const std::string& datafile, const std::string& palette,
-                     const std::string& font, void* context)
+bool onEditorNewArea(const std::string& fileName, const std::string& nextFile, const std::string& datafile,
+                     const std::string& palette, const std::string& font, void* context)
 {
     Game* game = static_cast<Game*>(context);
     if (!game)

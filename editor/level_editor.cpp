@@ -46,8 +46,7 @@ public:
     {
         return run([&](PropdeskClient& c) { return c.inputString(record); });
     }
-    bool showMessageBox(const std::string& text, const std::string& caption,
-                        std::int32_t style) override
+    bool showMessageBox(const std::string& text, const std::string& caption, std::int32_t style) override
     {
         return run([&](PropdeskClient& c) { return c.showMessageBox(text, caption, style); });
     }
@@ -89,25 +88,15 @@ private:
 // answer was refused, is told on the editor's message line.
 class TellingForms : public EditorForms {
 public:
-    bool inputString(ipc::InputStringRecord& record) override
-    {
-        return told(inner()->inputString(record));
-    }
-    bool showMessageBox(const std::string& text, const std::string& caption,
-                        std::int32_t style) override
+    bool inputString(ipc::InputStringRecord& record) override { return told(inner()->inputString(record)); }
+    bool showMessageBox(const std::string& text, const std::string& caption, std::int32_t style) override
     {
         return told(inner()->showMessageBox(text, caption, style));
     }
-    bool editAreaOptions(ipc::AreaOptionsRecord& record) override
-    {
-        return told(inner()->editAreaOptions(record));
-    }
+    bool editAreaOptions(ipc::AreaOptionsRecord& record) override { return told(inner()->editAreaOptions(record)); }
     bool editSprite(ipc::SpriteRecord& record) override { return told(inner()->editSprite(record)); }
     bool editTexture(ipc::TextureRecord& record) override { return told(inner()->editTexture(record)); }
-    bool editFlagsAndTriggers(ipc::FlagsRecord& record) override
-    {
-        return told(inner()->editFlagsAndTriggers(record));
-    }
+    bool editFlagsAndTriggers(ipc::FlagsRecord& record) override { return told(inner()->editFlagsAndTriggers(record)); }
     bool editDialogue(ipc::DialogueRecord& record) override { return told(inner()->editDialogue(record)); }
     std::string lastFault() const override { return inner()->lastFault(); }
 
@@ -290,10 +279,9 @@ void LevelEditor::destroy()
 }
 
 LevelEditor::LevelEditor()
-    : active(false), mode(EditorModeId::INACTIVE), message(""), fileName("101.lvl"),
-      loadCallback(nullptr), loadContext(nullptr), saveCallback(nullptr), saveContext(nullptr),
-      newAreaCallback(nullptr), newAreaContext(nullptr), showGrid(false), showSpriteBoxes(true),
-      showCollision(true)
+    : active(false), mode(EditorModeId::INACTIVE), message(""), fileName("101.lvl"), loadCallback(nullptr),
+      loadContext(nullptr), saveCallback(nullptr), saveContext(nullptr), newAreaCallback(nullptr),
+      newAreaContext(nullptr), showGrid(false), showSpriteBoxes(true), showCollision(true)
 {
     // The exchange's shared objects have fixed names that a running game owns.
     // Without a system driver (tests, tools) there is no game to serve and no
@@ -370,17 +358,14 @@ void LevelEditor::update()
         return;
 
     switch (mode) {
-    case EditorModeId::WELCOME:
-        updateWelcome();
-        break;
+    case EditorModeId::WELCOME: updateWelcome(); break;
     case EditorModeId::SPRITES:
     case EditorModeId::TEXTURES:
     case EditorModeId::ANI_TEXTURES:
         if (EditorMode* m = modeFor(mode))
             m->update();
         break;
-    default:
-        break;
+    default: break;
     }
 
     // The mode as it stands now: the tick on which N or L succeeded already
@@ -560,16 +545,18 @@ bool LevelEditor::newArea()
     const std::string palette = ipc::readText(record.palette);
     const std::string fontName = ipc::readText(record.font);
     // Names the form should have refused: nothing changes.
-    if (!namesUsable({{"Current File", file}, {"Next File", next}, {"Datafile", datafile},
-                      {"Palette", palette}, {"Font", fontName}},
+    if (!namesUsable({{"Current File", file},
+                      {"Next File", next},
+                      {"Datafile", datafile},
+                      {"Palette", palette},
+                      {"Font", fontName}},
                      "New Area")) {
         message = "ERROR: Could not create new file.";
         return false;
     }
 
     fileName = file;
-    bool ok = newAreaCallback &&
-              newAreaCallback(file, next, datafile, palette, fontName, newAreaContext);
+    bool ok = newAreaCallback && newAreaCallback(file, next, datafile, palette, fontName, newAreaContext);
     if (!ok) {
         message = "ERROR: Could not create new file.";
         return false;
@@ -608,8 +595,7 @@ void LevelEditor::reportLoadedArea(const char* caption)
     if (scene && !scene->datafile)
         tell(aboutName("The datafile ", scene->datafileName, " was not found."), caption);
     if (!incompleteFile.empty() && incompleteFile == fileName)
-        tell(aboutName("", fileName, " did not read to its end: what follows an unreadable word is lost."),
-             caption);
+        tell(aboutName("", fileName, " did not read to its end: what follows an unreadable word is lost."), caption);
 }
 
 bool LevelEditor::loadArea()
@@ -671,14 +657,9 @@ void LevelEditor::draw()
     switch (mode) {
     case EditorModeId::SPRITES:
     case EditorModeId::TEXTURES:
-    case EditorModeId::ANI_TEXTURES:
-        drawOverlays();
-        break;
-    case EditorModeId::WELCOME:
-        drawWelcome();
-        break;
-    default:
-        break;
+    case EditorModeId::ANI_TEXTURES: drawOverlays(); break;
+    case EditorModeId::WELCOME: drawWelcome(); break;
+    default: break;
     }
 }
 
@@ -798,8 +779,8 @@ void LevelEditor::paintOverlays(BITMAP* target) const
             const Sprite* s = entry.second;
             if (!s)
                 continue;
-            rectfill(target, 20 * s->startCol + 24, 18 * s->startRow + 19,
-                     20 * (s->startCol + s->width) + 16, 18 * (s->startRow + s->height) + 11, c);
+            rectfill(target, 20 * s->startCol + 24, 18 * s->startRow + 19, 20 * (s->startCol + s->width) + 16,
+                     18 * (s->startRow + s->height) + 11, c);
         }
     }
 

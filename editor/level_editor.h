@@ -29,9 +29,8 @@ enum class EditorModeId : int32_t {
 using AreaFileCallback = bool (*)(const std::string& fileName, void* context);
 // The new-area operation: the area's file name, the next area's file name,
 // the datafile, palette and font names, and the registered context.
-using NewAreaCallback = bool (*)(const std::string& fileName, const std::string& nextFile,
-                                 const std::string& datafile, const std::string& palette,
-                                 const std::string& font, void* context);
+using NewAreaCallback = bool (*)(const std::string& fileName, const std::string& nextFile, const std::string& datafile,
+                                 const std::string& palette, const std::string& font, void* context);
 
 class LevelEditor {
 public:

@@ -191,8 +191,7 @@ PropdeskClient::~PropdeskClient()
 
 bool PropdeskClient::isReady() const
 {
-    return requestView_.isOpen() && resultView_.isOpen() && requestMutex_.isOpen() &&
-           resultMutex_.isOpen();
+    return requestView_.isOpen() && resultView_.isOpen() && requestMutex_.isOpen() && resultMutex_.isOpen();
 }
 
 bool PropdeskClient::send(ipc::IpcPacket& packet)
@@ -431,9 +430,6 @@ bool PropdeskClient::editSprite(ipc::SpriteRecord& record) { return editWhole(re
 
 bool PropdeskClient::editTexture(ipc::TextureRecord& record) { return editWhole(record, ipc::OPTION_TEXTURE); }
 
-bool PropdeskClient::editFlagsAndTriggers(ipc::FlagsRecord& record)
-{
-    return editWhole(record, ipc::OPTION_FLAGS);
-}
+bool PropdeskClient::editFlagsAndTriggers(ipc::FlagsRecord& record) { return editWhole(record, ipc::OPTION_FLAGS); }
 
 bool PropdeskClient::editDialogue(ipc::DialogueRecord& record) { return editWhole(record, ipc::OPTION_DIALOGUE); }

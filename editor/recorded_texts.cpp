@@ -52,8 +52,8 @@ void RecordedTexts::drawOn(BITMAP* target, KeptLayer& layer)
     key_.clear();
     pushKey(key_, font);
     for (const Op& op : ops_) {
-        key_.insert(key_.end(), {op.isText, op.align, op.x1, op.y1, op.x2, op.y2, op.colour,
-                                 static_cast<int32_t>(op.text.size())});
+        key_.insert(key_.end(),
+                    {op.isText, op.align, op.x1, op.y1, op.x2, op.y2, op.colour, static_cast<int32_t>(op.text.size())});
         for (char c : op.text)
             key_.push_back(static_cast<unsigned char>(c));
     }

@@ -24,8 +24,7 @@ public:
     void text(Align align, int x, int y, int colour, const std::string& s);
     // printf-style text, as textprintf_ex and textprintf_right_ex draw it
     // (cut where they cut what they format).
-    void textf(Align align, int x, int y, int colour, const char* format, ...)
-        __attribute__((format(printf, 6, 7)));
+    void textf(Align align, int x, int y, int colour, const char* format, ...) __attribute__((format(printf, 6, 7)));
     // A box outline as rect draws it.
     void box(int x1, int y1, int x2, int y2, int colour);
 

@@ -149,8 +149,7 @@ void SpriteMode::destroy()
     instance_ = nullptr;
 }
 
-SpriteMode::SpriteMode()
-    : cursorColumn(-1), cursorRow(-1), selectedId(-1), dragColumn(-1), dragRow(-1), addRecord{}
+SpriteMode::SpriteMode() : cursorColumn(-1), cursorRow(-1), selectedId(-1), dragColumn(-1), dragRow(-1), addRecord{}
 {
     initSpriteRecord(addRecord);
 }

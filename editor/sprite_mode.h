@@ -54,8 +54,8 @@ public:
     // through the setters, which advance the mode's still revision.
     ReadOnly<int32_t, SpriteMode> cursorColumn; // cell of the selection box in view mode; -1 none
     ReadOnly<int32_t, SpriteMode> cursorRow;
-    ReadOnly<int32_t, SpriteMode> selectedId;   // id of the selected sprite; -1 none
-    int32_t dragColumn;     // mouse cell at the last drag step; -1 no drag
+    ReadOnly<int32_t, SpriteMode> selectedId; // id of the selected sprite; -1 none
+    int32_t dragColumn;                       // mouse cell at the last drag step; -1 no drag
     int32_t dragRow;
     std::map<int32_t, Sprite*> sprites; // not owned
     // The sprite add mode builds. Its start cell is where drawStill shows

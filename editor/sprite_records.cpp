@@ -25,7 +25,10 @@ constexpr std::int32_t MAX_SPRITE_TYPE = static_cast<std::int32_t>(SpriteType::O
 std::uint8_t flagByte(bool b) { return b ? 1 : 0; }
 
 template <typename E>
-std::int32_t valueOf(E e) { return static_cast<std::int32_t>(e); }
+std::int32_t valueOf(E e)
+{
+    return static_cast<std::int32_t>(e);
+}
 
 // A value within [lo, hi] as the enumeration, any other value as `fallback`.
 template <typename E>
@@ -103,15 +106,17 @@ void applyTypeFields(Sprite& sprite, const SpriteRecord& r)
         if (DeformTile* t = dynamic_cast<DeformTile*>(&sprite))
             t->up = r.deformUp != 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // A start cell from a record held within the grid: -1 (not placed yet, the
 // record's default) up to the last column or row. Far-off numbers would
 // overflow every pixel position worked out from the cell.
-std::int32_t startCellWithin(std::int32_t v, std::int32_t cells) { return v < -1 ? -1 : (v > cells - 1 ? cells - 1 : v); }
+std::int32_t startCellWithin(std::int32_t v, std::int32_t cells)
+{
+    return v < -1 ? -1 : (v > cells - 1 ? cells - 1 : v);
+}
 
 // The common fields of every sprite, the graphics name given apart.
 void applyCommonFields(Sprite& sprite, const SpriteRecord& r, const std::string& graphicsName)
@@ -158,8 +163,7 @@ Sprite* newSpriteOfType(std::int32_t type)
             s->setType(SpriteType::ORBATILT);
         return s;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -267,8 +271,7 @@ SpriteRecord makeSpriteRecord(const Sprite& sprite)
         if (const DeformTile* t = dynamic_cast<const DeformTile*>(&sprite))
             r.deformUp = flagByte(t->up);
         break;
-    default:
-        break;
+    default: break;
     }
     return r;
 }

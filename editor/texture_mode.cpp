@@ -206,10 +206,9 @@ void TextureMode::destroy()
 }
 
 TextureMode::TextureMode()
-    : pieceAttached(false), editingLevelTexture(false), selectedId(-1), currentPieceIndex(0),
-      baseX(-1), baseY(-1), layer(5), currentBitmapIndex(0), drawSlot(new DrawSlot()),
-      buildTexture(nullptr), currentPiece(nullptr), dragModifier(-1), dragX(-1), dragY(-1),
-      shownBitmapIndex(0), bitmapListCountdown(0), showOverlay(true)
+    : pieceAttached(false), editingLevelTexture(false), selectedId(-1), currentPieceIndex(0), baseX(-1), baseY(-1),
+      layer(5), currentBitmapIndex(0), drawSlot(new DrawSlot()), buildTexture(nullptr), currentPiece(nullptr),
+      dragModifier(-1), dragX(-1), dragY(-1), shownBitmapIndex(0), bitmapListCountdown(0), showOverlay(true)
 {
     if (Scene* s = scene())
         s->addTexture(drawSlot);
@@ -441,9 +440,8 @@ void TextureMode::updateView()
     if (repeated(KEY_Q)) {
         if (Texture* t = selectedTexture()) {
             const long long next = static_cast<long long>(currentPieceIndex) + 1;
-            currentPieceIndex = (next < 0 || next >= static_cast<long long>(t->pieces.size()))
-                                    ? 0
-                                    : static_cast<int32_t>(next);
+            currentPieceIndex =
+                (next < 0 || next >= static_cast<long long>(t->pieces.size())) ? 0 : static_cast<int32_t>(next);
         }
     }
 
@@ -788,9 +786,8 @@ void TextureMode::updateEditing()
     // 6. Q: the next piece becomes the current one.
     if (pressed(KEY_Q) && buildTexture && !buildTexture->pieces.empty()) {
         const long long next = static_cast<long long>(currentPieceIndex) + 1;
-        currentPieceIndex = (next < 0 || next >= static_cast<long long>(buildTexture->pieces.size()))
-                                ? 0
-                                : static_cast<int32_t>(next);
+        currentPieceIndex =
+            (next < 0 || next >= static_cast<long long>(buildTexture->pieces.size())) ? 0 : static_cast<int32_t>(next);
         currentPiece = buildTexture->pieces[currentPieceIndex];
     }
 
@@ -800,8 +797,8 @@ void TextureMode::updateEditing()
     if (repeated(KEY_PGDN))
         swapCurrentPiece(-1);
 
-    const bool validIndex = buildTexture && currentPieceIndex >= 0 &&
-                            static_cast<size_t>(currentPieceIndex) < buildTexture->pieces.size();
+    const bool validIndex =
+        buildTexture && currentPieceIndex >= 0 && static_cast<size_t>(currentPieceIndex) < buildTexture->pieces.size();
     // 9. F: the flip of the piece at the index.
     if (pressed(KEY_F) && validIndex) {
         TexturePiece* p = buildTexture->pieces[currentPieceIndex];
@@ -1025,8 +1022,8 @@ void TextureMode::drawShownTexture(RecordedTexts& out, const Texture& shown) con
         const char* mark = i == current ? ">>> " : "";
         const int y = 10 * (48 + i - n);
         if (addMode)
-            out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1, p->name.c_str(),
-                      p->x.get(), p->y.get(), p->datafileIndex.get());
+            out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d,%d)  (%d)", mark, i + 1, p->name.c_str(), p->x.get(),
+                      p->y.get(), p->datafileIndex.get());
         else
             out.textf(RIGHT, 638, y, colour(0), "%s[%02d] %s (%d)", mark, i + 1, p->name.c_str(),
                       p->datafileIndex.get());

@@ -58,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string second = playAndSave(first);
     if (second != first)
-        fuzz::fail("the written animated texture does not write back the same:\n" + first +
-                   "\n-- then --\n" + second);
+        fuzz::fail("the written animated texture does not write back the same:\n" + first + "\n-- then --\n" + second);
     return 0;
 }

@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t at = 0;
         while (at < first.size() && at < second.size() && first[at] == second[at])
             ++at;
-        fuzz::fail("the saved area does not save back the same (first difference at byte " +
-                   std::to_string(at) + ")");
+        fuzz::fail("the saved area does not save back the same (first difference at byte " + std::to_string(at) + ")");
     }
     return 0;
 }

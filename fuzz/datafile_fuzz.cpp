@@ -64,8 +64,8 @@ std::string spriteSeed()
 {
     const std::string rle8 =
         be(8, 2) + be(2, 2) + be(2, 2) + be(8, 4) + std::string("\xff\x01\x05\x00\x02\x01\x02\x00", 8);
-    const std::string rle16 = be(16, 2) + be(3, 2) + be(1, 2) + be(10, 4) +
-                              std::string("\xff\xff\x02\x00\x07\x00\x08\x00\x1f\xf8", 10);
+    const std::string rle16 =
+        be(16, 2) + be(3, 2) + be(1, 2) + be(10, 4) + std::string("\xff\xff\x02\x00\x07\x00\x08\x00\x1f\xf8", 10);
     const std::string rle32 = be(32, 2) + be(1, 2) + be(2, 2) + be(20, 4) +
                               std::string("\x01\x00\x00\x00\x01\x02\x03\xff\x00\xff\x00", 11) +
                               std::string("\xff\xff\xff\xff\xff\x00\xff\x00", 8);

@@ -73,9 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Mouse::setDevice(nullptr);
     letGoOfKeys();
     if (!report.same)
-        fuzz::fail("the cached frame differs from the plain one at step " + std::to_string(report.failedStep) +
-                   ": " + report.difference + " (plain vs cached)\n  the step did: " + report.did +
-                   "\n  the scene: " + report.scene + "\n  " + report.atPixel + "\n  the steps before:\n" +
-                   report.history);
+        fuzz::fail("the cached frame differs from the plain one at step " + std::to_string(report.failedStep) + ": " +
+                   report.difference + " (plain vs cached)\n  the step did: " + report.did + "\n  the scene: " +
+                   report.scene + "\n  " + report.atPixel + "\n  the steps before:\n" + report.history);
     return 0;
 }

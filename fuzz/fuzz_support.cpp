@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-
 namespace fs = std::filesystem;
 
 namespace fuzz {
@@ -42,8 +41,7 @@ void seedFromTree(const std::string& folder, const std::string& suffix, size_t m
     for (const auto& e : fs::directory_iterator(from)) {
         const std::string name = e.path().filename().string();
         if (!e.is_regular_file() || name.size() < suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
-            e.file_size() > maxBytes)
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 || e.file_size() > maxBytes)
             continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::ostringstream s;

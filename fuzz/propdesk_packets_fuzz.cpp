@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* option = OPTIONS[data[0] % OPTION_COUNT];
     ipc::IpcPacket request{};
     request.sequence = 1;
-    std::memcpy(request.payload, data + 1,
-                size - 1 < sizeof request.payload ? size - 1 : sizeof request.payload);
+    std::memcpy(request.payload, data + 1, size - 1 < sizeof request.payload ? size - 1 : sizeof request.payload);
     ipc::IpcPacket result{};
     platform::HeadlessDialogScope ui;
     ui.files.path = "data/101.lvl";

@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string second = readDrawSave("fuzz_a.txt", "fuzz_b.txt");
     if (second != first)
-        fuzz::fail("the saved texture file does not save back the same:\n" + first +
-                   "\n-- then --\n" + second);
+        fuzz::fail("the saved texture file does not save back the same:\n" + first + "\n-- then --\n" + second);
     return 0;
 }

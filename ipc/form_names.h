@@ -36,8 +36,7 @@ inline std::string nameProblem(const std::string& name, std::size_t maxLength)
 
 // The message a form shows for a refused name: "<label>: the name <problem>.";
 // empty when the name can be used.
-inline std::string nameMessage(const std::string& label, const std::string& name,
-                               std::size_t maxLength)
+inline std::string nameMessage(const std::string& label, const std::string& name, std::size_t maxLength)
 {
     const std::string problem = nameProblem(name, maxLength);
     if (problem.empty())
@@ -54,10 +53,10 @@ namespace ipc {
 inline const char* shippedAnimationOf(int type)
 {
     static const char* const names[] = {
-        "",              "hero.ani",      "slide.ani",      "smash.ani",    "reaction.ani",
-        "spring.ani",    "tiltblock.ani", "switchblock.ani", "detonator.ani", "dynamite.ani",
-        "tilt.ani",      "switchtile.ani", "hole.ani",      "teleport.ani", "deform_up.ani",
-        "prop.ani",      "orba.ani",      "orbatilt.ani",
+        "",           "hero.ani",       "slide.ani",       "smash.ani",     "reaction.ani",
+        "spring.ani", "tiltblock.ani",  "switchblock.ani", "detonator.ani", "dynamite.ani",
+        "tilt.ani",   "switchtile.ani", "hole.ani",        "teleport.ani",  "deform_up.ani",
+        "prop.ani",   "orba.ani",       "orbatilt.ani",
     };
     return type >= 0 && type < static_cast<int>(sizeof names / sizeof names[0]) ? names[type] : "";
 }

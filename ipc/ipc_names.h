@@ -24,8 +24,7 @@ struct IpcObjectNames {
 
     static IpcObjectNames standard()
     {
-        return {IPC_REQUEST_MAPPING_NAME, IPC_RESULT_MAPPING_NAME, IPC_REQUEST_MUTEX_NAME,
-                IPC_RESULT_MUTEX_NAME};
+        return {IPC_REQUEST_MAPPING_NAME, IPC_RESULT_MAPPING_NAME, IPC_REQUEST_MUTEX_NAME, IPC_RESULT_MUTEX_NAME};
     }
 };
 

@@ -33,8 +33,8 @@ constexpr std::uint8_t RESULT_OK = 1;
 
 // One request or one result.
 struct IpcPacket {
-    std::int32_t sequence;      // request number (1, 2, 3, ...); 0: no packet
-    std::uint8_t result;        // RESULT_OK / RESULT_CANCEL in a result; 0 in a request
+    std::int32_t sequence; // request number (1, 2, 3, ...); 0: no packet
+    std::uint8_t result;   // RESULT_OK / RESULT_CANCEL in a result; 0 in a request
     std::uint8_t reserved[3];
     std::uint8_t payload[IPC_PAYLOAD_SIZE];
 };
@@ -42,7 +42,7 @@ struct IpcPacket {
 // "-is": a text prompt with a file browser.
 struct InputStringRecord {
     char title[100];
-    char filter[100];           // "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||"
+    char filter[100]; // "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||"
     char text[1000];
 };
 
@@ -50,7 +50,7 @@ struct InputStringRecord {
 struct MessageBoxRecord {
     char text[100];
     char caption[100];
-    std::int32_t style;         // 1: OK and Cancel; anything else: OK alone
+    std::int32_t style; // 1: OK and Cancel; anything else: OK alone
 };
 
 // "-op": the area settings.
@@ -130,7 +130,7 @@ struct TextureRecord {
     std::int32_t type;
     std::int32_t tilesX;
     std::int32_t tilesY;
-    std::int32_t pieceCount;    // 0 to MAX_TEXTURE_PIECES; read it through pieceCountOf
+    std::int32_t pieceCount; // 0 to MAX_TEXTURE_PIECES; read it through pieceCountOf
     TexturePieceRecord pieces[MAX_TEXTURE_PIECES];
 };
 
@@ -155,7 +155,7 @@ struct FlagsRecord {
     char title[100];
     char areaFile[100];
     std::uint8_t flags[FLAG_COUNT];
-    std::int32_t triggerCount;  // 0 to MAX_TRIGGERS; read it through triggerCountOf
+    std::int32_t triggerCount; // 0 to MAX_TRIGGERS; read it through triggerCountOf
     TriggerRecord triggers[MAX_TRIGGERS];
 };
 
@@ -337,8 +337,9 @@ static_assert(offsetof(DialogueRecord, disabled) == 100, "DialogueRecord layout"
 static_assert(offsetof(DialogueRecord, text) == 101, "DialogueRecord layout");
 
 static_assert(isPayloadRecord<InputStringRecord>() && isPayloadRecord<MessageBoxRecord>() &&
-              isPayloadRecord<AreaOptionsRecord>() && isPayloadRecord<SpriteRecord>() &&
-              isPayloadRecord<TextureRecord>() && isPayloadRecord<FlagsRecord>() &&
-              isPayloadRecord<DialogueRecord>(), "every record fits the payload");
+                  isPayloadRecord<AreaOptionsRecord>() && isPayloadRecord<SpriteRecord>() &&
+                  isPayloadRecord<TextureRecord>() && isPayloadRecord<FlagsRecord>() &&
+                  isPayloadRecord<DialogueRecord>(),
+              "every record fits the payload");
 
 } // namespace ipc

@@ -52,8 +52,7 @@ bool usable(const platform::SharedMemory& view, Transfer* how)
 
 } // namespace
 
-bool writePacket(platform::SharedMemory& view, platform::NamedMutex& mutex, const IpcPacket& packet,
-                 Transfer* how)
+bool writePacket(platform::SharedMemory& view, platform::NamedMutex& mutex, const IpcPacket& packet, Transfer* how)
 {
     if (!usable(view, how))
         return false;

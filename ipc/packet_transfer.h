@@ -11,7 +11,7 @@
 namespace platform {
 class SharedMemory;
 class NamedMutex;
-}
+} // namespace platform
 
 namespace ipc {
 
@@ -45,7 +45,6 @@ std::int32_t nextRequestNumber(std::int32_t a, std::int32_t b);
 
 // The same the other way: copies the view's packet into `packet`. On failure
 // `packet` is left as it was.
-bool readPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet,
-                Transfer* how = nullptr);
+bool readPacket(platform::SharedMemory& view, platform::NamedMutex& mutex, IpcPacket& packet, Transfer* how = nullptr);
 
 } // namespace ipc

@@ -14,10 +14,10 @@ namespace platform {
 enum class DialogEvent { Clicked, SelectionChanged };
 
 enum class DialogBindingKind {
-    ListSelection,  // int: selected position of a list, -1 none
-    EditInt,        // int: an edit's text as a signed integer
-    EditText,       // std::string: an edit's text
-    Check,          // int: a check box, 1 ticked, 0 not
+    ListSelection, // int: selected position of a list, -1 none
+    EditInt,       // int: an edit's text as a signed integer
+    EditText,      // std::string: an edit's text
+    Check,         // int: a check box, 1 ticked, 0 not
 };
 
 struct DialogBinding {
@@ -29,7 +29,10 @@ struct DialogBinding {
 
 inline DialogBinding bindList(int id, int& member) { return {id, DialogBindingKind::ListSelection, &member, nullptr}; }
 inline DialogBinding bindInt(int id, int& member) { return {id, DialogBindingKind::EditInt, &member, nullptr}; }
-inline DialogBinding bindText(int id, std::string& member) { return {id, DialogBindingKind::EditText, nullptr, &member}; }
+inline DialogBinding bindText(int id, std::string& member)
+{
+    return {id, DialogBindingKind::EditText, nullptr, &member};
+}
 inline DialogBinding bindCheck(int id, int& member) { return {id, DialogBindingKind::Check, &member, nullptr}; }
 
 // Parses a signed 32-bit integer the way the data exchange accepts it: blanks

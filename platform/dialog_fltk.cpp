@@ -83,7 +83,7 @@ const Fl_RGB_Image* programIcon()
     };
     for (int y = 3; y < 29; ++y)
         for (int x = 5; x < 27; ++x) {
-            int fromCorner = (26 - x) + (y - 3);  // the folded top-right corner
+            int fromCorner = (26 - x) + (y - 3); // the folded top-right corner
             if (fromCorner < 6)
                 continue;
             bool edge = x == 5 || x == 26 || y == 3 || y == 28 || fromCorner == 6;
@@ -96,7 +96,7 @@ const Fl_RGB_Image* programIcon()
             else
                 put(x, y, 255, 250, 225);
         }
-    for (int i = 0; i < 6; ++i)  // the fold itself
+    for (int i = 0; i < 6; ++i) // the fold itself
         for (int j = 0; j <= i; ++j)
             put(21 + j, 3 + i, j == i || i == 5 ? 40 : 210, j == i || i == 5 ? 40 : 205, j == i || i == 5 ? 60 : 180);
     image = new Fl_RGB_Image(pixels, N, N, 4);
@@ -171,7 +171,7 @@ class Binding;
 
 struct WidgetSlot {
     Binding* binding = nullptr;
-    int control = 0;  // index into the model's controls
+    int control = 0; // index into the model's controls
     Fl_Widget* widget = nullptr;
     Fl_Text_Buffer* buffer = nullptr;
     // What was last put into the widget, so that unchanged state is left alone.
@@ -186,7 +186,7 @@ public:
     explicit Binding(CDialog& dialog) : dialog_(dialog) {}
     ~Binding()
     {
-        delete window_;  // deletes the widgets; the buffers are ours
+        delete window_; // deletes the widgets; the buffers are ours
         for (auto& s : slots_)
             delete s->buffer;
     }
@@ -256,15 +256,9 @@ void Binding::build()
             wgt = ed;
             break;
         }
-        case DialogControlKind::Button:
-            wgt = new Fl_Button(x, y, cw, ch);
-            break;
-        case DialogControlKind::DefaultButton:
-            wgt = new Fl_Return_Button(x, y, cw, ch);
-            break;
-        case DialogControlKind::CheckBox:
-            wgt = new Fl_Check_Button(x, y, cw, ch);
-            break;
+        case DialogControlKind::Button: wgt = new Fl_Button(x, y, cw, ch); break;
+        case DialogControlKind::DefaultButton: wgt = new Fl_Return_Button(x, y, cw, ch); break;
+        case DialogControlKind::CheckBox: wgt = new Fl_Check_Button(x, y, cw, ch); break;
         case DialogControlKind::DropList: {
             auto* c = new Fl_Choice(x, y, cw, ch);
             c->when(FL_WHEN_CHANGED);
@@ -288,8 +282,8 @@ void Binding::build()
         }
         wgt->labelsize(12);
         if (t.kind != DialogControlKind::Label && t.kind != DialogControlKind::Group &&
-            t.kind != DialogControlKind::Icon && t.kind != DialogControlKind::CheckBox && t.kind != DialogControlKind::Button &&
-            t.kind != DialogControlKind::DefaultButton)
+            t.kind != DialogControlKind::Icon && t.kind != DialogControlKind::CheckBox &&
+            t.kind != DialogControlKind::Button && t.kind != DialogControlKind::DefaultButton)
             wgt->align(FL_ALIGN_LEFT);
         wgt->callback(onWidget, slot.get());
         slot->widget = wgt;
@@ -326,17 +320,10 @@ void Binding::pull()
             s->text = c.text;
             break;
         }
-        case DialogControlKind::CheckBox:
-            c.checked = static_cast<Fl_Check_Button*>(s->widget)->value() != 0;
-            break;
-        case DialogControlKind::DropList:
-            c.selection = static_cast<Fl_Choice*>(s->widget)->value();
-            break;
-        case DialogControlKind::ListBox:
-            c.selection = static_cast<Fl_Hold_Browser*>(s->widget)->value() - 1;
-            break;
-        default:
-            break;
+        case DialogControlKind::CheckBox: c.checked = static_cast<Fl_Check_Button*>(s->widget)->value() != 0; break;
+        case DialogControlKind::DropList: c.selection = static_cast<Fl_Choice*>(s->widget)->value(); break;
+        case DialogControlKind::ListBox: c.selection = static_cast<Fl_Hold_Browser*>(s->widget)->value() - 1; break;
+        default: break;
         }
     }
 }
@@ -409,9 +396,7 @@ void Binding::push()
             b->value(c.selection + 1);
             break;
         }
-        case DialogControlKind::CheckBox:
-            static_cast<Fl_Check_Button*>(w)->value(c.checked ? 1 : 0);
-            [[fallthrough]];
+        case DialogControlKind::CheckBox: static_cast<Fl_Check_Button*>(w)->value(c.checked ? 1 : 0); [[fallthrough]];
         default:
             if (first || s->label != c.text) {
                 w->copy_label(textToUtf8(c.text).c_str());
@@ -452,10 +437,9 @@ void Binding::handle(WidgetSlot& slot)
                             ? DialogEvent::SelectionChanged
                             : DialogEvent::Clicked;
     if (c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::MultiLineEdit ||
-        c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group ||
-        c.kind == DialogControlKind::Icon)
+        c.kind == DialogControlKind::Label || c.kind == DialogControlKind::Group || c.kind == DialogControlKind::Icon)
         return;
-    focus_ = IDSTATIC;  // a handler that sets the focus again is obeyed
+    focus_ = IDSTATIC; // a handler that sets the focus again is obeyed
     dialog_.model().setFocus(IDSTATIC);
     dialog_.dispatch(c.id, event);
     push();
@@ -497,7 +481,7 @@ int Binding::run()
         window_->icon(programIcon());
     window_->show();
     focus_ = IDSTATIC;
-    push();  // the focus can be given only to a shown window
+    push(); // the focus can be given only to a shown window
     while (!dialog_.ended() && window_->shown())
         Fl::wait();
     window_->hide();
@@ -531,8 +515,8 @@ int FltkMessageBoxer::show(const std::string& text, const std::string& caption, 
 std::string textToUtf8(const std::string& text)
 {
     std::string out(text.size() * 2 + 1, '\0');
-    unsigned n = fl_utf8froma(&out[0], static_cast<unsigned>(out.size()), text.data(),
-                              static_cast<unsigned>(text.size()));
+    unsigned n =
+        fl_utf8froma(&out[0], static_cast<unsigned>(out.size()), text.data(), static_cast<unsigned>(text.size()));
     out.resize(n);
     return out;
 }
@@ -540,8 +524,8 @@ std::string textToUtf8(const std::string& text)
 std::string textFromUtf8(const std::string& utf8)
 {
     std::string out(utf8.size() + 1, '\0');
-    unsigned n = fl_utf8toa(utf8.data(), static_cast<unsigned>(utf8.size()), &out[0],
-                            static_cast<unsigned>(out.size()));
+    unsigned n =
+        fl_utf8toa(utf8.data(), static_cast<unsigned>(utf8.size()), &out[0], static_cast<unsigned>(out.size()));
     out.resize(n);
     return out;
 }
@@ -566,8 +550,8 @@ void chooseChooser()
     if (chosen)
         return;
     chosen = true;
-    const bool gtk2 = dlopen("libgtk-x11-2.0.so", RTLD_LAZY | RTLD_GLOBAL) ||
-                      dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
+    const bool gtk2 =
+        dlopen("libgtk-x11-2.0.so", RTLD_LAZY | RTLD_GLOBAL) || dlopen("libgtk-x11-2.0.so.0", RTLD_LAZY | RTLD_GLOBAL);
     if (!gtk2)
         Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
 }

@@ -28,14 +28,10 @@ bool HeadlessSession::click(int id)
     if (!c)
         return false;
     switch (c->kind) {
-    case DialogControlKind::CheckBox:
-        c->checked = !c->checked;
-        break;
+    case DialogControlKind::CheckBox: c->checked = !c->checked; break;
     case DialogControlKind::Button:
-    case DialogControlKind::DefaultButton:
-        break;
-    default:
-        return false;
+    case DialogControlKind::DefaultButton: break;
+    default: return false;
     }
     dialog_.dispatch(id, DialogEvent::Clicked);
     return true;

@@ -21,13 +21,21 @@ public:
     DialogModel& model() { return dialog_.model(); }
     bool ended() const { return dialog_.ended(); }
 
-    bool type(int id, const std::string& text);       // edits: replace the text
-    bool click(int id);                                // buttons; check boxes toggle first
-    bool select(int id, int index);                    // lists: choose a row, then notify
+    bool type(int id, const std::string& text); // edits: replace the text
+    bool click(int id);                         // buttons; check boxes toggle first
+    bool select(int id, int index);             // lists: choose a row, then notify
     bool pressOk() { return click(IDOK); }
     bool pressCancel() { return click(IDCANCEL); }
-    void close() { if (!dialog_.ended()) dialog_.requestClose(); }
-    void sysCommand(unsigned command) { if (!dialog_.ended()) dialog_.dispatchSysCommand(command); }
+    void close()
+    {
+        if (!dialog_.ended())
+            dialog_.requestClose();
+    }
+    void sysCommand(unsigned command)
+    {
+        if (!dialog_.ended())
+            dialog_.dispatchSysCommand(command);
+    }
 
 private:
     DialogControl* usable(int id);
@@ -44,7 +52,10 @@ public:
     int runModal(CDialog& dialog) override;
 
     // Templates and titles of the dialogs opened, in order.
-    struct Opened { int templateId; std::string title; };
+    struct Opened {
+        int templateId;
+        std::string title;
+    };
     const std::vector<Opened>& opened() const { return opened_; }
     size_t pendingScripts() const { return scripts_.size(); }
 
@@ -55,11 +66,14 @@ private:
 
 class RecordingMessageBoxer : public MessageBoxer {
 public:
-    struct Shown { std::string text, caption; MessageBoxStyle style; };
+    struct Shown {
+        std::string text, caption;
+        MessageBoxStyle style;
+    };
     int show(const std::string& text, const std::string& caption, MessageBoxStyle style) override;
 
     std::vector<Shown> shown;
-    std::deque<int> answers;   // taken in order; when empty, `answer`
+    std::deque<int> answers; // taken in order; when empty, `answer`
     int answer = IDOK;
 };
 
@@ -67,9 +81,9 @@ class PresetFileOpenDialog : public FileOpenDialog {
 public:
     bool chooseFile(const FileOpenRequest& request, std::string& path) override;
 
-    bool choose = true;        // false: the user cancels
-    std::string path;          // what is "chosen"
-    std::vector<FileOpenRequest> asked;  // each time it was opened, in order
+    bool choose = true;                 // false: the user cancels
+    std::string path;                   // what is "chosen"
+    std::vector<FileOpenRequest> asked; // each time it was opened, in order
     // The type list of the last time, as the dialog shows it.
     std::vector<std::string> shownTypes() const;
 };
@@ -82,6 +96,7 @@ public:
     HeadlessRunner runner;
     RecordingMessageBoxer messages;
     PresetFileOpenDialog files;
+
 private:
     DialogServices previous_;
 };

@@ -37,10 +37,7 @@ DialogControl* DialogModel::find(int id)
     return nullptr;
 }
 
-const DialogControl* DialogModel::find(int id) const
-{
-    return const_cast<DialogModel*>(this)->find(id);
-}
+const DialogControl* DialogModel::find(int id) const { return const_cast<DialogModel*>(this)->find(id); }
 
 std::string DialogModel::text(int id) const
 {

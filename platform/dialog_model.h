@@ -15,16 +15,16 @@ constexpr int IDCANCEL = 2;
 constexpr int IDSTATIC = -1;
 
 enum class DialogControlKind {
-    Label,          // static text
-    Group,          // a framed group with a caption
-    Edit,           // one-line edit
-    MultiLineEdit,  // multi-line edit, ENTER starts a new line
+    Label,         // static text
+    Group,         // a framed group with a caption
+    Edit,          // one-line edit
+    MultiLineEdit, // multi-line edit, ENTER starts a new line
     Button,
-    DefaultButton,  // the button that ENTER presses
+    DefaultButton, // the button that ENTER presses
     CheckBox,
-    DropList,       // drop-down list without typing
-    ListBox,        // list box, not sorted, notifies selection changes
-    Icon,           // the program's icon (DIALOG_ICON_PROGRAM)
+    DropList, // drop-down list without typing
+    ListBox,  // list box, not sorted, notifies selection changes
+    Icon,     // the program's icon (DIALOG_ICON_PROGRAM)
 };
 
 // Resource number of the program's icon: the window icon of the forms that set
@@ -46,7 +46,7 @@ struct DialogControlTemplate {
 struct DialogTemplate {
     int id;
     const char* caption;
-    int width, height;  // dialog units
+    int width, height; // dialog units
     bool centred;
     std::vector<DialogControlTemplate> controls;
 };
@@ -54,14 +54,14 @@ struct DialogTemplate {
 struct DialogControl {
     int id = IDSTATIC;
     DialogControlKind kind = DialogControlKind::Label;
-    std::string text;                 // window text: edit content or caption
-    std::string label;                // caption beside an edit or a list
-    std::vector<std::string> items;   // rows of a list
-    int selection = -1;               // selected row of a list, -1 none
-    bool checked = false;             // check box state
+    std::string text;               // window text: edit content or caption
+    std::string label;              // caption beside an edit or a list
+    std::vector<std::string> items; // rows of a list
+    int selection = -1;             // selected row of a list, -1 none
+    bool checked = false;           // check box state
     bool visible = true;
     bool enabled = true;
-    int selStart = 0;                 // selected range of an edit's text
+    int selStart = 0; // selected range of an edit's text
     int selEnd = 0;
 };
 

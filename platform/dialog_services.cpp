@@ -12,7 +12,7 @@ DialogServices& current()
     static DialogServices services;
     return services;
 }
-}
+} // namespace
 
 void setDialogServices(const DialogServices& services) { current() = services; }
 const DialogServices& dialogServices() { return current(); }
@@ -36,7 +36,7 @@ std::vector<std::pair<std::string, std::string>> parseFileFilter(const std::stri
     for (char ch : filter) {
         if (ch == '|') {
             if (part.empty())
-                break;  // "||": the end of the list
+                break; // "||": the end of the list
             parts.push_back(part);
             part.clear();
         } else {
@@ -110,7 +110,10 @@ namespace {
 // The UTF-8 character at `s[i]`: its code and length; length 0 when no
 // well-formed character (shortest form, no surrogate, at most U+10FFFF)
 // starts there.
-struct Utf8Char { unsigned code; size_t length; };
+struct Utf8Char {
+    unsigned code;
+    size_t length;
+};
 
 Utf8Char utf8At(const std::string& s, size_t i)
 {

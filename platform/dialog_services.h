@@ -26,8 +26,7 @@ public:
     virtual ~MessageBoxer() = default;
     // Returns IDOK or IDCANCEL (closing the box counts as Cancel, or as OK when
     // OK is the only button); 0 when no box could be shown.
-    virtual int show(const std::string& text, const std::string& caption,
-                     MessageBoxStyle style) = 0;
+    virtual int show(const std::string& text, const std::string& caption, MessageBoxStyle style) = 0;
 };
 
 // One entry of the file-open dialog's type list. The dialog shows `name`
@@ -41,8 +40,8 @@ struct FileType {
 };
 
 struct FileOpenRequest {
-    std::string folder;           // where it opens, relative to the working directory
-    std::vector<FileType> types;  // empty: every file
+    std::string folder;          // where it opens, relative to the working directory
+    std::vector<FileType> types; // empty: every file
 };
 
 class FileOpenDialog {
@@ -64,8 +63,7 @@ const DialogServices& dialogServices();
 
 // Shortcuts through the installed services. Without a message boxer the box
 // counts as failed (0); without a file dialog nothing is chosen.
-int showMessageBox(const std::string& text, const std::string& caption,
-                   MessageBoxStyle style = MessageBoxStyle::Ok);
+int showMessageBox(const std::string& text, const std::string& caption, MessageBoxStyle style = MessageBoxStyle::Ok);
 // `filter` is a list of "description|pattern|" pairs ended by a second "|";
 // the dialog opens in `folder`.
 bool chooseFileToOpen(const std::string& folder, const std::string& filter, std::string& path);

@@ -153,8 +153,7 @@ namespace {
 // symbolic links, the file the last one points to (a relative link counts
 // from the folder of the link). False for anything but a regular file or a
 // name that does not exist yet, and for a chain that does not end.
-bool resolveWriteTarget(const std::string& path, std::string& target, bool& exists, struct stat& st,
-                        std::string* why)
+bool resolveWriteTarget(const std::string& path, std::string& target, bool& exists, struct stat& st, std::string* why)
 {
     target = path;
     for (int depth = 0; depth < 16; ++depth) {

@@ -40,8 +40,7 @@ bool initialise(pthread_mutex_t* m)
         return false;
     bool ok = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
               pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
-              pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) == 0 &&
-              pthread_mutex_init(m, &attr) == 0;
+              pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK) == 0 && pthread_mutex_init(m, &attr) == 0;
     pthread_mutexattr_destroy(&attr);
     return ok;
 }
@@ -139,10 +138,7 @@ bool NamedMutex::remove(const std::string& name)
     return shm_unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool NamedMutex::removeIfUnused(const std::string& name)
-{
-    return removeUnusedSharedObject(sharedObjectPath(name));
-}
+bool NamedMutex::removeIfUnused(const std::string& name) { return removeUnusedSharedObject(sharedObjectPath(name)); }
 
 bool NamedMutex::sized() const
 {
@@ -170,18 +166,15 @@ LockResult NamedMutex::lock(int timeoutMs)
     }
     int rc = pthread_mutex_timedlock(&block_->mutex, &deadline);
     switch (rc) {
-    case 0:
-        return LockResult::LOCKED;
+    case 0: return LockResult::LOCKED;
     case EOWNERDEAD:
         // The holder died while it held the mutex: what it guarded may be half
         // written, so this copy fails; the mutex is usable again afterwards.
         pthread_mutex_consistent(&block_->mutex);
         pthread_mutex_unlock(&block_->mutex);
         return LockResult::ABANDONED;
-    case ETIMEDOUT:
-        return LockResult::TIMED_OUT;
-    default:
-        return LockResult::FAILED;
+    case ETIMEDOUT: return LockResult::TIMED_OUT;
+    default: return LockResult::FAILED;
     }
 }
 

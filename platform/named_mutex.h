@@ -8,13 +8,13 @@
 namespace platform {
 
 enum class LockResult {
-    LOCKED,     // the caller holds the mutex
-    TIMED_OUT,  // another holder kept it for the whole wait
-    ABANDONED,  // its holder died; the mutex was made consistent and released,
-                // but this attempt fails (the next one can succeed)
-    FAILED,     // not open, or not usable
-    DAMAGED     // another program cut the object short or wrote over it: the
-                // mutex is not touched (its memory may be gone)
+    LOCKED,    // the caller holds the mutex
+    TIMED_OUT, // another holder kept it for the whole wait
+    ABANDONED, // its holder died; the mutex was made consistent and released,
+               // but this attempt fails (the next one can succeed)
+    FAILED,    // not open, or not usable
+    DAMAGED    // another program cut the object short or wrote over it: the
+               // mutex is not touched (its memory may be gone)
 };
 
 class NamedMutex {

@@ -217,8 +217,8 @@ bool ObjectChangeWatch::watch(const std::string& name)
     if (fd_ < 0)
         return false;
     // glibc keeps the POSIX shared-memory objects in /dev/shm.
-    if (inotify_add_watch(fd_, ("/dev/shm" + path).c_str(),
-                          IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+    if (inotify_add_watch(fd_, ("/dev/shm" + path).c_str(), IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) <
+        0) {
         close();
         return false;
     }
@@ -249,9 +249,6 @@ bool SharedMemory::remove(const std::string& name)
     return shm_unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool SharedMemory::removeIfUnused(const std::string& name)
-{
-    return removeUnusedSharedObject(sharedObjectPath(name));
-}
+bool SharedMemory::removeIfUnused(const std::string& name) { return removeUnusedSharedObject(sharedObjectPath(name)); }
 
 } // namespace platform

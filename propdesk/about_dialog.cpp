@@ -5,7 +5,11 @@ using namespace platform;
 const DialogTemplate& CAboutDialog::dialogTemplate100()
 {
     static const DialogTemplate tpl{
-        100, "About Propdesk", 235, 55, true,
+        100,
+        "About Propdesk",
+        235,
+        55,
+        true,
         {
             {IDSTATIC, DialogControlKind::Icon, "", 11, 14, 21, 20},
             {IDSTATIC, DialogControlKind::Label, "Propdesk Version 1.0", 40, 10, 119, 8},

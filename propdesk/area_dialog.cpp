@@ -7,7 +7,11 @@ using namespace platform;
 const DialogTemplate& CAreaDialog::dialogTemplate129()
 {
     static const DialogTemplate tpl{
-        129, "Dialog", 214, 132, false,
+        129,
+        "Dialog",
+        214,
+        132,
+        false,
         {
             {IDC_CURRENT_FILE, DialogControlKind::Edit, "", 60, 10, 147, 14, "Current File"},
             {IDC_NEXT_FILE, DialogControlKind::Edit, "", 60, 30, 147, 14, "Next File"},

@@ -5,7 +5,11 @@ using namespace platform;
 const DialogTemplate& CDialogueDialog::dialogTemplate136()
 {
     static const DialogTemplate tpl{
-        136, "Edit Dialogue", 340, 274, false,
+        136,
+        "Edit Dialogue",
+        340,
+        274,
+        false,
         {
             {IDC_DIALOGUE_ENABLED, DialogControlKind::CheckBox, "Dialogue Enabled", 7, 7, 90, 10},
             {IDC_SCRIPT, DialogControlKind::MultiLineEdit, "", 7, 22, 326, 225},

@@ -22,11 +22,12 @@ std::string modeText(TriggerMode mode)
     return std::to_string(static_cast<int>(mode));
 }
 
-const EnumLabel<TriggerMode> kTriggerTypes[] = {
-    {TriggerMode::WEAK, "WEAK"}, {TriggerMode::STRONG, "STRONG (any false)"}, {TriggerMode::INVERSE, "INVERSE (all false)"}};
+const EnumLabel<TriggerMode> kTriggerTypes[] = {{TriggerMode::WEAK, "WEAK"},
+                                                {TriggerMode::STRONG, "STRONG (any false)"},
+                                                {TriggerMode::INVERSE, "INVERSE (all false)"}};
 
-const int kPageButtons[4] = {CFlagsDialog::IDC_PAGE_1_25, CFlagsDialog::IDC_PAGE_26_50,
-                             CFlagsDialog::IDC_PAGE_51_75, CFlagsDialog::IDC_PAGE_76_100};
+const int kPageButtons[4] = {CFlagsDialog::IDC_PAGE_1_25, CFlagsDialog::IDC_PAGE_26_50, CFlagsDialog::IDC_PAGE_51_75,
+                             CFlagsDialog::IDC_PAGE_76_100};
 
 } // namespace
 
@@ -45,8 +46,8 @@ const DialogTemplate& CFlagsDialog::dialogTemplate134()
             return c;
         }();
         for (int k = 0; k < PAGE_SIZE; ++k)
-            t.controls.push_back({checkBoxId(k), K::CheckBox, captions[k].c_str(), 7 + (k / 5) * 72,
-                                  7 + (k % 5) * 12, 65, 10});
+            t.controls.push_back(
+                {checkBoxId(k), K::CheckBox, captions[k].c_str(), 7 + (k / 5) * 72, 7 + (k % 5) * 12, 65, 10});
         t.controls.push_back({IDC_PAGE_1_25, K::Button, "1-25", 7, 70, 50, 14});
         t.controls.push_back({IDC_PAGE_26_50, K::Button, "26-50", 63, 70, 50, 14});
         t.controls.push_back({IDC_PAGE_51_75, K::Button, "51-75", 119, 70, 50, 14});
@@ -72,8 +73,7 @@ const DialogTemplate& CFlagsDialog::dialogTemplate134()
         t.controls.push_back({IDC_OUTPUT_FLAG, K::Edit, "", 250, 218, 50, 14, "Flag"});
         t.controls.push_back({IDC_OUTPUT_STATE, K::DropList, "", 250, 236, 50, 14, "State", {"T", "F"}});
         t.controls.push_back({IDSTATIC, K::Label, "Trigger Type", 222, 260, 80, 10});
-        t.controls.push_back({IDC_TRIGGER_TYPE, K::DropList, "", 222, 272, 136, 14, nullptr,
-                              labelsOf(kTriggerTypes)});
+        t.controls.push_back({IDC_TRIGGER_TYPE, K::DropList, "", 222, 272, 136, 14, nullptr, labelsOf(kTriggerTypes)});
 
         t.controls.push_back({IDOK, K::DefaultButton, "OK", 259, 325, 50, 14});
         t.controls.push_back({IDCANCEL, K::Button, "Cancel", 315, 325, 50, 14});
@@ -290,7 +290,7 @@ void CFlagsDialog::OnTriggerAdd()
     if (currentTrigger.conditions.empty())
         return;
     if (triggerItems.size() >= static_cast<size_t>(ipc::MAX_TRIGGERS))
-        return;  // the record holds no more
+        return; // the record holds no more
     triggerItems.push_back(currentTrigger);
     fillTriggerList();
     model().setFocus(IDC_TRIGGER_LIST);
@@ -344,7 +344,7 @@ void CFlagsDialog::OnConditionAdd()
     if (!UpdateData(true))
         return;
     if (currentTrigger.conditions.size() >= static_cast<size_t>(ipc::MAX_CONDITIONS))
-        return;  // a trigger record holds no more
+        return; // a trigger record holds no more
     currentTrigger.conditions.push_back({conditionFlag, conditionState == 0});
     fillConditionList(currentTrigger.conditions);
     model().setFocus(IDC_CONDITION_LIST);

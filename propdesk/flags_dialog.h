@@ -69,9 +69,9 @@ public:
 
     // Exchange values.
     int checkValues[PAGE_SIZE] = {};
-    int outputState = -1;     // T/F list: 0 "T", 1 "F"
-    int conditionState = -1;  // T/F list
-    int triggerType = -1;     // row of the TriggerMode list
+    int outputState = -1;    // T/F list: 0 "T", 1 "F"
+    int conditionState = -1; // T/F list
+    int triggerType = -1;    // row of the TriggerMode list
     int conditionFlag = 0;
     int outputFlag = 0;
 

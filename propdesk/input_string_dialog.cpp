@@ -10,18 +10,21 @@ const char* const CInputStringDialog::ABOUT_MENU_TEXT = "&About Propdesk...";
 namespace {
 // What a refused name's message calls the edit.
 const char* const NAME_LABEL = "File";
-}
+} // namespace
 
 const DialogTemplate& CInputStringDialog::dialogTemplate102()
 {
-    static const DialogTemplate tpl{
-        102, "Propdesk", 258, 46, true,
-        {
-            {IDC_TEXT, DialogControlKind::Edit, "", 7, 7, 222, 14},
-            {IDC_BROWSE, DialogControlKind::Button, "...", 233, 7, 18, 14},
-            {IDOK, DialogControlKind::DefaultButton, "OK", 145, 26, 50, 14},
-            {IDCANCEL, DialogControlKind::Button, "Cancel", 201, 26, 50, 14},
-        }};
+    static const DialogTemplate tpl{102,
+                                    "Propdesk",
+                                    258,
+                                    46,
+                                    true,
+                                    {
+                                        {IDC_TEXT, DialogControlKind::Edit, "", 7, 7, 222, 14},
+                                        {IDC_BROWSE, DialogControlKind::Button, "...", 233, 7, 18, 14},
+                                        {IDOK, DialogControlKind::DefaultButton, "OK", 145, 26, 50, 14},
+                                        {IDCANCEL, DialogControlKind::Button, "Cancel", 201, 26, 50, 14},
+                                    }};
     return tpl;
 }
 
@@ -39,7 +42,7 @@ void CInputStringDialog::loadFromPacket(const ipc::IpcPacket& request)
 void CInputStringDialog::storeToPacket(ipc::IpcPacket& result) const
 {
     ipc::InputStringRecord r{};
-    ipc::writeText(r.text, text);  // a longer text is cut to the field
+    ipc::writeText(r.text, text); // a longer text is cut to the field
     ipc::putRecord(result, r);
 }
 

@@ -11,7 +11,7 @@ public:
     enum : int { IDC_TEXT = 1000, IDC_BROWSE = 1001 };
     // The system-menu command of the about box.
     static constexpr unsigned IDM_ABOUTBOX = 0x10;
-    static const char* const ABOUT_MENU_TEXT;  // string resource 101
+    static const char* const ABOUT_MENU_TEXT; // string resource 101
 
     CInputStringDialog();
     static const platform::DialogTemplate& dialogTemplate102();

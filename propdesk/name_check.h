@@ -13,8 +13,8 @@
 #include "ipc/form_names.h"
 #include "platform/dialog.h"
 
-inline bool acceptFormName(platform::CDialog& dialog, int control, const std::string& label,
-                           const std::string& name, std::size_t maxLength)
+inline bool acceptFormName(platform::CDialog& dialog, int control, const std::string& label, const std::string& name,
+                           std::size_t maxLength)
 {
     const std::string message = ipc::nameMessage(label, name, maxLength);
     if (message.empty())
@@ -30,8 +30,7 @@ constexpr const char* DATA_FOLDER = "data";
 
 // Refuses a picked file on the form: `shown` in the message box, `told` (the
 // same with the name's own bytes) on one line of standard error.
-inline void refusePick(platform::CDialog& dialog, int control, const std::string& shown,
-                       const std::string& told)
+inline void refusePick(platform::CDialog& dialog, int control, const std::string& shown, const std::string& told)
 {
     std::string line = told;
     for (char& c : line)
@@ -82,8 +81,7 @@ inline bool pickDataFileName(platform::CDialog& dialog, int control, const std::
     if (!platform::textShowsFileName(picked)) {
         const std::string why = "\" cannot be carried exactly:\nits characters beyond ASCII "
                                 "would reach the game as other bytes.\nRename the file.";
-        refusePick(dialog, control, label + ": the name \"" + shown + why,
-                   label + ": the name \"" + picked + why);
+        refusePick(dialog, control, label + ": the name \"" + shown + why, label + ": the name \"" + picked + why);
         return false;
     }
     name = picked;

@@ -59,21 +59,40 @@ constexpr int kOptLabelX = 15, kOptLabelW = 80, kOptEditX = 100, kOptEditW = 50,
 const std::vector<int>& CSpriteDialog::optionControls()
 {
     static const std::vector<int> ids = {
-        IDC_SPRING_UP_LABEL, IDC_SPRING_UP,
-        IDC_DEFORM_UP_LABEL, IDC_DEFORM_UP,
-        IDC_DEST_X_LABEL, IDC_DEST_X,
-        IDC_DEST_Y_LABEL, IDC_DEST_Y,
-        IDC_TILT_COUNTER_LABEL, IDC_TILT_COUNTER,
-        IDC_BLOCK_SWITCH_ON_LABEL, IDC_BLOCK_SWITCH_ON, IDC_BLOCK_SWITCH_ON_VALUE,
-        IDC_BLOCK_RESET_LABEL, IDC_BLOCK_RESET, IDC_BLOCK_RESET_VALUE,
-        IDC_BLOCK_SWITCH_TYPE_LABEL, IDC_BLOCK_SWITCH_TYPE,
-        IDC_BLOCK_HIT_TYPE_LABEL, IDC_BLOCK_HIT_TYPE,
-        IDC_TILE_SWITCH_ON_LABEL, IDC_TILE_SWITCH_ON, IDC_TILE_SWITCH_ON_VALUE,
-        IDC_TILE_RESET_LABEL, IDC_TILE_RESET, IDC_TILE_RESET_VALUE,
-        IDC_TILE_SWITCH_TYPE_LABEL, IDC_TILE_SWITCH_TYPE,
-        IDC_TILE_OVERLAP_LABEL, IDC_TILE_OVERLAP,
-        IDC_TILE_SPRITE_TYPE_LABEL, IDC_TILE_SPRITE_TYPE,
-        IDC_TILE_BLOCK_STOP_LABEL, IDC_TILE_BLOCK_STOP,
+        IDC_SPRING_UP_LABEL,
+        IDC_SPRING_UP,
+        IDC_DEFORM_UP_LABEL,
+        IDC_DEFORM_UP,
+        IDC_DEST_X_LABEL,
+        IDC_DEST_X,
+        IDC_DEST_Y_LABEL,
+        IDC_DEST_Y,
+        IDC_TILT_COUNTER_LABEL,
+        IDC_TILT_COUNTER,
+        IDC_BLOCK_SWITCH_ON_LABEL,
+        IDC_BLOCK_SWITCH_ON,
+        IDC_BLOCK_SWITCH_ON_VALUE,
+        IDC_BLOCK_RESET_LABEL,
+        IDC_BLOCK_RESET,
+        IDC_BLOCK_RESET_VALUE,
+        IDC_BLOCK_SWITCH_TYPE_LABEL,
+        IDC_BLOCK_SWITCH_TYPE,
+        IDC_BLOCK_HIT_TYPE_LABEL,
+        IDC_BLOCK_HIT_TYPE,
+        IDC_TILE_SWITCH_ON_LABEL,
+        IDC_TILE_SWITCH_ON,
+        IDC_TILE_SWITCH_ON_VALUE,
+        IDC_TILE_RESET_LABEL,
+        IDC_TILE_RESET,
+        IDC_TILE_RESET_VALUE,
+        IDC_TILE_SWITCH_TYPE_LABEL,
+        IDC_TILE_SWITCH_TYPE,
+        IDC_TILE_OVERLAP_LABEL,
+        IDC_TILE_OVERLAP,
+        IDC_TILE_SPRITE_TYPE_LABEL,
+        IDC_TILE_SPRITE_TYPE,
+        IDC_TILE_BLOCK_STOP_LABEL,
+        IDC_TILE_BLOCK_STOP,
     };
     return ids;
 }
@@ -82,7 +101,11 @@ const DialogTemplate& CSpriteDialog::dialogTemplate130()
 {
     using K = DialogControlKind;
     static const DialogTemplate tpl{
-        130, "Edit Sprite", 300, 254, false,
+        130,
+        "Edit Sprite",
+        300,
+        254,
+        false,
         {
             {IDC_ID, K::Edit, "", 50, 7, 50, 14, "ID"},
             {IDC_X, K::Edit, "", 50, 25, 50, 14, "X"},
@@ -191,7 +214,7 @@ void CSpriteDialog::storeToPacket(ipc::IpcPacket& result) const
     r.y = y;
     r.direction = valueOfRow(kDirections, direction);
     r.type = valueOfRow(kSpriteTypes, type);
-    ipc::writeText(r.graphicsName, graphicsName);  // a longer name is cut to the field
+    ipc::writeText(r.graphicsName, graphicsName); // a longer name is cut to the field
     r.activationMode = valueOfRow(kActiveTypes, activationMode);
     r.activateFlag = activateFlag;
     r.activateValue = truthOf(activateValue);
@@ -285,36 +308,24 @@ void CSpriteDialog::showOptionsForType()
     };
 
     switch (static_cast<SpriteType>(valueOfRow(kSpriteTypes, type))) {
-    case SpriteType::SPRING:
-        show({IDC_SPRING_UP_LABEL, IDC_SPRING_UP});
-        break;
+    case SpriteType::SPRING: show({IDC_SPRING_UP_LABEL, IDC_SPRING_UP}); break;
     case SpriteType::TILTBLOCK:
-    case SpriteType::ORBATILT:
-        sizeRows("Width", "Height", "2");
-        break;
+    case SpriteType::ORBATILT: sizeRows("Width", "Height", "2"); break;
     case SpriteType::SWITCHBLOCK:
-        show({IDC_BLOCK_SWITCH_ON_LABEL, IDC_BLOCK_RESET_LABEL, IDC_BLOCK_SWITCH_TYPE_LABEL,
-              IDC_BLOCK_HIT_TYPE_LABEL, IDC_BLOCK_SWITCH_ON, IDC_BLOCK_RESET,
-              IDC_BLOCK_SWITCH_ON_VALUE, IDC_BLOCK_RESET_VALUE, IDC_BLOCK_SWITCH_TYPE,
-              IDC_BLOCK_HIT_TYPE});
+        show({IDC_BLOCK_SWITCH_ON_LABEL, IDC_BLOCK_RESET_LABEL, IDC_BLOCK_SWITCH_TYPE_LABEL, IDC_BLOCK_HIT_TYPE_LABEL,
+              IDC_BLOCK_SWITCH_ON, IDC_BLOCK_RESET, IDC_BLOCK_SWITCH_ON_VALUE, IDC_BLOCK_RESET_VALUE,
+              IDC_BLOCK_SWITCH_TYPE, IDC_BLOCK_HIT_TYPE});
         break;
-    case SpriteType::TILT:
-        show({IDC_TILT_COUNTER_LABEL, IDC_TILT_COUNTER});
-        break;
+    case SpriteType::TILT: show({IDC_TILT_COUNTER_LABEL, IDC_TILT_COUNTER}); break;
     case SpriteType::SWITCHTILE:
-        show({IDC_TILE_SWITCH_ON_LABEL, IDC_TILE_RESET_LABEL, IDC_TILE_SWITCH_TYPE_LABEL,
-              IDC_TILE_OVERLAP_LABEL, IDC_TILE_SPRITE_TYPE_LABEL, IDC_TILE_BLOCK_STOP_LABEL,
-              IDC_TILE_SWITCH_ON, IDC_TILE_RESET, IDC_TILE_SWITCH_ON_VALUE, IDC_TILE_RESET_VALUE,
-              IDC_TILE_SWITCH_TYPE, IDC_TILE_OVERLAP, IDC_TILE_SPRITE_TYPE, IDC_TILE_BLOCK_STOP});
+        show({IDC_TILE_SWITCH_ON_LABEL, IDC_TILE_RESET_LABEL, IDC_TILE_SWITCH_TYPE_LABEL, IDC_TILE_OVERLAP_LABEL,
+              IDC_TILE_SPRITE_TYPE_LABEL, IDC_TILE_BLOCK_STOP_LABEL, IDC_TILE_SWITCH_ON, IDC_TILE_RESET,
+              IDC_TILE_SWITCH_ON_VALUE, IDC_TILE_RESET_VALUE, IDC_TILE_SWITCH_TYPE, IDC_TILE_OVERLAP,
+              IDC_TILE_SPRITE_TYPE, IDC_TILE_BLOCK_STOP});
         break;
-    case SpriteType::TELEPORT:
-        sizeRows("Dest X", "Dest Y", "-1");
-        break;
-    case SpriteType::DEFORM:
-        show({IDC_DEFORM_UP_LABEL, IDC_DEFORM_UP});
-        break;
-    default:
-        break;
+    case SpriteType::TELEPORT: sizeRows("Dest X", "Dest Y", "-1"); break;
+    case SpriteType::DEFORM: show({IDC_DEFORM_UP_LABEL, IDC_DEFORM_UP}); break;
+    default: break;
     }
 }
 
@@ -338,7 +349,8 @@ void CSpriteDialog::OnSelchangeSpriteType()
     }
     // A new sprite whose animation is still the one offered for the type it
     // had (or none) takes the animation shipped for its new type.
-    if (typeSelectable && (graphicsName.empty() || graphicsName == ipc::shippedAnimationOf(valueOfRow(kSpriteTypes, previous)))) {
+    if (typeSelectable &&
+        (graphicsName.empty() || graphicsName == ipc::shippedAnimationOf(valueOfRow(kSpriteTypes, previous)))) {
         graphicsName = ipc::shippedAnimationOf(valueOfRow(kSpriteTypes, type));
         model().setText(IDC_ANI_FILE, graphicsName);
     }

@@ -13,7 +13,8 @@ namespace {
 
 const EnumLabel<TextureType> kTextureTypes[] = {
     {TextureType::NORMAL, "Normal"}, {TextureType::TILED, "Tile"}, {TextureType::PRIORITY, "Priority"}};
-const EnumLabel<FlipMode> kFlips[] = {{FlipMode::N, "None"}, {FlipMode::V, "V"}, {FlipMode::H, "H"}, {FlipMode::VH, "VH"}};
+const EnumLabel<FlipMode> kFlips[] = {
+    {FlipMode::N, "None"}, {FlipMode::V, "V"}, {FlipMode::H, "H"}, {FlipMode::VH, "VH"}};
 
 // A piece's flip in the piece list; null for a value that is no flip.
 const char* flipText(std::int32_t flip)
@@ -33,7 +34,11 @@ const DialogTemplate& CTextureDialog::dialogTemplate132()
 {
     using K = DialogControlKind;
     static const DialogTemplate tpl{
-        132, "Edit Texture", 291, 289, false,
+        132,
+        "Edit Texture",
+        291,
+        289,
+        false,
         {
             {IDC_ID, K::Edit, "", 40, 7, 45, 14, "ID"},
             {IDC_LAYER, K::Edit, "", 125, 7, 35, 14, "Layer"},
@@ -102,7 +107,7 @@ void CTextureDialog::loadFromPacket(const ipc::IpcPacket& request)
         pieceX = pieces[0].x;
         pieceY = pieces[0].y;
     } else {
-        flip = rowOf(kFlips, static_cast<std::int32_t>(FlipMode::N));  // a first piece starts without a flip
+        flip = rowOf(kFlips, static_cast<std::int32_t>(FlipMode::N)); // a first piece starts without a flip
     }
 }
 
@@ -118,8 +123,8 @@ void CTextureDialog::storeToPacket(ipc::IpcPacket& result) const
     r.type = valueOfRow(kTextureTypes, textureType);
     r.tilesX = tilesX;
     r.tilesY = tilesY;
-    r.pieceCount = static_cast<std::int32_t>(pieces.size() < ipc::MAX_TEXTURE_PIECES ? pieces.size()
-                                                                                     : ipc::MAX_TEXTURE_PIECES);
+    r.pieceCount =
+        static_cast<std::int32_t>(pieces.size() < ipc::MAX_TEXTURE_PIECES ? pieces.size() : ipc::MAX_TEXTURE_PIECES);
     for (int i = 0; i < r.pieceCount; ++i)
         r.pieces[i] = pieces[i];
     ipc::putRecord(result, r);
@@ -170,7 +175,7 @@ ipc::TexturePieceRecord CTextureDialog::entryPiece() const
     ipc::TexturePieceRecord piece{};
     piece.x = pieceX;
     piece.y = pieceY;
-    ipc::writeText(piece.name, pieceName);  // a longer name is cut to the field
+    ipc::writeText(piece.name, pieceName); // a longer name is cut to the field
     piece.flip = valueOfRow(kFlips, flip);
     return piece;
 }
@@ -200,7 +205,7 @@ void CTextureDialog::OnBitmapAdd()
     if (!UpdateData(true))
         return;
     if (pieces.size() >= static_cast<size_t>(ipc::MAX_TEXTURE_PIECES))
-        return;  // the record holds no more
+        return; // the record holds no more
     if (!acceptFormName(*this, IDC_PIECE_NAME, "Pic String", pieceName, ipc::MAX_PICTURE_NAME))
         return;
     pieces.push_back(entryPiece());

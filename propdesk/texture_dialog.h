@@ -50,8 +50,8 @@ public:
     int pieceList = IDC_PIECE_LIST;
 
     // Exchange values.
-    int flip = -1;          // list row of the entry fields' flip (-1: none)
-    int textureType = -1;   // list row of the texture type (-1: none)
+    int flip = -1;        // list row of the entry fields' flip (-1: none)
+    int textureType = -1; // list row of the texture type (-1: none)
     std::string pieceName;
     int pieceX = 0;
     int pieceY = 0;

@@ -20,13 +20,8 @@ struct Limit {
 // sprites, 40 MB in textures, 65 MB in pieces and 80 MB in animated
 // textures.
 constexpr Limit LIMITS[THING_COUNT] = {
-    {100000, "sprites"},
-    {100000, "triggers"},
-    {400000, "trigger conditions"},
-    {100000, "sound triggers"},
-    {100000, "textures"},
-    {400000, "texture pieces"},
-    {100000, "animated textures"},
+    {100000, "sprites"},  {100000, "triggers"},       {400000, "trigger conditions"}, {100000, "sound triggers"},
+    {100000, "textures"}, {400000, "texture pieces"}, {100000, "animated textures"},
 };
 
 // The stream's own words: one count per thing, and the thing refused (its

@@ -21,8 +21,8 @@ enum class Thing {
     TRIGGERS,           // flag triggers
     TRIGGER_CONDITIONS, // their conditions, all triggers together
     SOUND_TRIGGERS,
-    TEXTURES,           // an area's level textures
-    TEXTURE_PIECES,     // their pieces, all textures together
+    TEXTURES,       // an area's level textures
+    TEXTURE_PIECES, // their pieces, all textures together
     ANIMATED_TEXTURES,
 };
 

@@ -69,8 +69,8 @@ void Config::load()
     if (size < 0 || opened > MAX_BYTES || text.size() > MAX_BYTES) {
         const std::uintmax_t bytes = std::max<std::uintmax_t>(opened, text.size());
         refuse("too large", "refused: " + std::to_string(bytes) +
-                                " bytes, larger than any configuration can be (at most " +
-                                std::to_string(MAX_BYTES) + ")");
+                                " bytes, larger than any configuration can be (at most " + std::to_string(MAX_BYTES) +
+                                ")");
         return;
     }
     const std::size_t zero = text.find('\0');

@@ -11,10 +11,7 @@ FlagManager* FlagManager::instance_ = nullptr;
 
 FlagManager* FlagManager::instance() { return instance_; }
 
-bool FlagManager::holds(int n, bool value)
-{
-    return instance_ && isFlagNumber(n) && instance_->flags[n] == value;
-}
+bool FlagManager::holds(int n, bool value) { return instance_ && isFlagNumber(n) && instance_->flags[n] == value; }
 
 FlagManager* FlagManager::create()
 {

@@ -26,7 +26,7 @@ constexpr int AREAS_PER_WORLD = 11;
 constexpr int SLOT_COUNT = 4;
 // Characters of a save slot: one per area, then four hexadecimal digits.
 constexpr int SAVE_AREA_CHARS = WORLD_COUNT * AREAS_PER_WORLD; // 66
-constexpr int SAVE_FILE_LENGTH = SAVE_AREA_CHARS + 4;         // 70
+constexpr int SAVE_FILE_LENGTH = SAVE_AREA_CHARS + 4;          // 70
 
 // What lies in a save slot's place: nothing yet, a slot that reads, or
 // something that does not read as a slot (a file of the wrong length or with

@@ -69,8 +69,9 @@ private:
 template <class T>
 std::map<int32_t, T*> idMapOf(std::vector<std::pair<int32_t, T*>> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const std::pair<int32_t, T*>& a, const std::pair<int32_t, T*>& b) { return a.first < b.first; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const std::pair<int32_t, T*>& a, const std::pair<int32_t, T*>& b) { return a.first < b.first; });
     std::map<int32_t, T*> map;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (i + 1 == entries.size() || entries[i + 1].first != entries[i].first)

@@ -7,7 +7,4 @@ GameRandom processRandom;
 
 } // namespace game_random_detail
 
-void seedGameRandom(unsigned seed)
-{
-    game_random_detail::processRandom.seed(seed);
-}
+void seedGameRandom(unsigned seed) { game_random_detail::processRandom.seed(seed); }

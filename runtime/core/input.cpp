@@ -77,8 +77,9 @@ void Input::update()
         // A press already let go again is down for this one tick. Only a
         // latched press is taken with an exchange: a locked operation on
         // every key of every tick costs more than the rest of the update.
-        bool isDown = (pressedSinceUpdate[k].load(std::memory_order_relaxed) && pressedSinceUpdate[k].exchange(false)) ||
-                      key[k] != 0;
+        bool isDown =
+            (pressedSinceUpdate[k].load(std::memory_order_relaxed) && pressedSinceUpdate[k].exchange(false)) ||
+            key[k] != 0;
         if (released_[k]) {
             // Down since before clear(): not a new press until it is let go.
             bool stillDown = trackingEvents_ ? physicallyDown[k].load() : isDown;

@@ -165,8 +165,7 @@ void refuseTooLarge(const std::string& path, std::uintmax_t size)
 
 } // namespace
 
-bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name,
-                        std::string* why)
+bool openBoundedForRead(std::ifstream& in, const std::string& folder, const std::string& name, std::string* why)
 {
     if (!openForRead(in, folder, name, why))
         return false;
@@ -240,8 +239,7 @@ std::streambuf::pos_type TextInput::Buffer::seekpos(pos_type pos, std::ios_base:
 
 TextInput::TextInput(const std::string& text) : std::istream(nullptr), buffer_(text) { rdbuf(&buffer_); }
 
-bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write,
-                    std::string* why)
+bool saveAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write, std::string* why)
 {
     return platform::writeWhole(
         path,

@@ -55,8 +55,7 @@ bool isBareName(const std::string& name);
 // Opens folder + "/" + name for reading when `name` is a bare name and the path
 // is a regular file (a directory does not open). `folder` is "data" or "cfg".
 // On failure `why` (when given) says why the file did not open.
-bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name,
-                 std::string* why = nullptr);
+bool openForRead(std::ifstream& in, const std::string& folder, const std::string& name, std::string* why = nullptr);
 
 // Why `path` cannot be read as a regular file ("" when it can be looked at
 // as one): the C library's text for a missing or unreadable path, "not a

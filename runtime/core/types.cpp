@@ -29,55 +29,74 @@ E valueOf(const Word<E> (&table)[N], const std::string& word, E fallback)
 }
 
 const Word<CellType> kCellTypes[] = {
-    {CellType::FREE, "_"}, {CellType::NO_GO, "X"}, {CellType::HERO, "H"},
-    {CellType::BLOCK, "B"}, {CellType::DOOR, "D"},
+    {CellType::FREE, "_"}, {CellType::NO_GO, "X"}, {CellType::HERO, "H"}, {CellType::BLOCK, "B"}, {CellType::DOOR, "D"},
 };
 
 const Word<Direction> kDirections[] = {
-    {Direction::UP, "UP"}, {Direction::LEFT, "LEFT"}, {Direction::DOWN, "DOWN"},
+    {Direction::UP, "UP"},       {Direction::LEFT, "LEFT"}, {Direction::DOWN, "DOWN"},
     {Direction::RIGHT, "RIGHT"}, {Direction::ANY, "ALL"},
 };
 
 const Word<SpriteType> kSpriteTypes[] = {
-    {SpriteType::UNKNOWN, "UNKNOWN"}, {SpriteType::HERO, "HERO"},
-    {SpriteType::SLIDEBLOCK, "SLIDEBLOCK"}, {SpriteType::SMASHBLOCK, "SMASHBLOCK"},
-    {SpriteType::REACTIONBLOCK, "REACTIONBLOCK"}, {SpriteType::SPRING, "SPRING"},
-    {SpriteType::TILTBLOCK, "TILTBLOCK"}, {SpriteType::SWITCHBLOCK, "SWITCHBLOCK"},
-    {SpriteType::DETONATOR, "DETONATOR"}, {SpriteType::DYNAMITE, "DYNAMITE"},
-    {SpriteType::TILT, "TILT"}, {SpriteType::SWITCHTILE, "SWITCHTILE"},
-    {SpriteType::HOLE, "HOLE"}, {SpriteType::TELEPORT, "TELEPORT"},
-    {SpriteType::DEFORM, "DEFORM"}, {SpriteType::PROP, "PROP"},
-    {SpriteType::ORBABLOCK, "ORBABLOCK"}, {SpriteType::ORBATILT, "ORBATILT"},
+    {SpriteType::UNKNOWN, "UNKNOWN"},
+    {SpriteType::HERO, "HERO"},
+    {SpriteType::SLIDEBLOCK, "SLIDEBLOCK"},
+    {SpriteType::SMASHBLOCK, "SMASHBLOCK"},
+    {SpriteType::REACTIONBLOCK, "REACTIONBLOCK"},
+    {SpriteType::SPRING, "SPRING"},
+    {SpriteType::TILTBLOCK, "TILTBLOCK"},
+    {SpriteType::SWITCHBLOCK, "SWITCHBLOCK"},
+    {SpriteType::DETONATOR, "DETONATOR"},
+    {SpriteType::DYNAMITE, "DYNAMITE"},
+    {SpriteType::TILT, "TILT"},
+    {SpriteType::SWITCHTILE, "SWITCHTILE"},
+    {SpriteType::HOLE, "HOLE"},
+    {SpriteType::TELEPORT, "TELEPORT"},
+    {SpriteType::DEFORM, "DEFORM"},
+    {SpriteType::PROP, "PROP"},
+    {SpriteType::ORBABLOCK, "ORBABLOCK"},
+    {SpriteType::ORBATILT, "ORBATILT"},
 };
 
 const Word<ActivationMode> kActivationModes[] = {
-    {ActivationMode::ACTIVE, "ACTIVE"}, {ActivationMode::INACTIVE, "INACTIVE"},
+    {ActivationMode::ACTIVE, "ACTIVE"},
+    {ActivationMode::INACTIVE, "INACTIVE"},
     {ActivationMode::RESPAWN, "RESPAWN"},
 };
 
 const Word<TriggerMode> kTriggerModes[] = {
-    {TriggerMode::WEAK, "WEAK"}, {TriggerMode::STRONG, "STRONG"}, {TriggerMode::INVERSE, "INVERSE"},
+    {TriggerMode::WEAK, "WEAK"},
+    {TriggerMode::STRONG, "STRONG"},
+    {TriggerMode::INVERSE, "INVERSE"},
 };
 
 const Word<TextureType> kTextureTypes[] = {
-    {TextureType::NORMAL, "N"}, {TextureType::TILED, "T"}, {TextureType::PRIORITY, "P"},
+    {TextureType::NORMAL, "N"},
+    {TextureType::TILED, "T"},
+    {TextureType::PRIORITY, "P"},
 };
 
 const Word<FlipMode> kFlipModes[] = {
-    {FlipMode::N, "N"}, {FlipMode::V, "V"}, {FlipMode::H, "H"}, {FlipMode::VH, "VH"},
+    {FlipMode::N, "N"},
+    {FlipMode::V, "V"},
+    {FlipMode::H, "H"},
+    {FlipMode::VH, "VH"},
 };
 
 const Word<SwitchBlockMode> kSwitchBlockModes[] = {
-    {SwitchBlockMode::PERSIST, "PERSIST"}, {SwitchBlockMode::TOGGLE, "TOGGLE"},
+    {SwitchBlockMode::PERSIST, "PERSIST"},
+    {SwitchBlockMode::TOGGLE, "TOGGLE"},
     {SwitchBlockMode::PULSE, "PULSE"},
 };
 
 const Word<SwitchTileMode> kSwitchTileModes[] = {
-    {SwitchTileMode::PERSIST, "PERSIST"}, {SwitchTileMode::HOLD, "HOLD"},
+    {SwitchTileMode::PERSIST, "PERSIST"},
+    {SwitchTileMode::HOLD, "HOLD"},
 };
 
 const Word<OverlapMode> kOverlapModes[] = {
-    {OverlapMode::FULL, "FULL"}, {OverlapMode::PART, "PART"},
+    {OverlapMode::FULL, "FULL"},
+    {OverlapMode::PART, "PART"},
 };
 
 } // namespace
@@ -86,16 +105,10 @@ const char* cellTypeWord(CellType t) { return wordOf(kCellTypes, t, "_"); }
 CellType cellTypeFromWord(const std::string& w) { return valueOf(kCellTypes, w, CellType::FREE); }
 
 const char* directionName(Direction d) { return wordOf(kDirections, d, "NONE"); }
-Direction directionFromName(const std::string& w, Direction fallback)
-{
-    return valueOf(kDirections, w, fallback);
-}
+Direction directionFromName(const std::string& w, Direction fallback) { return valueOf(kDirections, w, fallback); }
 
 const char* spriteTypeName(SpriteType t) { return wordOf(kSpriteTypes, t, "UNKNOWN"); }
-SpriteType spriteTypeFromName(const std::string& w)
-{
-    return valueOf(kSpriteTypes, w, SpriteType::UNKNOWN);
-}
+SpriteType spriteTypeFromName(const std::string& w) { return valueOf(kSpriteTypes, w, SpriteType::UNKNOWN); }
 
 const char* activationModeName(ActivationMode m) { return wordOf(kActivationModes, m, "ACTIVE"); }
 ActivationMode activationModeFromName(const std::string& w, ActivationMode fallback)
@@ -116,10 +129,7 @@ TextureType textureTypeFromName(const std::string& w, TextureType fallback)
 }
 
 const char* flipModeName(FlipMode f) { return wordOf(kFlipModes, f, "N"); }
-FlipMode flipModeFromName(const std::string& w, FlipMode fallback)
-{
-    return valueOf(kFlipModes, w, fallback);
-}
+FlipMode flipModeFromName(const std::string& w, FlipMode fallback) { return valueOf(kFlipModes, w, fallback); }
 
 const char* switchBlockModeName(SwitchBlockMode m) { return wordOf(kSwitchBlockModes, m, "PERSIST"); }
 SwitchBlockMode switchBlockModeFromName(const std::string& w, SwitchBlockMode fallback)

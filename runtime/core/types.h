@@ -13,9 +13,7 @@
 enum class CellType : int { FREE = 0, NO_GO = 1, HERO = 2, BLOCK = 3, DOOR = 4 };
 
 // A sprite's category for the grid's rules.
-enum class CollisionCategory : int {
-    NONE = 0, HERO = 1, BLOCK = 2, FLOOR = 3, HOLE = 4, PROP = 5, RAISED = 6
-};
+enum class CollisionCategory : int { NONE = 0, HERO = 1, BLOCK = 2, FLOOR = 3, HOLE = 4, PROP = 5, RAISED = 6 };
 
 // The screen states of the game.
 enum class GameState : int {

@@ -97,8 +97,7 @@ void LoopSteps::waitForTick()
 // ---------------------------------------------------------------- the game
 
 Game::Game()
-    : state(GameState::CREDITS), quit(false), stateEntered(false), showFlagsOverlay(false),
-      showGridOverlay(false)
+    : state(GameState::CREDITS), quit(false), stateEntered(false), showFlagsOverlay(false), showGridOverlay(false)
 {
 }
 

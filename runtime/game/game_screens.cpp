@@ -29,7 +29,6 @@
 
 namespace {
 
-
 // ---- the configuration's steps, each told when it cannot be taken
 std::string datafilePath() { return "data/" + Scene::instance()->datafileName; }
 
@@ -143,7 +142,6 @@ void drawGreyFrame() { drawBoxes(greyFrame()); }
 
 void drawBrownFrame() { drawBoxes(brownFrame()); }
 
-
 struct CreditLine {
     int y;
     const char* text;
@@ -200,7 +198,6 @@ void drawEndTexts()
 }
 
 } // namespace
-
 
 // ---- the entry every screen shares
 void Screen::update(Game& game)
@@ -627,8 +624,7 @@ void EndScreen::tick(Game& game)
 {
     ++ticks_;
     drawEndTexts();
-    if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) ||
-        ticks_ >= 301)
+    if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_ENTER) || Input::pressedNow(KEY_SPACE) || ticks_ >= 301)
         game.quit = true;
 }
 
@@ -667,8 +663,7 @@ void ErrorScreen::tick(Game& game)
         textout_centre_ex(scene->backBuffer(), ::font, line.c_str(), 320, y, scene->colour(Colour::WHITE), -1);
         y += ERROR_LINE_STEP;
     }
-    if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) ||
-        ticks_ >= 501)
+    if (Input::pressedNow(KEY_ESC) || Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER) || ticks_ >= 501)
         game.quit = true;
 }
 

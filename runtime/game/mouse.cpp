@@ -42,10 +42,7 @@ void Mouse::destroy()
 
 void Mouse::setDevice(MouseDevice* d) { device = d ? d : &allegroDevice; }
 
-Mouse::Mouse() : installed(false)
-{
-    clear();
-}
+Mouse::Mouse() : installed(false) { clear(); }
 
 Mouse::~Mouse()
 {

@@ -8,7 +8,6 @@
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -25,17 +24,20 @@ constexpr int TYPE_STEP = 3;
 constexpr int MARKER_LEFT = 610, MARKER_TOP = 90, MARKER_RIGHT = 630, MARKER_BOTTOM = 110;
 constexpr int SCROLL_STEP = 2;
 
-bool isDown(int k) {
+bool isDown(int k)
+{
     Input* in = Input::instance();
     return in && in->down[k];
 }
 
-FONT* textFont() {
+FONT* textFont()
+{
     Scene* scene = Scene::instance();
     return scene ? scene->textFont() : font;
 }
 
-int colour(Colour c) {
+int colour(Colour c)
+{
     Scene* scene = Scene::instance();
     return scene ? scene->colour(c) : 0;
 }
@@ -49,9 +51,11 @@ struct PortraitRef {
     uint32_t generation = 0;
     bool resolved = false;
 
-    BITMAP* get() {
+    BITMAP* get()
+    {
         Scene* scene = Scene::instance();
-        if (!scene) return nullptr;
+        if (!scene)
+            return nullptr;
         if (!resolved || scene->datafileGeneration() != generation) {
             index = scene->datafileIndexByName(PORTRAIT_NAME, DAT_BITMAP);
             generation = scene->datafileGeneration();
@@ -69,38 +73,47 @@ DialoguePanel* DialoguePanel::instance_ = nullptr;
 
 DialoguePanel* DialoguePanel::instance() { return instance_; }
 
-DialoguePanel* DialoguePanel::create() {
-    if (!instance_) instance_ = new DialoguePanel();
+DialoguePanel* DialoguePanel::create()
+{
+    if (!instance_)
+        instance_ = new DialoguePanel();
     return instance_;
 }
 
-void DialoguePanel::destroy() {
+void DialoguePanel::destroy()
+{
     delete instance_;
     instance_ = nullptr;
 }
 
-DialoguePanel::DialoguePanel() {
+DialoguePanel::DialoguePanel()
+{
     phase = ASSEMBLING;
     textBitmap = create_bitmap(TEXT_WIDTH, TEXT_HEIGHT);
     mosaic = new TileMosaic();
 }
 
-DialoguePanel::~DialoguePanel() {
-    if (textBitmap) destroy_bitmap(textBitmap);
+DialoguePanel::~DialoguePanel()
+{
+    if (textBitmap)
+        destroy_bitmap(textBitmap);
     textBitmap = nullptr;
     deletePages();
     delete mosaic;
     mosaic = nullptr;
 }
 
-void DialoguePanel::deletePages() {
+void DialoguePanel::deletePages()
+{
     // The current page is one of these: forget it with them.
     currentPage = nullptr;
-    for (DialoguePage* p : pages) delete p;
+    for (DialoguePage* p : pages)
+        delete p;
     pages.clear();
 }
 
-void DialoguePanel::reset() {
+void DialoguePanel::reset()
+{
     visible = false;
     ticks = 0;
     phase = ASSEMBLING;
@@ -114,7 +127,8 @@ void DialoguePanel::reset() {
     changed();
 }
 
-void DialoguePanel::showPage(int32_t index) {
+void DialoguePanel::showPage(int32_t index)
+{
     pageIndex = index;
     currentPage = pages[index];
     lineIndex = charIndex = typeTicks = scrollOffset = firstLine = 0;
@@ -123,9 +137,11 @@ void DialoguePanel::showPage(int32_t index) {
     changed();
 }
 
-bool DialoguePanel::open() {
+bool DialoguePanel::open()
+{
     // A dialogue whose script gave no page has nothing to show.
-    if (disabled || pages.empty()) return false;
+    if (disabled || pages.empty())
+        return false;
     visible = true;
     ticks = 0;
     phase = ASSEMBLING;
@@ -137,18 +153,22 @@ bool DialoguePanel::open() {
     return true;
 }
 
-bool DialoguePanel::close() {
+bool DialoguePanel::close()
+{
     visible = false;
     mosaic->hide();
     changed();
     return true;
 }
 
-void DialoguePanel::update() {
-    if (disabled || !visible) return;
+void DialoguePanel::update()
+{
+    if (disabled || !visible)
+        return;
     mosaic->update();
 
-    if (phase == ASSEMBLING && mosaic->state() == TileMosaic::COMPLETE) setPhase(SHOWING);
+    if (phase == ASSEMBLING && mosaic->state() == TileMosaic::COMPLETE)
+        setPhase(SHOWING);
 
     if (phase == SHOWING) {
         if (currentPage) {
@@ -174,9 +194,11 @@ void DialoguePanel::update() {
     }
 }
 
-void DialoguePanel::updateTyping() {
+void DialoguePanel::updateTyping()
+{
     const int32_t lastLine = static_cast<int32_t>(currentPage->lines.size()) - 1;
-    if (lineIndex > lastLine) lineIndex = lastLine;
+    if (lineIndex > lastLine)
+        lineIndex = lastLine;
     const int32_t n = static_cast<int32_t>(currentPage->lines[lineIndex].size());
 
     if (Input::pressedNow(KEY_ENTER)) {
@@ -208,7 +230,8 @@ void DialoguePanel::updateTyping() {
     }
 }
 
-void DialoguePanel::updateWaiting() {
+void DialoguePanel::updateWaiting()
+{
     if (Input::pressedNow(KEY_SPACE) || Input::pressedNow(KEY_ENTER)) {
         if (pageIndex + 1 < static_cast<int32_t>(pages.size())) {
             showPage(pageIndex + 1);
@@ -229,7 +252,8 @@ void DialoguePanel::updateWaiting() {
     }
 }
 
-void DialoguePanel::scrollUp() {
+void DialoguePanel::scrollUp()
+{
     const int32_t target = firstLine * LINE_PITCH;
     if (scrollOffset > target) {
         scrollOffset -= SCROLL_STEP;
@@ -239,7 +263,8 @@ void DialoguePanel::scrollUp() {
     }
 }
 
-void DialoguePanel::scrollDown() {
+void DialoguePanel::scrollDown()
+{
     const int32_t target = firstLine * LINE_PITCH;
     if (scrollOffset < target) {
         scrollOffset += SCROLL_STEP;
@@ -249,12 +274,14 @@ void DialoguePanel::scrollDown() {
     }
 }
 
-void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const {
+void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const
+{
     out.clear();
     const int32_t lineCount = static_cast<int32_t>(currentPage->lines.size());
     const bool atRest = pageMode == TYPING || pageMode == WAITING;
     for (int32_t i = 0; i <= lineIndex && i < lineCount; ++i) {
-        if (atRest && (i < firstLine || i > firstLine + LINES_IN_VIEW - 1)) continue;
+        if (atRest && (i < firstLine || i > firstLine + LINES_IN_VIEW - 1))
+            continue;
         std::string_view text = currentPage->lines[i];
         if (i == lineIndex && !pageTyped)
             text = text.substr(0, static_cast<size_t>(std::clamp<int32_t>(charIndex, 0, text.size())));
@@ -264,18 +291,22 @@ void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const {
 
 // Drawn whole every frame, in one pass onto the target: the tiles written
 // into its rows cost less than copying a kept drawing of the box would.
-void DialoguePanel::draw(BITMAP* target) {
-    if (disabled || !visible || !target) return;
+void DialoguePanel::draw(BITMAP* target)
+{
+    if (disabled || !visible || !target)
+        return;
     mosaic->draw(target);
     drawOverMosaic(target);
 }
 
-void DialoguePanel::drawOverMosaic(BITMAP* target) {
+void DialoguePanel::drawOverMosaic(BITMAP* target)
+{
     Scene* scene = Scene::instance();
     const bool cached = scene && scene->frameCaches();
     if (portraitShown())
         drawPicture(target, portrait.get(), PORTRAIT_X, PORTRAIT_Y);
-    if (!textShown()) return;
+    if (!textShown())
+        return;
 
     FONT* f = textFont();
     // Pale yellow on an almost black shadow: it reads at a glance over the
@@ -302,13 +333,15 @@ void DialoguePanel::drawOverMosaic(BITMAP* target) {
         draw_sprite(target, textBitmap, TEXT_X, TEXT_Y);
     }
 
-    if (pageTyped && !(cached && outlinedRectOn8(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, ink, shadow))) {
+    if (pageTyped &&
+        !(cached && outlinedRectOn8(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, ink, shadow))) {
         rectfill(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, ink);
         rect(target, MARKER_LEFT, MARKER_TOP, MARKER_RIGHT, MARKER_BOTTOM, shadow);
     }
 }
 
-void DialoguePanel::load(std::istream& in) {
+void DialoguePanel::load(std::istream& in)
+{
     std::string keyword, value;
     textio::readWord(in, keyword);
     textio::readWord(in, value);
@@ -318,11 +351,13 @@ void DialoguePanel::load(std::istream& in) {
     }
     disabled = false;
     std::string script;
-    if (in) script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in)
+        script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     parse(script);
 }
 
-void DialoguePanel::save(std::ostream& out, int32_t /*indent*/) {
+void DialoguePanel::save(std::ostream& out, int32_t /*indent*/)
+{
     out << "\nDIALOGUE= ";
     if (disabled) {
         out << "NO ";
@@ -331,13 +366,16 @@ void DialoguePanel::save(std::ostream& out, int32_t /*indent*/) {
     out << "YES \n" << toText(false);
 }
 
-std::string DialoguePanel::toText(bool crlf) const {
+std::string DialoguePanel::toText(bool crlf) const
+{
     const char* eol = crlf ? "\r\n" : "\n";
     std::string text;
     for (const DialoguePage* p : pages) {
-        if (p->lines.empty()) continue;
+        if (p->lines.empty())
+            continue;
         for (size_t i = 0; i < p->lines.size(); ++i) {
-            if (i > 0) text += eol;
+            if (i > 0)
+                text += eol;
             text += p->lines[i];
         }
         text += ';';
@@ -346,7 +384,8 @@ std::string DialoguePanel::toText(bool crlf) const {
     return text;
 }
 
-void DialoguePanel::parse(const std::string& script) {
+void DialoguePanel::parse(const std::string& script)
+{
     deletePages();
     changed();
     FONT* f = textFont();
@@ -397,8 +436,11 @@ void DialoguePanel::parse(const std::string& script) {
         endWord(';');
         delete page;
     } else {
-        if (!line.empty()) page->lines.push_back(line);
-        if (!page->lines.empty()) pages.push_back(page);
-        else delete page;
+        if (!line.empty())
+            page->lines.push_back(line);
+        if (!page->lines.empty())
+            pages.push_back(page);
+        else
+            delete page;
     }
 }

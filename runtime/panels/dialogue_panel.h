@@ -66,13 +66,13 @@ public:
     // through parse and reset) advances shown_, by which the kept text is
     // drawn again.
     Revision shown_;
-    std::vector<DialoguePage*> pages;   // owned, in order
+    std::vector<DialoguePage*> pages; // owned, in order
     Tracked<DialoguePage*> currentPage{shown_, nullptr};
     Tracked<int32_t> pageIndex{shown_, 0};
     Tracked<int32_t> charIndex{shown_, 0}; // characters of line lineIndex shown while typing
     Tracked<int32_t> lineIndex{shown_, 0}; // line being typed; once typed, the last line
     Tracked<int32_t> pageMode{shown_, TYPING};
-    int32_t typeTicks = 0; // a character is added when it reaches 3
+    int32_t typeTicks = 0;                 // a character is added when it reaches 3
     Tracked<int32_t> firstLine{shown_, 0}; // first line in view
     Tracked<int32_t> scrollOffset{shown_, 0};
     Tracked<bool> pageTyped{shown_, false};

@@ -67,8 +67,7 @@ bool DialogueText::show(int w, int h, FONT* f, uint32_t generation, int x, int s
         const Line& now = lines[last];
         const Drawn& before = drawn_[last];
         if (same == last && now.y == before.y && now.text.size() > before.text.size() &&
-            now.text.compare(0, before.text.size(), before.text) == 0 && plainAscii(now.text) &&
-            byteWiseFormat()) {
+            now.text.compare(0, before.text.size(), before.text) == 0 && plainAscii(now.text) && byteWiseFormat()) {
             const std::string suffix(now.text.substr(before.text.size()));
             const int from = x + text_length(f, before.text.c_str());
             drawLine(suffix.c_str(), from, now.y);

@@ -38,8 +38,7 @@ public:
     // of that size. `generation` is the datafile's (a font taken from a new
     // datafile may lie where the old one was). False when the bitmap cannot
     // be made.
-    bool show(int w, int h, FONT* f, uint32_t generation, int x, int shadow, int ink,
-              const std::vector<Line>& lines);
+    bool show(int w, int h, FONT* f, uint32_t generation, int x, int shadow, int ink, const std::vector<Line>& lines);
     // The bitmap masked at (x, y) on target, as draw_sprite draws it. False,
     // drawing nothing, when target is not an 8-bit memory bitmap or show has
     // not made the bitmap.

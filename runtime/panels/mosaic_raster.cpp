@@ -75,11 +75,10 @@ constexpr int kUsualMiddleRows = 12, kUsualWidth = 14;
 // Every tile in array order: shown tiles inside the clip by `rows` when the
 // lines lie one pitch apart, the others cut to the clip.
 template <typename Rows>
-void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
-                                                     uint8_t pictureOutline, Rows rows)
+void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip, uint8_t pictureOutline, Rows rows)
 {
     const int tw = mosaic.tileWidth, th = mosaic.tileHeight;
-    const int n = tw + 4; // a tile's drawn width: one pixel left, three right
+    const int n = tw + 4;                            // a tile's drawn width: one pixel left, three right
     const bool narrow = n > 8 && n <= 16 && th >= 0; // the rows drawn as `rows` draws them
     TilePattern pattern;
     uint8_t* const* lines = target->line;

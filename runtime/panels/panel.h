@@ -27,12 +27,14 @@ public:
     // Default: closed, ticks, phase and result 0.
     virtual void reset() { startOver(false, 0); }
     // Default: visible, ticks, phase and result 0; true.
-    virtual bool open() {
+    virtual bool open()
+    {
         startOver(true, 0);
         return true;
     }
     // Default: not visible; true.
-    virtual bool close() {
+    virtual bool close()
+    {
         visible = false;
         return true;
     }
@@ -43,21 +45,25 @@ public:
     // One frame onto a target that is owed a clear to 0: the clear, then
     // draw. A panel whose kept drawing covers the whole target copies it in
     // place of the clear.
-    virtual void drawOverClear(BITMAP* target) {
-        if (target) clear_to_color(target, 0);
+    virtual void drawOverClear(BITMAP* target)
+    {
+        if (target)
+            clear_to_color(target, 0);
         draw(target);
     }
     // The panel's area-file section, if it has one. Default: nothing.
     virtual void load(std::istream& in) {}
     virtual void save(std::ostream& out, int32_t indent) {}
-    virtual void setPhase(int32_t p) {
+    virtual void setPhase(int32_t p)
+    {
         ticks = 0;
         phase = p;
     }
 
     // Open (`shown`) or closed, in `firstPhase`, with the tick count and the
     // result 0: what opening and resetting a panel begin with.
-    void startOver(bool shown, int32_t firstPhase) {
+    void startOver(bool shown, int32_t firstPhase)
+    {
         visible = shown;
         ticks = 0;
         phase = firstPhase;

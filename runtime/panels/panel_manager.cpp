@@ -11,8 +11,10 @@ const std::array<Panel*, 5>* PanelManager::override_ = nullptr;
 
 PanelManager* PanelManager::instance() { return instance_; }
 
-PanelManager* PanelManager::create() {
-    if (!instance_) instance_ = new PanelManager();
+PanelManager* PanelManager::create()
+{
+    if (!instance_)
+        instance_ = new PanelManager();
     DialoguePanel::create();
     SaveSlotPanel::create();
     GameMapPanel::create();
@@ -21,7 +23,8 @@ PanelManager* PanelManager::create() {
     return instance_;
 }
 
-void PanelManager::destroy() {
+void PanelManager::destroy()
+{
     delete instance_;
     instance_ = nullptr;
     DialoguePanel::destroy();
@@ -31,25 +34,33 @@ void PanelManager::destroy() {
     TiltPanel::destroy();
 }
 
-std::array<Panel*, 5> PanelManager::panels() {
-    if (override_) return *override_;
-    return {DialoguePanel::instance(), SaveSlotPanel::instance(), GameMapPanel::instance(),
-            PausePanel::instance(), TiltPanel::instance()};
+std::array<Panel*, 5> PanelManager::panels()
+{
+    if (override_)
+        return *override_;
+    return {DialoguePanel::instance(), SaveSlotPanel::instance(), GameMapPanel::instance(), PausePanel::instance(),
+            TiltPanel::instance()};
 }
 
-void PanelManager::updateAll() {
+void PanelManager::updateAll()
+{
     for (Panel* p : panels())
-        if (p) p->update();
+        if (p)
+            p->update();
 }
 
-void PanelManager::resetAll() {
+void PanelManager::resetAll()
+{
     for (Panel* p : panels())
-        if (p) p->reset();
+        if (p)
+            p->reset();
 }
 
-bool PanelManager::drawAll(BITMAP* target, bool clearOwed) {
+bool PanelManager::drawAll(BITMAP* target, bool clearOwed)
+{
     for (Panel* p : panels()) {
-        if (!p) continue;
+        if (!p)
+            continue;
         if (clearOwed && p->visible) {
             p->drawOverClear(target);
             clearOwed = false;

@@ -42,8 +42,8 @@ public:
     bool open() override;
     void draw(BITMAP* target) override;
 
-    int32_t selectedItem = 1;  // 1..4
-    int32_t backIndex = -1;    // "GAME_PAUSED_BACK", -1 when absent
+    int32_t selectedItem = 1; // 1..4
+    int32_t backIndex = -1;   // "GAME_PAUSED_BACK", -1 when absent
 
 private:
     void refreshIndex();

@@ -50,15 +50,15 @@ public:
     void draw(BITMAP* target) override;
 
     std::array<std::unique_ptr<TileMosaic>, SLOT_COUNT> boxes; // slot 1 first
-    int32_t selectedSlot = 1;   // 1..4
-    int32_t deleteTarget = 0;   // slot on which DEL was last pressed, 0 none
-    int32_t deletePresses = 0;  // further DEL presses counted on deleteTarget
-    int32_t selectedPictures[SLOT_COUNT] = {-1, -1, -1, -1}; // "GAME_SAVE_kB"
-    int32_t pictures[SLOT_COUNT] = {-1, -1, -1, -1};         // "GAME_SAVE_kA"
+    int32_t selectedSlot = 1;                                  // 1..4
+    int32_t deleteTarget = 0;                                  // slot on which DEL was last pressed, 0 none
+    int32_t deletePresses = 0;                                 // further DEL presses counted on deleteTarget
+    int32_t selectedPictures[SLOT_COUNT] = {-1, -1, -1, -1};   // "GAME_SAVE_kB"
+    int32_t pictures[SLOT_COUNT] = {-1, -1, -1, -1};           // "GAME_SAVE_kA"
     // What the texts show, changed only through setSlot and askAbout, which
     // advance textsRevision_.
     ReadOnly<std::array<int32_t, SLOT_COUNT>, SaveSlotPanel> percents{{-1, -1, -1, -1}}; // -1: empty/invalid
-    ReadOnly<std::array<bool, SLOT_COUNT>, SaveSlotPanel> damaged{{}}; // its file does not read
+    ReadOnly<std::array<bool, SLOT_COUNT>, SaveSlotPanel> damaged{{}};                   // its file does not read
     ReadOnly<int32_t, SaveSlotPanel> takeTarget{0}; // damaged slot asked about (ENTER again takes it), 0 none
 
 private:

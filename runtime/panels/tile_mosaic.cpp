@@ -13,7 +13,8 @@ namespace {
 // A tile's velocity along one axis: accelerate by one toward the target error
 // e, then cut to the limit on the side just accelerated toward; at the target
 // drift one step back toward rest. A limit of 0 or less lets tiles swing freely.
-int32_t steer(int32_t v, int32_t e, int32_t limit) {
+int32_t steer(int32_t v, int32_t e, int32_t limit)
+{
     // Without branches: the error's sign follows the random wobble.
     const int32_t up = e > 0, down = e < 0;
     const int32_t back = (!up && !down && limit > 0) ? (v > 0) - (v < 0) : 0;
@@ -25,7 +26,8 @@ int32_t steer(int32_t v, int32_t e, int32_t limit) {
     return v;
 }
 
-std::unique_ptr<MosaicTile> tileAt(int32_t homeX, int32_t homeY, int32_t colour) {
+std::unique_ptr<MosaicTile> tileAt(int32_t homeX, int32_t homeY, int32_t colour)
+{
     auto t = std::make_unique<MosaicTile>();
     t->homeX = t->x = homeX;
     t->homeY = t->y = homeY;
@@ -35,7 +37,8 @@ std::unique_ptr<MosaicTile> tileAt(int32_t homeX, int32_t homeY, int32_t colour)
 
 } // namespace
 
-void TileMosaic::resetSettings() {
+void TileMosaic::resetSettings()
+{
     currentState = HIDDEN;
     counter = 0;
     tickCount = 0;
@@ -45,7 +48,8 @@ void TileMosaic::resetSettings() {
     disperseSpeed = 12;
 }
 
-void TileMosaic::shuffle() {
+void TileMosaic::shuffle()
+{
     const int32_t n = tileCount();
     for (int32_t i = 0; i < n; ++i) {
         int32_t j = gameRandom() % n;
@@ -53,7 +57,8 @@ void TileMosaic::shuffle() {
     }
 }
 
-void TileMosaic::setRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+void TileMosaic::setRect(int32_t x, int32_t y, int32_t w, int32_t h)
+{
     originX = x;
     originY = y;
     width = w;
@@ -69,8 +74,8 @@ void TileMosaic::setRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     resetSettings();
 }
 
-void TileMosaic::setShape(int32_t x, int32_t y, const std::string& pictureName, int32_t tw,
-                          int32_t th) {
+void TileMosaic::setShape(int32_t x, int32_t y, const std::string& pictureName, int32_t tw, int32_t th)
+{
     originX = x;
     originY = y;
     width = height = columns = rows = 0;
@@ -79,21 +84,25 @@ void TileMosaic::setShape(int32_t x, int32_t y, const std::string& pictureName, 
     tileHeight = th > 0 ? th : 1;
 
     Scene* scene = Scene::instance();
-    if (!scene) return;
+    if (!scene)
+        return;
     BITMAP* pic = scene->bitmapAt(scene->datafileIndexByName(pictureName.c_str(), DAT_BITMAP));
-    if (!pic) return;
+    if (!pic)
+        return;
 
     tiles.clear();
     for (int px = 0; px < pic->w; ++px) {
         for (int py = 0; py < pic->h; ++py) {
             int c = getpixel(pic, px, py);
-            if (c > 0) tiles.push_back(tileAt(x + px * tileWidth, y + py * tileHeight, c));
+            if (c > 0)
+                tiles.push_back(tileAt(x + px * tileWidth, y + py * tileHeight, c));
         }
     }
     resetSettings();
 }
 
-void TileMosaic::start() {
+void TileMosaic::start()
+{
     for (auto& t : tiles) {
         t->shown = false;
         t->x = t->homeX;
@@ -108,25 +117,29 @@ void TileMosaic::start() {
     wobble = true;
 }
 
-void TileMosaic::disperse() {
+void TileMosaic::disperse()
+{
     currentState = DISPERSING;
     counter = 0;
 }
 
 void TileMosaic::hide() { currentState = HIDDEN; }
 
-void TileMosaic::reset() {
+void TileMosaic::reset()
+{
     wobble = true;
     currentState = HIDDEN;
     counter = 0;
     tickCount = 0;
 }
 
-void TileMosaic::explode(int32_t strength, int32_t cx, int32_t cy, int32_t mode) {
+void TileMosaic::explode(int32_t strength, int32_t cx, int32_t cy, int32_t mode)
+{
     // The strength is a divisor of random numbers: below 1 it would divide by zero.
     const int32_t s = strength > 0 ? strength : 1;
     const int32_t half = s / 2;
-    if (mode == -1) mode = gameRandom() % 2;
+    if (mode == -1)
+        mode = gameRandom() % 2;
 
     if (wobble) {
         for (auto& t : tiles) {
@@ -149,30 +162,39 @@ void TileMosaic::explode(int32_t strength, int32_t cx, int32_t cy, int32_t mode)
     shuffle();
 }
 
-void TileMosaic::setWobble(bool on) {
-    if (!wobble && on) wobbleAmount = 4;
+void TileMosaic::setWobble(bool on)
+{
+    if (!wobble && on)
+        wobbleAmount = 4;
     wobble = on;
 }
 
-void TileMosaic::update() {
-    if (currentState == HIDDEN) return;
+void TileMosaic::update()
+{
+    if (currentState == HIDDEN)
+        return;
     const int32_t count = tileCount();
 
     if (currentState == ASSEMBLING) {
         counter += assembleSpeed;
-        for (int32_t i = 0; i < count && i < counter; ++i) tiles[i]->shown = true;
-        if (counter > count) currentState = COMPLETE;
+        for (int32_t i = 0; i < count && i < counter; ++i)
+            tiles[i]->shown = true;
+        if (counter > count)
+            currentState = COMPLETE;
     } else if (currentState == DISPERSING) {
         counter += disperseSpeed;
-        for (int32_t i = 0; i < count && i < counter; ++i) tiles[i]->shown = false;
-        if (counter > count + disperseSpeed) currentState = HIDDEN;
+        for (int32_t i = 0; i < count && i < counter; ++i)
+            tiles[i]->shown = false;
+        if (counter > count + disperseSpeed)
+            currentState = HIDDEN;
     }
 
     tickCount += 1;
 
     if (tickCount % 3 == 1) {
         for (auto& t : tiles) {
-            if (!t->shown) continue;
+            if (!t->shown)
+                continue;
             const int32_t ex = t->homeX + t->offsetX - t->x;
             const int32_t ey = t->homeY + t->offsetY - t->y;
             if (wobble) {
@@ -194,18 +216,24 @@ void TileMosaic::update() {
         std::swap(tiles[a], tiles[b]);
     }
 
-    if (!wobble && tickCount % 15 == 0 && wobbleAmount > 0) wobbleAmount -= 1;
+    if (!wobble && tickCount % 15 == 0 && wobbleAmount > 0)
+        wobbleAmount -= 1;
 
-    if (tickCount > 100000) tickCount = 0;
+    if (tickCount > 100000)
+        tickCount = 0;
 }
 
-void TileMosaic::draw(BITMAP* target) const {
-    if (currentState == HIDDEN || !target) return;
+void TileMosaic::draw(BITMAP* target) const
+{
+    if (currentState == HIDDEN || !target)
+        return;
     Scene* scene = Scene::instance();
-    if (scene && scene->frameCaches() && drawMosaicTiles8(*this, target)) return;
+    if (scene && scene->frameCaches() && drawMosaicTiles8(*this, target))
+        return;
     const int pictureOutline = scene ? scene->colour(Colour::LIGHT_GREY) : 0;
     for (const auto& t : tiles) {
-        if (!t->shown) continue;
+        if (!t->shown)
+            continue;
         const bool picture = t->colour > 0;
         const int fill = picture ? t->colour : RECT_FILL;
         const int outline = picture ? pictureOutline : RECT_OUTLINE;

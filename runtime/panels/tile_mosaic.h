@@ -68,18 +68,18 @@ public:
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }
 
     int32_t originX = 0, originY = 0;
-    int32_t width = 0, height = 0;   // rectangle size (0 for a picture mosaic)
-    int32_t columns = 0, rows = 0;   // tiles across and down (0 for a picture)
+    int32_t width = 0, height = 0; // rectangle size (0 for a picture mosaic)
+    int32_t columns = 0, rows = 0; // tiles across and down (0 for a picture)
     // Array order is the order in which tiles appear, vanish and are drawn.
     std::vector<std::unique_ptr<MosaicTile>> tiles;
     int32_t tileWidth = 10, tileHeight = 10;
-    int32_t currentState = HIDDEN;   // read through state()
-    int32_t counter = 0;             // tiles handled while assembling/dispersing
-    int32_t tickCount = 0;           // ticks since start or shape change
+    int32_t currentState = HIDDEN; // read through state()
+    int32_t counter = 0;           // tiles handled while assembling/dispersing
+    int32_t tickCount = 0;         // ticks since start or shape change
     bool wobble = true;
-    int32_t wobbleAmount = 4;        // speed limit, pixels per movement step
-    int32_t assembleSpeed = 10;      // tiles revealed per tick
-    int32_t disperseSpeed = 12;      // tiles hidden per tick
+    int32_t wobbleAmount = 4;   // speed limit, pixels per movement step
+    int32_t assembleSpeed = 10; // tiles revealed per tick
+    int32_t disperseSpeed = 12; // tiles hidden per tick
 
 private:
     void shuffle();

@@ -34,8 +34,8 @@ inline void fillShort(uint8_t* p, uint8_t c, int n)
 
 } // namespace
 
-void outlinedRect8(uint8_t* const* lines, const RasterClip& clip, int x1, int y1, int x2, int y2,
-                   uint8_t fill, uint8_t outline)
+void outlinedRect8(uint8_t* const* lines, const RasterClip& clip, int x1, int y1, int x2, int y2, uint8_t fill,
+                   uint8_t outline)
 {
     const int cx1 = std::max(x1, clip.left);
     const int cx2 = std::min(x2, clip.right - 1);

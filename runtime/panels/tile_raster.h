@@ -15,8 +15,8 @@
 // x1 <= x2 and y1 <= y2 on the 8-bit rows lines (pixel (x, y) is
 // lines[y][x]), cut to clip, which must lie inside them (the rows of an 8-bit
 // memory bitmap).
-void outlinedRect8(uint8_t* const* lines, const RasterClip& clip, int x1, int y1, int x2, int y2,
-                   uint8_t fill, uint8_t outline);
+void outlinedRect8(uint8_t* const* lines, const RasterClip& clip, int x1, int y1, int x2, int y2, uint8_t fill,
+                   uint8_t outline);
 
 // The same on an 8-bit memory bitmap, cut to its clipping rectangle; the
 // corners may come in any order, as Allegro takes them. False, drawing

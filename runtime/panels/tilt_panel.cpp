@@ -22,7 +22,8 @@ TiltPanel* TiltPanel::instance_ = nullptr;
 
 TiltPanel* TiltPanel::instance() { return instance_; }
 
-TiltPanel* TiltPanel::create() {
+TiltPanel* TiltPanel::create()
+{
     if (!instance_) {
         instance_ = new TiltPanel();
         TiltDisplay::setInstance(instance_);
@@ -30,26 +31,31 @@ TiltPanel* TiltPanel::create() {
     return instance_;
 }
 
-void TiltPanel::destroy() {
-    if (instance_ && TiltDisplay::instance() == instance_) TiltDisplay::setInstance(nullptr);
+void TiltPanel::destroy()
+{
+    if (instance_ && TiltDisplay::instance() == instance_)
+        TiltDisplay::setInstance(nullptr);
     delete instance_;
     instance_ = nullptr;
 }
 
-void TiltPanel::refreshIndexes() {
+void TiltPanel::refreshIndexes()
+{
     Scene* scene = Scene::instance();
     if (!scene) {
         pictureIndex = fontIndex = -1;
         return;
     }
-    if (resolved_ && scene->datafileGeneration() == generation_) return;
+    if (resolved_ && scene->datafileGeneration() == generation_)
+        return;
     pictureIndex = scene->datafileIndexByName(PICTURE_NAME, DAT_BITMAP);
     fontIndex = scene->datafileIndexByName(FONT_NAME, DAT_FONT);
     generation_ = scene->datafileGeneration();
     resolved_ = true;
 }
 
-bool TiltPanel::open() {
+bool TiltPanel::open()
+{
     visible = true;
     ticks = 0;
     phase = IDLE;
@@ -67,23 +73,28 @@ bool TiltPanel::open() {
     return true;
 }
 
-bool TiltPanel::hide() {
+bool TiltPanel::hide()
+{
     setPhase(LEAVING);
     ticks = HIDE_TICKS;
     return true;
 }
 
-void TiltPanel::setCount(int32_t n) {
+void TiltPanel::setCount(int32_t n)
+{
     count = n;
-    if (n == 0) hide();
+    if (n == 0)
+        hide();
 }
 
-void TiltPanel::tiltStarted(int32_t movesLeft) {
+void TiltPanel::tiltStarted(int32_t movesLeft)
+{
     setCount(movesLeft);
     open();
 }
 
-void TiltPanel::reset() {
+void TiltPanel::reset()
+{
     phase = SLIDING_IN;
     visible = false;
     ticks = 0;
@@ -91,8 +102,10 @@ void TiltPanel::reset() {
     y = 0;
 }
 
-void TiltPanel::update() {
-    if (!visible) return;
+void TiltPanel::update()
+{
+    if (!visible)
+        return;
     if (phase == SLIDING_IN) {
         y += 1;
         if (y >= 0) {
@@ -102,7 +115,8 @@ void TiltPanel::update() {
     }
     if (phase == LEAVING) {
         ticks -= 1;
-        if (ticks > 0) return;
+        if (ticks > 0)
+            return;
         ticks = 0;
         y -= 1;
         if (y <= -height) {
@@ -112,20 +126,25 @@ void TiltPanel::update() {
     }
 }
 
-void TiltPanel::draw(BITMAP* target) {
-    if (!visible || !target) return;
+void TiltPanel::draw(BITMAP* target)
+{
+    if (!visible || !target)
+        return;
     refreshIndexes();
     Scene* scene = Scene::instance();
-    if (!scene) return;
+    if (!scene)
+        return;
 
     if (pictureIndex != -1) {
-        if (BITMAP* pic = scene->bitmapAt(pictureIndex)) draw_sprite(target, pic, RIGHT_EDGE - width, y);
+        if (BITMAP* pic = scene->bitmapAt(pictureIndex))
+            draw_sprite(target, pic, RIGHT_EDGE - width, y);
     }
 
     const bool digitsShown = phase == SHOWN || (phase == LEAVING && ticks > 0);
     if (fontIndex != -1 && digitsShown) {
         FONT* f = scene->fontAt(fontIndex);
-        if (!f) return;
+        if (!f)
+            return;
         FlagManager* flags = FlagManager::instance();
         const bool highlight = flags && flags->flag(HIGHLIGHT_FLAG);
         const int colour = scene->colour(highlight ? 3 : 12);

@@ -12,10 +12,10 @@
 class TiltPanel : public Panel, public TiltDisplay {
 public:
     // Phases.
-    static constexpr int32_t IDLE = 0;       // opened without its datafile objects
+    static constexpr int32_t IDLE = 0; // opened without its datafile objects
     static constexpr int32_t SLIDING_IN = 1;
     static constexpr int32_t SHOWN = 2;
-    static constexpr int32_t LEAVING = 3;    // waiting, then sliding out
+    static constexpr int32_t LEAVING = 3; // waiting, then sliding out
 
     static TiltPanel* instance();
     // Also the tilt tiles' display while it exists.

@@ -24,18 +24,16 @@ const int32_t kGraph[GameMapPanel::WORLD_COUNT][4] = {
 
 // A circle of radius 16 traced clockwise from the top.
 const GameMapPanel::Point kRing[GameMapPanel::RING_PATH_LENGTH] = {
-    {0, -16},  {1, -16},  {2, -16},  {3, -16},  {4, -15},  {5, -15},  {6, -15},  {7, -14},
-    {8, -14},  {9, -13},  {10, -12}, {11, -12}, {12, -11}, {12, -10}, {13, -9},  {14, -8},
-    {14, -7},  {15, -6},  {15, -5},  {15, -4},  {16, -3},  {16, -2},  {16, -1},  {16, 0},
-    {16, 1},   {16, 2},   {16, 3},   {16, 4},   {15, 5},   {15, 6},   {14, 7},   {14, 7},
-    {14, 8},   {13, 9},   {12, 10},  {12, 11},  {11, 12},  {10, 12},  {9, 13},   {8, 14},
-    {7, 14},   {6, 15},   {5, 15},   {4, 15},   {3, 16},   {2, 16},   {1, 16},   {0, 16},
-    {-1, 16},  {-2, 16},  {-3, 16},  {-4, 15},  {-5, 15},  {-6, 15},  {-7, 14},  {-8, 14},
-    {-9, 13},  {-10, 12}, {-11, 12}, {-12, 11}, {-12, 10}, {-13, 9},  {-14, 8},  {-14, 7},
-    {-15, 6},  {-15, 5},  {-15, 4},  {-16, 3},  {-16, 2},  {-16, 1},  {-16, 0},  {-16, -1},
-    {-16, -2}, {-16, -3}, {-16, -4}, {-15, -5}, {-15, -6}, {-14, -7}, {-14, -8}, {-13, -9},
-    {-12, -10}, {-12, -11}, {-11, -12}, {-10, -12}, {-9, -13}, {-8, -14}, {-7, -14}, {-6, -15},
-    {-5, -15}, {-4, -15}, {-3, -16}, {-2, -16}, {-1, -16},
+    {0, -16},   {1, -16},   {2, -16},   {3, -16},   {4, -15},  {5, -15},  {6, -15},  {7, -14},  {8, -14},  {9, -13},
+    {10, -12},  {11, -12},  {12, -11},  {12, -10},  {13, -9},  {14, -8},  {14, -7},  {15, -6},  {15, -5},  {15, -4},
+    {16, -3},   {16, -2},   {16, -1},   {16, 0},    {16, 1},   {16, 2},   {16, 3},   {16, 4},   {15, 5},   {15, 6},
+    {14, 7},    {14, 7},    {14, 8},    {13, 9},    {12, 10},  {12, 11},  {11, 12},  {10, 12},  {9, 13},   {8, 14},
+    {7, 14},    {6, 15},    {5, 15},    {4, 15},    {3, 16},   {2, 16},   {1, 16},   {0, 16},   {-1, 16},  {-2, 16},
+    {-3, 16},   {-4, 15},   {-5, 15},   {-6, 15},   {-7, 14},  {-8, 14},  {-9, 13},  {-10, 12}, {-11, 12}, {-12, 11},
+    {-12, 10},  {-13, 9},   {-14, 8},   {-14, 7},   {-15, 6},  {-15, 5},  {-15, 4},  {-16, 3},  {-16, 2},  {-16, 1},
+    {-16, 0},   {-16, -1},  {-16, -2},  {-16, -3},  {-16, -4}, {-15, -5}, {-15, -6}, {-14, -7}, {-14, -8}, {-13, -9},
+    {-12, -10}, {-12, -11}, {-11, -12}, {-10, -12}, {-9, -13}, {-8, -14}, {-7, -14}, {-6, -15}, {-5, -15}, {-4, -15},
+    {-3, -16},  {-2, -16},  {-1, -16},
 };
 
 const char* const kBackgroundName = "GAME_MAP_BACK";
@@ -228,7 +226,8 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
         refreshIndexes();
     readFinished();
 
-    still_.draw(target, {background->revision()}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
+    still_.draw(
+        target, {background->revision()}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
 
     // The rings move one path entry every second draw call (a frame drawn
     // again by the frame check is not another call).
@@ -242,7 +241,9 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
     drawCircle(target, node.x, node.y, 7, scene->colour(Colour::YELLOW));
     drawCircle(target, node.x, node.y, 8, scene->colour(Colour::PALE_YELLOW));
     drawCircle(target, node.x, node.y, 10, scene->colour(Colour::PALE_YELLOW));
-    const struct { int radius, colour; } rings[] = {{3, 5}, {4, 5}, {6, 21}};
+    const struct {
+        int radius, colour;
+    } rings[] = {{3, 5}, {4, 5}, {6, 21}};
     for (const auto& r : rings)
         for (int k = 0; k < 3; ++k) {
             Point d = ringOffset(markerFrame + 31 * k);

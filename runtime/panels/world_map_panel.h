@@ -35,9 +35,9 @@ public:
     struct WorldNode {
         Point centre;
         const char* caption;
-        bool open;     // can be chosen
-        Point lockAt;  // padlock position (closed worlds)
-        Point flagAt;  // flag position (open worlds, when finished)
+        bool open;    // can be chosen
+        Point lockAt; // padlock position (closed worlds)
+        Point flagAt; // flag position (open worlds, when finished)
     };
     // World w is nodes()[w - 1].
     static const WorldNode* nodes();

@@ -57,9 +57,8 @@ bool frameAreaGreater(const PixelRect& a, const PixelRect& b)
 }
 
 AnimatedTexture::AnimatedTexture()
-    : id(0), x(0), y(0), layer(0), startFrame(0), velocityX(0), velocityY(0),
-      currentFrame(nullptr), drawSlot(nullptr), frameIndex(0), remaining(0), elapsed(0),
-      loopTo(0), playing(true), triggerFlag(-1), triggerValue(true),
+    : id(0), x(0), y(0), layer(0), startFrame(0), velocityX(0), velocityY(0), currentFrame(nullptr), drawSlot(nullptr),
+      frameIndex(0), remaining(0), elapsed(0), loopTo(0), playing(true), triggerFlag(-1), triggerValue(true),
       triggerMode(TriggerMode::WEAK), startPlaying(true), finished(false)
 {
 }
@@ -160,8 +159,7 @@ void AnimatedTexture::update()
             restart();
             playing = !startPlaying;
         }
-    } else if (triggerFlag != -1 && triggerMode == TriggerMode::STRONG &&
-               flagValue(triggerFlag) != triggerValue) {
+    } else if (triggerFlag != -1 && triggerMode == TriggerMode::STRONG && flagValue(triggerFlag) != triggerValue) {
         finished = false;
         playing = startPlaying;
     }
@@ -330,23 +328,21 @@ bool AnimatedTexture::save(std::ostream& out, int32_t indent) const
     if (!fileName.empty()) {
         if (!textio::isWritableWord(fileName))
             return false;
-        out << "@@@@  " << x << " " << y << " " << layer << " " << startFrame << " " << fileName
-            << " \n";
+        out << "@@@@  " << x << " " << y << " " << layer << " " << startFrame << " " << fileName << " \n";
         return !out.fail();
     }
     for (const TextureFrame* f : frames)
         if (!f->texture || !f->texture->canSave())
             return false;
-    out << "####  " << x << " " << y << " " << layer << " " << startFrame << " " << loopTo
-        << "  [ " << velocityX << " " << velocityY << " ] TRIGGER= ";
+    out << "####  " << x << " " << y << " " << layer << " " << startFrame << " " << loopTo << "  [ " << velocityX << " "
+        << velocityY << " ] TRIGGER= ";
     // "NONE" reads back with start-playing on; without a trigger but with
     // start-playing off the block is written out so that it reads back off.
     if (triggerFlag == -1 && startPlaying)
         out << "NONE  ";
     else
         out << "[ " << triggerFlag << (triggerValue ? " T " : " F ")
-            << (triggerMode == TriggerMode::STRONG ? "STRONG " : "WEAK ")
-            << (startPlaying ? "T ]  " : "F ]  ");
+            << (triggerMode == TriggerMode::STRONG ? "STRONG " : "WEAK ") << (startPlaying ? "T ]  " : "F ]  ");
     out << frames.size() << "\n";
     for (const TextureFrame* f : frames) {
         writeIndent(out, indent + 1);

@@ -9,8 +9,8 @@
 
 bool AnimSequence::playable() const
 {
-    return frameCount >= 1 && frameCount == static_cast<int>(frames.size()) && start >= 0 &&
-           start < frameCount && (loopTo == -1 || (loopTo >= 0 && loopTo < frameCount));
+    return frameCount >= 1 && frameCount == static_cast<int>(frames.size()) && start >= 0 && start < frameCount &&
+           (loopTo == -1 || (loopTo >= 0 && loopTo < frameCount));
 }
 
 Animation::Animation() = default;
@@ -34,8 +34,7 @@ void Animation::load(std::istream& in, DATAFILE* datafile)
     if (textio::readInt(in, count)) {
         for (int i = 0; i < count && in; ++i) {
             std::string stateName, directionWord;
-            if (!textio::readWord(in, word) || !textio::readWord(in, stateName) ||
-                !textio::readWord(in, directionWord))
+            if (!textio::readWord(in, word) || !textio::readWord(in, stateName) || !textio::readWord(in, directionWord))
                 break;
             AnimSequence* seq = new AnimSequence();
             seq->state = static_cast<int>(spriteStateFromName(stateName));

@@ -25,12 +25,12 @@ struct AnimFrame {
 };
 
 struct AnimSequence {
-    int state = -1;      // the SpriteState it serves (-1 for an unknown name)
-    int direction = -1;  // 1 up, 2 left, 3 down, 4 right, -1 every direction
+    int state = -1;     // the SpriteState it serves (-1 for an unknown name)
+    int direction = -1; // 1 up, 2 left, 3 down, 4 right, -1 every direction
     std::vector<AnimFrame> frames;
-    int frameCount = 0;  // as the file gives it
-    int start = 0;       // frame shown when the sequence is entered
-    int loopTo = -1;     // frame after the last; -1 stops and shows nothing
+    int frameCount = 0; // as the file gives it
+    int start = 0;      // frame shown when the sequence is entered
+    int loopTo = -1;    // frame after the last; -1 stops and shows nothing
 
     // frameCount >= 1 equal to the frames read, start and loopTo in range.
     bool playable() const;
@@ -81,8 +81,8 @@ public:
     int frameDelay = 0;
     int tickCounter = 0;
     bool visible = true;
-    std::vector<AnimSequence*> sequences;  // owned, in file order
-    std::vector<Texture*> frameTextures;   // owned, in file order
+    std::vector<AnimSequence*> sequences; // owned, in file order
+    std::vector<Texture*> frameTextures;  // owned, in file order
 
 private:
     void publish();

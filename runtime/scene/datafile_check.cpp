@@ -13,8 +13,8 @@ namespace {
 
 constexpr uint32_t fourcc(char a, char b, char c, char d)
 {
-    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) |
-           (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d));
+    return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+           uint32_t(uint8_t(d));
 }
 
 constexpr uint32_t NOPACK_MAGIC = fourcc('s', 'l', 'h', '.');
@@ -66,8 +66,7 @@ public:
     {
         if (left() < 4)
             return false;
-        v = (uint32_t(p_[pos_]) << 24) | (uint32_t(p_[pos_ + 1]) << 16) |
-            (uint32_t(p_[pos_ + 2]) << 8) | p_[pos_ + 3];
+        v = (uint32_t(p_[pos_]) << 24) | (uint32_t(p_[pos_ + 1]) << 16) | (uint32_t(p_[pos_ + 2]) << 8) | p_[pos_ + 3];
         pos_ += 4;
         return true;
     }
@@ -249,22 +248,16 @@ private:
             if (depth + 1 > MAX_NESTING)
                 return failAt("datafiles nested too deep", at);
             return objectList(data, n, depth + 1);
-        case BITMAP_ID:
-            return bitmap(data, n);
-        case RLE_ID:
-            return rleSprite(data, n);
+        case BITMAP_ID: return bitmap(data, n);
+        case RLE_ID: return rleSprite(data, n);
         case C_SPRITE_ID:
         case XC_SPRITE_ID:
             // Stored as a bitmap, which Allegro compiles after reading it.
             return bitmap(data, n);
-        case FONT_ID:
-            return fontObject(data, n);
-        case SAMPLE_ID:
-            return sample(data, n);
-        case MIDI_ID:
-            return midi(data, n);
-        case PALETTE_ID:
-            return palette(data, n);
+        case FONT_ID: return fontObject(data, n);
+        case SAMPLE_ID: return sample(data, n);
+        case MIDI_ID: return midi(data, n);
+        case PALETTE_ID: return palette(data, n);
         default:
             // Any other type is kept as plain bytes.
             return true;
@@ -382,9 +375,7 @@ private:
             if (mono > 1)
                 return failAt("font range format", at);
             if (asInt32(start) < 0 || asInt32(end) < asInt32(start) || end > 0x10FFFF)
-                return failAt("font range " + std::to_string(asInt32(start)) + "-" +
-                                  std::to_string(asInt32(end)),
-                              at);
+                return failAt("font range " + std::to_string(asInt32(start)) + "-" + std::to_string(asInt32(end)), at);
             const uint64_t glyphs = uint64_t(end) - start + 1;
             if (glyphs * 4 > r.left())
                 return failAt("font glyphs beyond the data", at);
@@ -559,9 +550,8 @@ private:
     {
         memory_ += bytes;
         if (memory_ > MAX_LOADED_BYTES)
-            return failAt("objects that would take more than " + std::to_string(MAX_LOADED_BYTES >> 20) +
-                              " MiB of memory",
-                          at);
+            return failAt(
+                "objects that would take more than " + std::to_string(MAX_LOADED_BYTES >> 20) + " MiB of memory", at);
         return true;
     }
 
@@ -699,7 +689,7 @@ bool patchIndex(Checker& c, const Object& o)
                 ++blanks;
             }
             size_t nameLength = 0;
-            while (i < n && static_cast<unsigned char>(p[i]) > 0x20 && static_cast<unsigned char>(p[i]) < 0x7F) {
+            while (i<n&& static_cast<unsigned char>(p[i])> 0x20 && static_cast<unsigned char>(p[i]) < 0x7F) {
                 ++i;
                 ++nameLength;
             }

@@ -22,15 +22,15 @@ void FlippedPicture::drop()
     src_ = nullptr;
 }
 
-const BITMAP* FlippedPicture::get(const BITMAP* src, FlipMode flip, const void* datafile,
-                                  uint32_t generation, int32_t index)
+const BITMAP* FlippedPicture::get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation,
+                                  int32_t index)
 {
     const bool vertical = flip == FlipMode::V || flip == FlipMode::VH;
     const bool horizontal = flip == FlipMode::H || flip == FlipMode::VH;
     if (!vertical && !horizontal)
         return nullptr;
-    if (picture_ && src == src_ && src->w == w_ && src->h == h_ && flip == flip_ &&
-        datafile == datafile_ && generation == generation_ && index == index_)
+    if (picture_ && src == src_ && src->w == w_ && src->h == h_ && flip == flip_ && datafile == datafile_ &&
+        generation == generation_ && index == index_)
         return picture_;
     drop();
     if (!isMemory8(src) || src->w < 1 || src->h < 1)
@@ -62,8 +62,8 @@ uint64_t FlippedPictures::key(int32_t index, FlipMode flip)
     return (static_cast<uint64_t>(static_cast<uint32_t>(index)) << 2) | (static_cast<uint64_t>(flip) & 3);
 }
 
-const BITMAP* FlippedPictures::get(const BITMAP* src, FlipMode flip, const void* datafile,
-                                   uint32_t generation, int32_t index)
+const BITMAP* FlippedPictures::get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation,
+                                   int32_t index)
 {
     if (flip != FlipMode::V && flip != FlipMode::H && flip != FlipMode::VH)
         return nullptr;

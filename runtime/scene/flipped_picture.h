@@ -24,8 +24,7 @@ public:
     // size, flip, the datafile, its generation or the index differ from those
     // of the kept picture. Null for FlipMode::N, for a src that is not an
     // 8-bit memory bitmap, or when the bitmap cannot be made.
-    const BITMAP* get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation,
-                      int32_t index);
+    const BITMAP* get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation, int32_t index);
     // Frees the kept picture.
     void drop();
     // Whether a picture is kept (for tests).
@@ -49,8 +48,7 @@ private:
 class FlippedPictures {
 public:
     // As FlippedPicture::get, from the copy kept for (index, flip).
-    const BITMAP* get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation,
-                      int32_t index);
+    const BITMAP* get(const BITMAP* src, FlipMode flip, const void* datafile, uint32_t generation, int32_t index);
     // Whether a copy of picture `index` mirrored as `flip` is kept for the
     // datafile and generation given.
     bool holds(int32_t index, FlipMode flip, const void* datafile, uint32_t generation) const;

@@ -45,10 +45,7 @@ BITMAP* scratchLike(BITMAP*& b, const BITMAP* like)
     return b;
 }
 
-void copyWhole(const BITMAP* from, BITMAP* to)
-{
-    blit(const_cast<BITMAP*>(from), to, 0, 0, 0, 0, from->w, from->h);
-}
+void copyWhole(const BITMAP* from, BITMAP* to) { blit(const_cast<BITMAP*>(from), to, 0, 0, 0, 0, from->w, from->h); }
 
 // Where an owed clear would leave 0, a pattern no drawing makes by chance.
 void scribble(BITMAP* b)

@@ -9,7 +9,6 @@
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/scene.h"
 
-
 namespace {
 
 // Runs of the drawing's pixels at least this long are copied whole; the
@@ -18,7 +17,10 @@ constexpr int SOLID_RUN = 16;
 
 } // namespace
 
-void pushKey(std::vector<int32_t>& key, const void* p) { pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))); }
+void pushKey(std::vector<int32_t>& key, const void* p)
+{
+    pushKey64(key, static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)));
+}
 
 void pushKey64(std::vector<int32_t>& key, int64_t v)
 {
@@ -49,8 +51,8 @@ void KeptLayer::drop()
 
 bool KeptLayer::sameShape(const BITMAP* t) const
 {
-    return shape_[0] == t->w && shape_[1] == t->h && shape_[2] == t->clip && shape_[3] == t->cl &&
-           shape_[4] == t->ct && shape_[5] == t->cr && shape_[6] == t->cb;
+    return shape_[0] == t->w && shape_[1] == t->h && shape_[2] == t->clip && shape_[3] == t->cl && shape_[4] == t->ct &&
+           shape_[5] == t->cr && shape_[6] == t->cb;
 }
 
 bool KeptLayer::keeps(const BITMAP* target)

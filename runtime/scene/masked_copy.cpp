@@ -77,8 +77,7 @@ ptrdiff_t linePitch(const BITMAP* bmp)
     static thread_local unsigned next = 0;
     uint8_t* const* lines = bmp->line;
     for (const Known& k : known)
-        if (k.bmp == bmp && k.h == bmp->h && k.first == lines[0] && k.second == lines[1] &&
-            k.last == lines[bmp->h - 1])
+        if (k.bmp == bmp && k.h == bmp->h && k.first == lines[0] && k.second == lines[1] && k.last == lines[bmp->h - 1])
             return k.pitch;
     const ptrdiff_t pitch = lines[1] - lines[0];
     ptrdiff_t found = pitch;
@@ -93,8 +92,7 @@ ptrdiff_t linePitch(const BITMAP* bmp)
 
 bool isMemory8(const BITMAP* bmp)
 {
-    return bmp && is_memory_bitmap(const_cast<BITMAP*>(bmp)) &&
-           bitmap_color_depth(const_cast<BITMAP*>(bmp)) == 8;
+    return bmp && is_memory_bitmap(const_cast<BITMAP*>(bmp)) && bitmap_color_depth(const_cast<BITMAP*>(bmp)) == 8;
 }
 
 void copyKeptRows(BITMAP* target, const BITMAP* kept, int top, int bottom, int left, int right)

@@ -61,10 +61,7 @@ bool inside(const BITMAP* target, int x, int y)
 }
 } // namespace
 
-Rain::~Rain()
-{
-    delete[] drops;
-}
+Rain::~Rain() { delete[] drops; }
 
 void Rain::init(int n)
 {

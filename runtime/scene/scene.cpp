@@ -10,7 +10,6 @@
 #include <tuple>
 #include <unordered_set>
 
-
 #include "runtime/core/file_report.h"
 #include "runtime/core/free_ids.h"
 #include "runtime/core/area_limits.h"
@@ -186,9 +185,9 @@ void Scene::destroy()
 }
 
 Scene::Scene(ScreenOutput* output)
-    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), datafile(nullptr), palette(black_palette),
-      font(nullptr), rainOn(false), rain(nullptr), colours{},
-      output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
+    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), datafile(nullptr), palette(black_palette), font(nullptr),
+      rainOn(false), rain(nullptr), colours{}, output_(output ? output : new RecordingScreenOutput()),
+      scenery_(new SceneryCache())
 {
     output_->setPalette(black_palette);
     back_ = create_bitmap_ex(8, width, height);
@@ -253,10 +252,7 @@ size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
     return still;
 }
 
-bool Scene::stillCached(const BITMAP* target) const
-{
-    return cacheOn_ && isMemory8(target) && clipsNothing(target);
-}
+bool Scene::stillCached(const BITMAP* target) const { return cacheOn_ && isMemory8(target) && clipsNothing(target); }
 
 size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
 {
@@ -278,10 +274,7 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
     return slots;
 }
 
-void Scene::draw(int maxLayer, bool nothingMoves)
-{
-    drawFrame(back_, maxLayer, nothingMoves, clearOwed_);
-}
+void Scene::draw(int maxLayer, bool nothingMoves) { drawFrame(back_, maxLayer, nothingMoves, clearOwed_); }
 
 void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
 {
@@ -513,10 +506,7 @@ int32_t Scene::colour(int i) const
     return colours[i];
 }
 
-int32_t Scene::datafileIndexByName(const char* name, int type) const
-{
-    return datafileIndexIn(datafile, name, type);
-}
+int32_t Scene::datafileIndexByName(const char* name, int type) const { return datafileIndexIn(datafile, name, type); }
 
 void* Scene::datafileObject(int index, int type) const
 {

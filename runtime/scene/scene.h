@@ -29,8 +29,28 @@ constexpr int SCREEN_HEIGHT = 480;
 constexpr int REFERENCE_COLOUR_COUNT = 22;
 // The reference colours by name, in the order of REFERENCE_COLOURS.
 enum class Colour : int {
-    WHITE = 0, BLACK, GREY, RED, PINK, YELLOW, ORANGE, BLUE, GREEN, VIOLET, CYAN, BROWN, YELLOW_GREEN,
-    DARK_BROWN, DARK_RED, LIGHT_BLUE, BLUE_GREY, NEAR_BLACK, LIGHT_GREY, ALMOST_BLACK, DARK_BLUE, PALE_YELLOW
+    WHITE = 0,
+    BLACK,
+    GREY,
+    RED,
+    PINK,
+    YELLOW,
+    ORANGE,
+    BLUE,
+    GREEN,
+    VIOLET,
+    CYAN,
+    BROWN,
+    YELLOW_GREEN,
+    DARK_BROWN,
+    DARK_RED,
+    LIGHT_BLUE,
+    BLUE_GREY,
+    NEAR_BLACK,
+    LIGHT_GREY,
+    ALMOST_BLACK,
+    DARK_BLUE,
+    PALE_YELLOW
 };
 // The 22 fixed colours (red, green, blue on Allegro's 0..63 scale) that every
 // line, box and text takes its colour from through Scene::colour.

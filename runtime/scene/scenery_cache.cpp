@@ -69,8 +69,8 @@ bool SceneryCache::make(Part& part, const std::vector<DrawSlot*>& list, size_t f
     return true;
 }
 
-const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t still, DATAFILE* data,
-                                  uint32_t generation, int w, int h)
+const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t still, DATAFILE* data, uint32_t generation,
+                                  int w, int h)
 {
     if (make(back_, list, 0, still, data, generation, w, h))
         ++builds_;

@@ -48,18 +48,15 @@ void writeIndent(std::ostream& out, int32_t times)
 
 // Position plus offset without overflow: damaged numbers from a file may lie
 // anywhere in the 32-bit range.
-long long originOf(int32_t position, int32_t offset)
-{
-    return static_cast<long long>(position) + offset;
-}
+long long originOf(int32_t position, int32_t offset) { return static_cast<long long>(position) + offset; }
 
 } // namespace
 
 // ---------------------------------------------------------------- TexturePiece
 
 TexturePiece::TexturePiece()
-    : x(0), y(0), width(0), height(0), datafileIndex(-1), flip(FlipMode::N),
-      resolvedDatafile(nullptr), resolvedGeneration(0)
+    : x(0), y(0), width(0), height(0), datafileIndex(-1), flip(FlipMode::N), resolvedDatafile(nullptr),
+      resolvedGeneration(0)
 {
 }
 
@@ -203,8 +200,8 @@ void TexturePiece::save(std::ostream& out, int32_t) const
 // --------------------------------------------------------------------- Texture
 
 Texture::Texture()
-    : id(-1), x(0), y(0), offsetX(0), offsetY(0), layer(0), type(TextureType::NORMAL),
-      tilesAcross(0), tilesDown(0), levelOwned(false)
+    : id(-1), x(0), y(0), offsetX(0), offsetY(0), layer(0), type(TextureType::NORMAL), tilesAcross(0), tilesDown(0),
+      levelOwned(false)
 {
 }
 
@@ -471,6 +468,5 @@ bool saveTextureFile(const std::string& name, const Texture& texture)
 {
     if (!textio::isBareName(name) || !texture.canSave())
         return false;
-    return textio::saveAtomically("data/" + name,
-                                  [&](std::ostream& out) { return texture.save(out, 0); });
+    return textio::saveAtomically("data/" + name, [&](std::ostream& out) { return texture.save(out, 0); });
 }

@@ -21,10 +21,7 @@ void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 std::string str(int v) { return std::to_string(v); }
 } // namespace
 
-SoundBackend* SoundBackend::current()
-{
-    return swappedIn ? swappedIn : AllegroSoundBackend::get();
-}
+SoundBackend* SoundBackend::current() { return swappedIn ? swappedIn : AllegroSoundBackend::get(); }
 
 void SoundBackend::use(SoundBackend* backend) { swappedIn = backend; }
 
@@ -65,10 +62,7 @@ bool AllegroSoundBackend::install()
     return installed_;
 }
 
-bool AllegroSoundBackend::voiceOk(int voice) const
-{
-    return installed_ && voice >= 0 && voice < 256;
-}
+bool AllegroSoundBackend::voiceOk(int voice) const { return installed_ && voice >= 0 && voice < 256; }
 
 int AllegroSoundBackend::allocateVoice(const SAMPLE* sample)
 {
@@ -107,10 +101,7 @@ void AllegroSoundBackend::voiceSetPosition(int voice, int position)
         voice_set_position(voice, position);
 }
 
-int AllegroSoundBackend::voiceGetPosition(int voice)
-{
-    return voiceOk(voice) ? voice_get_position(voice) : -1;
-}
+int AllegroSoundBackend::voiceGetPosition(int voice) { return voiceOk(voice) ? voice_get_position(voice) : -1; }
 
 void AllegroSoundBackend::voiceSetVolume(int voice, int volume)
 {
@@ -118,10 +109,7 @@ void AllegroSoundBackend::voiceSetVolume(int voice, int volume)
         voice_set_volume(voice, volume);
 }
 
-const SAMPLE* AllegroSoundBackend::voiceCheck(int voice)
-{
-    return voiceOk(voice) ? voice_check(voice) : nullptr;
-}
+const SAMPLE* AllegroSoundBackend::voiceCheck(int voice) { return voiceOk(voice) ? voice_check(voice) : nullptr; }
 
 void AllegroSoundBackend::playLoopedMidi(MIDI* midi, int loopStart, int loopEnd)
 {
@@ -288,10 +276,7 @@ void RecordingSoundBackend::voiceSetPosition(int voice, int position)
         voices[voice].position = position;
 }
 
-int RecordingSoundBackend::voiceGetPosition(int voice)
-{
-    return sounds(voice) ? voices[voice].position : -1;
-}
+int RecordingSoundBackend::voiceGetPosition(int voice) { return sounds(voice) ? voices[voice].position : -1; }
 
 void RecordingSoundBackend::voiceSetVolume(int voice, int volume)
 {
@@ -300,10 +285,7 @@ void RecordingSoundBackend::voiceSetVolume(int voice, int volume)
         voices[voice].volume = volume;
 }
 
-const SAMPLE* RecordingSoundBackend::voiceCheck(int voice)
-{
-    return sounds(voice) ? voices[voice].sample : nullptr;
-}
+const SAMPLE* RecordingSoundBackend::voiceCheck(int voice) { return sounds(voice) ? voices[voice].sample : nullptr; }
 
 void RecordingSoundBackend::playLoopedMidi(MIDI* m, int loopStart, int loopEnd)
 {

@@ -95,10 +95,10 @@ public:
         bool hasChannel = false;        // false once a newer voice took the channel over
         bool started = false;           // between voice_start and voice_stop or the end
         bool released = false;
-        int position = 0;               // -1 after the end of the sample
+        int position = 0; // -1 after the end of the sample
         int volume = -1;
-        int starts = 0;                 // how often voice_start was called on it
-        long age = 0;                   // allocation order
+        int starts = 0; // how often voice_start was called on it
+        long age = 0;   // allocation order
     };
 
     RecordingSoundBackend();
@@ -130,13 +130,13 @@ public:
     long midiPosition() override;
     void setVolume(int digital, int midi) override;
 
-    int maxVoices = 8;             // channels; 0: no voice can be had at all
-    int maxAllocated = 256;        // voices allocated at once, as Allegro's virtual voices
+    int maxVoices = 8;      // channels; 0: no voice can be had at all
+    int maxAllocated = 256; // voices allocated at once, as Allegro's virtual voices
     std::vector<Voice> voices;
     std::vector<std::string> calls;
-    MIDI* midi = nullptr;          // the piece playing, or null
+    MIDI* midi = nullptr; // the piece playing, or null
     int midiLoopStart = 0;
-    int digitalVolume = -1;        // master volumes as last set
+    int digitalVolume = -1; // master volumes as last set
     int midiVolume = -1;
 
 private:

@@ -58,8 +58,7 @@ void SoundManager::resolveMusic()
 {
     Scene* scene = Scene::instance();
     musicGeneration_ = scene ? scene->datafileGeneration() : 0;
-    musicIndex = scene && !musicName.empty() ? scene->datafileIndexByName(musicName.c_str(), DAT_MIDI)
-                                             : -1;
+    musicIndex = scene && !musicName.empty() ? scene->datafileIndexByName(musicName.c_str(), DAT_MIDI) : -1;
 }
 
 bool SoundManager::setMusic(const std::string& name, int loopStart, int percent)

@@ -25,10 +25,9 @@ void tabs(std::ostream& out, int n)
 
 SoundTrigger::SoundTrigger() : generation_(currentGeneration()) {}
 
-SoundTrigger::SoundTrigger(int sampleIndex_, int volumePercent_, bool loop_, int startDelay_,
-                           int repeatDelay_)
-    : sampleIndex(sampleIndex_), volumePercent(volumePercent_), loop(loop_),
-      startDelay(startDelay_), repeatDelay(repeatDelay_), generation_(currentGeneration())
+SoundTrigger::SoundTrigger(int sampleIndex_, int volumePercent_, bool loop_, int startDelay_, int repeatDelay_)
+    : sampleIndex(sampleIndex_), volumePercent(volumePercent_), loop(loop_), startDelay(startDelay_),
+      repeatDelay(repeatDelay_), generation_(currentGeneration())
 {
 }
 
@@ -59,8 +58,7 @@ SAMPLE* SoundTrigger::resolveSample()
     if (gen != generation_) {
         // Another datafile: an index means nothing there, a name is looked up again.
         generation_ = gen;
-        sampleIndex = sampleName.empty() ? -1
-                                         : scene->datafileIndexByName(sampleName.c_str(), DAT_SAMPLE);
+        sampleIndex = sampleName.empty() ? -1 : scene->datafileIndexByName(sampleName.c_str(), DAT_SAMPLE);
     }
     return sampleIndex < 0 ? nullptr : scene->sampleAt(sampleIndex);
 }
@@ -180,9 +178,7 @@ void SoundTrigger::loadSampleFields(std::istream& in)
         volumePercent = 0;
     Scene* scene = Scene::instance();
     generation_ = currentGeneration();
-    sampleIndex = scene && !sampleName.empty()
-                      ? scene->datafileIndexByName(sampleName.c_str(), DAT_SAMPLE)
-                      : -1;
+    sampleIndex = scene && !sampleName.empty() ? scene->datafileIndexByName(sampleName.c_str(), DAT_SAMPLE) : -1;
     voice = -1;
     countdown = -1;
 }
@@ -191,8 +187,8 @@ bool SoundTrigger::sampleNameWritable() const { return textio::isWritableWord(sa
 
 void SoundTrigger::saveSampleFields(std::ostream& out) const
 {
-    out << sampleName << " " << volumePercent << (loop ? " LOOP " : " NOLOOP ") << startDelay << " "
-        << repeatDelay << " \n";
+    out << sampleName << " " << volumePercent << (loop ? " LOOP " : " NOLOOP ") << startDelay << " " << repeatDelay
+        << " \n";
 }
 
 void SoundTrigger::load(std::istream& in) { loadSampleFields(in); }

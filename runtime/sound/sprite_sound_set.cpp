@@ -56,8 +56,7 @@ void SpriteSoundSet::load(std::istream& in)
     if (textio::readInt(in, count)) {
         for (int i = 0; i < count && in; ++i) {
             std::string stateName;
-            if (!textio::readWord(in, word) || !textio::readWord(in, stateName) ||
-                !textio::readWord(in, word))
+            if (!textio::readWord(in, word) || !textio::readWord(in, stateName) || !textio::readWord(in, word))
                 break;
             int state = static_cast<int>(spriteStateFromName(stateName));
             // A state listed twice keeps its first sound; the repeated entry's

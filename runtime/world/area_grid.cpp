@@ -77,8 +77,8 @@ int AreaGrid::pixelToCellX(int x)
 }
 int AreaGrid::pixelToCellY(int y)
 {
-    return static_cast<int>(std::clamp((static_cast<long long>(y) - GRID_TOP) / CELL_HEIGHT, 0LL,
-                                       static_cast<long long>(GRID_ROWS - 1)));
+    return static_cast<int>(
+        std::clamp((static_cast<long long>(y) - GRID_TOP) / CELL_HEIGHT, 0LL, static_cast<long long>(GRID_ROWS - 1)));
 }
 
 int AreaGrid::cellType(int col, int row) const
@@ -105,8 +105,7 @@ namespace {
 // A rectangle that the placing operations accept: wholly inside the grid.
 bool fitsGrid(int col, int row, int width, int height)
 {
-    return col >= 0 && row >= 0 && width >= 0 && height >= 0 &&
-           static_cast<long long>(col) + width <= GRID_COLUMNS &&
+    return col >= 0 && row >= 0 && width >= 0 && height >= 0 && static_cast<long long>(col) + width <= GRID_COLUMNS &&
            static_cast<long long>(row) + height <= GRID_ROWS;
 }
 
@@ -305,9 +304,8 @@ namespace {
 // true, and says whether it did. The bounds are taken in 64 bits and cut to
 // the grid, so no size overflows or makes the loops run past the grid.
 template <class Visit>
-bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row,
-                long long width, long long height, const Sprite* self, SpriteType filter, const Sprite* hole,
-                uint64_t mark, Visit visit)
+bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row, long long width,
+                long long height, const Sprite* self, SpriteType filter, const Sprite* hole, uint64_t mark, Visit visit)
 {
     const int firstCol = static_cast<int>(std::max(col, 0LL));
     const int endCol = static_cast<int>(std::min(col + width, static_cast<long long>(GRID_COLUMNS)));
@@ -317,8 +315,8 @@ bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long l
     const bool typed = typeListsOn && byType && t > 0 && t < GRID_TYPE_LISTS;
     for (int i = firstCol; i < endCol; ++i) {
         for (int j = firstRow; j < endRow; ++j) {
-            if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width &&
-                j >= hole->row && static_cast<long long>(j) - hole->row < hole->height)
+            if (hole && i >= hole->col && static_cast<long long>(i) - hole->col < hole->width && j >= hole->row &&
+                static_cast<long long>(j) - hole->row < hole->height)
                 continue;
             const int cell = AreaGrid::cellIndex(i, j);
             const std::vector<Sprite*>& candidates =
@@ -342,8 +340,8 @@ bool visitCells(const GridCell* live, const std::vector<Sprite*>* byType, long l
 // Appends what visitCells visits to the list; true when something was
 // appended. What the list holds already is marked as this query's, so a
 // sprite met again is known at once.
-bool collect(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row,
-             long long width, long long height, const Sprite* self, std::vector<Sprite*>& list, SpriteType filter,
+bool collect(const GridCell* live, const std::vector<Sprite*>* byType, long long col, long long row, long long width,
+             long long height, const Sprite* self, std::vector<Sprite*>& list, SpriteType filter,
              const Sprite* hole = nullptr)
 {
     const uint64_t mark = ++lastQueryMark;
@@ -389,8 +387,7 @@ bool AreaGrid::spritesInRect(int col, int row, int width, int height, std::vecto
     return collect(live, liveByType_.data(), col, row, width, height, nullptr, list, filter);
 }
 
-bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, Direction side,
-                             SpriteType filter) const
+bool AreaGrid::spritesAround(const Sprite* sprite, std::vector<Sprite*>& list, Direction side, SpriteType filter) const
 {
     if (!sprite)
         return false;

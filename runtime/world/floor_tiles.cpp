@@ -36,27 +36,27 @@ bool isFallingKind(SpriteType t)
     case SpriteType::REACTIONBLOCK:
     case SpriteType::TILTBLOCK:
     case SpriteType::ORBATILT:
-    case SpriteType::DYNAMITE:
-        return true;
-    default:
-        return false;
+    case SpriteType::DYNAMITE: return true;
+    default: return false;
     }
 }
 
 // The kinds that a teleport sends, and that keep it off when on its target.
-bool isTeleportedKind(SpriteType t)
-{
-    return t == SpriteType::HERO || t == SpriteType::SMASHBLOCK || isFallingKind(t);
-}
+bool isTeleportedKind(SpriteType t) { return t == SpriteType::HERO || t == SpriteType::SMASHBLOCK || isFallingKind(t); }
 
 // The switch tile's filter words.
 SpriteType filterFromWord(const std::string& w)
 {
-    if (w == "SLIDE") return SpriteType::SLIDEBLOCK;
-    if (w == "ORBA") return SpriteType::ORBABLOCK;
-    if (w == "TILT") return SpriteType::TILTBLOCK;
-    if (w == "ORBATILT") return SpriteType::ORBATILT;
-    if (w == "REACTION") return SpriteType::REACTIONBLOCK;
+    if (w == "SLIDE")
+        return SpriteType::SLIDEBLOCK;
+    if (w == "ORBA")
+        return SpriteType::ORBABLOCK;
+    if (w == "TILT")
+        return SpriteType::TILTBLOCK;
+    if (w == "ORBATILT")
+        return SpriteType::ORBATILT;
+    if (w == "REACTION")
+        return SpriteType::REACTIONBLOCK;
     return SpriteType::HERO;
 }
 
@@ -115,10 +115,7 @@ void DeformTile::loadOptions(std::istream& in, DATAFILE*)
     skipWord(in); // "]"
 }
 
-void DeformTile::saveOptions(std::ostream& out, int)
-{
-    out << "[ " << (up ? "UP " : "DOWN ") << "] ";
-}
+void DeformTile::saveOptions(std::ostream& out, int) { out << "[ " << (up ? "UP " : "DOWN ") << "] "; }
 
 // ---- Hole
 
@@ -271,10 +268,7 @@ void Teleport::loadOptions(std::istream& in, DATAFILE*)
     skipWord(in); // "]"
 }
 
-void Teleport::saveOptions(std::ostream& out, int)
-{
-    out << "[ " << targetCol << " " << targetRow << " ] ";
-}
+void Teleport::saveOptions(std::ostream& out, int) { out << "[ " << targetCol << " " << targetRow << " ] "; }
 
 // ---- TiltTile
 
@@ -335,7 +329,11 @@ void TiltTile::update()
                 writeFlag(2, true);
                 usedUp = true;
             } else {
-                struct Push { int key; Direction dir; int flag; };
+                struct Push {
+                    int key;
+                    Direction dir;
+                    int flag;
+                };
                 static const Push pushes[] = {
                     {KEY_LEFT, Direction::LEFT, 5},
                     {KEY_RIGHT, Direction::RIGHT, 7},
@@ -368,10 +366,7 @@ void TiltTile::loadOptions(std::istream& in, DATAFILE*)
     skipWord(in); // "]"
 }
 
-void TiltTile::saveOptions(std::ostream& out, int)
-{
-    out << "[ " << maxMoves << " ] ";
-}
+void TiltTile::saveOptions(std::ostream& out, int) { out << "[ " << maxMoves << " ] "; }
 
 // ---- Prop
 
@@ -423,7 +418,10 @@ void Prop::saveOptions(std::ostream& out, int)
 
 namespace {
 template <class T>
-Sprite* make() { return new T(); }
+Sprite* make()
+{
+    return new T();
+}
 
 void pairSprings(Sprite* first, Sprite* second)
 {

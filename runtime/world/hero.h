@@ -27,7 +27,7 @@ constexpr int32_t HERO_TELEPORT_END_TICKS = 100;
 
 class Hero : public Sprite {
 public:
-    int32_t teleportCol = 0;   // cell the hero jumps to during TELEPORT
+    int32_t teleportCol = 0; // cell the hero jumps to during TELEPORT
     int32_t teleportRow = 0;
     Direction initialFacing = Direction::DOWN; // facing after a reset; the option word
 

@@ -148,8 +148,7 @@ void nextCell(Direction direction, int col, int row, int& nextCol, int& nextRow)
     nextRow = stepCell(row, dr);
 }
 
-void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, int32_t& resetFlag,
-                     bool& resetValue)
+void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, int32_t& resetFlag, bool& resetValue)
 {
     textio::readFlagNumber(in, switchFlag);
     textio::readBool(in, switchValue);
@@ -157,8 +156,7 @@ void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, i
     textio::readBool(in, resetValue);
 }
 
-void writeSwitchFlags(std::ostream& out, int32_t switchFlag, bool switchValue, int32_t resetFlag,
-                      bool resetValue)
+void writeSwitchFlags(std::ostream& out, int32_t switchFlag, bool switchValue, int32_t resetFlag, bool resetValue)
 {
     out << switchFlag << (switchValue ? " T " : " F ") << resetFlag << (resetValue ? " T " : " F ");
 }
@@ -396,7 +394,11 @@ void TiltBlock::update()
 {
     // Flags 4..7: the tilt pushes up, left, down, right; flag 2: moves used up.
     if (state == SpriteState::IDLE && !blocks::flagSet(2)) {
-        struct Push { int flag; Direction dir; int dc, dr; };
+        struct Push {
+            int flag;
+            Direction dir;
+            int dc, dr;
+        };
         static const Push pushes[] = {
             {4, Direction::UP, 0, -1},
             {6, Direction::DOWN, 0, 1},
@@ -421,8 +423,8 @@ void TiltBlock::update()
     teleportStep(*this, teleportCol, teleportRow);
 
     // Flag 3: a tilt block is busy. A block that has fallen (NONE) is not.
-    if (state == SpriteState::MOVING || state == SpriteState::STOPPING ||
-        state == SpriteState::FALLING || state == SpriteState::TELEPORT)
+    if (state == SpriteState::MOVING || state == SpriteState::STOPPING || state == SpriteState::FALLING ||
+        state == SpriteState::TELEPORT)
         blocks::writeFlag(3, true);
 }
 
@@ -438,7 +440,4 @@ void TiltBlock::loadOptions(std::istream& in, DATAFILE*)
     setSize(w < 1 ? 1 : (w > GRID_COLUMNS ? GRID_COLUMNS : w), h < 1 ? 1 : (h > GRID_ROWS ? GRID_ROWS : h));
 }
 
-void TiltBlock::saveOptions(std::ostream& out, int)
-{
-    out << "[ " << width << " " << height << " ]";
-}
+void TiltBlock::saveOptions(std::ostream& out, int) { out << "[ " << width << " " << height << " ]"; }

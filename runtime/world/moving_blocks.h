@@ -29,8 +29,7 @@ bool strikes(const Sprite& block, const Sprite& other, SpriteState heroState);
 
 // The first active sprite in the ring around the block (type filter as the
 // grid's queries, 0 = any) that meets `condition`; null when none does.
-Sprite* findContact(Sprite& block, SpriteType filter,
-                    const std::function<bool(Sprite&)>& condition);
+Sprite* findContact(Sprite& block, SpriteType filter, const std::function<bool(Sprite&)>& condition);
 
 // Sprite::mayBeInWatchedState for the block's cells and the ring around them.
 bool mayBeInWatchedStateAround(const Sprite& block);
@@ -54,10 +53,8 @@ void nextCell(Direction direction, int col, int row, int& nextCol, int& nextRow)
 // The options' "FLAG T|F FLAG T|F " of switch tiles, switch blocks and props:
 // the flag written on switching and its value, then the flag that resets the
 // switch and its value.
-void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, int32_t& resetFlag,
-                     bool& resetValue);
-void writeSwitchFlags(std::ostream& out, int32_t switchFlag, bool switchValue, int32_t resetFlag,
-                      bool resetValue);
+void readSwitchFlags(std::istream& in, int32_t& switchFlag, bool& switchValue, int32_t& resetFlag, bool& resetValue);
+void writeSwitchFlags(std::ostream& out, int32_t switchFlag, bool switchValue, int32_t resetFlag, bool resetValue);
 
 } // namespace blocks
 

@@ -227,8 +227,7 @@ bool Sprite::canEnterCellType(CellType cellType) const
         return cellType == CellType::FREE || cellType == CellType::HERO || cellType == CellType::DOOR;
     case CollisionCategory::BLOCK:
         return cellType == CellType::FREE || cellType == CellType::BLOCK || cellType == CellType::DOOR;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -296,13 +295,10 @@ bool Sprite::save(std::ostream& out, int indent)
     switch (activationMode) {
     case ActivationMode::INACTIVE:
     case ActivationMode::RESPAWN:
-        out << (activationMode == ActivationMode::INACTIVE ? "INACTIVE < " : "RESPAWN < ")
-            << activateFlag << (activateValue ? " T | " : " F | ")
-            << deactivateFlag << (deactivateValue ? " T > " : " F > ");
+        out << (activationMode == ActivationMode::INACTIVE ? "INACTIVE < " : "RESPAWN < ") << activateFlag
+            << (activateValue ? " T | " : " F | ") << deactivateFlag << (deactivateValue ? " T > " : " F > ");
         break;
-    default:
-        out << "ACTIVE ";
-        break;
+    default: out << "ACTIVE "; break;
     }
     saveOptions(out, indent);
     out << "\n";

@@ -39,32 +39,32 @@ inline SpriteState stateFromName(const std::string& name) { return spriteStateFr
 
 class Sprite {
 public:
-    int32_t id = -1;                 // -1 unassigned; the hero 0; others from 1
-    fix x = fix(0);                  // pixel position of the top-left corner
+    int32_t id = -1; // -1 unassigned; the hero 0; others from 1
+    fix x = fix(0);  // pixel position of the top-left corner
     fix y = fix(0);
-    int32_t col = 0;                 // top-left cell the sprite is listed in
+    int32_t col = 0; // top-left cell the sprite is listed in
     int32_t row = 0;
-    int32_t width = 2;               // size in cells
+    int32_t width = 2; // size in cells
     int32_t height = 2;
     Direction direction = Direction::DOWN;
     SpriteState state = SpriteState::IDLE;
-    int32_t stateTicks = 0;          // ticks in the current state; each update counts it
-    int32_t layer = 5;               // draw layer: 5 hero and blocks, 3 floor sprites
+    int32_t stateTicks = 0; // ticks in the current state; each update counts it
+    int32_t layer = 5;      // draw layer: 5 hero and blocks, 3 floor sprites
     // Set directly only while the sprite is listed in no grid cell (as its
     // constructor does); a listed sprite changes type through setType.
     SpriteType type = SpriteType::UNKNOWN;
     CollisionCategory category = CollisionCategory::NONE;
-    bool active = true;              // inactive: invisible, ignored by the grid's rules
+    bool active = true; // inactive: invisible, ignored by the grid's rules
     ActivationMode activationMode = ActivationMode::ACTIVE;
-    std::string graphicsName;        // animation and sound set file under data/
-    int32_t activateFlag = -1;       // switches an inactive sprite on; -1 none
+    std::string graphicsName;  // animation and sound set file under data/
+    int32_t activateFlag = -1; // switches an inactive sprite on; -1 none
     bool activateValue = true;
-    int32_t deactivateFlag = -1;     // switches an active sprite off; -1 none
+    int32_t deactivateFlag = -1; // switches an active sprite off; -1 none
     bool deactivateValue = true;
     int32_t startCol = 0;
     int32_t startRow = 0;
-    bool initiallyActive = true;     // `active` after a reset
-    Animation* animation = nullptr;  // owned; null while its file failed to open
+    bool initiallyActive = true;        // `active` after a reset
+    Animation* animation = nullptr;     // owned; null while its file failed to open
     SpriteSoundSet* soundSet = nullptr; // owned; likewise
     // The area grid's own bookkeeping, touched by nobody else: in how many
     // cells it lists the sprite, and the last query that took the sprite

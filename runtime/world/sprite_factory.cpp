@@ -22,9 +22,9 @@ std::map<std::string, SpriteKind>& kinds()
 const std::vector<std::string>& spriteKeywords()
 {
     static const std::vector<std::string> words = {
-        "HERO", "ORBABLOCK", "SLIDEBLOCK", "SMASHBLOCK", "REACTIONBLOCK", "SWITCHBLOCK",
-        "DETONATOR", "DYNAMITE", "TILTBLOCK", "ORBATILT", "TILT", "SWITCHTILE",
-        "HOLE", "SPRING", "TELEPORT", "PROP", "DEFORM",
+        "HERO",      "ORBABLOCK", "SLIDEBLOCK", "SMASHBLOCK", "REACTIONBLOCK", "SWITCHBLOCK",
+        "DETONATOR", "DYNAMITE",  "TILTBLOCK",  "ORBATILT",   "TILT",          "SWITCHTILE",
+        "HOLE",      "SPRING",    "TELEPORT",   "PROP",       "DEFORM",
     };
     return words;
 }

@@ -47,7 +47,7 @@ namespace {
 // place: a call that only asks for memory looks to the compiler like one
 // that does nothing, and it would be dropped.)
 __attribute__((always_inline)) inline void fetchSpritesAhead(const std::vector<Sprite*>& list, std::size_t i,
-                                                            bool withOwned)
+                                                             bool withOwned)
 {
     constexpr std::size_t kSpritesAhead = 16, kOwnedAhead = 8, kInnerAhead = 4;
     if (i + kSpritesAhead < list.size()) {
@@ -189,10 +189,7 @@ std::map<int32_t, Sprite*> SpriteManager::idMap() const
 
 namespace {
 
-void skipRestOfLine(std::istream& in)
-{
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-}
+void skipRestOfLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 
 } // namespace
 

@@ -149,16 +149,12 @@ void SwitchBlock::saveOptions(std::ostream& out, int)
 {
     out << "[ ";
     blocks::writeSwitchFlags(out, switchFlag, switchValue, resetFlag, resetValue);
-    out << switchBlockModeWord(hitMode) << " "
-        << switchBlockModeWord(switchMode) << " ] ";
+    out << switchBlockModeWord(hitMode) << " " << switchBlockModeWord(switchMode) << " ] ";
 }
 
 // ---- Spring
 
-Spring::Spring()
-{
-    struckDefaults(*this, SpriteType::SPRING);
-}
+Spring::Spring() { struckDefaults(*this, SpriteType::SPRING); }
 
 Spring::~Spring()
 {
@@ -236,7 +232,4 @@ void Spring::loadOptions(std::istream& in, DATAFILE*)
     textio::readWord(in, word); // "]"
 }
 
-void Spring::saveOptions(std::ostream& out, int)
-{
-    out << "[ " << (up ? "UP ] " : "DOWN ] ");
-}
+void Spring::saveOptions(std::ostream& out, int) { out << "[ " << (up ? "UP ] " : "DOWN ] "); }

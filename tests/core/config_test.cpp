@@ -74,9 +74,8 @@ TEST_F(ConfigTest, IntegersConvertLikeAtoi)
     const struct {
         const char* key;
         int value;
-    } cases[] = {{"V1", 300},         {"V2", -5},           {"V3", 0},
-                 {"V4", 12},          {"V5", 7},            {"BIG", INT_MAX},
-                 {"SMALL", INT_MIN},  {"EDGE", INT_MAX},  {"LONG", INT_MAX}};
+    } cases[] = {{"V1", 300},      {"V2", -5},         {"V3", 0},         {"V4", 12},       {"V5", 7},
+                 {"BIG", INT_MAX}, {"SMALL", INT_MIN}, {"EDGE", INT_MAX}, {"LONG", INT_MAX}};
     for (const auto& c : cases) {
         int out = 99;
         EXPECT_TRUE(config->getInt(c.key, out)) << c.key;
@@ -159,8 +158,7 @@ TEST(ConfigFileTest, FilesThatAreNoConfigurationAreRefusedWithTheirReason)
         EXPECT_LT(bytesRead() - before, (2LL << 20)) << "no more than the bound is read";
         EXPECT_TRUE(config->entries.empty());
         EXPECT_EQ(config->problem, c.problem);
-        EXPECT_EQ(said, "game: cannot read the configuration cfg/game.1 (looked for in " + dir.path() + "): " +
-                            c.said);
+        EXPECT_EQ(said, "game: cannot read the configuration cfg/game.1 (looked for in " + dir.path() + "): " + c.said);
         Config::destroy();
     }
     // A configuration that reads leaves no reason.

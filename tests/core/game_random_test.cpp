@@ -9,8 +9,7 @@ namespace {
 // The seeds compared: 0 (taken as 1), small ones, 2^31 - 1, 2^31 and the
 // largest (which start the seeding from a negative word), and one like the
 // time the game seeds with.
-const unsigned kSeeds[] = {0u, 1u, 2u, 7u, 1234u, 2147483647u, 2147483648u,
-                           4294967295u, 1797465600u};
+const unsigned kSeeds[] = {0u, 1u, 2u, 7u, 1234u, 2147483647u, 2147483648u, 4294967295u, 1797465600u};
 constexpr int kCount = 100000;
 
 } // namespace

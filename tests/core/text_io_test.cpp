@@ -28,11 +28,20 @@ TEST(TextIo, WordsStopAtTheEndAndCrLfReadsLikeLf)
 
 TEST(TextIo, IntegersReadLikeTheStreamOperator)
 {
-    struct Case { const char* text; bool ok; int value; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
     const Case cases[] = {
-        {"42", true, 42},       {"-7", true, -7},     {"+5", true, 5},
-        {"12abc", true, 12},    {"abc", false, 0},    {"-", false, 0},
-        {"99999999999", true, 2147483647}, {"-99999999999", true, -2147483647 - 1},
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"+5", true, 5},
+        {"12abc", true, 12},
+        {"abc", false, 0},
+        {"-", false, 0},
+        {"99999999999", true, 2147483647},
+        {"-99999999999", true, -2147483647 - 1},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);

@@ -120,14 +120,11 @@ protected:
     {
         for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
             if (e.is_regular_file())
-                fs::copy_file(e.path(), fs::path("data") / e.path().filename(),
-                              fs::copy_options::overwrite_existing);
+                fs::copy_file(e.path(), fs::path("data") / e.path().filename(), fs::copy_options::overwrite_existing);
         for (const auto& e : fs::directory_iterator(fs::path(SOURCE_DIR) / "assets/data"))
             if (e.is_regular_file())
-                fs::copy_file(e.path(), fs::path("data") / e.path().filename(),
-                              fs::copy_options::overwrite_existing);
-        fs::copy_file(fs::path(SOURCE_DIR) / "assets/cfg/game.1", "cfg/game.1",
-                      fs::copy_options::overwrite_existing);
+                fs::copy_file(e.path(), fs::path("data") / e.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(SOURCE_DIR) / "assets/cfg/game.1", "cfg/game.1", fs::copy_options::overwrite_existing);
         ASSERT_TRUE(startHeadlessGame(game));
         SoundBackend::use(&sound);
         game.saveName = "output.txt";
@@ -175,7 +172,8 @@ TEST_F(DatasetTest, EveryAreaReadsAndWritesBackUnchanged)
         ASSERT_TRUE(game.saveArea()) << name;
         const std::string written = dir.read("data/output.txt");
         EXPECT_EQ(written, readFile(fs::path(SOURCE_DIR) / "assets/data" / name))
-            << name << " as the writer writes it:\n" << written;
+            << name << " as the writer writes it:\n"
+            << written;
     }
 }
 
@@ -185,8 +183,7 @@ TEST_F(DatasetTest, EveryTextureAndAnimatedTextureFileWritesBackUnchanged)
         Texture texture;
         ASSERT_TRUE(loadTextureFile(name, texture, nullptr)) << name;
         ASSERT_TRUE(saveTextureFile("copy.txt", texture)) << name;
-        EXPECT_EQ(dir.read("data/copy.txt"), readFile(fs::path(SOURCE_DIR) / "assets/data" / name))
-            << name;
+        EXPECT_EQ(dir.read("data/copy.txt"), readFile(fs::path(SOURCE_DIR) / "assets/data" / name)) << name;
     }
     for (const std::string& name : sourceFiles(".txa")) {
         const std::string text = readFile(fs::path(SOURCE_DIR) / "assets/data" / name);

@@ -94,8 +94,7 @@ std::vector<KeyEvent> readKeys(const fs::path& file, std::string& error)
             continue;
         words >> keyName >> move;
         const int k = keyByName(keyName);
-        if (k < 0 || (move != "down" && move != "up") ||
-            tick.find_first_not_of("0123456789") != std::string::npos) {
+        if (k < 0 || (move != "down" && move != "up") || tick.find_first_not_of("0123456789") != std::string::npos) {
             error = file.filename().string() + ":" + std::to_string(lineNo) + ": bad line";
             return events;
         }
@@ -114,14 +113,12 @@ protected:
         pendingTicks.store(0);
         for (const auto& e : fs::directory_iterator(fs::path(treeDir()) / "data"))
             if (e.is_regular_file())
-                fs::copy_file(e.path(), fs::path("data") / e.path().filename(),
-                              fs::copy_options::overwrite_existing);
+                fs::copy_file(e.path(), fs::path("data") / e.path().filename(), fs::copy_options::overwrite_existing);
         // The areas as they stand in the sources, in case the tree is older.
         for (const std::string& name : shippedAreas())
             fs::copy_file(fs::path(SOURCE_DIR) / "assets/data" / name, fs::path("data") / name,
                           fs::copy_options::overwrite_existing);
-        fs::copy_file(fs::path(treeDir()) / "cfg/game.1", "cfg/game.1",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(treeDir()) / "cfg/game.1", "cfg/game.1", fs::copy_options::overwrite_existing);
         ASSERT_TRUE(startHeadlessGame(game));
         game.saveName = "output.txt";
         SoundBackend::use(&sound);
@@ -134,10 +131,7 @@ protected:
         clearKeys();
         pendingTicks.store(0);
     }
-    static void clearKeys()
-    {
-        letGoOfAllKeys();
-    }
+    static void clearKeys() { letGoOfAllKeys(); }
     void tick()
     {
         pendingTicks.store(1);
@@ -158,8 +152,7 @@ TEST_P(PlaythroughTest, RecordedKeysFinishTheArea)
     ASSERT_TRUE(world >= 1 && world <= 6 && index >= 1 && index <= 11) << area;
 
     std::string error;
-    const fs::path keysFile =
-        fs::path(SOURCE_DIR) / "assets/play" / (fs::path(area).stem().string() + ".keys");
+    const fs::path keysFile = fs::path(SOURCE_DIR) / "assets/play" / (fs::path(area).stem().string() + ".keys");
     const std::vector<KeyEvent> events = readKeys(keysFile, error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_FALSE(events.empty()) << keysFile;
@@ -181,9 +174,8 @@ TEST_P(PlaythroughTest, RecordedKeysFinishTheArea)
     }
     const Hero* hero = Hero::instance();
     ASSERT_TRUE(game.state == GameState::LOAD_AREA || game.state == GameState::WORLD_MAP)
-        << area << " not finished after " << t << " ticks; hero at (" << hero->col << ", "
-        << hero->row << ") in state " << static_cast<int>(hero->state) << ", flag 0 "
-        << FlagManager::instance()->flags[0];
+        << area << " not finished after " << t << " ticks; hero at (" << hero->col << ", " << hero->row << ") in state "
+        << static_cast<int>(hero->state) << ", flag 0 " << FlagManager::instance()->flags[0];
     EXPECT_TRUE(FlagManager::instance()->completed[world - 1][index - 1]);
     EXPECT_TRUE(dir.exists("cfg/game_1.sav")) << "the progress went to the save slot";
     if (game.state == GameState::LOAD_AREA) {
@@ -197,4 +189,4 @@ INSTANTIATE_TEST_SUITE_P(ShippedAreas, PlaythroughTest, testing::ValuesIn(shippe
                              return "area_" + fs::path(info.param).stem().string();
                          });
 
-}  // namespace
+} // namespace

@@ -32,9 +32,9 @@ struct TuneFacts {
     double seconds = 0;
     double bars = 0;
     int beatsPerBar = 4;
-    std::map<int, int> program;            // channel -> last program
-    std::map<int, int> notes;              // channel -> note-ons
-    std::map<int, double> meanKey;         // channel -> mean key of its notes
+    std::map<int, int> program;    // channel -> last program
+    std::map<int, int> notes;      // channel -> note-ons
+    std::map<int, double> meanKey; // channel -> mean key of its notes
     bool drumChannel = false;
     bool damaged = false;
 };

@@ -368,10 +368,19 @@ TEST_F(AniTextureModeTest, LayerKeysRepeatFromTheFortiethTickAndStayWithinRange)
     struct Case {
         int start, k, ticks, layer;
     } const cases[] = {
-        {50, KEY_K, 1, 49},  {50, KEY_K, 39, 49}, {50, KEY_K, 40, 48}, {50, KEY_K, 45, 43},
-        {50, KEY_L, 41, 53}, {3, KEY_K, 60, 0},   {0, KEY_K, 1, 0},    {98, KEY_L, 60, 100},
+        {50, KEY_K, 1, 49},
+        {50, KEY_K, 39, 49},
+        {50, KEY_K, 40, 48},
+        {50, KEY_K, 45, 43},
+        {50, KEY_L, 41, 53},
+        {3, KEY_K, 60, 0},
+        {0, KEY_K, 1, 0},
+        {98, KEY_L, 60, 100},
         // A layer from the area outside 0..100 comes back within it.
-        {-3, KEY_K, 1, 0},   {-3, KEY_L, 1, -2},  {500, KEY_L, 1, 100}, {500, KEY_K, 1, 499},
+        {-3, KEY_K, 1, 0},
+        {-3, KEY_L, 1, -2},
+        {500, KEY_L, 1, 100},
+        {500, KEY_K, 1, 499},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + (c.k == KEY_K ? " K " : " L ") + std::to_string(c.ticks));
@@ -525,7 +534,7 @@ TEST_F(AniTextureModeTest, APromptThatGivesNoUsableFileChangesNothing)
         bool cancel;
         const char* answer;
     } const cases[] = {
-        {true, "clouds.txa"},  {false, "missing.txa"}, {false, ""},
+        {true, "clouds.txa"},      {false, "missing.txa"}, {false, ""},
         {false, "../outside.txa"}, {false, "a b.txa"}, // would not read back from the area file
     };
     for (const Case& c : cases) {

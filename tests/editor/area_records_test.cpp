@@ -132,7 +132,7 @@ TEST_F(AreaRecordsTest, FlagsRecordCarriesInitialFlagsAndTriggersInOrder)
     }
     const std::vector<TriggerShape> shapes = {
         {12, true, TriggerMode::STRONG, {{1, true}, {2, false}}},
-        {-1, false, TriggerMode::INVERSE, {}},          // "no flag" is carried as it is
+        {-1, false, TriggerMode::INVERSE, {}}, // "no flag" is carried as it is
         {40, true, TriggerMode::WEAK, {{150, true}}},
     };
     for (const TriggerShape& s : shapes)
@@ -155,8 +155,7 @@ TEST_F(AreaRecordsTest, FlagsRecordCarriesInitialFlagsAndTriggersInOrder)
     EXPECT_EQ(ipc::readText(record.title), "");
     EXPECT_EQ(ipc::readText(record.areaFile), "");
     ipc::FlagsRecord zero{};
-    EXPECT_EQ(std::memcmp(&record.triggers[3], &zero.triggers[3],
-                          sizeof(ipc::TriggerRecord) * (ipc::MAX_TRIGGERS - 3)),
+    EXPECT_EQ(std::memcmp(&record.triggers[3], &zero.triggers[3], sizeof(ipc::TriggerRecord) * (ipc::MAX_TRIGGERS - 3)),
               0);
 
     // Back unchanged: the same triggers in the same order, once each.
@@ -285,8 +284,8 @@ TEST_F(AreaRecordsTest, DamagedCountsAreClampedToTheRecord)
 TEST_F(AreaRecordsTest, ModeNumbersThatNameNoModeReadAsWeak)
 {
     const std::pair<int32_t, TriggerMode> cases[] = {
-        {0, TriggerMode::WEAK},  {1, TriggerMode::STRONG},   {2, TriggerMode::INVERSE},
-        {3, TriggerMode::WEAK},  {-1, TriggerMode::WEAK},    {INT_MIN, TriggerMode::WEAK},
+        {0, TriggerMode::WEAK}, {1, TriggerMode::STRONG}, {2, TriggerMode::INVERSE},
+        {3, TriggerMode::WEAK}, {-1, TriggerMode::WEAK},  {INT_MIN, TriggerMode::WEAK},
     };
     ipc::FlagsRecord record{};
     record.triggerCount = static_cast<int32_t>(std::size(cases));
@@ -371,7 +370,7 @@ TEST_F(AreaRecordsTest, PagesThatDidNotFitTheRecordSurviveAnEdit)
     struct Case {
         const char* what;
         std::string script;
-        std::string answer; // what the form returns, ';' appended
+        std::string answer;                  // what the form returns, ';' appended
         std::vector<std::string> firstLines; // first line of each page afterwards
     };
     std::string many;

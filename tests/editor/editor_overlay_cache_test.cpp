@@ -40,8 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-
 class EditorOverlayCacheTest : public ShippedWorldTest {
 protected:
     void SetUp() override
@@ -53,10 +51,7 @@ protected:
     }
 
     // One loop cycle with these keys held on it, the mouse where it is.
-    void cycle(std::initializer_list<int> keys = {})
-    {
-        runCycleWithKeys(game, steps, keys);
-    }
+    void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
 
     // A few cycles with the mouse moving from (x, y) by (dx, dy) on each.
     void roam(int cycles, int x, int y, int dx, int dy)
@@ -174,16 +169,16 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     // The hero's start and size changed under the editor.
     if (Hero* hero = Hero::instance()) {
         hero->setStart(27, 22);
-            roam(2, 10, 10, 3, 3);
+        roam(2, 10, 10, 3, 3);
         hero->setSize(3, hero->height);
-            roam(2, 10, 10, 3, 3);
+        roam(2, 10, 10, 3, 3);
     }
     if (!sprites->sprites.empty()) {
         Sprite* first = sprites->sprites.front();
         first->setStart(first->startCol, first->startRow + 1);
-            roam(2, 400, 100, 3, 3);
+        roam(2, 400, 100, 3, 3);
         first->setSize(first->width, 1);
-            roam(2, 400, 100, 3, 3);
+        roam(2, 400, 100, 3, 3);
     }
 
     // The datafile, the palette (and with it the colours) and the font.
@@ -270,6 +265,5 @@ TEST_F(EditorOverlayCacheTest, EveryShippedAreaDrawsTheSameOverlays)
     }
     expectSameFrames("areas");
 }
-
 
 } // namespace

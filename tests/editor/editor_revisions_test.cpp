@@ -172,8 +172,7 @@ TEST_F(EditorRevisionsTest, EveryChangeThroughItsOwnerShowsOnTheNextFrame)
          }},
         // The texture mode's overlay, selection, layer and copy of the map.
         {"the texture outlines hidden", KEY_2, [] {}, [&] { textures->setShowOverlay(false); }},
-        {"a texture selected", KEY_2, [] {},
-         [&] { textures->setSelectedId(textures->textures.begin()->first); }},
+        {"a texture selected", KEY_2, [] {}, [&] { textures->setSelectedId(textures->textures.begin()->first); }},
         {"the layer drawn up to", KEY_2, [&] { textures->setAddMode(true); }, [&] { textures->setLayer(0); }},
         {"the texture mode entered again", KEY_2,
          [] {
@@ -315,7 +314,7 @@ TEST_F(EditorRevisionsTest, ADraggedAnimatedTextureLeavesWhereItStood)
     cycle();
     key[KEY_LSHIFT] = 1;
     mouse.left = true;
-    cycle(); // selects and grabs it
+    cycle();  // selects and grabs it
     still(3); // held still: the frame is kept again before the drag
     for (int i = 1; i <= 6; ++i) {
         mouse.x = cx + (cx > 320 ? -25 : 25) * i;

@@ -75,8 +75,7 @@ public:
     std::vector<ipc::AreaOptionsRecord> areaRequests;
 };
 
-ipc::AreaOptionsRecord areaOptions(const std::string& file, const std::string& next,
-                                   const std::string& datafile)
+ipc::AreaOptionsRecord areaOptions(const std::string& file, const std::string& next, const std::string& datafile)
 {
     ipc::AreaOptionsRecord r{};
     ipc::writeText(r.currentFile, file);
@@ -201,23 +200,21 @@ struct WorldCounts {
     bool operator==(const WorldCounts& o) const
     {
         return sprites == o.sprites && textures == o.textures && aniTextures == o.aniTextures &&
-               triggers == o.triggers && soundTriggers == o.soundTriggers &&
-               dialoguePages == o.dialoguePages;
+               triggers == o.triggers && soundTriggers == o.soundTriggers && dialoguePages == o.dialoguePages;
     }
 };
 
 WorldCounts worldCounts()
 {
-    return {SpriteManager::instance()->idMap().size(), Scene::instance()->textureMap().size(),
+    return {SpriteManager::instance()->idMap().size(),      Scene::instance()->textureMap().size(),
             Scene::instance()->animatedTextureMap().size(), FlagManager::instance()->triggers.size(),
-            SoundManager::instance()->triggers.size(), DialoguePanel::instance()->pages.size()};
+            SoundManager::instance()->triggers.size(),      DialoguePanel::instance()->pages.size()};
 }
 
 std::ostream& operator<<(std::ostream& out, const WorldCounts& c)
 {
-    return out << c.sprites << " sprites, " << c.textures << " textures, " << c.aniTextures
-               << " animated, " << c.triggers << " triggers, " << c.soundTriggers << " sound triggers, "
-               << c.dialoguePages << " pages";
+    return out << c.sprites << " sprites, " << c.textures << " textures, " << c.aniTextures << " animated, "
+               << c.triggers << " triggers, " << c.soundTriggers << " sound triggers, " << c.dialoguePages << " pages";
 }
 
 TEST_F(EditorStatesTest, NewAreaKeepsTheWorldOnlyUnderTheCurrentName)
@@ -231,8 +228,8 @@ TEST_F(EditorStatesTest, NewAreaKeepsTheWorldOnlyUnderTheCurrentName)
     ASSERT_GT(loaded.soundTriggers, 0u);
     ASSERT_GT(loaded.dialoguePages, 0u);
     bool initialFlags[FLAG_COUNT];
-    std::copy(std::begin(FlagManager::instance()->initialFlags),
-              std::end(FlagManager::instance()->initialFlags), initialFlags);
+    std::copy(std::begin(FlagManager::instance()->initialFlags), std::end(FlagManager::instance()->initialFlags),
+              initialFlags);
 
     // The same name: only the settings change.
     forms.areas.push_back(areaOptions("201.lvl", "999.lvl", "game.dat"));

@@ -131,19 +131,22 @@ TEST_F(EditorToldFrameTest, WhatChangesNothingKeptDrawsNothingAnew)
         std::function<void()> act;
     } cases[] = {
         {"a key bound to nothing", [&] { cycle({KEY_Z}); }},
-        {"a key held, then let go", [&] {
+        {"a key held, then let go",
+         [&] {
              key[KEY_M] = 1;
              still(5);
              key[KEY_M] = 0;
          }},
-        {"the mouse moving its cursor", [&] {
+        {"the mouse moving its cursor",
+         [&] {
              for (int i = 0; i < 20; ++i) {
                  mouse.x = 40 + 17 * i;
                  mouse.y = 30 + 11 * i;
                  cycle();
              }
          }},
-        {"the wheel turned", [&] {
+        {"the wheel turned",
+         [&] {
              mouse.z += 3;
              still(2);
          }},
@@ -169,8 +172,10 @@ TEST_F(EditorToldFrameTest, StandingStillInEachModeDrawsNothingAnew)
         int modeKey;
         int secondKey;
     } cases[] = {
-        {"a sprite selected", KEY_1, KEY_TAB},   {"sprites added", KEY_1, KEY_SPACE},
-        {"a texture selected", KEY_2, KEY_TAB},  {"textures added", KEY_2, KEY_SPACE},
+        {"a sprite selected", KEY_1, KEY_TAB},
+        {"sprites added", KEY_1, KEY_SPACE},
+        {"a texture selected", KEY_2, KEY_TAB},
+        {"textures added", KEY_2, KEY_SPACE},
         {"an animated texture selected", KEY_3, KEY_TAB},
     };
     for (const auto& c : cases) {

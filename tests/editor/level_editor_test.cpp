@@ -68,8 +68,16 @@ public:
         record = answer;
         return true;
     }
-    bool editSprite(ipc::SpriteRecord&) override { calls.push_back("-sp"); return false; }
-    bool editTexture(ipc::TextureRecord&) override { calls.push_back("-tx"); return false; }
+    bool editSprite(ipc::SpriteRecord&) override
+    {
+        calls.push_back("-sp");
+        return false;
+    }
+    bool editTexture(ipc::TextureRecord&) override
+    {
+        calls.push_back("-tx");
+        return false;
+    }
     bool editFlagsAndTriggers(ipc::FlagsRecord& record) override
     {
         calls.push_back("-f");
@@ -327,8 +335,7 @@ TEST_F(LevelEditorTest, ConfirmedNewAreaRunsTheOperationAndKeepsTheToggles)
     tick({KEY_G}); // grid on while on the welcome screen
     tick({KEY_N});
     ASSERT_EQ(ops.news.size(), 1u);
-    EXPECT_EQ(ops.news[0],
-              (std::vector<std::string>{"new.lvl", "202.lvl", "other.dat", "OTHER_PAL", "OTHER_FONT"}));
+    EXPECT_EQ(ops.news[0], (std::vector<std::string>{"new.lvl", "202.lvl", "other.dat", "OTHER_PAL", "OTHER_FONT"}));
     EXPECT_EQ(editor->fileName, "new.lvl");
     EXPECT_EQ(editor->mode, EditorModeId::SPRITES);
     EXPECT_TRUE(editor->showGrid);
@@ -548,12 +555,9 @@ TEST_F(LevelEditorTest, ModesAreEnteredAfterTheOperationOnlyWhereItMayHaveChange
         bool reset, entered;
     };
     const Case cases[] = {
-        {"load", KEY_F2, true, true, true},
-        {"failed load", KEY_F2, false, true, true}, // the old world is gone
-        {"save", KEY_F3, true, true, true},
-        {"failed save", KEY_F3, false, true, false},
-        {"new", KEY_F1, true, true, true},
-        {"failed new", KEY_F1, false, false, false},
+        {"load", KEY_F2, true, true, true}, {"failed load", KEY_F2, false, true, true}, // the old world is gone
+        {"save", KEY_F3, true, true, true}, {"failed save", KEY_F3, false, true, false},
+        {"new", KEY_F1, true, true, true},  {"failed new", KEY_F1, false, false, false},
     };
     enterEditing();
     for (const Case& c : cases) {
@@ -616,9 +620,9 @@ TEST_F(LevelEditorTest, WhereNoFormCanBeHadTheEditorTellsItAndAsksItselfBeforeLe
         EditorModeId mode;
     };
     const Step steps[] = {
-        {KEY_ESC, true, EditorModeId::SPRITES},  {KEY_F2, true, EditorModeId::SPRITES}, // only the answer counts
-        {KEY_N, false, EditorModeId::SPRITES},   {KEY_ESC, true, EditorModeId::SPRITES},
-        {KEY_ESC, false, EditorModeId::SPRITES}, {KEY_ESC, true, EditorModeId::SPRITES},
+        {KEY_ESC, true, EditorModeId::SPRITES},        {KEY_F2, true, EditorModeId::SPRITES}, // only the answer counts
+        {KEY_N, false, EditorModeId::SPRITES},         {KEY_ESC, true, EditorModeId::SPRITES},
+        {KEY_ESC, false, EditorModeId::SPRITES},       {KEY_ESC, true, EditorModeId::SPRITES},
         {KEY_Y, false, EditorModeId::CLOSE_REQUESTED},
     };
     for (const Step& step : steps) {
@@ -681,9 +685,8 @@ TEST_F(LevelEditorTest, SpriteBoxesAreTheStartCellsInsetByFour)
         bool inside;
     };
     const Point points[] = {
-        {24, 19, true},  {56, 47, true},  {23, 19, false}, {24, 18, false}, {57, 47, false},
-        {56, 48, false}, {124, 73, true}, {136, 83, true}, {137, 83, false}, {124, 72, false},
-        {224, 199, false},
+        {24, 19, true},  {56, 47, true},  {23, 19, false},  {24, 18, false},  {57, 47, false},   {56, 48, false},
+        {124, 73, true}, {136, 83, true}, {137, 83, false}, {124, 72, false}, {224, 199, false},
     };
     for (const Point& p : points)
         EXPECT_EQ(getpixel(back(), p.x, p.y) == box, p.inside) << p.x << "," << p.y;
@@ -744,9 +747,8 @@ TEST_F(LevelEditorTest, GridLinesCoverTheAreaExactly)
         bool onLine;
     };
     const Point points[] = {
-        {620, 15, true},  {620, 465, true}, {20, 300, true},  {40, 100, true},  {300, 33, true},
-        {21, 301, false}, {19, 300, false}, {621, 465, false}, {620, 466, false}, {620, 14, false},
-        {310, 24, false}, {20, 465, true},
+        {620, 15, true},  {620, 465, true},  {20, 300, true},   {40, 100, true},  {300, 33, true},  {21, 301, false},
+        {19, 300, false}, {621, 465, false}, {620, 466, false}, {620, 14, false}, {310, 24, false}, {20, 465, true},
     };
     for (const Point& p : points)
         EXPECT_EQ(getpixel(back(), p.x, p.y) == line, p.onLine) << p.x << "," << p.y;

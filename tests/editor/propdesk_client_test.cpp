@@ -357,7 +357,8 @@ TEST_F(PropdeskClientTest, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBac
         std::function<bool()> run; // runs the command, checks the record it got back
     };
     const Case cases[] = {
-        {"-op", [&] {
+        {"-op",
+         [&] {
              AreaOptionsRecord r{};
              writeText(r.title, "New Area");
              writeText(r.currentFile, "101.lvl");
@@ -366,7 +367,8 @@ TEST_F(PropdeskClientTest, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBac
              writeText(expected.nextFile, "next.lvl");
              return client->editAreaOptions(r) && sameBytes(r, expected);
          }},
-        {"-tx", [&] {
+        {"-tx",
+         [&] {
              TextureRecord r = formTexture(5);
              TextureRecord expected = r;
              writeText(expected.title, "");
@@ -374,7 +376,8 @@ TEST_F(PropdeskClientTest, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBac
              expected.layer += 1;
              return client->editTexture(r) && sameBytes(r, expected);
          }},
-        {"-f", [&] {
+        {"-f",
+         [&] {
              FlagsRecord r{};
              writeText(r.areaFile, "101.lvl");
              r.triggerCount = MAX_TRIGGERS;
@@ -384,7 +387,8 @@ TEST_F(PropdeskClientTest, WholeRecordCommandsSendTheirOptionAndTakeTheAnswerBac
              expected.flags[7] = 1;
              return client->editFlagsAndTriggers(r) && sameBytes(r, expected);
          }},
-        {"-d", [&] {
+        {"-d",
+         [&] {
              // Exactly 3101 bytes come back: the storage after the record is untouched.
              struct {
                  DialogueRecord record;
@@ -573,7 +577,7 @@ TEST_F(PropdeskClientTest, AResultViewCutShortIsADamagedExchange)
     EXPECT_FALSE(client->showMessageBox("Are you sure you want to exit?", "Close Editor", 1));
     EXPECT_EQ(client->fault, ExchangeFault::DAMAGED);
     EXPECT_EQ(client->requestCounter, counter); // nothing asked
-    EXPECT_EQ(takeArgs(), "-sp\n");            // only the first form was started
+    EXPECT_EQ(takeArgs(), "-sp\n");             // only the first form was started
 }
 
 TEST(PropdeskClientInstance, DestroyToleratesANeverCreatedClient)

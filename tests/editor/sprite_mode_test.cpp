@@ -198,7 +198,9 @@ TEST_F(SpriteModeTest, SpaceThenEnterPlacesASlideBlockFromTheFreshRecord)
 TEST_F(SpriteModeTest, AClickInAddModeSetsTheRecordCellWithinTheLastStartCell)
 {
     press(KEY_SPACE);
-    struct Case { int col, row, x, y; };
+    struct Case {
+        int col, row, x, y;
+    };
     const Case cases[] = {{0, 0, 0, 0}, {29, 24, 28, 23}, {28, 23, 28, 23}, {12, 24, 12, 23}, {29, 3, 28, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.col << "," << c.row);
@@ -371,9 +373,12 @@ TEST_F(SpriteModeTest, SpriteAtTriesTheHeroFirstThenAscendingIds)
     wide->width = 4;
     wide->height = 1;
     Sprite* a = addSprite(5, 1, 1);
-    struct Case { int col, row; Sprite* expected; };
+    struct Case {
+        int col, row;
+        Sprite* expected;
+    };
     const Case cases[] = {
-        {0, 0, hero}, {1, 1, hero}, {2, 2, a}, {2, 1, a}, {3, 3, nullptr},
+        {0, 0, hero},   {1, 1, hero},   {2, 2, a},         {2, 1, a},         {3, 3, nullptr},
         {10, 10, wide}, {13, 10, wide}, {14, 10, nullptr}, {10, 11, nullptr}, {-1, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -413,7 +418,10 @@ TEST_F(SpriteModeTest, ShiftDragGrabsNearTheStartCellAndStaysOnTheGrid)
 {
     Sprite* s = addSprite(1, 5, 5);
     key[KEY_LSHIFT] = 1;
-    struct Grab { int col, row; bool grabs; };
+    struct Grab {
+        int col, row;
+        bool grabs;
+    };
     const Grab grabs[] = {{5, 5, true}, {7, 7, true}, {6, 7, true}, {4, 5, false}, {8, 5, false}, {5, 8, false}};
     for (const Grab& g : grabs) {
         SCOPED_TRACE(::testing::Message() << g.col << "," << g.row);
@@ -581,14 +589,31 @@ TEST_F(SpriteModeDrawing, StatusLinesByModeAndSelection)
     };
     const Case cases[] = {
         {"view, nothing selected", [] {}, "SPRITE VIEW MODE", "ID: ???"},
-        {"view, a switch tile", [&] { mode->setSelectedId(4); mode->setCursor(10, 10); },
+        {"view, a switch tile",
+         [&] {
+             mode->setSelectedId(4);
+             mode->setCursor(10, 10);
+         },
          "SPRITE VIEW MODE", "ID: 4  X: 10  Y: 10  TYPE: SWITCHTILE  ANI: switch.ani"},
         {"view, an id not in the copy", [&] { mode->setSelectedId(9); }, "SPRITE VIEW MODE", "ID: ???"},
-        {"add, fresh", [&] { mode->setAddMode(true); initSpriteRecord(mode->addRecord); },
+        {"add, fresh",
+         [&] {
+             mode->setAddMode(true);
+             initSpriteRecord(mode->addRecord);
+         },
          "SPRITE ADD MODE", "ID: -1  X: -1  Y: -1  TYPE: SLIDEBLOCK  ANI: slide.ani"},
-        {"add, type 0", [&] { mode->setAddMode(true); mode->addRecord.type = 0; mode->addRecord.x = 3; },
+        {"add, type 0",
+         [&] {
+             mode->setAddMode(true);
+             mode->addRecord.type = 0;
+             mode->addRecord.x = 3;
+         },
          "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slide.ani"},
-        {"add, type 18", [&] { mode->setAddMode(true); mode->addRecord.type = 18; },
+        {"add, type 18",
+         [&] {
+             mode->setAddMode(true);
+             mode->addRecord.type = 18;
+         },
          "SPRITE ADD MODE", "ID: -1  X: 3  Y: -1  TYPE: <UNKNOWN>  ANI: slide.ani"},
     };
     mouseAtCell(20, 12); // away from both lines

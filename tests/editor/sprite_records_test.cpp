@@ -63,14 +63,21 @@ TEST_F(SpriteRecords, DefaultsAreThoseOfANewSlideBlockAndLeaveTitleAndTypeSelect
 
     EXPECT_EQ(ipc::readText(r.title), "kept");
     EXPECT_EQ(r.typeSelectable, 1);
-    const std::int32_t minusOne[] = {r.id, r.x, r.y, r.activateFlag, r.deactivateFlag, r.destXOrWidth,
-                                     r.destYOrHeight, r.blockSwitchOnFlag, r.blockResetFlag,
-                                     r.tileSwitchOnFlag, r.tileResetFlag};
+    const std::int32_t minusOne[] = {r.id,
+                                     r.x,
+                                     r.y,
+                                     r.activateFlag,
+                                     r.deactivateFlag,
+                                     r.destXOrWidth,
+                                     r.destYOrHeight,
+                                     r.blockSwitchOnFlag,
+                                     r.blockResetFlag,
+                                     r.tileSwitchOnFlag,
+                                     r.tileResetFlag};
     for (std::int32_t v : minusOne)
         EXPECT_EQ(v, -1);
-    const std::uint8_t trueFlags[] = {r.activateValue,     r.deactivateValue,  r.springUp,
-                                      r.deformUp,          r.blockSwitchOnValue, r.blockResetValue,
-                                      r.tileSwitchOnValue, r.tileResetValue};
+    const std::uint8_t trueFlags[] = {r.activateValue,      r.deactivateValue, r.springUp,          r.deformUp,
+                                      r.blockSwitchOnValue, r.blockResetValue, r.tileSwitchOnValue, r.tileResetValue};
     for (std::uint8_t v : trueFlags)
         EXPECT_EQ(v, 1);
     EXPECT_EQ(r.direction, 1);
@@ -107,7 +114,10 @@ TEST_F(SpriteRecords, EveryTypeRoundTripsThroughTheFactory)
         {SpriteType::REACTIONBLOCK, is((ReactionBlock*)nullptr), none},
         {SpriteType::SPRING, is((Spring*)nullptr), [](SpriteRecord& r) { r.springUp = 0; }},
         {SpriteType::TILTBLOCK, is((TiltBlock*)nullptr),
-         [](SpriteRecord& r) { r.destXOrWidth = 3; r.destYOrHeight = 4; }},
+         [](SpriteRecord& r) {
+             r.destXOrWidth = 3;
+             r.destYOrHeight = 4;
+         }},
         {SpriteType::SWITCHBLOCK, is((SwitchBlock*)nullptr),
          [](SpriteRecord& r) {
              r.blockSwitchOnFlag = 12;
@@ -133,12 +143,18 @@ TEST_F(SpriteRecords, EveryTypeRoundTripsThroughTheFactory)
          }},
         {SpriteType::HOLE, is((Hole*)nullptr), none},
         {SpriteType::TELEPORT, is((Teleport*)nullptr),
-         [](SpriteRecord& r) { r.destXOrWidth = 17; r.destYOrHeight = -1; }},
+         [](SpriteRecord& r) {
+             r.destXOrWidth = 17;
+             r.destYOrHeight = -1;
+         }},
         {SpriteType::DEFORM, is((DeformTile*)nullptr), [](SpriteRecord& r) { r.deformUp = 0; }},
         {SpriteType::PROP, is((Prop*)nullptr), none},
         {SpriteType::ORBABLOCK, is((SlideBlock*)nullptr), none},
         {SpriteType::ORBATILT, is((TiltBlock*)nullptr),
-         [](SpriteRecord& r) { r.destXOrWidth = 1; r.destYOrHeight = 2; }},
+         [](SpriteRecord& r) {
+             r.destXOrWidth = 1;
+             r.destYOrHeight = 2;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(spriteTypeName(c.type));
@@ -209,10 +225,20 @@ TEST_F(SpriteRecords, ValuesOutsideTheirRangeAreHeld)
         {"activation", SpriteType::PROP, [](SpriteRecord& r) { r.activationMode = -1; },
          [](const SpriteRecord& r) { EXPECT_EQ(r.activationMode, 0); }},
         {"block modes", SpriteType::SWITCHBLOCK,
-         [](SpriteRecord& r) { r.blockSwitchMode = 3; r.blockHitMode = -1; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.blockSwitchMode, 0); EXPECT_EQ(r.blockHitMode, 0); }},
+         [](SpriteRecord& r) {
+             r.blockSwitchMode = 3;
+             r.blockHitMode = -1;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.blockSwitchMode, 0);
+             EXPECT_EQ(r.blockHitMode, 0);
+         }},
         {"tile modes", SpriteType::SWITCHTILE,
-         [](SpriteRecord& r) { r.tileSwitchMode = 2; r.tileOverlap = -1; r.tileSpriteType = 18; },
+         [](SpriteRecord& r) {
+             r.tileSwitchMode = 2;
+             r.tileOverlap = -1;
+             r.tileSpriteType = 18;
+         },
          [](const SpriteRecord& r) {
              EXPECT_EQ(r.tileSwitchMode, 0);
              EXPECT_EQ(r.tileOverlap, 0);
@@ -221,27 +247,63 @@ TEST_F(SpriteRecords, ValuesOutsideTheirRangeAreHeld)
         {"any kind presses the tile", SpriteType::SWITCHTILE, [](SpriteRecord& r) { r.tileSpriteType = 0; },
          [](const SpriteRecord& r) { EXPECT_EQ(r.tileSpriteType, 0); }},
         {"tilt block too small", SpriteType::TILTBLOCK,
-         [](SpriteRecord& r) { r.destXOrWidth = -1; r.destYOrHeight = 0; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.destXOrWidth, 1); EXPECT_EQ(r.destYOrHeight, 1); }},
+         [](SpriteRecord& r) {
+             r.destXOrWidth = -1;
+             r.destYOrHeight = 0;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.destXOrWidth, 1);
+             EXPECT_EQ(r.destYOrHeight, 1);
+         }},
         {"tilt block too large", SpriteType::ORBATILT,
-         [](SpriteRecord& r) { r.destXOrWidth = 31; r.destYOrHeight = 1000000; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.destXOrWidth, 30); EXPECT_EQ(r.destYOrHeight, 25); }},
+         [](SpriteRecord& r) {
+             r.destXOrWidth = 31;
+             r.destYOrHeight = 1000000;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.destXOrWidth, 30);
+             EXPECT_EQ(r.destYOrHeight, 25);
+         }},
         {"flags outside 0..99 are kept", SpriteType::SLIDEBLOCK,
-         [](SpriteRecord& r) { r.activateFlag = 100; r.deactivateFlag = -7; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.activateFlag, 100); EXPECT_EQ(r.deactivateFlag, -7); }},
+         [](SpriteRecord& r) {
+             r.activateFlag = 100;
+             r.deactivateFlag = -7;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.activateFlag, 100);
+             EXPECT_EQ(r.deactivateFlag, -7);
+         }},
         {"any nonzero byte is true", SpriteType::SPRING, [](SpriteRecord& r) { r.springUp = 0x80; },
          [](const SpriteRecord& r) { EXPECT_EQ(r.springUp, 1); }},
         // Start cells from a result packet stay within the grid (-1: not
         // placed yet), so no pixel position worked out from them overflows.
         {"start cell far right and below", SpriteType::SLIDEBLOCK,
-         [](SpriteRecord& r) { r.x = INT32_MAX; r.y = 1 << 30; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.x, 29); EXPECT_EQ(r.y, 24); }},
+         [](SpriteRecord& r) {
+             r.x = INT32_MAX;
+             r.y = 1 << 30;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.x, 29);
+             EXPECT_EQ(r.y, 24);
+         }},
         {"start cell far left and above", SpriteType::HERO,
-         [](SpriteRecord& r) { r.x = INT32_MIN; r.y = -2; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.x, -1); EXPECT_EQ(r.y, -1); }},
+         [](SpriteRecord& r) {
+             r.x = INT32_MIN;
+             r.y = -2;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.x, -1);
+             EXPECT_EQ(r.y, -1);
+         }},
         {"start cell on the grid's edges", SpriteType::PROP,
-         [](SpriteRecord& r) { r.x = 29; r.y = 0; },
-         [](const SpriteRecord& r) { EXPECT_EQ(r.x, 29); EXPECT_EQ(r.y, 0); }},
+         [](SpriteRecord& r) {
+             r.x = 29;
+             r.y = 0;
+         },
+         [](const SpriteRecord& r) {
+             EXPECT_EQ(r.x, 29);
+             EXPECT_EQ(r.y, 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +330,10 @@ TEST_F(SpriteRecords, RecordsThatMakeNoSprite)
         {"empty graphics name", [](SpriteRecord& r) { ipc::writeText(r.graphicsName, ""); }},
         {"graphics name with a blank", [](SpriteRecord& r) { ipc::writeText(r.graphicsName, "a b.ani"); }},
         {"hero with a blank in its name",
-         [](SpriteRecord& r) { r.type = 1; ipc::writeText(r.graphicsName, "my hero.ani"); }},
+         [](SpriteRecord& r) {
+             r.type = 1;
+             ipc::writeText(r.graphicsName, "my hero.ani");
+         }},
     };
     Hero::instance()->graphicsName = "hero.ani";
     for (const Case& c : cases) {

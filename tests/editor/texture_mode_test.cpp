@@ -303,9 +303,8 @@ TEST_F(TextureModeTest, TabWalksInIdOrderAndWraps)
         int expected;
     };
     const Case cases[] = {
-        {{3, 6, 8}, -1, false, 3}, {{3, 6, 8}, 6, false, 8}, {{3, 6, 8}, 8, false, 3},
-        {{3, 6, 8}, 3, true, 8},   {{3, 6, 8}, -1, true, 3}, {{4}, 4, false, 4},
-        {{4}, 4, true, 4},
+        {{3, 6, 8}, -1, false, 3}, {{3, 6, 8}, 6, false, 8}, {{3, 6, 8}, 8, false, 3}, {{3, 6, 8}, 3, true, 8},
+        {{3, 6, 8}, -1, true, 3},  {{4}, 4, false, 4},       {{4}, 4, true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.start << (c.shift ? " shift" : ""));
@@ -483,9 +482,24 @@ TEST_F(TextureModeTest, PictureKeysAndWheelWalkThePictures)
         {7, [](TextureModeTest& f) { f.press(KEY_P); }, 8},
         {5, [](TextureModeTest& f) { f.press(KEY_P); }, 3}, // not a picture
         {5, [](TextureModeTest& f) { f.press(KEY_O); }, 3},
-        {7, [](TextureModeTest& f) { f.mouse.z -= 1; f.tick(); }, 8},
-        {7, [](TextureModeTest& f) { f.mouse.z += 1; f.tick(); }, 3},
-        {7, [](TextureModeTest& f) { f.mouse.z -= 3; f.tick(); }, 8},
+        {7,
+         [](TextureModeTest& f) {
+             f.mouse.z -= 1;
+             f.tick();
+         },
+         8},
+        {7,
+         [](TextureModeTest& f) {
+             f.mouse.z += 1;
+             f.tick();
+         },
+         3},
+        {7,
+         [](TextureModeTest& f) {
+             f.mouse.z -= 3;
+             f.tick();
+         },
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.expected);
@@ -585,8 +599,9 @@ TEST_F(TextureModeTest, ModifierDragsAndArrowRows)
         int dBase, dOffset, dPiece;
     };
     const Row rows[] = {
-        {KEY_LSHIFT, KEY_RIGHT, 1, 0, 0}, {KEY_LCONTROL, KEY_LEFT, 0, -1, 0}, {KEY_ALT, KEY_RIGHT, 1, -1, 0},
-        {KEY_RSHIFT, KEY_RIGHT, 0, 0, 1}, {0, KEY_LEFT, 0, 0, -1},
+        {KEY_LSHIFT, KEY_RIGHT, 1, 0, 0}, {KEY_LCONTROL, KEY_LEFT, 0, -1, 0},
+        {KEY_ALT, KEY_RIGHT, 1, -1, 0},   {KEY_RSHIFT, KEY_RIGHT, 0, 0, 1},
+        {0, KEY_LEFT, 0, 0, -1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.modifier);
@@ -1055,7 +1070,8 @@ TEST_F(TextureModeTest, StatusLinesReadExactly)
         f.restart();
     };
     const Case cases[] = {
-        {"view mode, nothing selected", [](TextureModeTest&) {},
+        {"view mode, nothing selected",
+         [](TextureModeTest&) {},
          {{1, 1, false, 0, "TEXTURE VIEW MODE  (Hit F4 to save a texture)"}, {1, 470, false, 0, "ID: ???  LAYER: 5"}}},
         {"view mode, a tiled texture selected",
          [tiled](TextureModeTest& f) {

@@ -32,7 +32,7 @@ protected:
     {
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
-        data.palette("PAL", 0, 0, 0); // index 0: not a picture
+        data.palette("PAL", 0, 0, 0);  // index 0: not a picture
         data.bitmap("ROCK", 10, 8, 3); // 1
         data.bitmap("MOSS", 4, 4, 5);  // 2
         data.bitmap("SAND", 6, 2, 7);  // 3
@@ -108,12 +108,12 @@ TEST_F(TextureRecords, RoundTripKeepsEveryFieldAndResolvesPiecesByName)
         std::unique_ptr<Texture> t;
     };
     Case cases[] = {
-        {"normal with pieces", std::unique_ptr<Texture>(make(4, 100, 50, -3, 7, 12, 0, 0, 0,
-                                                             {{"ROCK", 0, 0, 0}, {"moss", -5, 9, 3}}))},
+        {"normal with pieces",
+         std::unique_ptr<Texture>(make(4, 100, 50, -3, 7, 12, 0, 0, 0, {{"ROCK", 0, 0, 0}, {"moss", -5, 9, 3}}))},
         {"tiled", std::unique_ptr<Texture>(make(1, -20, 470, 0, 0, 0, 1, 6, 3, {{"SAND", 2, 1, 1}}))},
         {"priority, no pieces", std::unique_ptr<Texture>(make(77, 0, 0, 0, 0, 100, 2, 0, 0, {}))},
-        {"values the files never hold", std::unique_ptr<Texture>(make(INT_MAX, INT_MIN, -1, 5, 5, 250, 9, -4,
-                                                                      INT_MAX, {{"NOPE", 1, 2, 17}}))},
+        {"values the files never hold",
+         std::unique_ptr<Texture>(make(INT_MAX, INT_MIN, -1, 5, 5, 250, 9, -4, INT_MAX, {{"NOPE", 1, 2, 17}}))},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,10 +124,14 @@ TEST_F(TextureRecords, RoundTripKeepsEveryFieldAndResolvesPiecesByName)
         EXPECT_EQ(r.pieceCount, static_cast<int>(c.t->pieces.size()));
         // Field by field, so that a pair mixed up both ways still shows.
         const std::vector<std::pair<int32_t, int32_t>> pairs = {
-            {r.id, c.t->id},           {r.baseX, c.t->x},
-            {r.baseY, c.t->y},         {r.offsetX, c.t->offsetX},
-            {r.offsetY, c.t->offsetY}, {r.layer, c.t->layer},
-            {r.type, static_cast<int32_t>(c.t->type.get())}, {r.tilesX, c.t->tilesAcross},
+            {r.id, c.t->id},
+            {r.baseX, c.t->x},
+            {r.baseY, c.t->y},
+            {r.offsetX, c.t->offsetX},
+            {r.offsetY, c.t->offsetY},
+            {r.layer, c.t->layer},
+            {r.type, static_cast<int32_t>(c.t->type.get())},
+            {r.tilesX, c.t->tilesAcross},
             {r.tilesY, c.t->tilesDown},
         };
         for (size_t i = 0; i < pairs.size(); ++i)
@@ -282,7 +286,7 @@ TEST_F(TextureRecords, HitTest)
     owned.emplace_back(make(2, 100, 100, 0, 0, 0, 1, 3, 2, {{"ROCK", 0, 0, 0}})); // 100..130 x 100..116
     owned.emplace_back(make(5, 100, 100, 0, 0, 0, 0, 0, 0, {{"ROCK", 0, 0, 0}})); // 100..110 x 100..108
     owned.emplace_back(make(9, 95, 90, 5, 10, 0, 2, 0, 0, {{"ROCK", 0, 0, 0}}));  // 100..110 x 100..108
-    owned.emplace_back(make(12, 0, 0, 0, 0, 0, 0, 0, 0, {}));                      // no pieces
+    owned.emplace_back(make(12, 0, 0, 0, 0, 0, 0, 0, 0, {}));                     // no pieces
     std::map<int32_t, Texture*> textures;
     for (auto& t : owned)
         textures[t->id] = t.get();

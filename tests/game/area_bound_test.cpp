@@ -28,8 +28,8 @@ using arealimits::Thing;
 
 namespace {
 
-const Thing kThings[] = {Thing::SPRITES,        Thing::TRIGGERS, Thing::TRIGGER_CONDITIONS, Thing::SOUND_TRIGGERS,
-                         Thing::TEXTURES,       Thing::TEXTURE_PIECES, Thing::ANIMATED_TEXTURES};
+const Thing kThings[] = {Thing::SPRITES,  Thing::TRIGGERS,       Thing::TRIGGER_CONDITIONS, Thing::SOUND_TRIGGERS,
+                         Thing::TEXTURES, Thing::TEXTURE_PIECES, Thing::ANIMATED_TEXTURES};
 
 // Each bound holds exactly: its last thing counts, the next one fails the
 // stream and is kept as the refusal, and every later count on the stream
@@ -184,8 +184,8 @@ TEST_F(AreaBoundTest, AreasUpToTheBoundsLoadAndOnePastIsRefusedByName)
             }
             EXPECT_FALSE(loaded);
             EXPECT_EQ(said, "game: cannot load the area file data/big.lvl (looked for in " + dir.path() +
-                                "): refused: it holds more than " + std::to_string(arealimits::maxOf(c.thing)) +
-                                " " + arealimits::nameOf(c.thing) + "\n");
+                                "): refused: it holds more than " + std::to_string(arealimits::maxOf(c.thing)) + " " +
+                                arealimits::nameOf(c.thing) + "\n");
             EXPECT_EQ(game.nextArea, "big.lvl") << "the area asked for";
             EXPECT_EQ(game.currentArea, "101.lvl") << "as it was";
             for (Thing t : kThings)

@@ -95,8 +95,7 @@ TEST_F(AreaFileTest, HeaderWordsCountOnlyByTheirOrder)
         EXPECT_EQ(game.paletteName, "GAME_PAL") << header;
         EXPECT_EQ(AreaGrid::instance()->cellType(10, 5), static_cast<int>(CellType::DOOR)) << header;
         ASSERT_TRUE(saveAs("back.lvl"));
-        EXPECT_EQ(dir.read("data/back.lvl").substr(0, 56),
-                  "DATAFILE= game.dat PAL= GAME_PAL\nNEXT_FILE= 102.lvl\nAREA")
+        EXPECT_EQ(dir.read("data/back.lvl").substr(0, 56), "DATAFILE= game.dat PAL= GAME_PAL\nNEXT_FILE= 102.lvl\nAREA")
             << header;
     }
 }
@@ -124,9 +123,8 @@ TEST_F(AreaFileTest, WritingAndReadingBackGivesTheSameFile)
     EXPECT_EQ(dir.read("data/second.lvl"), first);
     EXPECT_EQ(first.rfind("DATAFILE= game.dat PAL= GAME_PAL\nNEXT_FILE= test_02.lvl\nAREA_GRID= ", 0), 0u);
     // Sections in their order, the dialogue last.
-    size_t grid = first.find("AREA_GRID="), flags = first.find("FLAGS="),
-           sprites = first.find("SPRITECOUNT="), sound = first.find("SOUND_MIDI="),
-           scene = first.find("RAIN_EFFECT="), dialogue = first.find("DIALOGUE=");
+    size_t grid = first.find("AREA_GRID="), flags = first.find("FLAGS="), sprites = first.find("SPRITECOUNT="),
+           sound = first.find("SOUND_MIDI="), scene = first.find("RAIN_EFFECT="), dialogue = first.find("DIALOGUE=");
     EXPECT_LT(grid, flags);
     EXPECT_LT(flags, sprites);
     EXPECT_LT(sprites, sound);
@@ -162,8 +160,8 @@ TEST_F(AreaFileTest, FinishedAreaStartsWithItsDoorsOpen)
     struct Case {
         const char* name;
         bool opened;
-    } cases[] = {{"305.lvl", true}, {"306.lvl", false}, {"abc.lvl", false}, {"712.lvl", false},
-                 {"300.lvl", false}, {"3050.lvl", false}};
+    } cases[] = {{"305.lvl", true},  {"306.lvl", false}, {"abc.lvl", false},
+                 {"712.lvl", false}, {"300.lvl", false}, {"3050.lvl", false}};
     for (const Case& c : cases) {
         dir.write(std::string("data/") + c.name, text);
         ASSERT_TRUE(load(c.name)) << c.name;
@@ -319,10 +317,9 @@ TEST_F(AreaFileTest, DamagedAreasLoadWithoutCrashOrHang)
         if (e.path().extension() != ".lvl" && !fs::exists(fs::path("data") / e.path().filename()))
             fs::copy_file(e.path(), fs::path("data") / e.path().filename());
 
-    const char* const keywords[] = {"NEXT_FILE=",  "AREA_GRID=",          "FLAGS=",
-                                    "TRIGGER_COUNT=", "SPRITECOUNT=",     "SOUND_MIDI=",
-                                    "SOUND_TRIGGER_COUNT=", "RAIN_EFFECT=", "TEXTURECOUNT=",
-                                    "ANI_COUNT=",  "DIALOGUE="};
+    const char* const keywords[] = {
+        "NEXT_FILE=",           "AREA_GRID=",   "FLAGS=",        "TRIGGER_COUNT=", "SPRITECOUNT=", "SOUND_MIDI=",
+        "SOUND_TRIGGER_COUNT=", "RAIN_EFFECT=", "TEXTURECOUNT=", "ANI_COUNT=",     "DIALOGUE="};
     const char* const badWords[] = {"2147483647", "-2147483648", "99999999999", "-1", "?", "[", "]"};
 
     int damaged = 0;
@@ -406,14 +403,22 @@ TEST(AreaNumberTest, LeadingDigitsNameWorldAndArea)
         bool valid;
         int world, area;
     } cases[] = {
-        {"101.lvl", 101, true, 1, 1},   {"305.lvl", 305, true, 3, 5},
-        {"211.lvl", 211, true, 2, 11},  {"611x", 611, true, 6, 11},
-        {"212.lvl", 212, false, 0, 0},  {"100.lvl", 100, false, 0, 0},
-        {"712.lvl", 712, false, 0, 0},  {"701.lvl", 701, false, 0, 0},
-        {"test_01.lvl", 0, false, 0, 0}, {"", 0, false, 0, 0},
-        {"-101.lvl", -101, false, 0, 0}, {"10101.lvl", 10101, false, 0, 0},
-        {"99.lvl", 99, false, 0, 0},    {"111.lvl", 111, true, 1, 11},
-        {"611.lvl", 611, true, 6, 11},  {"1011.lvl", 1011, false, 0, 0},
+        {"101.lvl", 101, true, 1, 1},
+        {"305.lvl", 305, true, 3, 5},
+        {"211.lvl", 211, true, 2, 11},
+        {"611x", 611, true, 6, 11},
+        {"212.lvl", 212, false, 0, 0},
+        {"100.lvl", 100, false, 0, 0},
+        {"712.lvl", 712, false, 0, 0},
+        {"701.lvl", 701, false, 0, 0},
+        {"test_01.lvl", 0, false, 0, 0},
+        {"", 0, false, 0, 0},
+        {"-101.lvl", -101, false, 0, 0},
+        {"10101.lvl", 10101, false, 0, 0},
+        {"99.lvl", 99, false, 0, 0},
+        {"111.lvl", 111, true, 1, 11},
+        {"611.lvl", 611, true, 6, 11},
+        {"1011.lvl", 1011, false, 0, 0},
         {"99999999999.lvl", INT_MAX, false, 0, 0},
     };
     for (const Case& c : cases) {

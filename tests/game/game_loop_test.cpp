@@ -98,8 +98,8 @@ TEST_F(GameLoopTest, StateChangeDropsTheRestOfTheCycle)
     // The new state's first update waits for the next tick.
     pendingTicks.store(2);
     EXPECT_TRUE(game.runCycle(steps));
-    std::vector<GameState> expected = {GameState::PLAY, GameState::PLAY, GameState::PLAY,
-                                       GameState::PAUSE, GameState::PAUSE};
+    std::vector<GameState> expected = {GameState::PLAY, GameState::PLAY, GameState::PLAY, GameState::PAUSE,
+                                       GameState::PAUSE};
     EXPECT_EQ(steps.statesRun, expected);
 }
 
@@ -351,10 +351,8 @@ TEST_F(GameTickTest, VolumeKeysStayWithinTheirRange)
         int midiBefore, sampleBefore;
         int midiAfter, sampleAfter;
     } cases[] = {
-        {KEY_U, 0, 100, 0, 100},     {KEY_U, 10, 100, 9, 100},
-        {KEY_I, 255, 100, 255, 100}, {KEY_I, 254, 100, 255, 100},
-        {KEY_O, 100, 0, 100, 0},     {KEY_O, 100, 1, 100, 0},
-        {KEY_P, 100, 255, 100, 255}, {KEY_P, 100, 7, 100, 8},
+        {KEY_U, 0, 100, 0, 100}, {KEY_U, 10, 100, 9, 100}, {KEY_I, 255, 100, 255, 100}, {KEY_I, 254, 100, 255, 100},
+        {KEY_O, 100, 0, 100, 0}, {KEY_O, 100, 1, 100, 0},  {KEY_P, 100, 255, 100, 255}, {KEY_P, 100, 7, 100, 8},
     };
     for (const Case& c : cases) {
         releaseAll();

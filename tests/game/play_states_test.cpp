@@ -134,8 +134,8 @@ TEST_F(PlayStatesTest, MissingAreaShowsTheErrorWithAnEmptyWorld)
     game.setState(GameState::LOAD_AREA);
     tick();
     EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
-    EXPECT_EQ(game.errorMessage, "Error: Could not open area file nothere.lvl\n(looked for in " +
-                                     fs::current_path().string() + "/data)");
+    EXPECT_EQ(game.errorMessage,
+              "Error: Could not open area file nothere.lvl\n(looked for in " + fs::current_path().string() + "/data)");
     EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
     EXPECT_EQ(AreaGrid::instance()->cellType(10, 5), static_cast<int>(CellType::FREE));
 }
@@ -158,11 +158,10 @@ TEST_F(PlayStatesTest, AreaWhoseDatafileCannotBeLoadedShowsTheErrorNamingIt)
         tick();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
-        EXPECT_EQ(game.errorMessage, "Error: Could not load datafile data/game.dat\n(looked for in " +
-                                         fs::current_path().string() + ")");
-        EXPECT_NE(said.find("game: cannot load datafile data/game.dat (looked for in " +
-                            fs::current_path().string() + "): " +
-                            (cut ? "refused: " : "No such file or directory")),
+        EXPECT_EQ(game.errorMessage,
+                  "Error: Could not load datafile data/game.dat\n(looked for in " + fs::current_path().string() + ")");
+        EXPECT_NE(said.find("game: cannot load datafile data/game.dat (looked for in " + fs::current_path().string() +
+                            "): " + (cut ? "refused: " : "No such file or directory")),
                   std::string::npos)
             << said;
         EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
@@ -183,8 +182,8 @@ TEST_F(PlayStatesTest, AMissingAnimationIsNamed)
     tick();
     enter("test_01.lvl");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "game: cannot load the animation data/hero.ani (looked for in " +
-                        fs::current_path().string() + "): No such file or directory\n");
+    EXPECT_EQ(said, "game: cannot load the animation data/hero.ani (looked for in " + fs::current_path().string() +
+                        "): No such file or directory\n");
 }
 
 TEST_F(PlayStatesTest, WhileTheDialogueIsOpenTheWorldStandsStill)

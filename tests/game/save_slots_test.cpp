@@ -480,8 +480,9 @@ TEST(SaveSlots, DamagedSlotsAreToldApartFromNewOnesWithTheirReason)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(percent, c.percent);
         EXPECT_EQ(why, c.why);
-        EXPECT_EQ(said, c.why.empty() ? "" : "game: cannot read the save slot cfg/game_2.sav (looked for in " +
-                                                 dir.path() + "): " + c.why + "\n");
+        EXPECT_EQ(said, c.why.empty() ? ""
+                                      : "game: cannot read the save slot cfg/game_2.sav (looked for in " + dir.path() +
+                                            "): " + c.why + "\n");
     }
     FlagManager fm;
     int percent = 0;

@@ -86,10 +86,7 @@ protected:
         programSoundCard().calls.clear();
         screen().calls.clear();
     }
-    RecordingScreenOutput& screen()
-    {
-        return *static_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput());
-    }
+    RecordingScreenOutput& screen() { return *static_cast<RecordingScreenOutput*>(Scene::instance()->screenOutput()); }
     // One tick of the main loop's update, with the keys pressed on it.
     void tick(std::initializer_list<int> keys = {}) { tickGame(game, keys); }
     // Ticks until the state changes (at most n); the number of ticks run.
@@ -381,8 +378,7 @@ TEST_F(ScreensTest, ConfigurationTyposAreNamedOnStandardErrorAndTheErrorScreen)
     } cases[] = {
         {"misspelt title palette", configWith("TITLE_PAL=TITLE_PAL", "TITLE_PAL=TITLE_PALL"), GameState::TITLE,
          "Error: no palette TITLE_PALL in data/title.dat\nnamed by TITLE_PAL in cfg/game.1",
-         "cannot find the palette TITLE_PALL (TITLE_PAL in cfg/game.1) in data/title.dat",
-         "no palette of that name"},
+         "cannot find the palette TITLE_PALL (TITLE_PAL in cfg/game.1) in data/title.dat", "no palette of that name"},
         {"misspelt credits palette", configWith("INTRO_MENU_PAL=INTRO_PAL", "INTRO_MENU_PAL=INTRO-PAL"),
          GameState::CREDITS, "Error: no palette INTRO-PAL in data/intro.dat\nnamed by INTRO_MENU_PAL in cfg/game.1",
          "cannot find the palette INTRO-PAL (INTRO_MENU_PAL in cfg/game.1) in data/intro.dat",
@@ -402,8 +398,8 @@ TEST_F(ScreensTest, ConfigurationTyposAreNamedOnStandardErrorAndTheErrorScreen)
          GameState::CREDITS, "Error: no key INTRO_MENU_DAT in cfg/game.1",
          "cannot find the key INTRO_MENU_DAT in cfg/game.1", "no such key"},
         {"font key missing on the save slots", configWith("GAME_FONT=GAME_FONT", "GAMEFONT=GAME_FONT"),
-         GameState::SAVE_SLOTS, "Error: no key GAME_FONT in cfg/game.1",
-         "cannot find the key GAME_FONT in cfg/game.1", "no such key"},
+         GameState::SAVE_SLOTS, "Error: no key GAME_FONT in cfg/game.1", "cannot find the key GAME_FONT in cfg/game.1",
+         "no such key"},
         {"binary configuration", binary, GameState::CREDITS,
          "Error: no key INTRO_MENU_DAT in cfg/game.1 (not a text file)",
          "cannot find the key INTRO_MENU_DAT in cfg/game.1", "not a text file"},
@@ -583,7 +579,12 @@ TEST_F(ScreensTest, TitleMusicOnlyWhenTheDatafileHoldsIt)
 // leaves the percent as it was.
 TEST_F(ScreensTest, MusicPercentsFromTheConfigurationStayInRange)
 {
-    struct Case { const char* key; GameState state; const char* value; int percent; };
+    struct Case {
+        const char* key;
+        GameState state;
+        const char* value;
+        int percent;
+    };
     const Case cases[] = {
         {"TITLE_MIDI_VOLUME", GameState::TITLE, "60", 60},
         {"TITLE_MIDI_VOLUME", GameState::TITLE, "150", 100},
@@ -641,7 +642,7 @@ TEST_F(ScreensTest, SaveSlotsLeadToTheWorldMapWhichLoadsTheChosenWorld)
     int n = ticksUntilStateChanges(200);
     EXPECT_GT(n, 0);
     EXPECT_EQ(game.state, GameState::WORLD_MAP);
-    EXPECT_EQ(SoundManager::instance()->midiVolume, 80); // ducked
+    EXPECT_EQ(SoundManager::instance()->midiVolume, 80);     // ducked
     EXPECT_TRUE(fs::exists(dir.path() + "/cfg/game_1.sav")); // a new game in slot 1
 
     tick(); // map entry
@@ -704,9 +705,9 @@ TEST_F(ScreensTest, ADamagedSlotIsNamedAskedAboutAndKeptBesideTheNewOne)
     ASSERT_TRUE(Scene::instance()->setPaletteByName("TITLE_PAL"));
     testing::internal::CaptureStderr();
     tick(); // entry
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "game: cannot read the save slot cfg/game_1.sav (looked for in " + fs::current_path().string() +
-                  "): damaged: its checksum does not match its areas\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "game: cannot read the save slot cfg/game_1.sav (looked for in " +
+                                                          fs::current_path().string() +
+                                                          "): damaged: its checksum does not match its areas\n");
     SaveSlotPanel* slots = SaveSlotPanel::instance();
     EXPECT_TRUE(slots->damaged[0]);
     // White pixels of the question's band, and of its ends within the frame.
@@ -745,10 +746,8 @@ TEST_F(ScreensTest, EndAndErrorScreensQuitOnKeysOrTime)
         int quitsOnTick; // counting the entry tick as 1
     };
     const Case cases[] = {
-        {GameState::ERROR_SCREEN, 0, 501},
-        {GameState::ERROR_SCREEN, KEY_ESC, 2},
-        {GameState::ERROR_SCREEN, KEY_SPACE, 2},
-        {GameState::END_SCREEN, 0, 302},
+        {GameState::ERROR_SCREEN, 0, 501},       {GameState::ERROR_SCREEN, KEY_ESC, 2},
+        {GameState::ERROR_SCREEN, KEY_SPACE, 2}, {GameState::END_SCREEN, 0, 302},
         {GameState::END_SCREEN, KEY_ENTER, 2},
     };
     for (const Case& c : cases) {
@@ -789,7 +788,7 @@ TEST_F(ScreensTest, ConfigurationNamesWhatTheDatafilesHold)
     // Each screen's datafile key, then the objects it must hold: by the key
     // that names them, or by their own name.
     struct Object {
-        const char* key;  // nullptr: `name` is the object's own name
+        const char* key; // nullptr: `name` is the object's own name
         const char* name;
         int type;
     };
@@ -799,20 +798,30 @@ TEST_F(ScreensTest, ConfigurationNamesWhatTheDatafilesHold)
     };
     const Object font = {"GAME_FONT", nullptr, DAT_FONT};
     const std::vector<Datafile> datafiles = {
-        {"INTRO_MENU_DAT",
-         {font, {"INTRO_MENU_PAL", nullptr, DAT_PALETTE}, {nullptr, "GAME_SAMPLE_08", DAT_SAMPLE}}},
+        {"INTRO_MENU_DAT", {font, {"INTRO_MENU_PAL", nullptr, DAT_PALETTE}, {nullptr, "GAME_SAMPLE_08", DAT_SAMPLE}}},
         {"TITLE_DAT",
-         {font, {"TITLE_PAL", nullptr, DAT_PALETTE}, {"TITLE_MIDI", nullptr, DAT_MIDI},
-          {nullptr, "GAME_TITLE", DAT_BITMAP}, {nullptr, "GAME_PRESS_ENTER", DAT_BITMAP},
-          {nullptr, "HERO_07", DAT_BITMAP}, {nullptr, "GAME_SAVE_1A", DAT_BITMAP},
-          {nullptr, "GAME_SAVE_1B", DAT_BITMAP}, {nullptr, "GAME_SAVE_2A", DAT_BITMAP},
-          {nullptr, "GAME_SAVE_2B", DAT_BITMAP}, {nullptr, "GAME_SAVE_3A", DAT_BITMAP},
-          {nullptr, "GAME_SAVE_3B", DAT_BITMAP}, {nullptr, "GAME_SAVE_4A", DAT_BITMAP},
+         {font,
+          {"TITLE_PAL", nullptr, DAT_PALETTE},
+          {"TITLE_MIDI", nullptr, DAT_MIDI},
+          {nullptr, "GAME_TITLE", DAT_BITMAP},
+          {nullptr, "GAME_PRESS_ENTER", DAT_BITMAP},
+          {nullptr, "HERO_07", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_1A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_1B", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_2A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_2B", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_3A", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_3B", DAT_BITMAP},
+          {nullptr, "GAME_SAVE_4A", DAT_BITMAP},
           {nullptr, "GAME_SAVE_4B", DAT_BITMAP}}},
         {"MAP_SELECT_DAT",
-         {font, {"MAP_SELECT_PAL", nullptr, DAT_PALETTE}, {"MAP_SELECT_MIDI", nullptr, DAT_MIDI},
-          {nullptr, "GAME_MAP_BACK", DAT_BITMAP}, {nullptr, "GAME_MAP", DAT_BITMAP},
-          {nullptr, "GAME_MAP_LOCK", DAT_BITMAP}, {nullptr, "GAME_MAP_FLAG", DAT_BITMAP}}},
+         {font,
+          {"MAP_SELECT_PAL", nullptr, DAT_PALETTE},
+          {"MAP_SELECT_MIDI", nullptr, DAT_MIDI},
+          {nullptr, "GAME_MAP_BACK", DAT_BITMAP},
+          {nullptr, "GAME_MAP", DAT_BITMAP},
+          {nullptr, "GAME_MAP_LOCK", DAT_BITMAP},
+          {nullptr, "GAME_MAP_FLAG", DAT_BITMAP}}},
         {"GAME_OVER_DAT", {font, {"GAME_OVER_PAL", nullptr, DAT_PALETTE}}},
     };
     Scene& scene = *Scene::instance();

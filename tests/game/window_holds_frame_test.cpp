@@ -48,10 +48,7 @@ protected:
     }
 
     // One loop cycle of one update with these keys held on it.
-    void cycle(std::initializer_list<int> keys = {})
-    {
-        runCycleWithKeys(game, steps, keys);
-    }
+    void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
     void ticks(int n, const std::vector<int>& keys)
     {
         for (int t = 0; t < n; ++t) {
@@ -108,34 +105,39 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              game.setState(GameState::TITLE);
              cycle();
          },
-         {KEY_DOWN, KEY_UP}, GameState::TITLE},
+         {KEY_DOWN, KEY_UP},
+         GameState::TITLE},
         {"save slots",
          [this] { game.setState(GameState::SAVE_SLOTS); },
-         {KEY_DOWN, KEY_DOWN, KEY_UP}, GameState::SAVE_SLOTS},
+         {KEY_DOWN, KEY_DOWN, KEY_UP},
+         GameState::SAVE_SLOTS},
         {"world map",
          [this] { game.setState(GameState::WORLD_MAP); },
-         {KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_UP}, GameState::WORLD_MAP},
+         {KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_UP},
+         GameState::WORLD_MAP},
         {"play, the box open", [this] { playArea("101.lvl"); }, {}, GameState::PLAY},
-        {"play in the rain, the box open", [this] { playArea("202.lvl"); }, {},
-         GameState::PLAY},
+        {"play in the rain, the box open", [this] { playArea("202.lvl"); }, {}, GameState::PLAY},
         {"play, the box closed",
          [this] {
              playArea("102.lvl");
              closeBox();
          },
-         {KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_SPACE}, GameState::PLAY},
+         {KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_SPACE},
+         GameState::PLAY},
         {"play in the rain, the box closed",
          [this] {
              playArea("204.lvl");
              closeBox();
          },
-         {KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN}, GameState::PLAY},
+         {KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN},
+         GameState::PLAY},
         {"pause opened and closed",
          [this] {
              playArea("101.lvl");
              closeBox();
          },
-         {KEY_ESC, KEY_DOWN, KEY_UP, KEY_ESC, KEY_RIGHT, KEY_ESC, KEY_DOWN, KEY_ESC}, GameState::PLAY},
+         {KEY_ESC, KEY_DOWN, KEY_UP, KEY_ESC, KEY_RIGHT, KEY_ESC, KEY_DOWN, KEY_ESC},
+         GameState::PLAY},
         {"pause held open",
          [this] {
              playArea("102.lvl");
@@ -144,7 +146,8 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              cycle({KEY_ESC});
              ASSERT_EQ(game.state, GameState::PAUSE);
          },
-         {KEY_DOWN, KEY_UP}, GameState::PAUSE},
+         {KEY_DOWN, KEY_UP},
+         GameState::PAUSE},
         {"the tilt counter",
          [this] {
              playArea("106.lvl");
@@ -154,41 +157,48 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              tilt->setCount(5);
              tilt->open();
          },
-         {KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN}, GameState::PLAY},
-        {"the end screen", [this] { game.setState(GameState::END_SCREEN); }, {},
-         GameState::END_SCREEN},
+         {KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN},
+         GameState::PLAY},
+        {"the end screen", [this] { game.setState(GameState::END_SCREEN); }, {}, GameState::END_SCREEN},
         {"the error screen",
          [this] {
              game.errorMessage = "Error: Could not open area file 999.lvl";
              game.setState(GameState::ERROR_SCREEN);
          },
-         {}, GameState::ERROR_SCREEN},
-        {"the editor's welcome screen", [this] { game.setState(GameState::EDITOR_START); },
-         {}, GameState::EDITOR_START},
+         {},
+         GameState::ERROR_SCREEN},
+        {"the editor's welcome screen",
+         [this] { game.setState(GameState::EDITOR_START); },
+         {},
+         GameState::EDITOR_START},
         {"the editor's sprite mode with every overlay",
          [this] {
              enterEditor("101.lvl");
              cycle({KEY_1});
          },
-         {KEY_G, KEY_A, KEY_S, KEY_SPACE, KEY_G, KEY_A, KEY_S, KEY_SPACE}, GameState::EDITOR},
+         {KEY_G, KEY_A, KEY_S, KEY_SPACE, KEY_G, KEY_A, KEY_S, KEY_SPACE},
+         GameState::EDITOR},
         {"the editor's texture mode with every overlay",
          [this] {
              enterEditor("202.lvl");
              cycle({KEY_2});
          },
-         {KEY_G, KEY_A, KEY_S, KEY_SPACE, KEY_G, KEY_A, KEY_S, KEY_SPACE}, GameState::EDITOR},
+         {KEY_G, KEY_A, KEY_S, KEY_SPACE, KEY_G, KEY_A, KEY_S, KEY_SPACE},
+         GameState::EDITOR},
         {"the editor's animated texture mode with every overlay",
          [this] {
              enterEditor("102.lvl");
              cycle({KEY_3});
          },
-         {KEY_G, KEY_A, KEY_S, KEY_SPACE, KEY_G, KEY_A, KEY_S, KEY_SPACE}, GameState::EDITOR},
+         {KEY_G, KEY_A, KEY_S, KEY_SPACE, KEY_G, KEY_A, KEY_S, KEY_SPACE},
+         GameState::EDITOR},
         {"test play",
          [this] {
              enterEditor("101.lvl");
              cycle({KEY_F5});
          },
-         {KEY_ESC, KEY_RIGHT, KEY_DOWN, KEY_LEFT}, GameState::EDITOR_TEST_PLAY},
+         {KEY_ESC, KEY_RIGHT, KEY_DOWN, KEY_LEFT},
+         GameState::EDITOR_TEST_PLAY},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);

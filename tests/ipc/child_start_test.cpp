@@ -52,7 +52,8 @@ TEST(ChildStart, TheChildHasDefaultActionsAndNothingBlockedWhateverTheStarterHas
     struct sigaction catching {};
     catching.sa_handler = onSignal;
     sigemptyset(&catching.sa_mask);
-    struct sigaction before1 {}, before2 {};
+    struct sigaction before1 {
+    }, before2{};
     ASSERT_EQ(sigaction(SIGUSR1, &catching, &before1), 0);
     ASSERT_EQ(sigaction(SIGUSR2, &catching, &before2), 0);
     sigset_t blocked, maskBefore;

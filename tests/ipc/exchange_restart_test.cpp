@@ -212,7 +212,7 @@ TEST_F(ExchangeRestart, NumbersGoAboveWhatTheSharedViewsHold)
     const Case cases[] = {
         {clock + 5000, clock + 7000, clock + 7001},
         {clock + 9000, clock + 8000, clock + 9001},
-        {-5, 0, 0},       // nothing usable in the views: the client's own next number
+        {-5, 0, 0},        // nothing usable in the views: the client's own next number
         {INT32_MAX, 3, 1}, // the largest number: back to 1
     };
     PropdeskClient client(names, "/nonexistent/propdesk");

@@ -57,13 +57,31 @@ TEST(IpcLayout, FieldsSitAtTheirWirePositions)
     const std::int32_t v = 0x5A3C1E07;
     const std::uint8_t b = 0xA5;
     auto sprite = [](std::function<void(SpriteRecord&)> f) {
-        return [f](std::int32_t) { SpriteRecord r{}; f(r); return packetOf(r); };
+        return [f](std::int32_t) {
+            SpriteRecord r{};
+            f(r);
+            return packetOf(r);
+        };
     };
     const WireField fields[] = {
-        {"sequence", 0, true, [](std::int32_t x) { IpcPacket p{}; p.sequence = x; return p; }},
-        {"result", 4, false, [b](std::int32_t) { IpcPacket p{}; p.result = b; return p; }},
+        {"sequence", 0, true,
+         [](std::int32_t x) {
+             IpcPacket p{};
+             p.sequence = x;
+             return p;
+         }},
+        {"result", 4, false,
+         [b](std::int32_t) {
+             IpcPacket p{};
+             p.result = b;
+             return p;
+         }},
         {"messageBox.style", 8 + 200, true,
-         [](std::int32_t x) { MessageBoxRecord r{}; r.style = x; return packetOf(r); }},
+         [](std::int32_t x) {
+             MessageBoxRecord r{};
+             r.style = x;
+             return packetOf(r);
+         }},
         {"sprite.typeSelectable", 8 + 100, false, sprite([b](SpriteRecord& r) { r.typeSelectable = b; })},
         {"sprite.id", 8 + 104, true, sprite([v](SpriteRecord& r) { r.id = v; })},
         {"sprite.activationMode", 8 + 176, true, sprite([v](SpriteRecord& r) { r.activationMode = v; })},
@@ -73,19 +91,47 @@ TEST(IpcLayout, FieldsSitAtTheirWirePositions)
         {"sprite.tileBlockStop", 8 + 260, false, sprite([b](SpriteRecord& r) { r.tileBlockStop = b; })},
         {"sprite.tiltCounter", 8 + 264, true, sprite([v](SpriteRecord& r) { r.tiltCounter = v; })},
         {"texture.pieceCount", 8 + 140, true,
-         [](std::int32_t x) { TextureRecord r{}; r.pieceCount = x; return packetOf(r); }},
+         [](std::int32_t x) {
+             TextureRecord r{};
+             r.pieceCount = x;
+             return packetOf(r);
+         }},
         {"texture.pieces[1].flip", 8 + 144 + 64 + 60, true,
-         [](std::int32_t x) { TextureRecord r{}; r.pieces[1].flip = x; return packetOf(r); }},
+         [](std::int32_t x) {
+             TextureRecord r{};
+             r.pieces[1].flip = x;
+             return packetOf(r);
+         }},
         {"flags.flags[99]", 8 + 299, false,
-         [b](std::int32_t) { FlagsRecord r{}; r.flags[99] = b; return packetOf(r); }},
+         [b](std::int32_t) {
+             FlagsRecord r{};
+             r.flags[99] = b;
+             return packetOf(r);
+         }},
         {"flags.triggerCount", 8 + 300, true,
-         [](std::int32_t x) { FlagsRecord r{}; r.triggerCount = x; return packetOf(r); }},
+         [](std::int32_t x) {
+             FlagsRecord r{};
+             r.triggerCount = x;
+             return packetOf(r);
+         }},
         {"flags.triggers[2].conditions[3].value", 8 + 304 + 2 * 96 + 3 * 8 + 4, false,
-         [b](std::int32_t) { FlagsRecord r{}; r.triggers[2].conditions[3].value = b; return packetOf(r); }},
+         [b](std::int32_t) {
+             FlagsRecord r{};
+             r.triggers[2].conditions[3].value = b;
+             return packetOf(r);
+         }},
         {"flags.triggers[29].mode", 8 + 304 + 29 * 96 + 92, true,
-         [](std::int32_t x) { FlagsRecord r{}; r.triggers[29].mode = x; return packetOf(r); }},
+         [](std::int32_t x) {
+             FlagsRecord r{};
+             r.triggers[29].mode = x;
+             return packetOf(r);
+         }},
         {"dialogue.disabled", 8 + 100, false,
-         [b](std::int32_t) { DialogueRecord r{}; r.disabled = b; return packetOf(r); }},
+         [b](std::int32_t) {
+             DialogueRecord r{};
+             r.disabled = b;
+             return packetOf(r);
+         }},
     };
     for (const WireField& f : fields) {
         SCOPED_TRACE(f.name);
@@ -112,14 +158,34 @@ TEST(IpcLayout, TextFieldsHoldOneCharacterLessThanTheirWidth)
         std::function<bool(const std::string&, std::string&)> writeRead;
     };
     const Case cases[] = {
-        {"title[100]", 100, [](const std::string& s, std::string& out) {
-             InputStringRecord r{}; bool fit = writeText(r.title, s); out = readText(r.title); return fit; }},
-        {"graphicsName[52]", 52, [](const std::string& s, std::string& out) {
-             SpriteRecord r{}; bool fit = writeText(r.graphicsName, s); out = readText(r.graphicsName); return fit; }},
-        {"piece name[52]", 52, [](const std::string& s, std::string& out) {
-             TexturePieceRecord r{}; bool fit = writeText(r.name, s); out = readText(r.name); return fit; }},
-        {"dialogue text[3000]", 3000, [](const std::string& s, std::string& out) {
-             DialogueRecord r{}; bool fit = writeText(r.text, s); out = readText(r.text); return fit; }},
+        {"title[100]", 100,
+         [](const std::string& s, std::string& out) {
+             InputStringRecord r{};
+             bool fit = writeText(r.title, s);
+             out = readText(r.title);
+             return fit;
+         }},
+        {"graphicsName[52]", 52,
+         [](const std::string& s, std::string& out) {
+             SpriteRecord r{};
+             bool fit = writeText(r.graphicsName, s);
+             out = readText(r.graphicsName);
+             return fit;
+         }},
+        {"piece name[52]", 52,
+         [](const std::string& s, std::string& out) {
+             TexturePieceRecord r{};
+             bool fit = writeText(r.name, s);
+             out = readText(r.name);
+             return fit;
+         }},
+        {"dialogue text[3000]", 3000,
+         [](const std::string& s, std::string& out) {
+             DialogueRecord r{};
+             bool fit = writeText(r.text, s);
+             out = readText(r.text);
+             return fit;
+         }},
     };
     for (const Case& c : cases) {
         for (std::size_t len : {std::size_t(0), c.width - 2, c.width - 1, c.width, c.width + 500}) {
@@ -160,9 +226,9 @@ TEST(IpcLayout, CountsAreClampedToTheirArrays)
         int pieces, triggers, conditions;
     };
     const Case cases[] = {
-        {INT_MIN, 0, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 0}, {7, 7, 7, 7},
-        {10, 10, 10, 10}, {11, 11, 11, 10}, {30, 30, 30, 10}, {31, 31, 30, 10},
-        {50, 50, 30, 10}, {51, 50, 30, 10}, {INT_MAX, 50, 30, 10},
+        {INT_MIN, 0, 0, 0}, {-1, 0, 0, 0},    {0, 0, 0, 0},          {7, 7, 7, 7},
+        {10, 10, 10, 10},   {11, 11, 11, 10}, {30, 30, 30, 10},      {31, 31, 30, 10},
+        {50, 50, 30, 10},   {51, 50, 30, 10}, {INT_MAX, 50, 30, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

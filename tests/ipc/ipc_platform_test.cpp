@@ -74,8 +74,16 @@ pid_t forkChild(Body body)
 struct Signal {
     int fds[2];
     Signal() { EXPECT_EQ(pipe(fds), 0); }
-    ~Signal() { ::close(fds[0]); ::close(fds[1]); }
-    void raise() { char c = 1; (void)!write(fds[1], &c, 1); }
+    ~Signal()
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    void raise()
+    {
+        char c = 1;
+        (void)!write(fds[1], &c, 1);
+    }
     bool await(int ms)
     {
         auto start = Clock::now();

@@ -22,10 +22,7 @@
 
 namespace {
 
-std::string uniqueName(const char* what)
-{
-    return "pell-sharing-" + std::to_string(getpid()) + "-" + what;
-}
+std::string uniqueName(const char* what) { return "pell-sharing-" + std::to_string(getpid()) + "-" + what; }
 
 ipc::IpcObjectNames testNames() { return namesWithPrefix(uniqueName("client-")); }
 
@@ -67,8 +64,7 @@ TEST(SharedObjects, AreRemovedOnlyWhenNoProcessHoldsThem)
         SCOPED_TRACE(mutex ? "mutex" : "mapping");
         const std::string name = uniqueName(mutex ? "mutex" : "mapping");
         auto removeIfUnused = [&] {
-            return mutex ? platform::NamedMutex::removeIfUnused(name)
-                         : platform::SharedMemory::removeIfUnused(name);
+            return mutex ? platform::NamedMutex::removeIfUnused(name) : platform::SharedMemory::removeIfUnused(name);
         };
         pid_t holder = holdInChild(name, mutex);
         ASSERT_GT(holder, 0);

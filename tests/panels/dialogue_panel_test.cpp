@@ -31,7 +31,8 @@ using Pages = std::vector<std::vector<std::string>>;
 
 class DialoguePanelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         seedGameRandom(99);
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
@@ -42,7 +43,8 @@ protected:
         ASSERT_EQ(text_length(scene->textFont(), "x"), 8); // the built-in font
         releaseKeys();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         releaseKeys();
         DialoguePanel::destroy();
         Input::destroy();
@@ -50,41 +52,52 @@ protected:
         Scene::destroy();
     }
 
-    static void releaseKeys() {
-        for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
+    static void releaseKeys()
+    {
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
         Input::instance()->update();
     }
 
     // One tick with exactly these keys down.
-    void tick(std::initializer_list<int> keys = {}) {
-        for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
-        for (int k : keys) key[k] = 1;
+    void tick(std::initializer_list<int> keys = {})
+    {
+        for (int k = 0; k < KEY_MAX; ++k)
+            key[k] = 0;
+        for (int k : keys)
+            key[k] = 1;
         Input::instance()->update();
         panel->update();
     }
     // A press: the key down on this tick after a tick without it.
-    void press(int k) {
+    void press(int k)
+    {
         tick();
         tick({k});
     }
 
-    Pages pages() const {
+    Pages pages() const
+    {
         Pages out;
-        for (const DialoguePage* p : panel->pages) out.push_back(p->lines);
+        for (const DialoguePage* p : panel->pages)
+            out.push_back(p->lines);
         return out;
     }
 
-    void loadScript(const std::string& script) {
+    void loadScript(const std::string& script)
+    {
         std::istringstream in("DIALOGUE= YES \n" + script);
         panel->load(in);
     }
 
     // Opens the box and runs the ticks until the text phase starts.
-    int openToText() {
+    int openToText()
+    {
         EXPECT_TRUE(panel->open());
         for (int n = 1; n <= 200; ++n) {
             tick();
-            if (panel->phase == DialoguePanel::SHOWING) return n;
+            if (panel->phase == DialoguePanel::SHOWING)
+                return n;
         }
         return -1;
     }
@@ -93,15 +106,21 @@ protected:
     DialoguePanel* panel = nullptr;
 };
 
-TEST_F(DialoguePanelTest, PageSplittingAndWrapping) {
+TEST_F(DialoguePanelTest, PageSplittingAndWrapping)
+{
     const std::string eight(8, 'a'); // 64 pixels wide
     std::string tenWords;
-    for (int i = 0; i < 10; ++i) tenWords += eight + " ";
+    for (int i = 0; i < 10; ++i)
+        tenWords += eight + " ";
     const std::string six = eight + " " + eight + " " + eight + " " + eight + " " + eight + " " + eight;
     const std::string four = eight + " " + eight + " " + eight + " " + eight;
     const std::string wide(70, 'w'); // 560 pixels: wider than the box
 
-    struct Case { const char* what; std::string script; Pages want; };
+    struct Case {
+        const char* what;
+        std::string script;
+        Pages want;
+    };
     const Case cases[] = {
         {"two pages", "aa bb;cc dd;", {{"aa bb"}, {"cc dd"}}},
         {"blank before ';' ignores it", "aa bb ;cc dd;", {{"aa bb cc dd"}}},
@@ -124,7 +143,8 @@ TEST_F(DialoguePanelTest, PageSplittingAndWrapping) {
     }
 }
 
-TEST_F(DialoguePanelTest, TextFormAndSection) {
+TEST_F(DialoguePanelTest, TextFormAndSection)
+{
     panel->parse("Hello there;second page\nline two;");
     EXPECT_EQ(panel->toText(false), "Hello there;\nsecond page\nline two;\n");
     EXPECT_EQ(panel->toText(true), "Hello there;\r\nsecond page\r\nline two;\r\n");
@@ -164,7 +184,8 @@ TEST_F(DialoguePanelTest, TextFormAndSection) {
 
 // Saving what was read changes nothing: a word wider than the box made every
 // save add one more empty line before it.
-TEST_F(DialoguePanelTest, SavingWhatWasReadGivesTheSameSection) {
+TEST_F(DialoguePanelTest, SavingWhatWasReadGivesTheSameSection)
+{
     const std::string wide(70, 'w');
     const std::string scripts[] = {
         wide + ";",
@@ -191,7 +212,8 @@ TEST_F(DialoguePanelTest, SavingWhatWasReadGivesTheSameSection) {
     }
 }
 
-TEST_F(DialoguePanelTest, ScriptWithoutPagesDoesNotOpen) {
+TEST_F(DialoguePanelTest, ScriptWithoutPagesDoesNotOpen)
+{
     for (const char* text : {"DIALOGUE= YES \n  \n ;", "DIALOGUE= YES", "", "DIALOGUE="}) {
         std::istringstream in(text);
         panel->load(in);
@@ -202,8 +224,12 @@ TEST_F(DialoguePanelTest, ScriptWithoutPagesDoesNotOpen) {
     }
 }
 
-TEST_F(DialoguePanelTest, TypingSpeed) {
-    struct Case { std::initializer_list<int> keys; int typedOn; };
+TEST_F(DialoguePanelTest, TypingSpeed)
+{
+    struct Case {
+        std::initializer_list<int> keys;
+        int typedOn;
+    };
     // The box is complete on the 61st update; that update types already.
     const Case cases[] = {{{}, 69}, {{KEY_SPACE}, 63}};
     for (const Case& c : cases) {
@@ -220,25 +246,30 @@ TEST_F(DialoguePanelTest, TypingSpeed) {
     }
 }
 
-TEST_F(DialoguePanelTest, EscapeOnlyDuringThePages) {
+TEST_F(DialoguePanelTest, EscapeOnlyDuringThePages)
+{
     loadScript("one;");
     ASSERT_TRUE(panel->open());
-    for (int i = 0; i < 10; ++i) tick();
+    for (int i = 0; i < 10; ++i)
+        tick();
     press(KEY_ESC);
     EXPECT_TRUE(panel->visible);
     EXPECT_EQ(panel->phase, DialoguePanel::ASSEMBLING);
 
-    while (panel->phase != DialoguePanel::SHOWING) tick();
+    while (panel->phase != DialoguePanel::SHOWING)
+        tick();
     press(KEY_ESC);
     EXPECT_TRUE(panel->isClosed());
     EXPECT_EQ(panel->result(), 0);
     EXPECT_EQ(panel->mosaic->state(), TileMosaic::HIDDEN);
 }
 
-TEST_F(DialoguePanelTest, PagesAdvanceAndTheBoxDispersesAfterTheLast) {
+TEST_F(DialoguePanelTest, PagesAdvanceAndTheBoxDispersesAfterTheLast)
+{
     loadScript("one;two;");
     EXPECT_EQ(openToText(), 61);
-    while (!panel->pageTyped) tick();
+    while (!panel->pageTyped)
+        tick();
     press(KEY_SPACE);
     EXPECT_EQ(panel->pageIndex, 1);
     EXPECT_EQ(panel->currentPage, panel->pages[1]);
@@ -246,7 +277,8 @@ TEST_F(DialoguePanelTest, PagesAdvanceAndTheBoxDispersesAfterTheLast) {
     EXPECT_EQ(panel->pageMode, DialoguePanel::TYPING);
     EXPECT_EQ(panel->charIndex, 0);
 
-    while (!panel->pageTyped) tick();
+    while (!panel->pageTyped)
+        tick();
     press(KEY_ENTER);
     EXPECT_EQ(panel->phase, DialoguePanel::DISPERSING);
     EXPECT_EQ(panel->mosaic->state(), TileMosaic::DISPERSING);
@@ -265,10 +297,12 @@ TEST_F(DialoguePanelTest, PagesAdvanceAndTheBoxDispersesAfterTheLast) {
     EXPECT_EQ(panel->result(), 0);
 }
 
-TEST_F(DialoguePanelTest, LongPageScrollsWhileTypingAndByKeys) {
+TEST_F(DialoguePanelTest, LongPageScrollsWhileTypingAndByKeys)
+{
     loadScript("l1\nl2\nl3\nl4\nl5\nl6;");
     openToText();
-    while (panel->lineIndex < 3) tick({KEY_SPACE});
+    while (panel->lineIndex < 3)
+        tick({KEY_SPACE});
     EXPECT_EQ(panel->pageMode, DialoguePanel::SCROLLING_DOWN);
     EXPECT_EQ(panel->firstLine, 1);
     std::vector<int> offsets;
@@ -280,20 +314,24 @@ TEST_F(DialoguePanelTest, LongPageScrollsWhileTypingAndByKeys) {
     EXPECT_EQ(panel->pageMode, DialoguePanel::TYPING);
     EXPECT_EQ(panel->charIndex, 0); // typing paused while scrolling
 
-    while (!panel->pageTyped) tick({KEY_SPACE});
+    while (!panel->pageTyped)
+        tick({KEY_SPACE});
     EXPECT_EQ(panel->firstLine, 3);
     EXPECT_EQ(panel->lineIndex, 5);
-    while (panel->pageMode != DialoguePanel::WAITING) tick();
+    while (panel->pageMode != DialoguePanel::WAITING)
+        tick();
     EXPECT_EQ(panel->scrollOffset, 84);
 
     press(KEY_UP);
     EXPECT_EQ(panel->firstLine, 2);
     EXPECT_EQ(panel->pageMode, DialoguePanel::SCROLLING_UP);
-    while (panel->pageMode != DialoguePanel::WAITING) tick();
+    while (panel->pageMode != DialoguePanel::WAITING)
+        tick();
     EXPECT_EQ(panel->scrollOffset, 56);
     press(KEY_DOWN);
     EXPECT_EQ(panel->firstLine, 3);
-    while (panel->pageMode != DialoguePanel::WAITING) tick();
+    while (panel->pageMode != DialoguePanel::WAITING)
+        tick();
     EXPECT_EQ(panel->scrollOffset, 84);
     EXPECT_EQ(panel->pageMode, DialoguePanel::WAITING); // typed: back to waiting
     // DOWN stops with the last typed line at the bottom of the view.
@@ -304,14 +342,19 @@ TEST_F(DialoguePanelTest, LongPageScrollsWhileTypingAndByKeys) {
     // UP stops at the first line.
     for (int i = 0; i < 5; ++i) {
         press(KEY_UP);
-        while (panel->pageMode != DialoguePanel::WAITING) tick();
+        while (panel->pageMode != DialoguePanel::WAITING)
+            tick();
     }
     EXPECT_EQ(panel->firstLine, 0);
     EXPECT_EQ(panel->scrollOffset, 0);
 }
 
-TEST_F(DialoguePanelTest, EnterShowsTheWholePageAtOnce) {
-    struct Case { const char* script; int lastLine, firstLine; };
+TEST_F(DialoguePanelTest, EnterShowsTheWholePageAtOnce)
+{
+    struct Case {
+        const char* script;
+        int lastLine, firstLine;
+    };
     const Case cases[] = {{"l1\nl2\nl3\nl4\nl5\nl6;", 5, 3}, {"abcdef\nxy;", 1, 0}};
     for (const Case& c : cases) {
         loadScript(c.script);
@@ -327,7 +370,8 @@ TEST_F(DialoguePanelTest, EnterShowsTheWholePageAtOnce) {
     }
 }
 
-TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
+TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark)
+{
     BITMAP* portrait = create_bitmap(20, 20);
     clear_to_color(portrait, 200);
     DATAFILE_PROPERTY props[2] = {{const_cast<char*>("HERO_PROFILE_01"), DAT_NAME}, {nullptr, DAT_END}};
@@ -360,7 +404,8 @@ TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
 
     openToText();
     panel->mosaic->hide(); // keep the tiles out of the probes
-    while (panel->charIndex < 2) tick();
+    while (panel->charIndex < 2)
+        tick();
     clear_to_color(target, 0);
     panel->draw(target);
     inkColumns(minX, maxX);
@@ -368,7 +413,8 @@ TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
     EXPECT_LT(maxX, 135 + 16); // two characters of 8 pixels
     EXPECT_EQ(getpixel(target, 620, 100), 0);
 
-    while (!panel->pageTyped) tick();
+    while (!panel->pageTyped)
+        tick();
     clear_to_color(target, 0);
     panel->draw(target);
     inkColumns(minX, maxX);
@@ -387,12 +433,14 @@ TEST_F(DialoguePanelTest, DrawsPortraitTypedTextAndTheKeyMark) {
     destroy_bitmap(portrait);
 }
 
-TEST_F(DialoguePanelTest, ParsingWhileOpenForgetsTheShownPage) {
+TEST_F(DialoguePanelTest, ParsingWhileOpenForgetsTheShownPage)
+{
     loadScript("one two;");
     openToText();
     panel->parse("other;");
     EXPECT_EQ(panel->currentPage, nullptr);
-    for (int i = 0; i < 20; ++i) tick({KEY_SPACE});
+    for (int i = 0; i < 20; ++i)
+        tick({KEY_SPACE});
     panel->draw(scene->backBuffer());
     panel->close();
     EXPECT_TRUE(panel->isClosed());
@@ -407,11 +455,12 @@ class BoxFrames {
 public:
     struct Target {
         const char* what;
-        bool sub;      // a 600 x 120 sub-bitmap at (10, 5) of a 640 x 480 bitmap
-        int clip[4];   // {0, 0, -1, -1}: none
+        bool sub;    // a 600 x 120 sub-bitmap at (10, 5) of a 640 x 480 bitmap
+        int clip[4]; // {0, 0, -1, -1}: none
     };
 
-    BoxFrames() {
+    BoxFrames()
+    {
         static const Target targets[] = {
             {"back buffer", false, {0, 0, -1, -1}},
             {"clip through text, portrait and mark", false, {60, 41, 615, 97}},
@@ -426,19 +475,23 @@ public:
             f.under = create_bitmap_ex(8, f.bmp->w, f.bmp->h);
             f.allegro = create_bitmap_ex(8, f.bmp->w, f.bmp->h);
             fillNoise(f.under, 11);
-            if (t.clip[2] >= 0) set_clip_rect(f.bmp, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+            if (t.clip[2] >= 0)
+                set_clip_rect(f.bmp, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
             frames.push_back(f);
         }
     }
-    ~BoxFrames() {
+    ~BoxFrames()
+    {
         for (Frame& f : frames) {
-            if (f.bmp != f.parent) destroy_bitmap(f.bmp);
+            if (f.bmp != f.parent)
+                destroy_bitmap(f.bmp);
             destroy_bitmap(f.parent);
             destroy_bitmap(f.under);
             destroy_bitmap(f.allegro);
         }
     }
-    void compare(DialoguePanel* panel, const std::string& where) {
+    void compare(DialoguePanel* panel, const std::string& where)
+    {
         Scene* scene = Scene::instance();
         for (Frame& f : frames) {
             blit(f.under, f.bmp, 0, 0, 0, 0, f.under->w, f.under->h);
@@ -469,14 +522,16 @@ private:
     std::vector<Frame> frames;
 };
 
-TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialogues) {
+TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialogues)
+{
     MemoryDatafile datafile;
     circlefill(datafile.bitmap("HERO_PROFILE_01", 30, 40, 0), 15, 20, 12, 200);
     DATAFILE* data = datafile.data();
     scene->attachDatafile(data, "game.dat");
 
     std::string longPage;
-    for (int i = 1; i <= 7; ++i) longPage += "line number " + std::to_string(i) + " of the long page\n";
+    for (int i = 1; i <= 7; ++i)
+        longPage += "line number " + std::to_string(i) + " of the long page\n";
     const std::string script = "Hello there, Pell.;" + longPage + ";short;one more page with words;last;";
 
     // The keys of each tick: a function of the tick and the panel's state.
@@ -491,21 +546,25 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
          }},
         {"SPACE held while typing",
          [](int n, const DialoguePanel& p) {
-             if (!p.pageTyped) return std::vector<int>{KEY_SPACE};
+             if (!p.pageTyped)
+                 return std::vector<int>{KEY_SPACE};
              return n % 5 == 0 ? std::vector<int>{KEY_ENTER} : std::vector<int>{};
          }},
         {"ENTER while typing, UP and DOWN, ESC during assembly",
          [](int n, const DialoguePanel& p) {
-             if (n < 40) return n % 6 == 0 ? std::vector<int>{KEY_ESC} : std::vector<int>{};
-             if (!p.pageTyped) return p.charIndex == 5 && n % 2 == 0 ? std::vector<int>{KEY_ENTER} : std::vector<int>{};
-             static const int keys[] = {KEY_UP, 0, KEY_UP, 0, KEY_UP, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_DOWN, 0,
-                                        KEY_DOWN, 0, KEY_UP, 0, KEY_SPACE, 0};
+             if (n < 40)
+                 return n % 6 == 0 ? std::vector<int>{KEY_ESC} : std::vector<int>{};
+             if (!p.pageTyped)
+                 return p.charIndex == 5 && n % 2 == 0 ? std::vector<int>{KEY_ENTER} : std::vector<int>{};
+             static const int keys[] = {KEY_UP,   0, KEY_UP,   0, KEY_UP, 0, KEY_DOWN,  0, KEY_DOWN, 0,
+                                        KEY_DOWN, 0, KEY_DOWN, 0, KEY_UP, 0, KEY_SPACE, 0};
              const int k = keys[(n / 9) % 18];
              return k && n % 9 == 0 ? std::vector<int>{k} : std::vector<int>{};
          }},
         {"ESC on the second page",
          [](int n, const DialoguePanel& p) {
-             if (p.pageIndex == 1 && p.charIndex > 10) return std::vector<int>{KEY_ESC};
+             if (p.pageIndex == 1 && p.charIndex > 10)
+                 return std::vector<int>{KEY_ESC};
              return p.pageTyped && n % 4 == 0 ? std::vector<int>{KEY_SPACE} : std::vector<int>{};
          }},
     };
@@ -521,14 +580,17 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
         int n = 0;
         for (; n < 3000 && !panel->isClosed(); ++n) {
             const std::vector<int> keys = run.keys(n, *panel);
-            for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
-            for (int k : keys) key[k] = 1;
+            for (int k = 0; k < KEY_MAX; ++k)
+                key[k] = 0;
+            for (int k : keys)
+                key[k] = 1;
             Input::instance()->update();
             panel->update();
             if (n == 150) {
                 // Another palette: other colour-table entries for the text.
                 PALETTE shifted;
-                for (int i = 0; i < PAL_SIZE; ++i) shifted[i] = default_palette[(i + 37) % PAL_SIZE];
+                for (int i = 0; i < PAL_SIZE; ++i)
+                    shifted[i] = default_palette[(i + 37) % PAL_SIZE];
                 scene->setPalette(shifted);
             }
             phases.insert(panel->phase);
@@ -552,7 +614,8 @@ TEST_F(DialoguePanelTest, CachedBoxDrawsTheSameFramesAsAllegroThroughWholeDialog
     scene->attachDatafile(nullptr, "");
 }
 
-TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfWhatItReads) {
+TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfWhatItReads)
+{
     // The text the frame caches keep follows the box's own state, and a new
     // palette, font or datafile between two frames with no tick between.
     MemoryDatafile datafile;
@@ -561,7 +624,8 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
     scene->attachDatafile(data, "game.dat");
     loadScript("Hello there, Pell.;Second page;");
     openToText();
-    while (!panel->pageTyped) tick({KEY_SPACE});
+    while (!panel->pageTyped)
+        tick({KEY_SPACE});
 
     BoxFrames frames;
     BITMAP* back = scene->backBuffer();
@@ -569,12 +633,18 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
     frames.compare(panel, "typed page");
     // Frames with nothing told: the kept text is only put on the frame.
     uint64_t draws = drawsOfText();
-    for (int i = 0; i < 3; ++i) panel->draw(back);
+    for (int i = 0; i < 3; ++i)
+        panel->draw(back);
     EXPECT_EQ(drawsOfText(), draws);
 
     SceneLookChanges look(scene);
     ASSERT_TRUE(look.ready());
-    look.changes.push_back({"the next page", [&] { press(KEY_SPACE); tick(); tick(); tick(); }});
+    look.changes.push_back({"the next page", [&] {
+                                press(KEY_SPACE);
+                                tick();
+                                tick();
+                                tick();
+                            }});
     for (const auto& c : look.changes) {
         draws = drawsOfText();
         c.make();
@@ -586,7 +656,8 @@ TEST_F(DialoguePanelTest, KeptTextIsDrawnAgainOnlyWhenToldAndAfterEveryChangeOfW
 
 // Loads a shipped area's dialogue (the current folder is the tree) as the
 // game does, in the area's own datafile, palette and font.
-void loadShippedDialogue(Scene* scene, DialoguePanel* panel, const std::string& area) {
+void loadShippedDialogue(Scene* scene, DialoguePanel* panel, const std::string& area)
+{
     std::ifstream file("data/" + area, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::istringstream head(text);
@@ -602,7 +673,8 @@ void loadShippedDialogue(Scene* scene, DialoguePanel* panel, const std::string& 
     panel->load(section);
 }
 
-TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
+TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache)
+{
     // Each shipped area's dialogue in its own datafile, palette and font,
     // typed character by character and paged through: the text drawn onto
     // what is there gives the bytes of the whole line drawn again.
@@ -614,15 +686,18 @@ TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
     int dialogues = 0;
     for (const std::string& area : areas) {
         ASSERT_NO_FATAL_FAILURE(loadShippedDialogue(scene, panel, area));
-        if (panel->disabled || panel->pages.empty()) continue;
+        if (panel->disabled || panel->pages.empty())
+            continue;
         ++dialogues;
         seedGameRandom(3);
         ASSERT_TRUE(panel->open()) << area;
         BoxFrames frames;
         const uint64_t appends = panel->cachedText().appends();
         for (int n = 0; n < 20000 && !panel->isClosed(); ++n) {
-            for (int k = 0; k < KEY_MAX; ++k) key[k] = 0;
-            if (panel->pageTyped && n % 3 == 0) key[KEY_SPACE] = 1;
+            for (int k = 0; k < KEY_MAX; ++k)
+                key[k] = 0;
+            if (panel->pageTyped && n % 3 == 0)
+                key[KEY_SPACE] = 1;
             Input::instance()->update();
             panel->update();
             frames.compare(panel, area + ", tick " + std::to_string(n));
@@ -638,7 +713,8 @@ TEST_F(DialoguePanelTest, EveryShippedDialogueTypesTheSameFramesWithTheCache) {
     fs::current_path(back);
 }
 
-TEST_F(DialoguePanelTest, EveryShippedDialoguePageFitsTheBox) {
+TEST_F(DialoguePanelTest, EveryShippedDialoguePageFitsTheBox)
+{
     // The box shows the lines that fit its text bitmap whole; a longer page
     // scrolls, and ENTER, which shows the whole page at once, leaves only its
     // last lines in view. So every page of every shipped dialogue, split as
@@ -654,12 +730,14 @@ TEST_F(DialoguePanelTest, EveryShippedDialoguePageFitsTheBox) {
     int dialogues = 0;
     for (const std::string& area : areas) {
         ASSERT_NO_FATAL_FAILURE(loadShippedDialogue(scene, panel, area));
-        if (panel->disabled || panel->pages.empty()) continue;
+        if (panel->disabled || panel->pages.empty())
+            continue;
         ++dialogues;
         for (size_t i = 0; i < panel->pages.size(); ++i) {
             const std::vector<std::string>& lines = panel->pages[i]->lines;
             std::string page;
-            for (const std::string& l : lines) page += "\n  " + l;
+            for (const std::string& l : lines)
+                page += "\n  " + l;
             EXPECT_LE(lines.size(), size_t(shown)) << area << ", page " << i + 1 << ":" << page;
             for (const std::string& l : lines)
                 EXPECT_LT(text_length(scene->textFont(), l.c_str()), DialoguePanel::WRAP_WIDTH) << area << ": " << l;
@@ -667,7 +745,8 @@ TEST_F(DialoguePanelTest, EveryShippedDialoguePageFitsTheBox) {
         // Each page with ENTER: its first line stays at the top, its last
         // lies wholly inside the text bitmap; SPACE turns the page.
         ASSERT_TRUE(panel->open()) << area;
-        for (int n = 0; n < 500 && panel->phase != DialoguePanel::SHOWING; ++n) tick();
+        for (int n = 0; n < 500 && panel->phase != DialoguePanel::SHOWING; ++n)
+            tick();
         ASSERT_EQ(panel->phase, DialoguePanel::SHOWING) << area;
         const int textHeight = text_height(scene->textFont());
         for (size_t i = 0; i < panel->pages.size(); ++i) {

@@ -70,8 +70,7 @@ FONT* blankFont()
     BITMAP* grid = create_bitmap_ex(8, 1 + perRow * 17, 1 + rows * 17);
     clear_to_color(grid, 255);
     for (int i = 0; i < cells; ++i)
-        rectfill(grid, 1 + (i % perRow) * 17, 1 + (i / perRow) * 17, (i % perRow) * 17 + 16,
-                 (i / perRow) * 17 + 16, 0);
+        rectfill(grid, 1 + (i % perRow) * 17, 1 + (i / perRow) * 17, (i % perRow) * 17 + 16, (i / perRow) * 17 + 16, 0);
     FONT* f = grab_font_from_bitmap(grid);
     destroy_bitmap(grid);
     return f;
@@ -80,8 +79,8 @@ FONT* blankFont()
 struct Word {
     int ink = -1;
     int inkPixels = 0;
-    double worst = 1e9;     // lowest contrast of the ink against what touches it
-    int worstAgainst = -1;  // the palette index it was measured against
+    double worst = 1e9;    // lowest contrast of the ink against what touches it
+    int worstAgainst = -1; // the palette index it was measured against
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
 };
 
@@ -118,13 +117,17 @@ std::vector<Word> words(BITMAP* drawn, BITMAP* blank, const RGB* pal)
         }
     // Words: pieces whose boxes overlap in rows and lie less than 7 pixels
     // apart across.
-    struct Box { int x0, y0, x1, y1; };
+    struct Box {
+        int x0, y0, x1, y1;
+    };
     std::vector<Box> boxes;
     for (const auto& p : pieces) {
         Box b{1 << 30, 1 << 30, -1, -1};
         for (auto [x, y] : p) {
-            b.x0 = std::min(b.x0, x); b.y0 = std::min(b.y0, y);
-            b.x1 = std::max(b.x1, x); b.y1 = std::max(b.y1, y);
+            b.x0 = std::min(b.x0, x);
+            b.y0 = std::min(b.y0, y);
+            b.x1 = std::max(b.x1, x);
+            b.y1 = std::max(b.y1, y);
         }
         boxes.push_back(b);
     }
@@ -149,8 +152,10 @@ std::vector<Word> words(BITMAP* drawn, BITMAP* blank, const RGB* pal)
         std::map<int, int> counts;
         for (auto [x, y] : pixels) {
             ++counts[getpixel(drawn, x, y)];
-            word.x0 = std::min(word.x0, x); word.y0 = std::min(word.y0, y);
-            word.x1 = std::max(word.x1, x); word.y1 = std::max(word.y1, y);
+            word.x0 = std::min(word.x0, x);
+            word.y0 = std::min(word.y0, y);
+            word.x1 = std::max(word.x1, x);
+            word.y1 = std::max(word.y1, y);
         }
         for (auto [colour, n] : counts)
             if (n > word.inkPixels) {
@@ -184,8 +189,7 @@ std::string describe(const Word& w, const RGB* pal)
 {
     std::ostringstream s;
     s << "text at (" << w.x0 << "," << w.y0 << ")-(" << w.x1 << "," << w.y1 << "), ink " << w.ink << " ("
-      << int(pal[w.ink].r) << "," << int(pal[w.ink].g) << "," << int(pal[w.ink].b) << ") against "
-      << w.worstAgainst;
+      << int(pal[w.ink].r) << "," << int(pal[w.ink].g) << "," << int(pal[w.ink].b) << ") against " << w.worstAgainst;
     if (w.worstAgainst >= 0)
         s << " (" << int(pal[w.worstAgainst].r) << "," << int(pal[w.worstAgainst].g) << ","
           << int(pal[w.worstAgainst].b) << ")";
@@ -380,12 +384,11 @@ TEST_F(PauseMenuLegibility, OnlyTheSelectedItemStandsOut)
         for (const Word& c : chosen)
             EXPECT_EQ(c.ink, chosen.front().ink) << "the selected item in two inks: " << describe(c, scene->palette);
         for (const Word& o : others) {
-            EXPECT_EQ(o.ink, others.front().ink)
-                << "the other items differ: " << describe(o, scene->palette) << " and "
-                << describe(others.front(), scene->palette);
+            EXPECT_EQ(o.ink, others.front().ink) << "the other items differ: " << describe(o, scene->palette) << " and "
+                                                 << describe(others.front(), scene->palette);
             EXPECT_LE(chroma(scene->palette[o.ink]), chroma(mine) + kUnseenTint)
-                << "more colourful than the selected item (" << int(mine.r) << "," << int(mine.g) << ","
-                << int(mine.b) << "): " << describe(o, scene->palette);
+                << "more colourful than the selected item (" << int(mine.r) << "," << int(mine.g) << "," << int(mine.b)
+                << "): " << describe(o, scene->palette);
         }
     }
 }

@@ -28,10 +28,7 @@ namespace {
 
 class MenusTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        scene = startMenuWorld();
-    }
+    void SetUp() override { scene = startMenuWorld(); }
     void TearDown() override
     {
         scene->attachDatafile(nullptr, "");
@@ -275,13 +272,8 @@ TEST_F(MenusTest, PauseMenuMovesWrapsAndAnswers)
         int expectResult; // 0: still open
     };
     const std::vector<Case> cases = {
-        {1, {KEY_UP}, 4, 0},
-        {4, {KEY_DOWN}, 1, 0},
-        {2, {KEY_DOWN, KEY_DOWN}, 4, 0},
-        {3, {KEY_ENTER}, 3, 3},
-        {4, {KEY_ENTER}, 4, 4},
-        {3, {KEY_ESC}, 3, 1},
-        {2, {KEY_SPACE}, 2, 0},
+        {1, {KEY_UP}, 4, 0},    {4, {KEY_DOWN}, 1, 0}, {2, {KEY_DOWN, KEY_DOWN}, 4, 0}, {3, {KEY_ENTER}, 3, 3},
+        {4, {KEY_ENTER}, 4, 4}, {3, {KEY_ESC}, 3, 1},  {2, {KEY_SPACE}, 2, 0},
     };
     PausePanel& pause = *PausePanel::create();
     for (const Case& c : cases) {
@@ -568,7 +560,7 @@ TEST_F(SaveSlotsTest, PicturesOnlyInPairsAndNotWhileDispersing)
         slots.draw(scene->backBuffer());
     };
     frame();
-    EXPECT_EQ(getpixel(scene->backBuffer(), 88 + 5, 203 + 5), 32); // selected: B
+    EXPECT_EQ(getpixel(scene->backBuffer(), 88 + 5, 203 + 5), 32);  // selected: B
     EXPECT_NE(getpixel(scene->backBuffer(), 218 + 5, 203 + 5), 33); // only one picture
     tick(slots, {KEY_RIGHT});
     frame();

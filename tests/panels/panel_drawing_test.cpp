@@ -79,9 +79,9 @@ TEST_F(PanelDrawingTest, KeptStillIsDrawnAgainOnlyWhenItsOwnersRevisionOrTheLook
     SceneLookChanges look(scene);
     ASSERT_TRUE(look.ready());
     look.changes.insert(look.changes.begin(), {"state", [&] {
-                                                    state = 12;
-                                                    stateRevision.advance();
-                                                }});
+                                                   state = 12;
+                                                   stateRevision.advance();
+                                               }});
     for (const auto& c : look.changes) {
         kept = keptPaints;
         c.make();
@@ -109,24 +109,34 @@ TEST_F(PanelDrawingTest, RowWrittenCirclesBoxesAndPicturesAreAllegros)
         std::function<void(BITMAP*)> draw;
     };
     const Case cases[] = {
-        {"circles", [](BITMAP* b) {
+        {"circles",
+         [](BITMAP* b) {
              for (int r : {0, 1, 3, 4, 6, 7, 8, 10, 16})
                  for (int x : {-5, 2, 100, 321, 637})
                      drawCircle(b, x, x / 2 + r, r, 40 + r);
          }},
-        {"boxes", [](BITMAP* b) {
+        {"boxes",
+         [](BITMAP* b) {
              fillBox(b, 0, 0, 640, 8, 5);
              fillBox(b, 632, 8, 640, 480, 6);
              fillBox(b, 30, 40, 20, 10, 7); // corners in either order
              fillBox(b, -4, 300, 3, 500, 8);
          }},
-        {"a fill with boxes over it", [](BITMAP* b) {
+        {"a fill with boxes over it",
+         [](BITMAP* b) {
              fillThenBoxes(b, 3,
-                           {{0, 0, 640, 8, 5}, {0, 0, 8, 480, 6}, {632, 8, 640, 480, 6}, {30, 40, 20, 10, 7},
-                            {-4, 300, 3, 500, 8}, {0, 476, 640, 480, 9}, {700, 10, 800, 20, 10},
-                            {5, 2, 600, 2, 11}, {100, 470, 120, 300, 0x10c}});
+                           {{0, 0, 640, 8, 5},
+                            {0, 0, 8, 480, 6},
+                            {632, 8, 640, 480, 6},
+                            {30, 40, 20, 10, 7},
+                            {-4, 300, 3, 500, 8},
+                            {0, 476, 640, 480, 9},
+                            {700, 10, 800, 20, 10},
+                            {5, 2, 600, 2, 11},
+                            {100, 470, 120, 300, 0x10c}});
          }},
-        {"pictures", [&](BITMAP* b) {
+        {"pictures",
+         [&](BITMAP* b) {
              for (int x : {-10, 0, 200, 630})
                  drawPicture(b, picture, x, x / 3 - 5);
          }},

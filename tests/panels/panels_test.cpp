@@ -24,11 +24,14 @@ namespace {
 class RecordingPanel : public Panel {
 public:
     RecordingPanel(std::string name, std::vector<std::string>& log, int& destroyed)
-        : name_(std::move(name)), log_(log), destroyed_(destroyed) {}
+        : name_(std::move(name)), log_(log), destroyed_(destroyed)
+    {
+    }
     ~RecordingPanel() override { ++destroyed_; }
     void update() override { log_.push_back("update " + name_); }
     void reset() override { log_.push_back("reset " + name_); }
-    void draw(BITMAP* target) override {
+    void draw(BITMAP* target) override
+    {
         log_.push_back("draw " + name_ + (target == expectedTarget ? "" : " (wrong target)"));
     }
     BITMAP* expectedTarget = nullptr;
@@ -39,13 +42,15 @@ private:
     int& destroyed_;
 };
 
-TEST(PanelManagerTest, PassesRunInTheFixedOrderAndSkipMissingPanels) {
+TEST(PanelManagerTest, PassesRunInTheFixedOrderAndSkipMissingPanels)
+{
     std::vector<std::string> log;
     int destroyed = 0;
     BITMAP* target = create_bitmap(16, 16);
-    RecordingPanel dialogue("dialogue", log, destroyed), slots("slots", log, destroyed),
-        pause("pause", log, destroyed), tilt("tilt", log, destroyed);
-    for (RecordingPanel* p : {&dialogue, &slots, &pause, &tilt}) p->expectedTarget = target;
+    RecordingPanel dialogue("dialogue", log, destroyed), slots("slots", log, destroyed), pause("pause", log, destroyed),
+        tilt("tilt", log, destroyed);
+    for (RecordingPanel* p : {&dialogue, &slots, &pause, &tilt})
+        p->expectedTarget = target;
     const std::array<Panel*, 5> list = {&dialogue, &slots, nullptr, &pause, &tilt};
     ASSERT_NE(Scene::createHeadless(), nullptr);
     PanelManager* manager = PanelManager::create();
@@ -59,10 +64,9 @@ TEST(PanelManagerTest, PassesRunInTheFixedOrderAndSkipMissingPanels) {
     PanelManager::destroy();
     Scene::destroy();
 
-    const std::vector<std::string> want = {
-        "update dialogue", "update slots", "update pause", "update tilt",
-        "reset dialogue",  "reset slots",  "reset pause",  "reset tilt",
-        "draw dialogue",   "draw slots",   "draw pause",   "draw tilt"};
+    const std::vector<std::string> want = {"update dialogue", "update slots", "update pause", "update tilt",
+                                           "reset dialogue",  "reset slots",  "reset pause",  "reset tilt",
+                                           "draw dialogue",   "draw slots",   "draw pause",   "draw tilt"};
     EXPECT_EQ(log, want);
 
     // A panel goes through its own destructor also when deleted as a Panel.
@@ -72,27 +76,31 @@ TEST(PanelManagerTest, PassesRunInTheFixedOrderAndSkipMissingPanels) {
     destroy_bitmap(target);
 }
 
-TEST(PanelManagerTest, CreatesAndDestroysTheFivePanelsInOrder) {
+TEST(PanelManagerTest, CreatesAndDestroysTheFivePanelsInOrder)
+{
     PanelManager::destroy(); // never created: nothing happens
     ASSERT_NE(Scene::createHeadless(), nullptr);
     ASSERT_NE(PanelManager::create(), nullptr);
     EXPECT_EQ(PanelManager::instance(), PanelManager::create()); // one manager
     const auto panels = PanelManager::panels();
-    const std::array<Panel*, 5> want = {DialoguePanel::instance(), SaveSlotPanel::instance(),
-                                        GameMapPanel::instance(), PausePanel::instance(),
-                                        TiltPanel::instance()};
+    const std::array<Panel*, 5> want = {DialoguePanel::instance(), SaveSlotPanel::instance(), GameMapPanel::instance(),
+                                        PausePanel::instance(), TiltPanel::instance()};
     EXPECT_EQ(panels, want);
-    for (Panel* p : panels) EXPECT_NE(p, nullptr);
-    for (Panel* p : panels) EXPECT_TRUE(p->isClosed());
+    for (Panel* p : panels)
+        EXPECT_NE(p, nullptr);
+    for (Panel* p : panels)
+        EXPECT_TRUE(p->isClosed());
 
     PanelManager::destroy();
     EXPECT_EQ(PanelManager::instance(), nullptr);
-    for (Panel* p : PanelManager::panels()) EXPECT_EQ(p, nullptr);
+    for (Panel* p : PanelManager::panels())
+        EXPECT_EQ(p, nullptr);
     PanelManager::destroy(); // twice is harmless
     Scene::destroy();
 }
 
-TEST(PanelTest, BaseDefaults) {
+TEST(PanelTest, BaseDefaults)
+{
     Panel p;
     EXPECT_FALSE(p.visible);
     EXPECT_TRUE(p.isClosed());
@@ -116,7 +124,8 @@ class TiltPanelTest : public ::testing::Test {
 protected:
     static constexpr int PIC_W = 90, PIC_H = 30, PIC_COLOUR = 1;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         scene->setPalette(default_palette);
@@ -127,7 +136,8 @@ protected:
         putpixel(picture, 0, PIC_H - 1, 0); // a masked corner
         target = create_bitmap(640, 480);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         TiltPanel::destroy();
         FlagManager::destroy();
         scene->attachDatafile(nullptr, "");
@@ -136,17 +146,21 @@ protected:
         destroy_bitmap(target);
     }
 
-    void attach(bool withPicture, bool withFont) {
+    void attach(bool withPicture, bool withFont)
+    {
         scene->attachDatafile(nullptr, ""); // let go of the old one before it is rebuilt
         data = std::make_unique<MemoryDatafile>();
         data->object("GAME_PIC", DAT_BITMAP, picture); // keeps the panel's indexes off 0
-        if (withPicture) data->object("tilt_panel", DAT_BITMAP, picture);
-        if (withFont) data->object("TILT_PANEL_FONT", DAT_FONT, font);
+        if (withPicture)
+            data->object("tilt_panel", DAT_BITMAP, picture);
+        if (withFont)
+            data->object("TILT_PANEL_FONT", DAT_FONT, font);
         scene->attachDatafile(data->data(), "game.dat");
     }
 
     // The y values after each of n updates, and the phase after the last.
-    std::vector<int> trace(int n) {
+    std::vector<int> trace(int n)
+    {
         std::vector<int> ys;
         for (int i = 0; i < n; ++i) {
             panel->update();
@@ -155,13 +169,15 @@ protected:
         return ys;
     }
 
-    void redraw() {
+    void redraw()
+    {
         clear_to_color(target, 0);
         panel->draw(target);
     }
 
     // The pixels of `text` centred on x at y 1 in `colour`, drawn alone.
-    bool showsText(const char* text, int x, int colour) {
+    bool showsText(const char* text, int x, int colour)
+    {
         BITMAP* want = create_bitmap(640, 480);
         clear_to_color(want, 0);
         textout_centre_ex(want, font, text, x, 1, colour, -1);
@@ -181,10 +197,12 @@ protected:
         return any && same;
     }
 
-    bool digitsDrawn() {
+    bool digitsDrawn()
+    {
         for (int py = 0; py < 12; ++py)
             for (int px = 540; px < 620; ++px)
-                if (getpixel(target, px, py) != PIC_COLOUR && getpixel(target, px, py) != 0) return true;
+                if (getpixel(target, px, py) != PIC_COLOUR && getpixel(target, px, py) != 0)
+                    return true;
         return false;
     }
 
@@ -196,7 +214,8 @@ protected:
     std::unique_ptr<MemoryDatafile> data;
 };
 
-TEST_F(TiltPanelTest, SlidesInWaitsAfterHideAndSlidesOut) {
+TEST_F(TiltPanelTest, SlidesInWaitsAfterHideAndSlidesOut)
+{
     attach(true, true);
     panel->setCount(7);
     EXPECT_TRUE(panel->open());
@@ -215,7 +234,8 @@ TEST_F(TiltPanelTest, SlidesInWaitsAfterHideAndSlidesOut) {
 
     EXPECT_TRUE(panel->hide());
     ys = trace(299);
-    for (int y : ys) ASSERT_EQ(y, 0);
+    for (int y : ys)
+        ASSERT_EQ(y, 0);
     redraw();
     EXPECT_TRUE(digitsDrawn()); // the digits stay during the wait
     ys = trace(1);
@@ -230,7 +250,8 @@ TEST_F(TiltPanelTest, SlidesInWaitsAfterHideAndSlidesOut) {
     EXPECT_EQ(panel->phase, TiltPanel::SLIDING_IN);
 }
 
-TEST_F(TiltPanelTest, NoMovesLeftThenOpenSlidesInAndStaysShowingZero) {
+TEST_F(TiltPanelTest, NoMovesLeftThenOpenSlidesInAndStaysShowingZero)
+{
     attach(true, true);
     panel->setCount(0); // the same as hide
     EXPECT_EQ(panel->phase, TiltPanel::LEAVING);
@@ -245,7 +266,8 @@ TEST_F(TiltPanelTest, NoMovesLeftThenOpenSlidesInAndStaysShowingZero) {
     EXPECT_TRUE(showsText("0", 597, scene->colour(12)));
 }
 
-TEST_F(TiltPanelTest, DigitsByPixels) {
+TEST_F(TiltPanelTest, DigitsByPixels)
+{
     attach(true, true);
     ASSERT_NE(scene->colour(3), scene->colour(12));
     ASSERT_NE(scene->colour(3), PIC_COLOUR);
@@ -254,7 +276,13 @@ TEST_F(TiltPanelTest, DigitsByPixels) {
     trace(PIC_H);
     ASSERT_EQ(panel->phase, TiltPanel::SHOWN);
 
-    struct Case { int count; bool highlight; const char* tens; const char* units; int colourIndex; };
+    struct Case {
+        int count;
+        bool highlight;
+        const char* tens;
+        const char* units;
+        int colourIndex;
+    };
     const Case cases[] = {
         {42, false, "4", "2", 12},
         {7, true, "0", "7", 3},
@@ -276,7 +304,8 @@ TEST_F(TiltPanelTest, DigitsByPixels) {
     EXPECT_EQ(getpixel(target, 600, PIC_H), 0);
 }
 
-TEST_F(TiltPanelTest, MissingObjects) {
+TEST_F(TiltPanelTest, MissingObjects)
+{
     // Nothing in the datafile: opened, idle, nothing drawn.
     panel->open();
     EXPECT_EQ(panel->phase, TiltPanel::IDLE);
@@ -284,7 +313,8 @@ TEST_F(TiltPanelTest, MissingObjects) {
     trace(50);
     EXPECT_EQ(panel->y, 0);
     redraw();
-    for (int x = 500; x < 640; ++x) ASSERT_EQ(getpixel(target, x, 5), 0);
+    for (int x = 500; x < 640; ++x)
+        ASSERT_EQ(getpixel(target, x, 5), 0);
 
     // Only the picture: drawn with the values of the last complete open (width
     // 0 and y 0 after construction), and it never moves.
@@ -299,7 +329,8 @@ TEST_F(TiltPanelTest, MissingObjects) {
     EXPECT_EQ(getpixel(target, 629, 0), 0);
 }
 
-TEST_F(TiltPanelTest, IndexesFollowTheDatafile) {
+TEST_F(TiltPanelTest, IndexesFollowTheDatafile)
+{
     attach(true, true);
     panel->open();
     trace(PIC_H);
@@ -325,7 +356,8 @@ TEST_F(TiltPanelTest, IndexesFollowTheDatafile) {
     destroy_bitmap(second);
 }
 
-TEST_F(TiltPanelTest, ResetHidesAndReopenRestartsTheSlide) {
+TEST_F(TiltPanelTest, ResetHidesAndReopenRestartsTheSlide)
+{
     attach(true, true);
     panel->setCount(3);
     panel->open();
@@ -349,7 +381,8 @@ TEST_F(TiltPanelTest, ResetHidesAndReopenRestartsTheSlide) {
     EXPECT_EQ(panel->phase, TiltPanel::SLIDING_IN);
 }
 
-TEST_F(TiltPanelTest, TiltPanelIsDrawnOverThePauseMenu) {
+TEST_F(TiltPanelTest, TiltPanelIsDrawnOverThePauseMenu)
+{
     // A tilt picture large enough to cover the pause menu's items.
     BITMAP* big = create_bitmap(640, 300);
     clear_to_color(big, PIC_COLOUR);
@@ -364,8 +397,10 @@ TEST_F(TiltPanelTest, TiltPanelIsDrawnOverThePauseMenu) {
         for (int y = 180; y < 200; ++y)
             for (int x = 250; x < 390; ++x) {
                 int c = getpixel(target, x, y);
-                if (c == PIC_COLOUR) ++tilt;
-                else if (c != 0) ++other;
+                if (c == PIC_COLOUR)
+                    ++tilt;
+                else if (c != 0)
+                    ++other;
             }
     };
     int other = 0, tilt = 0;
@@ -376,7 +411,8 @@ TEST_F(TiltPanelTest, TiltPanelIsDrawnOverThePauseMenu) {
     ASSERT_GT(other, 0); // the menu's first item is there
 
     TiltPanel::instance()->open();
-    for (int i = 0; i < 300; ++i) TiltPanel::instance()->update();
+    for (int i = 0; i < 300; ++i)
+        TiltPanel::instance()->update();
     clear_to_color(target, 0);
     PanelManager::instance()->drawAll(target);
     menuArea(other, tilt);

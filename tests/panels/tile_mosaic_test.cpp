@@ -25,23 +25,27 @@ namespace {
 
 class TileMosaicTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         seedGameRandom(1234);
         scene = Scene::createHeadless();
         ASSERT_NE(scene, nullptr);
         target = create_bitmap(640, 480);
         clear_to_color(target, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         scene->attachDatafile(nullptr, "");
         Scene::destroy();
         destroy_bitmap(target);
     }
 
-    static int updatesUntil(TileMosaic& m, int wanted, int limit = 1000) {
+    static int updatesUntil(TileMosaic& m, int wanted, int limit = 1000)
+    {
         for (int n = 1; n <= limit; ++n) {
             m.update();
-            if (m.state() == wanted) return n;
+            if (m.state() == wanted)
+                return n;
         }
         return -1;
     }
@@ -50,7 +54,8 @@ protected:
     BITMAP* target = nullptr;
 };
 
-TEST_F(TileMosaicTest, DialogueBoxAssemblesOn61stUpdateAndVanishes52AfterDisperse) {
+TEST_F(TileMosaicTest, DialogueBoxAssemblesOn61stUpdateAndVanishes52AfterDisperse)
+{
     TileMosaic m;
     m.setRect(20, 20, 600, 100);
     ASSERT_EQ(m.tileCount(), 600);
@@ -58,7 +63,8 @@ TEST_F(TileMosaicTest, DialogueBoxAssemblesOn61stUpdateAndVanishes52AfterDispers
     EXPECT_EQ(m.rows, 10);
     // Numbered row by row from the top-left corner.
     std::set<std::pair<int, int>> homes;
-    for (int i = 0; i < m.tileCount(); ++i) homes.insert({m.tiles[i]->homeX, m.tiles[i]->homeY});
+    for (int i = 0; i < m.tileCount(); ++i)
+        homes.insert({m.tiles[i]->homeX, m.tiles[i]->homeY});
     EXPECT_EQ(m.tiles[61]->homeX, 30);
     EXPECT_EQ(m.tiles[61]->homeY, 30);
     EXPECT_EQ(homes.size(), 600u);
@@ -66,30 +72,39 @@ TEST_F(TileMosaicTest, DialogueBoxAssemblesOn61stUpdateAndVanishes52AfterDispers
     m.start();
     EXPECT_EQ(m.state(), TileMosaic::ASSEMBLING);
     EXPECT_EQ(updatesUntil(m, TileMosaic::COMPLETE), 61);
-    for (auto& t : m.tiles) EXPECT_TRUE(t->shown);
+    for (auto& t : m.tiles)
+        EXPECT_TRUE(t->shown);
     // The shuffled tiles still cover every home place once.
     std::set<std::pair<int, int>> after;
-    for (auto& t : m.tiles) after.insert({t->homeX, t->homeY});
+    for (auto& t : m.tiles)
+        after.insert({t->homeX, t->homeY});
     EXPECT_EQ(after, homes);
 
-    for (int i = 0; i < 40; ++i) m.update(); // wobbling while complete
+    for (int i = 0; i < 40; ++i)
+        m.update(); // wobbling while complete
     EXPECT_EQ(m.state(), TileMosaic::COMPLETE);
 
     m.disperse();
     EXPECT_EQ(updatesUntil(m, TileMosaic::HIDDEN), 52);
-    for (auto& t : m.tiles) EXPECT_FALSE(t->shown);
+    for (auto& t : m.tiles)
+        EXPECT_FALSE(t->shown);
 
     // Hidden: nothing moves, nothing is drawn.
     int x0 = m.tiles[0]->x;
-    for (int i = 0; i < 10; ++i) m.update();
+    for (int i = 0; i < 10; ++i)
+        m.update();
     EXPECT_EQ(m.tiles[0]->x, x0);
     m.draw(target);
     for (int y = 0; y < 130; ++y)
-        for (int x = 0; x < 640; ++x) ASSERT_EQ(getpixel(target, x, y), 0);
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(getpixel(target, x, y), 0);
 }
 
-TEST_F(TileMosaicTest, ShapesSmallerThanATileHaveNoTilesAndCompleteAtOnce) {
-    struct Case { int w, h, tiles; };
+TEST_F(TileMosaicTest, ShapesSmallerThanATileHaveNoTilesAndCompleteAtOnce)
+{
+    struct Case {
+        int w, h, tiles;
+    };
     const Case cases[] = {{9, 100, 0}, {100, 9, 0}, {0, 0, 0}, {-20, -20, 0}, {10, 10, 1}, {80, 80, 64}};
     for (const Case& c : cases) {
         TileMosaic m;
@@ -103,20 +118,26 @@ TEST_F(TileMosaicTest, ShapesSmallerThanATileHaveNoTilesAndCompleteAtOnce) {
     }
 }
 
-TEST_F(TileMosaicTest, ExplodeWithoutWobbleOnlyShufflesTheTiles) {
+TEST_F(TileMosaicTest, ExplodeWithoutWobbleOnlyShufflesTheTiles)
+{
     TileMosaic m;
     m.setRect(0, 0, 200, 100);
     m.start();
     updatesUntil(m, TileMosaic::COMPLETE);
     m.setWobble(false);
-    struct Snapshot { MosaicTile* tile; int vx, vy, ox, oy; };
+    struct Snapshot {
+        MosaicTile* tile;
+        int vx, vy, ox, oy;
+    };
     std::vector<Snapshot> before;
-    for (auto& t : m.tiles) before.push_back({t.get(), t->vx, t->vy, t->offsetX, t->offsetY});
+    for (auto& t : m.tiles)
+        before.push_back({t.get(), t->vx, t->vy, t->offsetX, t->offsetY});
 
     m.explode(5, 100, 50, 0);
 
     bool orderChanged = false;
-    for (size_t i = 0; i < before.size(); ++i) orderChanged |= m.tiles[i].get() != before[i].tile;
+    for (size_t i = 0; i < before.size(); ++i)
+        orderChanged |= m.tiles[i].get() != before[i].tile;
     EXPECT_TRUE(orderChanged);
     for (const Snapshot& s : before) {
         EXPECT_EQ(s.tile->vx, s.vx);
@@ -126,7 +147,8 @@ TEST_F(TileMosaicTest, ExplodeWithoutWobbleOnlyShufflesTheTiles) {
     }
 }
 
-TEST_F(TileMosaicTest, ExplodeThrowsTilesAwayFromTheCentreInProportionToDistance) {
+TEST_F(TileMosaicTest, ExplodeThrowsTilesAwayFromTheCentreInProportionToDistance)
+{
     // With strength 1 the random parts of mode 1 vanish: the offset is the
     // half Manhattan distance, signed away from the centre.
     TileMosaic m;
@@ -156,19 +178,21 @@ TEST_F(TileMosaicTest, ExplodeThrowsTilesAwayFromTheCentreInProportionToDistance
     }
 }
 
-TEST_F(TileMosaicTest, VelocityIsLimitedOnlyTowardTheTarget) {
+TEST_F(TileMosaicTest, VelocityIsLimitedOnlyTowardTheTarget)
+{
     // One tile at home 0,0; without wobble its target is home, so the error is
     // minus its position.
-    struct Case { int x, vx, limit, wantVx; };
+    struct Case {
+        int x, vx, limit, wantVx;
+    };
     const Case cases[] = {
-        {-5, 0, 4, 1},    // accelerates toward home
-        {-5, 10, 4, 4},   // moving toward home faster than the limit: cut
-        {5, 10, 4, 9},    // moving away faster than the limit: slowed by one
-        {5, -10, 4, -4},  // toward home from the other side: cut
-        {0, 3, 4, 2},     // at the target: one step toward rest
-        {0, -3, 4, -2},
-        {0, 3, 0, 3},     // no limit: keeps its speed at the target
-        {-5, 10, 0, 11},  // no limit: no cut either
+        {-5, 0, 4, 1},                 // accelerates toward home
+        {-5, 10, 4, 4},                // moving toward home faster than the limit: cut
+        {5, 10, 4, 9},                 // moving away faster than the limit: slowed by one
+        {5, -10, 4, -4},               // toward home from the other side: cut
+        {0, 3, 4, 2},                  // at the target: one step toward rest
+        {0, -3, 4, -2},  {0, 3, 0, 3}, // no limit: keeps its speed at the target
+        {-5, 10, 0, 11},               // no limit: no cut either
     };
     for (const Case& c : cases) {
         TileMosaic m;
@@ -187,7 +211,8 @@ TEST_F(TileMosaicTest, VelocityIsLimitedOnlyTowardTheTarget) {
     }
 }
 
-TEST_F(TileMosaicTest, WobbleSettingAndCalmingDown) {
+TEST_F(TileMosaicTest, WobbleSettingAndCalmingDown)
+{
     TileMosaic m;
     m.setRect(0, 0, 50, 50);
     m.setWobbleAmount(7);
@@ -203,7 +228,8 @@ TEST_F(TileMosaicTest, WobbleSettingAndCalmingDown) {
     std::vector<int> amounts;
     for (int tick = 1; tick <= 75; ++tick) {
         m.update();
-        if (tick % 15 == 0) amounts.push_back(m.wobbleAmount);
+        if (tick % 15 == 0)
+            amounts.push_back(m.wobbleAmount);
         if (tick == 14) {
             EXPECT_EQ(m.wobbleAmount, 3);
         }
@@ -212,14 +238,16 @@ TEST_F(TileMosaicTest, WobbleSettingAndCalmingDown) {
 
     // Wobbling tiles stay near home: offsets within 2 pixels.
     m.setWobble(true);
-    for (int i = 0; i < 30; ++i) m.update();
+    for (int i = 0; i < 30; ++i)
+        m.update();
     for (auto& t : m.tiles) {
         EXPECT_LE(std::abs(t->offsetX), 2);
         EXPECT_LE(std::abs(t->offsetY), 2);
     }
 }
 
-TEST_F(TileMosaicTest, PictureMosaicHasOneTilePerNonZeroPixel) {
+TEST_F(TileMosaicTest, PictureMosaicHasOneTilePerNonZeroPixel)
+{
     BITMAP* pic = create_bitmap(3, 2);
     clear_to_color(pic, 0);
     putpixel(pic, 0, 1, 40);
@@ -233,7 +261,9 @@ TEST_F(TileMosaicTest, PictureMosaicHasOneTilePerNonZeroPixel) {
     m.setShape(100, 50, "hero_07", 7, 7);
     ASSERT_EQ(m.tileCount(), 3);
     // Scanned column by column.
-    struct Want { int homeX, homeY, colour; };
+    struct Want {
+        int homeX, homeY, colour;
+    };
     const Want want[] = {{100, 57, 40}, {114, 50, 41}, {114, 57, 42}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m.tiles[i]->homeX, want[i].homeX);
@@ -252,7 +282,8 @@ TEST_F(TileMosaicTest, PictureMosaicHasOneTilePerNonZeroPixel) {
     destroy_bitmap(pic);
 }
 
-TEST_F(TileMosaicTest, TileColoursByShape) {
+TEST_F(TileMosaicTest, TileColoursByShape)
+{
     // A palette that is not the game's: rectangle tiles still use 82 and 159,
     // picture tiles their pixel's index and the table's light grey outline.
     scene->setPalette(default_palette);
@@ -272,7 +303,9 @@ TEST_F(TileMosaicTest, TileColoursByShape) {
         m->draw(target);
     }
     ASSERT_NE(scene->colour(18), 0);
-    struct Probe { int x, y, want; };
+    struct Probe {
+        int x, y, want;
+    };
     const Probe probes[] = {
         {99, 99, TileMosaic::RECT_OUTLINE},   // outline one pixel up and left
         {112, 112, TileMosaic::RECT_OUTLINE}, // and three right and down
@@ -282,12 +315,14 @@ TEST_F(TileMosaicTest, TileColoursByShape) {
         {299, 99, scene->colour(18)},
         {305, 105, 40},
     };
-    for (const Probe& p : probes) EXPECT_EQ(getpixel(target, p.x, p.y), p.want) << p.x << "," << p.y;
+    for (const Probe& p : probes)
+        EXPECT_EQ(getpixel(target, p.x, p.y), p.want) << p.x << "," << p.y;
     scene->attachDatafile(nullptr, "");
     destroy_bitmap(pic);
 }
 
-TEST_F(TileMosaicTest, HideAndResetStopAtOnce) {
+TEST_F(TileMosaicTest, HideAndResetStopAtOnce)
+{
     TileMosaic m;
     m.setRect(0, 0, 100, 100);
     m.setAssembleSpeed(2);
@@ -315,14 +350,15 @@ TEST_F(TileMosaicTest, HideAndResetStopAtOnce) {
 struct Target {
     const char* what;
     int w, h;
-    bool sub;       // a sub-bitmap at (13, 7) of a bitmap 40 pixels larger
-    int clip[4];    // set_clip_rect corners; {0, 0, -1, -1} for none
-    bool clipOff;   // clipping switched off (the bitmap's edges still hold)
+    bool sub;     // a sub-bitmap at (13, 7) of a bitmap 40 pixels larger
+    int clip[4];  // set_clip_rect corners; {0, 0, -1, -1} for none
+    bool clipOff; // clipping switched off (the bitmap's edges still hold)
 };
 
 class MosaicDrawing {
 public:
-    explicit MosaicDrawing(const Target& t) : target(t) {
+    explicit MosaicDrawing(const Target& t) : target(t)
+    {
         if (t.sub) {
             parent = create_bitmap_ex(8, t.w + 40, t.h + 40);
             fillNoise(parent, 5);
@@ -333,18 +369,23 @@ public:
         under = create_bitmap_ex(8, t.w, t.h);
         fillNoise(under, 77);
         allegroFrame = create_bitmap_ex(8, t.w, t.h);
-        if (t.clip[2] >= 0) set_clip_rect(bmp, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
-        if (t.clipOff) set_clip_state(bmp, 0);
+        if (t.clip[2] >= 0)
+            set_clip_rect(bmp, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+        if (t.clipOff)
+            set_clip_state(bmp, 0);
     }
-    ~MosaicDrawing() {
+    ~MosaicDrawing()
+    {
         destroy_bitmap(bmp);
-        if (parent) destroy_bitmap(parent);
+        if (parent)
+            destroy_bitmap(parent);
         destroy_bitmap(under);
         destroy_bitmap(allegroFrame);
     }
     // Draws m both ways over the same picture, the cached way twice (the
     // second from what the first kept); "" when the frames are the same.
-    std::string compare(const TileMosaic& m) {
+    std::string compare(const TileMosaic& m)
+    {
         Scene* scene = Scene::instance();
         blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
         scene->setFrameCaches(false);
@@ -355,7 +396,8 @@ public:
             blit(under, bmp, 0, 0, 0, 0, under->w, under->h);
             m.draw(bmp);
             const std::string diff = firstDifference(allegroFrame, bmp);
-            if (!diff.empty()) return std::string(way) + ": " + diff;
+            if (!diff.empty())
+                return std::string(way) + ": " + diff;
         }
         return "";
     }
@@ -378,11 +420,13 @@ const Target TARGETS[] = {
 // Runs the mosaic's whole life, comparing every frame on every target (or on
 // the first alone: the kept drawing then serves one target frame after frame).
 void expectSameFramesOnEveryTarget(TileMosaic& m, const std::function<void(int)>& tick, int ticks,
-                                   const std::string& what, bool firstTargetOnly = false) {
+                                   const std::string& what, bool firstTargetOnly = false)
+{
     std::vector<std::unique_ptr<MosaicDrawing>> drawings;
     for (const Target& t : TARGETS) {
         drawings.push_back(std::make_unique<MosaicDrawing>(t));
-        if (firstTargetOnly) break;
+        if (firstTargetOnly)
+            break;
     }
     int mismatches = 0;
     for (int n = 0; n < ticks; ++n) {
@@ -396,8 +440,12 @@ void expectSameFramesOnEveryTarget(TileMosaic& m, const std::function<void(int)>
     EXPECT_EQ(mismatches, 0) << what;
 }
 
-TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) {
-    struct Case { const char* what; int x, y, w, h, tile; };
+TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife)
+{
+    struct Case {
+        const char* what;
+        int x, y, w, h, tile;
+    };
     const Case cases[] = {
         {"dialogue box", 20, 20, 600, 100, 10},
         {"save-slot box", 345, 200, 80, 80, 10},
@@ -416,19 +464,26 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroThroughARectangleMosaicsLife) 
                 m.tileWidth = m.tileHeight = c.tile;
                 m.setRect(c.x, c.y, c.w, c.h);
                 m.start();
-                expectSameFramesOnEveryTarget(m, [&](int n) {
-                    if (n == 90) m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
-                    if (n == 120) m.setWobble(false);
-                    if (n == 150) m.disperse();
-                    m.update();
-                }, 230, c.what, oneTarget);
+                expectSameFramesOnEveryTarget(
+                    m,
+                    [&](int n) {
+                        if (n == 90)
+                            m.explode(6, c.x + c.w / 2, c.y + c.h / 2, 0);
+                        if (n == 120)
+                            m.setWobble(false);
+                        if (n == 150)
+                            m.disperse();
+                        m.update();
+                    },
+                    230, c.what, oneTarget);
                 EXPECT_EQ(m.state(), TileMosaic::HIDDEN) << c.what;
             }
         }
     }
 }
 
-TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {
+TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff)
+{
     // Allegro does not cut to the edges then: the tiles stay well inside.
     const Target off = {"clipping off", 640, 480, false, {0, 0, -1, -1}, true};
     MosaicDrawing d(off);
@@ -442,7 +497,8 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroWithClippingOff) {
     }
 }
 
-TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroForTheTitlePicture) {
+TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroForTheTitlePicture)
+{
     // The title's own picture, palette and outline colour, with its settings:
     // assembling faster and faster, both explosions, calming down, dispersing.
     const std::filesystem::path back = std::filesystem::current_path();
@@ -457,30 +513,41 @@ TEST_F(TileMosaicTest, CachedDrawingMatchesAllegroForTheTitlePicture) {
     m.setAssembleSpeed(1);
     m.start();
     int speed = 1, wobble = 10;
-    expectSameFramesOnEveryTarget(m, [&](int n) {
-        if (m.state() == TileMosaic::ASSEMBLING && n % 5 == 4) m.setAssembleSpeed(++speed);
-        if (n == 120) m.explode(4, 320, 240, 1);
-        if (n == 120 || n == 260) m.setWobbleAmount(wobble = 40);
-        if (n == 260) m.explode(4, 300, 200, -1);
-        if (n > 130 && n % 20 == 0 && wobble > 2) m.setWobbleAmount(wobble -= wobble > 30 ? 2 : 1);
-        if (n == 330) {
-            m.setDisperseSpeed(30);
-            m.disperse();
-        }
-        m.update();
-    }, 400, "title picture");
+    expectSameFramesOnEveryTarget(
+        m,
+        [&](int n) {
+            if (m.state() == TileMosaic::ASSEMBLING && n % 5 == 4)
+                m.setAssembleSpeed(++speed);
+            if (n == 120)
+                m.explode(4, 320, 240, 1);
+            if (n == 120 || n == 260)
+                m.setWobbleAmount(wobble = 40);
+            if (n == 260)
+                m.explode(4, 300, 200, -1);
+            if (n > 130 && n % 20 == 0 && wobble > 2)
+                m.setWobbleAmount(wobble -= wobble > 30 ? 2 : 1);
+            if (n == 330) {
+                m.setDisperseSpeed(30);
+                m.disperse();
+            }
+            m.update();
+        },
+        400, "title picture");
     EXPECT_EQ(m.state(), TileMosaic::HIDDEN);
     // A palette in which the outline's colour is index 0 draws it as 0 too.
     RGB black[PAL_SIZE] = {};
     PALETTE pal;
-    for (int i = 0; i < PAL_SIZE; ++i) pal[i] = black[i];
+    for (int i = 0; i < PAL_SIZE; ++i)
+        pal[i] = black[i];
     scene->setPalette(pal);
     ASSERT_EQ(scene->colour(18), 0);
     m.start();
-    expectSameFramesOnEveryTarget(m, [&](int) { m.update(); }, 40, "title picture, black palette");
+    expectSameFramesOnEveryTarget(
+        m, [&](int) { m.update(); }, 40, "title picture, black palette");
 }
 
-TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges) {
+TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges)
+{
     // Corners in either order, degenerate sizes, and every position against
     // a clip of 10 x 8: the fast rectangle writes what rectfill and rect write.
     BITMAP* a = create_bitmap_ex(8, 40, 30);
@@ -501,9 +568,12 @@ TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges) {
                 ASSERT_EQ(firstDifference(a, b), "") << x << "," << y << " size " << size[0] << "x" << size[1];
                 const int l = std::min(x, x + size[0]), r = std::max(x, x + size[0]);
                 const int t = std::min(y, y + size[1]), btm = std::max(y, y + size[1]);
-                if (l >= 12 && r <= 21 && t >= 9 && btm <= 16) ++inside;
-                else if (r < 12 || l > 21 || btm < 9 || t > 16) ++outside;
-                else ++cut;
+                if (l >= 12 && r <= 21 && t >= 9 && btm <= 16)
+                    ++inside;
+                else if (r < 12 || l > 21 || btm < 9 || t > 16)
+                    ++outside;
+                else
+                    ++cut;
             }
     EXPECT_GT(inside, 20);
     EXPECT_GT(cut, 100);
@@ -516,7 +586,8 @@ TEST_F(TileMosaicTest, OutlinedRectanglesMatchAllegroAtTheClipEdges) {
     destroy_bitmap(b);
 }
 
-TEST_F(TileMosaicTest, CachedDrawingLeavesOtherBitmapsToAllegro) {
+TEST_F(TileMosaicTest, CachedDrawingLeavesOtherBitmapsToAllegro)
+{
     // A 16-bit target: both ways through Allegro, the same pixels.
     BITMAP* a = create_bitmap_ex(16, 200, 100);
     BITMAP* b = create_bitmap_ex(16, 200, 100);
@@ -525,7 +596,8 @@ TEST_F(TileMosaicTest, CachedDrawingLeavesOtherBitmapsToAllegro) {
     TileMosaic m;
     m.setRect(10, 10, 100, 50);
     m.start();
-    for (int i = 0; i < 20; ++i) m.update();
+    for (int i = 0; i < 20; ++i)
+        m.update();
     scene->setFrameCaches(false);
     m.draw(a);
     scene->setFrameCaches(true);

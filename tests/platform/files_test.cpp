@@ -85,11 +85,15 @@ TEST(Files, AFailedWholeWriteLeavesTheOldFileAsItWas)
         const std::string before = dir.read(c.path);
         bool asked = false;
         std::string why;
-        EXPECT_FALSE(platform::writeWhole(c.path, [&](std::string& bytes) {
-            asked = true;
-            bytes = "replaced";
-            return c.contentMade;
-        }, &why)) << c.path;
+        EXPECT_FALSE(platform::writeWhole(
+            c.path,
+            [&](std::string& bytes) {
+                asked = true;
+                bytes = "replaced";
+                return c.contentMade;
+            },
+            &why))
+            << c.path;
         EXPECT_EQ(dir.read(c.path), before) << c.path;
         EXPECT_FALSE(why.empty()) << c.path;
         if (c.why) {

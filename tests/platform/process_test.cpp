@@ -96,8 +96,8 @@ TEST(Process, AProgramThatCannotRunIsNotStarted)
     const char* programs[] = {
         "data/missing",
         "data/not_executable",
-        "data",  // a folder
-        "sh",    // the path is used as given: no search
+        "data", // a folder
+        "sh",   // the path is used as given: no search
         "",
     };
     for (const char* program : programs) {
@@ -131,7 +131,7 @@ TEST(Process, TheEmergencyKillEndsAndReapsAChild)
     // The child's owner then finds nothing left to wait for.
     EXPECT_TRUE(child.hasEnded());
     EXPECT_EQ(child.exitStatus(), -1);
-    platform::killAndReapNow(0);  // no child: nothing happens
+    platform::killAndReapNow(0); // no child: nothing happens
     platform::killAndReapNow(-1);
 }
 

@@ -59,7 +59,7 @@ public:
     {
         ipc::IpcPacket p{};
         p.sequence = sequence;
-        std::memset(p.payload, 0x5A, sizeof p.payload);  // whatever the request held
+        std::memset(p.payload, 0x5A, sizeof p.payload); // whatever the request held
         ASSERT_TRUE(ipc::writePacket(requestMapping, requestMutex, p));
     }
     ipc::IpcPacket answer()
@@ -96,8 +96,8 @@ TEST(PropdeskApp, OptionDispatchAnswersByTheOptionGiven)
 {
     struct Case {
         const char* option;
-        int answerBox;            // what a message box answers
-        bool written;             // an answer is written
+        int answerBox; // what a message box answers
+        bool written;  // an answer is written
         uint8_t result;
         std::vector<std::string> errors;
     };
@@ -129,13 +129,17 @@ TEST(PropdeskApp, OptionDispatchAnswersByTheOptionGiven)
 
 TEST(PropdeskApp, MessageBoxOptionShowsTheRequestAndAnswersItsButton)
 {
-    struct Case { int32_t style; int pressed; MessageBoxStyle shownStyle; uint8_t result; bool written; };
+    struct Case {
+        int32_t style;
+        int pressed;
+        MessageBoxStyle shownStyle;
+        uint8_t result;
+        bool written;
+    };
     const Case cases[] = {
-        {1, IDCANCEL, MessageBoxStyle::OkCancel, 0, true},
-        {1, IDOK, MessageBoxStyle::OkCancel, 1, true},
-        {0, IDOK, MessageBoxStyle::Ok, 1, true},
-        {7, IDOK, MessageBoxStyle::Ok, 1, true},
-        {1, 0, MessageBoxStyle::OkCancel, 0, false},  // the box failed
+        {1, IDCANCEL, MessageBoxStyle::OkCancel, 0, true}, {1, IDOK, MessageBoxStyle::OkCancel, 1, true},
+        {0, IDOK, MessageBoxStyle::Ok, 1, true},           {7, IDOK, MessageBoxStyle::Ok, 1, true},
+        {1, 0, MessageBoxStyle::OkCancel, 0, false}, // the box failed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style * 10 + c.pressed);
@@ -168,7 +172,12 @@ TEST(PropdeskApp, MessageBoxOptionShowsTheRequestAndAnswersItsButton)
 
 TEST(PropdeskApp, FormAnswersCarryTheFormsFieldsOnOkAndNothingOnCancel)
 {
-    struct Case { bool ok; bool ends; uint8_t result; bool written; };
+    struct Case {
+        bool ok;
+        bool ends;
+        uint8_t result;
+        bool written;
+    };
     const Case cases[] = {{true, true, 1, true}, {false, true, 0, true}, {false, false, 0, false}};
     for (const Case& c : cases) {
         GameSide game("form");
@@ -195,8 +204,8 @@ TEST(PropdeskApp, FormAnswersCarryTheFormsFieldsOnOkAndNothingOnCancel)
             EXPECT_STREQ(r.text, "Changed;");
         else
             EXPECT_TRUE(payloadAllZero(got));
-        EXPECT_EQ(texts(ui.messages), c.written ? std::vector<std::string>{}
-                                                : std::vector<std::string>{"Unknown Result."});
+        EXPECT_EQ(texts(ui.messages),
+                  c.written ? std::vector<std::string>{} : std::vector<std::string>{"Unknown Result."});
     }
 }
 
@@ -275,10 +284,11 @@ TEST(PropdeskServer, AnotherProcessAnswersTheRequestWithItsSequence)
     d.disabled = 1;
     ipc::writeText(d.text, "Page one");
     game.request(1000, d);
-    ASSERT_EQ(runServerInChild(game, "-d", [](HeadlessSession& s) {
-                  s.click(CDialogueDialog::IDC_DIALOGUE_ENABLED);
-                  s.pressOk();
-              }),
+    ASSERT_EQ(runServerInChild(game, "-d",
+                               [](HeadlessSession& s) {
+                                   s.click(CDialogueDialog::IDC_DIALOGUE_ENABLED);
+                                   s.pressOk();
+                               }),
               0);
     ipc::IpcPacket got = game.answer();
     EXPECT_EQ(got.sequence, 1000);

@@ -72,13 +72,14 @@ TEST_F(PropdeskDialogs, PromptOpensWithTheOfferedTextSelectedAndAnswersWhatIsTyp
 TEST_F(PropdeskDialogs, PromptOkWithEmptyEditIsRefusedOnTheFormAndCancelAnswersCancel)
 {
     auto req = packetWith(prompt("Load", "", "x.lvl"));
-    EXPECT_EQ(run("-is", req, [](HeadlessSession& s) {
-                  s.type(CInputStringDialog::IDC_TEXT, "");
-                  s.pressOk();
-                  EXPECT_FALSE(s.ended());
-                  EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
-                  s.pressCancel();
-              }),
+    EXPECT_EQ(run("-is", req,
+                  [](HeadlessSession& s) {
+                      s.type(CInputStringDialog::IDC_TEXT, "");
+                      s.pressOk();
+                      EXPECT_FALSE(s.ended());
+                      EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                      s.pressCancel();
+                  }),
               IDCANCEL);
     ASSERT_EQ(ui.messages.shown.size(), 1u);
     EXPECT_EQ(ui.messages.shown[0].text, "File: the name is empty.");
@@ -93,19 +94,24 @@ TEST_F(PropdeskDialogs, PromptOkWithEmptyEditIsRefusedOnTheFormAndCancelAnswersC
 // the edit keeps what was typed into it, selected.
 TEST_F(PropdeskDialogs, BrowseOpensInDataAndTakesOnlyTheNamesOfFilesThere)
 {
-    ScratchDir dir;  // the working directory, with its data/
+    ScratchDir dir; // the working directory, with its data/
     std::filesystem::create_directory_symlink("data", std::filesystem::path(dir.path()) / "levels");
     for (const char* name : {"305.lvl", "306.lvl", "307.lvl", "308.lvl"})
         dir.write(std::string("data/") + name, "");
     const std::string slash = "File: the name must not contain / or \\.";
-    struct Case { std::string chosen; bool choose; const char* expected; std::string message; };
+    struct Case {
+        std::string chosen;
+        bool choose;
+        const char* expected;
+        std::string message;
+    };
     const Case cases[] = {
         {"data/305.lvl", true, "305.lvl", ""},
         {dir.path() + "/data/306.lvl", true, "306.lvl", ""},
         {"data/old/../307.lvl", true, "307.lvl", ""},
-        {"levels/308.lvl", true, "308.lvl", ""},  // through a link to data/
+        {"levels/308.lvl", true, "308.lvl", ""}, // through a link to data/
         {"data/old/309.lvl", true, "typed.lvl", slash},
-        {"310.lvl", true, "typed.lvl", slash},      // beside data/
+        {"310.lvl", true, "typed.lvl", slash}, // beside data/
         {"/home/user/levels/311.lvl", true, "typed.lvl", slash},
         {"/home/user/My Levels/312.lvl", true, "typed.lvl", "File: the name must not contain blanks."},
         {"data/" + std::string(100, 'n'), true, "typed.lvl", "File: the name is longer than 99 characters."},
@@ -118,19 +124,20 @@ TEST_F(PropdeskDialogs, BrowseOpensInDataAndTakesOnlyTheNamesOfFilesThere)
         ui.files.asked.clear();
         ui.messages.shown.clear();
         auto req = packetWith(prompt("Load", "Area Files (*.lvl)|*.lvl|All Files (*.*)|*.*||", "offered"));
-        EXPECT_EQ(run("-is", req, [&](HeadlessSession& s) {
-                      s.type(CInputStringDialog::IDC_TEXT, "typed.lvl");
-                      EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
-                      EXPECT_FALSE(s.ended());
-                      EXPECT_EQ(s.model().text(CInputStringDialog::IDC_TEXT), c.expected);
-                      if (!c.message.empty()) {
-                          EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
-                          const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
-                          EXPECT_EQ(edit->selStart, 0);
-                          EXPECT_EQ(edit->selEnd, 9);
-                      }
-                      s.pressOk();
-                  }),
+        EXPECT_EQ(run("-is", req,
+                      [&](HeadlessSession& s) {
+                          s.type(CInputStringDialog::IDC_TEXT, "typed.lvl");
+                          EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
+                          EXPECT_FALSE(s.ended());
+                          EXPECT_EQ(s.model().text(CInputStringDialog::IDC_TEXT), c.expected);
+                          if (!c.message.empty()) {
+                              EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                              const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
+                              EXPECT_EQ(edit->selStart, 0);
+                              EXPECT_EQ(edit->selEnd, 9);
+                          }
+                          s.pressOk();
+                      }),
                   IDOK);
         EXPECT_STREQ(recordOf<ipc::InputStringRecord>(result).text, c.expected);
         ASSERT_EQ(ui.files.asked.size(), 1u);
@@ -155,13 +162,18 @@ TEST_F(PropdeskDialogs, BrowseTakesAPickedNameByteForByteOrRefusesItByName)
     std::filesystem::create_directory("data/sub");
     const std::string inexact = "\" cannot be carried exactly:\nits characters beyond ASCII "
                                 "would reach the game as other bytes.\nRename the file.";
-    struct Case { std::string file; bool exists; std::string answer; std::string message; };
+    struct Case {
+        std::string file;
+        bool exists;
+        std::string answer;
+        std::string message;
+    };
     const Case cases[] = {
         {"caf\xc3\xa9.lvl", true, "typed.lvl", "File: the name \"caf\xe9.lvl" + inexact},
         {"\xe6\x97\xa5\xe6\x9c\xac.lvl", true, "typed.lvl", "File: the name \"<U+65E5><U+672C>.lvl" + inexact},
         {"\xf0\x9f\x99\x82\xe9.lvl", true, "typed.lvl", "File: the name \"<U+1F642>\xe9.lvl" + inexact},
         {"caf\xe9.lvl", true, "caf\xe9.lvl", ""},
-        {"a\x80\xc3(\xed\xa0\x80.lvl", true, "a\x80\xc3(\xed\xa0\x80.lvl", ""},  // no UTF-8 character
+        {"a\x80\xc3(\xed\xa0\x80.lvl", true, "a\x80\xc3(\xed\xa0\x80.lvl", ""}, // no UTF-8 character
         {"gone.lvl", false, "typed.lvl", "File: data/gone.lvl: no such file."},
         {"caf\xc3\xa9-gone.lvl", false, "typed.lvl", "File: data/caf\xe9-gone.lvl: no such file."},
         {"sub", true, "typed.lvl", "File: data/sub: is a folder, not a file."},
@@ -173,18 +185,19 @@ TEST_F(PropdeskDialogs, BrowseTakesAPickedNameByteForByteOrRefusesItByName)
         ui.files.path = dir.path() + "/data/" + c.file;
         ui.messages.shown.clear();
         auto req = packetWith(prompt("Save", "Area Files (*.lvl)|*.lvl||", "offered"));
-        EXPECT_EQ(run("-is", req, [&](HeadlessSession& s) {
-                      s.type(CInputStringDialog::IDC_TEXT, "typed.lvl");
-                      EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
-                      EXPECT_EQ(s.model().text(CInputStringDialog::IDC_TEXT), c.answer);
-                      if (!c.message.empty()) {
-                          EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
-                          const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
-                          EXPECT_EQ(edit->selStart, 0);
-                          EXPECT_EQ(edit->selEnd, 9);
-                      }
-                      s.pressOk();
-                  }),
+        EXPECT_EQ(run("-is", req,
+                      [&](HeadlessSession& s) {
+                          s.type(CInputStringDialog::IDC_TEXT, "typed.lvl");
+                          EXPECT_TRUE(s.click(CInputStringDialog::IDC_BROWSE));
+                          EXPECT_EQ(s.model().text(CInputStringDialog::IDC_TEXT), c.answer);
+                          if (!c.message.empty()) {
+                              EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                              const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
+                              EXPECT_EQ(edit->selStart, 0);
+                              EXPECT_EQ(edit->selEnd, 9);
+                          }
+                          s.pressOk();
+                      }),
                   IDOK);
         EXPECT_EQ(std::string(recordOf<ipc::InputStringRecord>(result).text), c.answer);
         ASSERT_EQ(ui.messages.shown.size(), c.message.empty() ? 0u : 1u);
@@ -196,20 +209,24 @@ TEST_F(PropdeskDialogs, BrowseTakesAPickedNameByteForByteOrRefusesItByName)
 
 TEST(DialogToolkit, FileNamesShowAsTheFileSystemNamesThemOrAreKnownNotTo)
 {
-    struct Case { std::string name; bool shows; std::string forMessage; };
+    struct Case {
+        std::string name;
+        bool shows;
+        std::string forMessage;
+    };
     const Case cases[] = {
         {"305.lvl", true, "305.lvl"},
         {"", true, ""},
-        {"caf\xc3\xa9", false, "caf\xe9"},                        // U+00E9, two bytes
-        {"\xc2\x80", false, "\x80"},                              // U+0080
-        {"\xe2\x82\xac", false, "<U+20AC>"},                      // three bytes
-        {"\xf4\x8f\xbf\xbf", false, "<U+10FFFF>"},                // four, the last code
-        {"caf\xe9", true, "caf\xe9"},                             // a lone lead byte
-        {"\xc3", true, "\xc3"},                                   // cut short at the end
-        {"\xc0\xa9\xe0\x80\xaf", true, "\xc0\xa9\xe0\x80\xaf"},   // longer than needed
-        {"\xed\xa0\x80", true, "\xed\xa0\x80"},                   // a surrogate
-        {"\xf4\x90\x80\x80\xf5\x80", true, "\xf4\x90\x80\x80\xf5\x80"},  // beyond U+10FFFF
-        {"\xe9\xc3\xa9", false, "\xe9\xe9"},                      // both kinds
+        {"caf\xc3\xa9", false, "caf\xe9"},                              // U+00E9, two bytes
+        {"\xc2\x80", false, "\x80"},                                    // U+0080
+        {"\xe2\x82\xac", false, "<U+20AC>"},                            // three bytes
+        {"\xf4\x8f\xbf\xbf", false, "<U+10FFFF>"},                      // four, the last code
+        {"caf\xe9", true, "caf\xe9"},                                   // a lone lead byte
+        {"\xc3", true, "\xc3"},                                         // cut short at the end
+        {"\xc0\xa9\xe0\x80\xaf", true, "\xc0\xa9\xe0\x80\xaf"},         // longer than needed
+        {"\xed\xa0\x80", true, "\xed\xa0\x80"},                         // a surrogate
+        {"\xf4\x90\x80\x80\xf5\x80", true, "\xf4\x90\x80\x80\xf5\x80"}, // beyond U+10FFFF
+        {"\xe9\xc3\xa9", false, "\xe9\xe9"},                            // both kinds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +238,11 @@ TEST(DialogToolkit, FileNamesShowAsTheFileSystemNamesThemOrAreKnownNotTo)
 TEST_F(PropdeskDialogs, AboutItemOpensTheAboutBoxAndReturnsToThePrompt)
 {
     // Only the command's low four bits are ignored.
-    struct Case { unsigned command; bool opensAbout; };
-    const Case cases[] = {{0x10, true}, {0x13, true}, {0x1F, true},
-                          {0x20, false}, {0x10010, false}, {0xF060, false}};
+    struct Case {
+        unsigned command;
+        bool opensAbout;
+    };
+    const Case cases[] = {{0x10, true}, {0x13, true}, {0x1F, true}, {0x20, false}, {0x10010, false}, {0xF060, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         HeadlessDialogScope local;
@@ -249,7 +268,10 @@ TEST_F(PropdeskDialogs, AboutItemOpensTheAboutBoxAndReturnsToThePrompt)
 
 TEST_F(PropdeskDialogs, PromptRefusesNamesThatWouldNotOpenOrReadBack)
 {
-    struct Case { std::string typed; const char* message; };
+    struct Case {
+        std::string typed;
+        const char* message;
+    };
     const Case cases[] = {
         {std::string(1500, 'n'), "File: the name is longer than 99 characters."},
         {std::string(100, 'n'), "File: the name is longer than 99 characters."},
@@ -264,17 +286,18 @@ TEST_F(PropdeskDialogs, PromptRefusesNamesThatWouldNotOpenOrReadBack)
         SCOPED_TRACE(c.typed);
         ui.messages.shown.clear();
         auto req = packetWith(prompt("Save File", "", "101.lvl"));
-        EXPECT_EQ(run("-is", req, [&](HeadlessSession& s) {
-                      s.type(CInputStringDialog::IDC_TEXT, c.typed);
-                      s.pressOk();
-                      EXPECT_FALSE(s.ended());
-                      const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
-                      EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
-                      EXPECT_EQ(edit->selStart, 0);
-                      // Put right, the name goes through.
-                      s.type(CInputStringDialog::IDC_TEXT, std::string(99, 'n'));
-                      s.pressOk();
-                  }),
+        EXPECT_EQ(run("-is", req,
+                      [&](HeadlessSession& s) {
+                          s.type(CInputStringDialog::IDC_TEXT, c.typed);
+                          s.pressOk();
+                          EXPECT_FALSE(s.ended());
+                          const DialogControl* edit = s.model().find(CInputStringDialog::IDC_TEXT);
+                          EXPECT_EQ(s.model().focus(), CInputStringDialog::IDC_TEXT);
+                          EXPECT_EQ(edit->selStart, 0);
+                          // Put right, the name goes through.
+                          s.type(CInputStringDialog::IDC_TEXT, std::string(99, 'n'));
+                          s.pressOk();
+                      }),
                   IDOK);
         ASSERT_EQ(ui.messages.shown.size(), 1u);
         EXPECT_EQ(ui.messages.shown[0].text, c.message);
@@ -386,7 +409,12 @@ TEST_F(PropdeskDialogs, DisabledDialogueOpensUntickedWithTheScriptKeptAndTicking
 
 TEST_F(PropdeskDialogs, DialogueScriptComesBackEndedByOneSemicolon)
 {
-    struct Case { std::string typed; bool untick; std::string expected; uint8_t disabled; };
+    struct Case {
+        std::string typed;
+        bool untick;
+        std::string expected;
+        uint8_t disabled;
+    };
     const Case cases[] = {
         {"first line\r\nsecond line", false, "first line\r\nsecond line;", 0},
         {"", false, ";", 0},
@@ -412,15 +440,30 @@ TEST_F(PropdeskDialogs, DialogueScriptComesBackEndedByOneSemicolon)
 
 TEST(DialogToolkit, IntegerCheckAcceptsOnlyASignedIntegerWithBlanksAround)
 {
-    struct Case { const char* text; bool ok; int value; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
     const Case cases[] = {
-        {"12", true, 12},       {" -3 ", true, -3},   {"+7", true, 7},
-        {"0", true, 0},         {"abc", false, 0},    {"", false, 0},
-        {"  ", false, 0},       {"1x", false, 0},     {"-", false, 0},
-        {"1 2", false, 0},      {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},       {"2147483648", false, 0},
+        {"12", true, 12},
+        {" -3 ", true, -3},
+        {"+7", true, 7},
+        {"0", true, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"1x", false, 0},
+        {"-", false, 0},
+        {"1 2", false, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
         {"99999999999999999999", false, 0},
-        {"\t5\r\n", true, 5},    {"\xa0" "5", false, 0},   // the C locale's blanks only
+        {"\t5\r\n", true, 5},
+        {"\xa0"
+         "5",
+         false, 0}, // the C locale's blanks only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -437,16 +480,19 @@ class NumberForm : public CDialog {
 public:
     static const DialogTemplate& tpl()
     {
-        static const DialogTemplate t{
-            900, "Numbers", 100, 60, false,
-            {
-                {10, DialogControlKind::Edit, "", 5, 5, 40, 12},
-                {11, DialogControlKind::Edit, "", 5, 20, 40, 12},
-                {12, DialogControlKind::DropList, "", 50, 5, 40, 50},
-                {13, DialogControlKind::CheckBox, "On", 50, 20, 40, 10},
-                {IDOK, DialogControlKind::DefaultButton, "OK", 5, 40, 30, 12},
-                {IDCANCEL, DialogControlKind::Button, "Cancel", 40, 40, 30, 12},
-            }};
+        static const DialogTemplate t{900,
+                                      "Numbers",
+                                      100,
+                                      60,
+                                      false,
+                                      {
+                                          {10, DialogControlKind::Edit, "", 5, 5, 40, 12},
+                                          {11, DialogControlKind::Edit, "", 5, 20, 40, 12},
+                                          {12, DialogControlKind::DropList, "", 50, 5, 40, 50},
+                                          {13, DialogControlKind::CheckBox, "On", 50, 20, 40, 10},
+                                          {IDOK, DialogControlKind::DefaultButton, "OK", 5, 40, 30, 12},
+                                          {IDCANCEL, DialogControlKind::Button, "Cancel", 40, 40, 30, 12},
+                                      }};
         return t;
     }
     NumberForm() : CDialog(tpl()) {}
@@ -505,7 +551,7 @@ TEST(DialogToolkit, ListPositionOutsideTheItemsShowsNoSelectionAndReadsBackAsMin
     form.choice = 7;
     ui.runner.push([](HeadlessSession& s) {
         EXPECT_EQ(s.model().selection(12), -1);
-        EXPECT_FALSE(s.select(12, 3));  // no such row
+        EXPECT_FALSE(s.select(12, 3)); // no such row
         s.pressOk();
     });
     EXPECT_EQ(form.DoModal(), IDOK);
@@ -517,7 +563,7 @@ TEST(DialogToolkit, DialogThatIsNotEndedAndNoRunnerBothFail)
     {
         HeadlessDialogScope ui;
         NumberForm form;
-        EXPECT_EQ(form.DoModal(), -1);  // the script-less run leaves it open
+        EXPECT_EQ(form.DoModal(), -1); // the script-less run leaves it open
     }
     DialogServices none;
     DialogServices before = dialogServices();
@@ -530,7 +576,11 @@ TEST(DialogToolkit, DialogThatIsNotEndedAndNoRunnerBothFail)
 
 TEST(DialogToolkit, FileFilterSplitsIntoDescriptionAndPatternPairs)
 {
-    struct Case { const char* filter; size_t pairs; const char* firstPattern; };
+    struct Case {
+        const char* filter;
+        size_t pairs;
+        const char* firstPattern;
+    };
     const Case cases[] = {
         {"Area Files (*.1)|*.1|All Files (*.*)|*.*||", 2, "*.1"},
         {"Animation Files (*.ani)|*.ani|All Files (*.*)|*.*||", 2, "*.ani"},
@@ -553,10 +603,15 @@ TEST(DialogToolkit, FileFilterSplitsIntoDescriptionAndPatternPairs)
 // already ends with it loses it there; other descriptions keep every word.
 TEST(DialogToolkit, FileTypesShowEachDescriptionOnceWithTheChoosersPattern)
 {
-    struct Case { const char* filter; std::vector<std::string> shown; const char* fltk; };
+    struct Case {
+        const char* filter;
+        std::vector<std::string> shown;
+        const char* fltk;
+    };
     const Case cases[] = {
-        {"Area Files (*.1)|*.1|All Files (*.*)|*.*||", {"Area Files (*.1)", "All Files (*)"},
-         "Area Files \t*.1\nAll Files \t*"},  // "*.*" is every file, also one without a dot
+        {"Area Files (*.1)|*.1|All Files (*.*)|*.*||",
+         {"Area Files (*.1)", "All Files (*)"},
+         "Area Files \t*.1\nAll Files \t*"}, // "*.*" is every file, also one without a dot
         {"Textures|*.txt||", {"Textures (*.txt)"}, "Textures \t*.txt"},
         {"Pics (*.bmp;*.pcx)|*.bmp;*.pcx||", {"Pics ({*.bmp,*.pcx})"}, "Pics \t{*.bmp,*.pcx}"},
         {"Any|*.txt;*.*||", {"Any ({*.txt,*})"}, "Any \t{*.txt,*}"},
@@ -580,10 +635,12 @@ TEST(DialogToolkit, EightBitTextSurvivesTheWidgetsUtf8)
     for (int ch = 1; ch < 256; ++ch)
         all += static_cast<char>(ch);
     std::string utf8 = textToUtf8(all);
-    EXPECT_EQ(utf8.size(), 127u + 2 * 128u);  // every upper byte takes two
+    EXPECT_EQ(utf8.size(), 127u + 2 * 128u); // every upper byte takes two
     EXPECT_EQ(textFromUtf8(utf8), all);
     EXPECT_EQ(textToUtf8("caf\xe9"), "caf\xc3\xa9");
-    EXPECT_EQ(textFromUtf8("\xe2\x82\xac" "5"), "?5");  // no 8-bit form
+    EXPECT_EQ(textFromUtf8("\xe2\x82\xac"
+                           "5"),
+              "?5"); // no 8-bit form
     EXPECT_EQ(textFromUtf8(""), "");
 }
 

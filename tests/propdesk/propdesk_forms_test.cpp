@@ -39,7 +39,9 @@ std::set<int> visibleOptions(const DialogModel& m)
 // ======================================================================
 // Layout of the three forms
 
-struct Box { int id, x, y, w, h; };
+struct Box {
+    int id, x, y, w, h;
+};
 
 // The controls a form shows at once, groups left out (they frame the others).
 std::vector<Box> shownControls(const CDialog& dialog)
@@ -124,7 +126,13 @@ ipc::SpriteRecord sprite(int type, bool selectable = false)
 
 TEST_F(Forms, SpriteOptionsShownFollowTheType)
 {
-    struct Case { int type; std::set<int> shown; const char* labelX; const char* labelY; const char* size; };
+    struct Case {
+        int type;
+        std::set<int> shown;
+        const char* labelX;
+        const char* labelY;
+        const char* size;
+    };
     const std::set<int> none;
     const Case cases[] = {
         {0, none, "Dest X", "Dest Y", nullptr},
@@ -133,19 +141,25 @@ TEST_F(Forms, SpriteOptionsShownFollowTheType)
         {6, {S::IDC_DEST_X_LABEL, S::IDC_DEST_X, S::IDC_DEST_Y_LABEL, S::IDC_DEST_Y}, "Width", "Height", "2"},
         {17, {S::IDC_DEST_X_LABEL, S::IDC_DEST_X, S::IDC_DEST_Y_LABEL, S::IDC_DEST_Y}, "Width", "Height", "2"},
         {13, {S::IDC_DEST_X_LABEL, S::IDC_DEST_X, S::IDC_DEST_Y_LABEL, S::IDC_DEST_Y}, "Dest X", "Dest Y", "-1"},
-        {7, {S::IDC_BLOCK_SWITCH_ON_LABEL, S::IDC_BLOCK_SWITCH_ON, S::IDC_BLOCK_SWITCH_ON_VALUE,
-             S::IDC_BLOCK_RESET_LABEL, S::IDC_BLOCK_RESET, S::IDC_BLOCK_RESET_VALUE,
-             S::IDC_BLOCK_SWITCH_TYPE_LABEL, S::IDC_BLOCK_SWITCH_TYPE, S::IDC_BLOCK_HIT_TYPE_LABEL,
-             S::IDC_BLOCK_HIT_TYPE}, "Dest X", "Dest Y", nullptr},
+        {7,
+         {S::IDC_BLOCK_SWITCH_ON_LABEL, S::IDC_BLOCK_SWITCH_ON, S::IDC_BLOCK_SWITCH_ON_VALUE, S::IDC_BLOCK_RESET_LABEL,
+          S::IDC_BLOCK_RESET, S::IDC_BLOCK_RESET_VALUE, S::IDC_BLOCK_SWITCH_TYPE_LABEL, S::IDC_BLOCK_SWITCH_TYPE,
+          S::IDC_BLOCK_HIT_TYPE_LABEL, S::IDC_BLOCK_HIT_TYPE},
+         "Dest X",
+         "Dest Y",
+         nullptr},
         {10, {S::IDC_TILT_COUNTER_LABEL, S::IDC_TILT_COUNTER}, "Dest X", "Dest Y", nullptr},
-        {11, {S::IDC_TILE_SWITCH_ON_LABEL, S::IDC_TILE_SWITCH_ON, S::IDC_TILE_SWITCH_ON_VALUE,
-              S::IDC_TILE_RESET_LABEL, S::IDC_TILE_RESET, S::IDC_TILE_RESET_VALUE,
-              S::IDC_TILE_SWITCH_TYPE_LABEL, S::IDC_TILE_SWITCH_TYPE, S::IDC_TILE_OVERLAP_LABEL,
-              S::IDC_TILE_OVERLAP, S::IDC_TILE_SPRITE_TYPE_LABEL, S::IDC_TILE_SPRITE_TYPE,
-              S::IDC_TILE_BLOCK_STOP_LABEL, S::IDC_TILE_BLOCK_STOP}, "Dest X", "Dest Y", nullptr},
+        {11,
+         {S::IDC_TILE_SWITCH_ON_LABEL, S::IDC_TILE_SWITCH_ON, S::IDC_TILE_SWITCH_ON_VALUE, S::IDC_TILE_RESET_LABEL,
+          S::IDC_TILE_RESET, S::IDC_TILE_RESET_VALUE, S::IDC_TILE_SWITCH_TYPE_LABEL, S::IDC_TILE_SWITCH_TYPE,
+          S::IDC_TILE_OVERLAP_LABEL, S::IDC_TILE_OVERLAP, S::IDC_TILE_SPRITE_TYPE_LABEL, S::IDC_TILE_SPRITE_TYPE,
+          S::IDC_TILE_BLOCK_STOP_LABEL, S::IDC_TILE_BLOCK_STOP},
+         "Dest X",
+         "Dest Y",
+         nullptr},
         {14, {S::IDC_DEFORM_UP_LABEL, S::IDC_DEFORM_UP}, "Dest X", "Dest Y", nullptr},
         {15, none, "Dest X", "Dest Y", nullptr},
-        {40, none, "Dest X", "Dest Y", nullptr},  // outside the list: no selection, nothing shown
+        {40, none, "Dest X", "Dest Y", nullptr}, // outside the list: no selection, nothing shown
     };
     ASSERT_EQ(CSpriteDialog::optionControls().size(), 34u);
     for (const Case& c : cases) {
@@ -193,7 +207,7 @@ TEST_F(Forms, SpriteAnswersEveryFieldOfItsTypeButTitleAndTypeSelectable)
     rec.tileSwitchOnFlag = 30;
     rec.tileSwitchOnValue = 0;
     rec.tileResetFlag = 31;
-    rec.tileResetValue = 7;  // any non-zero value is true
+    rec.tileResetValue = 7; // any non-zero value is true
     rec.tileSwitchMode = 1;
     rec.tileOverlap = 1;
     rec.tileSpriteType = 16;
@@ -294,7 +308,8 @@ TEST_F(Forms, SpriteKindListsShowTheLabelOfTheValueAndAnswerTheValueOfTheLabel)
          v(SpriteType::ORBATILT)},
         {SpriteType::DEFORM, S::IDC_SPRITE_TYPE, &R::type, v(SpriteType::DEFORM), "Deform Tile", "Dynamite Block",
          v(SpriteType::DYNAMITE)},
-        {SpriteType::HERO, S::IDC_DIRECTION, &R::direction, v(Direction::NONE), "Unknown", "Right", v(Direction::RIGHT)},
+        {SpriteType::HERO, S::IDC_DIRECTION, &R::direction, v(Direction::NONE), "Unknown", "Right",
+         v(Direction::RIGHT)},
         {SpriteType::HERO, S::IDC_DIRECTION, &R::direction, v(Direction::DOWN), "Down", "Left", v(Direction::LEFT)},
         {SpriteType::PROP, S::IDC_ACTIVE_TYPE, &R::activationMode, v(ActivationMode::RESPAWN), "Respawn", "Active",
          v(ActivationMode::ACTIVE)},
@@ -306,8 +321,8 @@ TEST_F(Forms, SpriteKindListsShowTheLabelOfTheValueAndAnswerTheValueOfTheLabel)
          "Persist", v(SwitchTileMode::PERSIST)},
         {SpriteType::SWITCHTILE, S::IDC_TILE_OVERLAP, &R::tileOverlap, v(OverlapMode::PART), "Partial", "Full",
          v(OverlapMode::FULL)},
-        {SpriteType::SWITCHTILE, S::IDC_TILE_SPRITE_TYPE, &R::tileSpriteType, v(SpriteType::SLIDEBLOCK),
-         "Slide Block", "Hole", v(SpriteType::HOLE)},
+        {SpriteType::SWITCHTILE, S::IDC_TILE_SPRITE_TYPE, &R::tileSpriteType, v(SpriteType::SLIDEBLOCK), "Slide Block",
+         "Hole", v(SpriteType::HOLE)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -356,11 +371,11 @@ TEST_F(Forms, SpriteSizeRowsAreRewrittenOnEveryTypeChangeAndKeptWhenHidden)
         DialogModel& m = s.model();
         s.select(S::IDC_SPRITE_TYPE, 6);
         s.type(S::IDC_DEST_X, "5");
-        s.select(S::IDC_SPRITE_TYPE, 13);  // teleport: -1, -1 whatever was typed
+        s.select(S::IDC_SPRITE_TYPE, 13); // teleport: -1, -1 whatever was typed
         EXPECT_EQ(m.text(S::IDC_DEST_X), "-1");
         EXPECT_EQ(m.text(S::IDC_DEST_X_LABEL), "Dest X");
         s.type(S::IDC_DEST_Y, "11");
-        s.select(S::IDC_SPRITE_TYPE, 2);   // hidden, but still stored
+        s.select(S::IDC_SPRITE_TYPE, 2); // hidden, but still stored
         EXPECT_FALSE(m.visible(S::IDC_DEST_Y));
         s.pressOk();
     });
@@ -579,7 +594,10 @@ TEST_F(Forms, NewPieceWithTheFlipListUntouchedComesBackWithoutFlip)
 
 TEST_F(Forms, PieceNamesThatWouldNotReadBackAreRefusedByAddAndModify)
 {
-    struct Case { std::string name; const char* message; };
+    struct Case {
+        std::string name;
+        const char* message;
+    };
     const Case cases[] = {
         {"SCENE ROCK", "Pic String: the name must not contain blanks."},
         {"", "Pic String: the name is empty."},
@@ -621,38 +639,55 @@ TEST_F(Forms, TexturePieceButtonsEditTheListInOrder)
         int selected;
     };
     const Case cases[] = {
-        {"add unchanged duplicates the first piece", [](HeadlessSession& s) { s.click(T::IDC_PIECE_ADD); },
-         {"A", "B", "C", "A"}, 3},
-        {"move up the first row does nothing", [](HeadlessSession& s) { s.click(T::IDC_PIECE_UP); },
-         {"A", "B", "C"}, 0},
-        {"move down the first row", [](HeadlessSession& s) { s.click(T::IDC_PIECE_DOWN); },
-         {"B", "A", "C"}, 1},
+        {"add unchanged duplicates the first piece",
+         [](HeadlessSession& s) { s.click(T::IDC_PIECE_ADD); },
+         {"A", "B", "C", "A"},
+         3},
+        {"move up the first row does nothing",
+         [](HeadlessSession& s) { s.click(T::IDC_PIECE_UP); },
+         {"A", "B", "C"},
+         0},
+        {"move down the first row", [](HeadlessSession& s) { s.click(T::IDC_PIECE_DOWN); }, {"B", "A", "C"}, 1},
         {"move down the last row does nothing",
-         [](HeadlessSession& s) { s.select(T::IDC_PIECE_LIST, 2); s.click(T::IDC_PIECE_DOWN); },
-         {"A", "B", "C"}, 2},
+         [](HeadlessSession& s) {
+             s.select(T::IDC_PIECE_LIST, 2);
+             s.click(T::IDC_PIECE_DOWN);
+         },
+         {"A", "B", "C"},
+         2},
         {"move up the last row",
-         [](HeadlessSession& s) { s.select(T::IDC_PIECE_LIST, 2); s.click(T::IDC_PIECE_UP); },
-         {"A", "C", "B"}, 1},
+         [](HeadlessSession& s) {
+             s.select(T::IDC_PIECE_LIST, 2);
+             s.click(T::IDC_PIECE_UP);
+         },
+         {"A", "C", "B"},
+         1},
         {"delete the middle row",
-         [](HeadlessSession& s) { s.select(T::IDC_PIECE_LIST, 1); s.click(T::IDC_PIECE_DELETE); },
-         {"A", "C"}, -1},
+         [](HeadlessSession& s) {
+             s.select(T::IDC_PIECE_LIST, 1);
+             s.click(T::IDC_PIECE_DELETE);
+         },
+         {"A", "C"},
+         -1},
         {"modify writes the fields over the row",
          [](HeadlessSession& s) {
              s.select(T::IDC_PIECE_LIST, 1);
              s.type(T::IDC_PIECE_NAME, "Z");
              s.click(T::IDC_PIECE_MODIFY);
          },
-         {"A", "Z", "C"}, -1},
+         {"A", "Z", "C"},
+         -1},
         // With nothing selected (after a delete) the buttons change nothing.
         {"buttons without a selection",
          [](HeadlessSession& s) {
-             s.click(T::IDC_PIECE_DELETE);  // row 0 goes, the list has no selection
+             s.click(T::IDC_PIECE_DELETE); // row 0 goes, the list has no selection
              s.click(T::IDC_PIECE_DOWN);
              s.click(T::IDC_PIECE_UP);
              s.click(T::IDC_PIECE_MODIFY);
              s.click(T::IDC_PIECE_DELETE);
          },
-         {"B", "C"}, -1},
+         {"B", "C"},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -721,7 +756,7 @@ TEST_F(Forms, TextureSelectingARowLoadsItAndAddAppendsTheFields)
         EXPECT_EQ(m.selection(T::IDC_PIECE_FLIP), 3);
         s.type(T::IDC_PIECE_X, "12");
         s.select(T::IDC_PIECE_FLIP, 2);
-        s.type(T::IDC_PIECE_NAME, std::string(51, 'k'));  // the longest the record holds
+        s.type(T::IDC_PIECE_NAME, std::string(51, 'k')); // the longest the record holds
         s.click(T::IDC_PIECE_ADD);
         EXPECT_EQ(m.focus(), T::IDC_PIECE_LIST);
         s.type(T::IDC_LAYER, "-1");
@@ -741,12 +776,15 @@ TEST_F(Forms, TextureSelectingARowLoadsItAndAddAppendsTheFields)
     EXPECT_EQ(r.pieces[2].y, 9);
     EXPECT_EQ(r.pieces[2].flip, 2);
     EXPECT_EQ(ipc::readText(r.pieces[2].name), std::string(51, 'k'));
-    EXPECT_EQ(r.pieces[1].x, -5);  // the source row is untouched
+    EXPECT_EQ(r.pieces[1].x, -5); // the source row is untouched
 }
 
 TEST_F(Forms, TexturePieceCountsAreClampedToTheRecord)
 {
-    struct Case { int count; size_t rows; };
+    struct Case {
+        int count;
+        size_t rows;
+    };
     for (const Case& c : {Case{-3, 0}, Case{0, 0}, Case{50, 50}, Case{51, 50}, Case{1 << 30, 50}}) {
         SCOPED_TRACE(c.count);
         auto rec = texture({});
@@ -756,7 +794,7 @@ TEST_F(Forms, TexturePieceCountsAreClampedToTheRecord)
         run("-tx", packetWith(rec), [&](HeadlessSession& s) {
             EXPECT_EQ(s.model().items(T::IDC_PIECE_LIST).size(), c.rows);
             s.type(T::IDC_PIECE_NAME, "P");
-            s.click(T::IDC_PIECE_ADD);  // refused at 50
+            s.click(T::IDC_PIECE_ADD); // refused at 50
             s.pressOk();
         });
         auto r = recordOf<ipc::TextureRecord>(result);
@@ -824,7 +862,7 @@ TEST_F(Forms, FlagsPagesShowTheirCaptionsAndKeepTicksAcrossPages)
 {
     auto rec = flags({});
     rec.flags[3] = 1;
-    rec.flags[80] = 9;  // any non-zero value is set
+    rec.flags[80] = 9; // any non-zero value is set
     int value = run("-f", packetWith(rec), [](HeadlessSession& s) {
         DialogModel& m = s.model();
         EXPECT_EQ(m.title(), "Edit Flags");
@@ -833,17 +871,17 @@ TEST_F(Forms, FlagsPagesShowTheirCaptionsAndKeepTicksAcrossPages)
         EXPECT_EQ(m.text(F::IDC_PAGE_1_25), "1-25");
         EXPECT_EQ(disabledPageButtons(m), std::vector<int>{F::IDC_PAGE_1_25});
         EXPECT_TRUE(m.checked(F::checkBoxId(3)));
-        EXPECT_FALSE(s.click(F::IDC_PAGE_1_25));  // the shown page's button is off
+        EXPECT_FALSE(s.click(F::IDC_PAGE_1_25)); // the shown page's button is off
 
-        s.click(F::checkBoxId(5));                 // flag 5 on
-        s.click(F::checkBoxId(3));                 // flag 3 off
+        s.click(F::checkBoxId(5)); // flag 5 on
+        s.click(F::checkBoxId(3)); // flag 3 off
         s.click(F::IDC_PAGE_76_100);
         EXPECT_EQ(disabledPageButtons(m), std::vector<int>{F::IDC_PAGE_76_100});
         EXPECT_EQ(m.text(F::checkBoxId(0)), "Flag 75");
         EXPECT_EQ(m.text(F::checkBoxId(24)), "Flag 99");
-        EXPECT_TRUE(m.checked(F::checkBoxId(5)));   // flag 80
+        EXPECT_TRUE(m.checked(F::checkBoxId(5))); // flag 80
         EXPECT_FALSE(m.checked(F::checkBoxId(3)));
-        s.click(F::checkBoxId(24));                 // flag 99 on
+        s.click(F::checkBoxId(24)); // flag 99 on
 
         s.click(F::IDC_PAGE_26_50);
         EXPECT_EQ(m.text(F::checkBoxId(0)), "Flag 25");
@@ -852,7 +890,7 @@ TEST_F(Forms, FlagsPagesShowTheirCaptionsAndKeepTicksAcrossPages)
         EXPECT_TRUE(m.checked(F::checkBoxId(5)));
         EXPECT_FALSE(m.checked(F::checkBoxId(3)));
         s.click(F::IDC_PAGE_51_75);
-        s.click(F::checkBoxId(0));                  // flag 50 on, stored from the shown page
+        s.click(F::checkBoxId(0)); // flag 50 on, stored from the shown page
         s.pressOk();
     });
     ASSERT_EQ(value, IDOK);
@@ -874,9 +912,8 @@ TEST_F(Forms, FlagsOpenWithTheFirstTriggerInTheWorkingControls)
     auto rec = flags({trigger(5, true, 1, {{3, true}, {12, false}}), trigger(40, false, 2, {{7, true}})});
     run("-f", packetWith(rec), [](HeadlessSession& s) {
         DialogModel& m = s.model();
-        EXPECT_EQ(m.items(F::IDC_TRIGGER_LIST),
-                  (std::vector<std::string>{"[ 05, T ] <--- STRONG  : (03,T),(12,F),",
-                                            "[ 40, F ] <--- INVERSE  : (07,T),"}));
+        EXPECT_EQ(m.items(F::IDC_TRIGGER_LIST), (std::vector<std::string>{"[ 05, T ] <--- STRONG  : (03,T),(12,F),",
+                                                                          "[ 40, F ] <--- INVERSE  : (07,T),"}));
         EXPECT_EQ(m.selection(F::IDC_TRIGGER_LIST), 0);
         EXPECT_EQ(m.focus(), F::IDC_TRIGGER_LIST);
         EXPECT_EQ(m.items(F::IDC_CONDITION_LIST), (std::vector<std::string>{"03 : T", "12 : F"}));
@@ -921,7 +958,7 @@ TEST_F(Forms, FlagsSelectingATriggerWithoutConditionsKeepsTheConditionEdits)
         EXPECT_EQ(m.selection(F::IDC_CONDITION_STATE), 1);
         EXPECT_EQ(m.text(F::IDC_OUTPUT_FLAG), "6");
         EXPECT_EQ(m.selection(F::IDC_OUTPUT_STATE), 1);
-        EXPECT_EQ(m.selection(F::IDC_TRIGGER_TYPE), -1);  // a mode outside the list
+        EXPECT_EQ(m.selection(F::IDC_TRIGGER_TYPE), -1); // a mode outside the list
         s.select(F::IDC_TRIGGER_LIST, 0);
         EXPECT_EQ(m.text(F::IDC_CONDITION_FLAG), "3");
         EXPECT_EQ(m.items(F::IDC_CONDITION_LIST), std::vector<std::string>{"03 : F"});
@@ -929,7 +966,7 @@ TEST_F(Forms, FlagsSelectingATriggerWithoutConditionsKeepsTheConditionEdits)
     });
     auto r = recordOf<ipc::FlagsRecord>(result);
     ASSERT_EQ(r.triggerCount, 2);
-    EXPECT_EQ(r.triggers[1].mode, 9);  // kept as it came
+    EXPECT_EQ(r.triggers[1].mode, 9); // kept as it came
     EXPECT_EQ(r.triggers[1].conditionCount, 0);
 }
 
@@ -955,7 +992,7 @@ TEST_F(Forms, FlagsTriggerAndConditionButtons)
          {"[ 05, T ] <--- WEAK  : (03,T),", "[ 08, F ] <--- INVERSE  : (03,T),(14,T),"}},
         {"add with an empty condition list adds nothing",
          [](HeadlessSession& s) {
-             s.click(F::IDC_CONDITION_DELETE);  // row 0 is selected at opening
+             s.click(F::IDC_CONDITION_DELETE); // row 0 is selected at opening
              EXPECT_TRUE(s.model().items(F::IDC_CONDITION_LIST).empty());
              s.click(F::IDC_TRIGGER_ADD);
          },
@@ -975,7 +1012,7 @@ TEST_F(Forms, FlagsTriggerAndConditionButtons)
              s.select(F::IDC_CONDITION_STATE, 1);
              s.click(F::IDC_CONDITION_MODIFY);
              EXPECT_EQ(s.model().items(F::IDC_CONDITION_LIST), Rows{"-2 : F"});
-             s.type(F::IDC_OUTPUT_FLAG, "150");  // any number is taken
+             s.type(F::IDC_OUTPUT_FLAG, "150"); // any number is taken
              s.click(F::IDC_TRIGGER_MODIFY);
          },
          {"[ 150, T ] <--- WEAK  : (-2,F),"}},
@@ -992,7 +1029,7 @@ TEST_F(Forms, FlagsTriggerAndConditionButtons)
              s.click(F::IDC_TRIGGER_DELETE);
              s.click(F::IDC_TRIGGER_DELETE);
              s.click(F::IDC_TRIGGER_MODIFY);
-             EXPECT_EQ(s.model().items(F::IDC_CONDITION_LIST).size(), 1u);  // the working trigger stays
+             EXPECT_EQ(s.model().items(F::IDC_CONDITION_LIST).size(), 1u); // the working trigger stays
          },
          {}},
     };
@@ -1033,9 +1070,9 @@ TEST_F(Forms, FlagsCountsAreClampedAndTheRecordsLimitsHold)
         EXPECT_EQ(m.items(F::IDC_TRIGGER_LIST).size(), 30u);
         EXPECT_EQ(m.items(F::IDC_CONDITION_LIST).size(), 10u);
         EXPECT_EQ(m.items(F::IDC_CONDITION_LIST)[9], "42 : F");
-        s.click(F::IDC_CONDITION_ADD);  // an eleventh condition is refused
+        s.click(F::IDC_CONDITION_ADD); // an eleventh condition is refused
         EXPECT_EQ(m.items(F::IDC_CONDITION_LIST).size(), 10u);
-        s.click(F::IDC_TRIGGER_ADD);    // a thirty-first trigger is refused
+        s.click(F::IDC_TRIGGER_ADD); // a thirty-first trigger is refused
         EXPECT_EQ(m.items(F::IDC_TRIGGER_LIST).size(), 30u);
         s.pressOk();
     });
@@ -1063,7 +1100,7 @@ TEST_F(Forms, FlagsIntegerCheckStopsTheHandlerAndKeepsTheFormOpen)
         s.click(F::IDC_CONDITION_ADD);
         EXPECT_EQ(m.items(F::IDC_CONDITION_LIST).size(), 1u);
         EXPECT_EQ(m.focus(), F::IDC_CONDITION_FLAG);
-        s.click(F::IDC_PAGE_26_50);  // the page stays
+        s.click(F::IDC_PAGE_26_50); // the page stays
         EXPECT_EQ(m.text(F::checkBoxId(0)), "Flag 0");
         EXPECT_EQ(disabledPageButtons(m), std::vector<int>{F::IDC_PAGE_1_25});
         s.pressOk();

@@ -88,14 +88,26 @@ TEST_F(AnimatedTextureTest, RandomStartIsWeightedByTheFrameDelays)
 {
     // The random value runs over the sum of the positive delays; the first
     // frame whose delay reaches what is left of it is shown for the rest.
-    struct Case { std::vector<int> delays; int value; int frame; int remaining; };
+    struct Case {
+        std::vector<int> delays;
+        int value;
+        int frame;
+        int remaining;
+    };
     const Case cases[] = {
-        {{10, 30}, 0, 0, 0},   {{10, 30}, 10, 0, 10}, {{10, 30}, 11, 1, 1},
-        {{10, 30}, 39, 1, 29}, {{0, 10}, 0, 0, 0},    {{0, 10}, 1, 1, 1},
-        {{-5, 4}, 0, 1, 0},    {{-5, 4}, 3, 1, 3},    {{10, 0, 30}, 11, 2, 1},
+        {{10, 30}, 0, 0, 0},
+        {{10, 30}, 10, 0, 10},
+        {{10, 30}, 11, 1, 1},
+        {{10, 30}, 39, 1, 29},
+        {{0, 10}, 0, 0, 0},
+        {{0, 10}, 1, 1, 1},
+        {{-5, 4}, 0, 1, 0},
+        {{-5, 4}, 3, 1, 3},
+        {{10, 0, 30}, 11, 2, 1},
         // No positive delay: the value is 0, and a frame with a negative delay
         // is never chosen, so frame 0 stays when no other frame is.
-        {{-3, 0}, 0, 1, 0},    {{-3, -2}, 0, 0, 0},
+        {{-3, 0}, 0, 1, 0},
+        {{-3, -2}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         int total = 0;
@@ -139,7 +151,12 @@ TEST_F(AnimatedTextureTest, NegativeDelayShowsOneToItsLimitDrawnAnewEachTime)
 
 TEST_F(AnimatedTextureTest, LoopsAndFinishing)
 {
-    struct Case { const char* head; std::vector<int> delays; int ticks; std::vector<int> expected; };
+    struct Case {
+        const char* head;
+        std::vector<int> delays;
+        int ticks;
+        std::vector<int> expected;
+    };
     const Case cases[] = {
         {"0 0 0 0 2 [ 0 0 ] TRIGGER= NONE", {1, 1, 1, 1, 1}, 9, {1, 2, 3, 4, 2, 3, 4, 2, 3}},
         {"0 0 0 0 -1 [ 0 0 ] TRIGGER= NONE", {2, 3}, 7, {0, 1, 1, 1, -1, -1, -1}},
@@ -201,7 +218,14 @@ TEST_F(AnimatedTextureTest, StrongTriggerPlaysOnlyWhileTheFlagHoldsItsValue)
 
 TEST_F(AnimatedTextureTest, TriggerWordsReadAndWriteBack)
 {
-    struct Case { const char* trigger; int flag; bool value; TriggerMode mode; bool start; const char* written; };
+    struct Case {
+        const char* trigger;
+        int flag;
+        bool value;
+        TriggerMode mode;
+        bool start;
+        const char* written;
+    };
     const Case cases[] = {
         {"[ 3 F WEAK T ]", 3, false, TriggerMode::WEAK, true, "[ 3 F WEAK T ]  "},
         {"[ 3 f weak x ]", 3, true, TriggerMode::WEAK, true, "[ 3 T WEAK T ]  "},
@@ -305,8 +329,8 @@ TEST_F(AnimatedTextureTest, ReferencedRecordTakesItsPlaceFromTheLineAndTheRestFr
     ASSERT_TRUE(a->save(out, 2));
     EXPECT_EQ(out.str(), "@@@@  100 200 7 1 cloud.txa \n");
 
-    for (const char* missing : {"@@@@ 1 2 3 0 nothere.txa", "@@@@ 1 2 3 0 self.txa",
-                                "@@@@ 1 2 3 0 ../cloud.txa", "@@@@ 1 2"}) {
+    for (const char* missing :
+         {"@@@@ 1 2 3 0 nothere.txa", "@@@@ 1 2 3 0 self.txa", "@@@@ 1 2 3 0 ../cloud.txa", "@@@@ 1 2"}) {
         AnimatedTexture* b = read(missing);
         EXPECT_TRUE(b->frames.empty()) << missing;
         EXPECT_EQ(shown(*b), -1);
@@ -340,7 +364,9 @@ TEST_F(AnimatedTextureTest, BoundsUseTheLargestFrameFirstOnATie)
     a.setX(10);
     a.setY(20);
     EXPECT_EQ(a.bounds().width, 0);
-    struct Piece { int w, h; };
+    struct Piece {
+        int w, h;
+    };
     for (Piece p : {Piece{2, 8}, Piece{4, 4}, Piece{8, 2}, Piece{1, 1}}) {
         Texture* t = new Texture();
         TexturePiece* tp = new TexturePiece();
@@ -413,7 +439,7 @@ TEST_F(AnimatedTextureTest, DamagedRecordsReadAsFarAsTheyHoldAndShowOnlyWhatThey
         std::string text;
         size_t frames;
         int triggerFlag;
-        bool showsAFrame;  // at some tick of the sixty
+        bool showsAFrame; // at some tick of the sixty
     };
     const Case cases[] = {
         {"#### 0 0 0 0 0 [ 0 0 ] TRIGGER= NONE 2000000000 1 >>>>", 0, -1, false},

@@ -21,12 +21,11 @@ constexpr int IDLE = 1, MOVING = 2, FALLING = 5;
 constexpr int UP = 1, LEFT = 2, DOWN = 3;
 
 // Four frame textures F0..F3, each one piece naming a datafile bitmap.
-const char* const kTextures =
-    "TEXTURES 4\n"
-    ">>>> 0 0 5 N 1 [ F0 0 0 N ]\n"
-    ">>>> 0 0 5 N 1 [ F1 0 0 N ]\n"
-    ">>>> 0 0 5 N 1 [ F2 0 0 N ]\n"
-    ">>>> 0 0 5 N 1 [ F3 0 0 N ]\n";
+const char* const kTextures = "TEXTURES 4\n"
+                              ">>>> 0 0 5 N 1 [ F0 0 0 N ]\n"
+                              ">>>> 0 0 5 N 1 [ F1 0 0 N ]\n"
+                              ">>>> 0 0 5 N 1 [ F2 0 0 N ]\n"
+                              ">>>> 0 0 5 N 1 [ F3 0 0 N ]\n";
 
 class AnimationTest : public ::testing::Test {
 protected:
@@ -76,10 +75,7 @@ protected:
         return out;
     }
 
-    bool listed() const
-    {
-        return std::count(scene->drawList.begin(), scene->drawList.end(), anim->drawSlot) == 1;
-    }
+    bool listed() const { return std::count(scene->drawList.begin(), scene->drawList.end(), anim->drawSlot) == 1; }
 
     Scene* scene = nullptr;
     MemoryDatafile data;
@@ -226,11 +222,11 @@ TEST_F(AnimationTest, DeletingAnAnimationTakesItsSlotOutOfTheDrawList)
 TEST_F(AnimationTest, UnplayableSequencesShowNothing)
 {
     const std::string cases[] = {
-        seq("IDLE", "ALL", 0, 0, {}),                // no frames
-        seq("IDLE", "ALL", 2, 0, {{0, 1}, {1, 1}}),  // start outside
-        seq("IDLE", "ALL", -1, 0, {{0, 1}}),         // negative start
-        seq("IDLE", "ALL", 0, 5, {{0, 1}, {1, 1}}),  // loopTo outside
-        seq("IDLE", "ALL", 0, -2, {{0, 1}}),         // loopTo below -1
+        seq("IDLE", "ALL", 0, 0, {}),               // no frames
+        seq("IDLE", "ALL", 2, 0, {{0, 1}, {1, 1}}), // start outside
+        seq("IDLE", "ALL", -1, 0, {{0, 1}}),        // negative start
+        seq("IDLE", "ALL", 0, 5, {{0, 1}, {1, 1}}), // loopTo outside
+        seq("IDLE", "ALL", 0, -2, {{0, 1}}),        // loopTo below -1
     };
     for (const std::string& c : cases) {
         SCOPED_TRACE(c);
@@ -265,7 +261,8 @@ TEST_F(AnimationTest, DamagedFilesNeverCrashOrHang)
         "ANIM 1 SEQ IDLE ALL FRAMES 0 0 2 FRAME zero 1 END",
         "ANIM -4 TEX 2000000000 >>>> 0 0 5 N 2000000000 [ F0",
         "ANIM 0 TEX 3 >>>> 0 0",
-        std::string("ANIM 1 SEQ IDLE ALL FRAMES 0 0 1 FRAME 0 1 END\r\n") + "TEX 1\r\n>>>> 0 0 5 N 1\r\n[ F0 0 0 N ]\r\n",
+        std::string("ANIM 1 SEQ IDLE ALL FRAMES 0 0 1 FRAME 0 1 END\r\n") +
+            "TEX 1\r\n>>>> 0 0 5 N 1\r\n[ F0 0 0 N ]\r\n",
         std::string(100000, 'A'),
     };
     // Every cut of a good file.

@@ -52,12 +52,12 @@ std::string property(const std::string& type, const std::string& text, int64_t s
 }
 
 // One object with a NAME property. `stored`/`expanded` replace the two sizes.
-std::string object(const std::string& type, const std::string& name, const std::string& payload,
-                   int64_t expanded = -2, int64_t stored = -2)
+std::string object(const std::string& type, const std::string& name, const std::string& payload, int64_t expanded = -2,
+                   int64_t stored = -2)
 {
     const int64_t n = int64_t(payload.size());
-    return property("NAME", name) + type + be32(stored == -2 ? n : stored) +
-           be32(expanded == -2 ? n : expanded) + payload;
+    return property("NAME", name) + type + be32(stored == -2 ? n : stored) + be32(expanded == -2 ? n : expanded) +
+           payload;
 }
 
 std::string objectList(const std::vector<std::string>& objects, int64_t count = -2)
@@ -123,8 +123,7 @@ std::string midiData(int divisions, const std::string& track)
 }
 // Tempo, one note on and off (running status for the note off), end of track.
 const std::string GOOD_TRACK = std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) +
-                               std::string("\x00\x90\x3C\x64\x60\x3C\x00", 7) +
-                               std::string("\x00\xFF\x2F\x00", 4);
+                               std::string("\x00\x90\x3C\x64\x60\x3C\x00", 7) + std::string("\x00\xFF\x2F\x00", 4);
 
 std::string paletteData(int value) { return std::string(1024, char(value)); }
 
@@ -441,8 +440,8 @@ TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryTypeLoad)
         object("BMP ", "BMP_8", bitmapData(8, 3, 2)),
         object("BMP ", "BMP_16", bitmapData(16, 5, 4)),
         object("BMP ", "BMP_32", bitmapData(32, 2, 2)),
-        object("FONT", "FONT_MONO", fontData({fontRange(true, 32, glyphs(95, 9, 10)),
-                                              fontRange(true, 0x100, {{4, 3}, {17, 12}})})),
+        object("FONT", "FONT_MONO",
+               fontData({fontRange(true, 32, glyphs(95, 9, 10)), fontRange(true, 0x100, {{4, 3}, {17, 12}})})),
         object("FONT", "FONT_COLOUR", fontData({fontRange(false, 32, glyphs(95, 5, 7))})),
         object("SAMP", "SAMP_8", sampleData(8, 11025, 30, 30)),
         object("SAMP", "SAMP_16_STEREO", sampleData(-16, 22050, 10, 40)),
@@ -456,7 +455,8 @@ TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryTypeLoad)
     std::ofstream("data/good.dat", std::ios::binary) << bytes;
     scene->loadDatafile("good.dat");
     ASSERT_NE(scene->datafile, nullptr);
-    auto* b16 = static_cast<BITMAP*>(scene->datafileObject(scene->datafileIndexByName("BMP_16", DAT_BITMAP), DAT_BITMAP));
+    auto* b16 =
+        static_cast<BITMAP*>(scene->datafileObject(scene->datafileIndexByName("BMP_16", DAT_BITMAP), DAT_BITMAP));
     ASSERT_NE(b16, nullptr);
     EXPECT_EQ(b16->w, 5);
     EXPECT_EQ(b16->h, 4);
@@ -464,10 +464,12 @@ TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryTypeLoad)
     ASSERT_NE(mono, nullptr);
     EXPECT_EQ(text_length(mono, "AB"), 18);
     EXPECT_EQ(text_height(mono), 12); // the tallest glyph of all ranges
-    auto* colour = static_cast<FONT*>(scene->datafileObject(scene->datafileIndexByName("FONT_COLOUR", DAT_FONT), DAT_FONT));
+    auto* colour =
+        static_cast<FONT*>(scene->datafileObject(scene->datafileIndexByName("FONT_COLOUR", DAT_FONT), DAT_FONT));
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(text_length(colour, "ABC"), 15);
-    auto* stereo = static_cast<SAMPLE*>(scene->datafileObject(scene->datafileIndexByName("SAMP_16_STEREO", DAT_SAMPLE), DAT_SAMPLE));
+    auto* stereo = static_cast<SAMPLE*>(
+        scene->datafileObject(scene->datafileIndexByName("SAMP_16_STEREO", DAT_SAMPLE), DAT_SAMPLE));
     ASSERT_NE(stereo, nullptr);
     EXPECT_EQ(stereo->len, 10u);
     EXPECT_EQ(stereo->bits, 16);
@@ -505,7 +507,7 @@ TEST_F(DatafileCheckTest, SpritesMadeByTheGrabberPassAndLoad)
         const char* type;
         int bpp;
     } grabs[] = {
-        {"rle8.bmp", "pic8.bmp", "RLE", 8},   {"rle15.bmp", "pic24.bmp", "RLE", 15},
+        {"rle8.bmp", "pic8.bmp", "RLE", 8},    {"rle15.bmp", "pic24.bmp", "RLE", 15},
         {"rle16.bmp", "pic24.bmp", "RLE", 16}, {"rle24.bmp", "pic24.bmp", "RLE", 24},
         {"rle32.bmp", "pic24.bmp", "RLE", 32}, {"cmp8.bmp", "pic8.bmp", "CMP", 8},
         {"xcmp8.bmp", "pic8.bmp", "XCMP", 8},  {"cmp16.bmp", "pic24.bmp", "CMP", 16},
@@ -549,7 +551,9 @@ TEST_F(DatafileCheckTest, RunLengthSpritesAtTheirBoundsLoad)
         object("RLE ", "R8", rleData(8, 2, 2, 8, raw("\xff\x01\x05\x00\x02\x01\x02\x00"))),
         object("RLE ", "RWIDE", rleData(8, 254, 1, int64_t(wide.size()), wide)),
         object("RLE ", "R16", rleData(16, 3, 1, 10, le16(uint16_t(-1)) + le16(2) + le16(7) + le16(8) + le16(0xF81F))),
-        object("RLE ", "R32", rleData(32, 1, 2, 20, le32(1) + raw("\x01\x02\x03") + le32(0x00FF00FF) + le32(uint32_t(-1)) + le32(0x00FF00FF))),
+        object("RLE ", "R32",
+               rleData(32, 1, 2, 20,
+                       le32(1) + raw("\x01\x02\x03") + le32(0x00FF00FF) + le32(uint32_t(-1)) + le32(0x00FF00FF))),
     });
     std::string why;
     ASSERT_TRUE(checks(bytes, &why)) << why;
@@ -573,17 +577,17 @@ TEST_F(DatafileCheckTest, FontsUpToTheGlyphBoundLoad)
 // ---- the software MIDI player's patch set
 
 // A Gravis patch with one instrument, one layer and one sample.
-std::string gravisPatch(uint32_t length, uint32_t loopStart, uint32_t loopEnd, int modes,
-                        size_t dataBytes, int instruments = 1, int rate = 22050)
+std::string gravisPatch(uint32_t length, uint32_t loopStart, uint32_t loopEnd, int modes, size_t dataBytes,
+                        int instruments = 1, int rate = 22050)
 {
     std::string h = std::string("GF1PATCH110\0ID#000002\0", 22) + std::string(60, '\0');
     h += char(instruments);
     h += std::string(129 - h.size(), '\0');
     std::string instrument = le16(0) + std::string(16, '\0') + le32(0) + char(1) + std::string(40, '\0');
     std::string layer = std::string(6, '\0') + char(1) + std::string(40, '\0');
-    std::string sample = std::string(8, '\0') + le32(length) + le32(loopStart) + le32(loopEnd) +
-                         le16(rate) + le32(20000) + le32(8000000) + le32(261625) + le16(512) +
-                         std::string(19, '\0') + char(modes) + std::string(40, '\0');
+    std::string sample = std::string(8, '\0') + le32(length) + le32(loopStart) + le32(loopEnd) + le16(rate) +
+                         le32(20000) + le32(8000000) + le32(261625) + le16(512) + std::string(19, '\0') + char(modes) +
+                         std::string(40, '\0');
     return h + instrument + layer + sample + std::string(dataBytes, '\1');
 }
 
@@ -595,9 +599,8 @@ std::string patchSet(const std::string& index, const std::string& patch)
 TEST(PatchSetCheck, WellFormedSetPasses)
 {
     std::string why;
-    EXPECT_TRUE(patchChecks(patchSet("1\tp.pat\n# a comment\n\n128\tq.pat\n",
-                                     gravisPatch(100, 10, 90, 0x04, 100)),
-                            &why))
+    EXPECT_TRUE(
+        patchChecks(patchSet("1\tp.pat\n# a comment\n\n128\tq.pat\n", gravisPatch(100, 10, 90, 0x04, 100)), &why))
         << why;
     EXPECT_TRUE(patchChecks(patchSet("1 p.pat\r\n", gravisPatch(200, 0, 200, 0x05, 200)), &why)) << why;
 }

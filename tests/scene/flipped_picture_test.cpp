@@ -58,8 +58,8 @@ std::string difference(BITMAP* a, BITMAP* b)
         if (std::memcmp(a->line[y], b->line[y], a->w) != 0)
             for (int x = 0; x < a->w; ++x)
                 if (a->line[y][x] != b->line[y][x])
-                    return "first at (" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-                           std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
+                    return "first at (" + std::to_string(x) + ", " + std::to_string(y) +
+                           "): " + std::to_string(a->line[y][x]) + " vs " + std::to_string(b->line[y][x]);
     return "";
 }
 
@@ -117,14 +117,26 @@ protected:
     BITMAP* drawn = nullptr;
 };
 
-struct Place { const char* what; int x, y; };
+struct Place {
+    const char* what;
+    int x, y;
+};
 // The target is 100 x 80, the picture 37 x 13.
 const Place kPlaces[] = {
-    {"inside", 10, 10},         {"off the left", -5, 20},   {"off the right", 80, 20},
-    {"off the top", 20, -4},    {"off the bottom", 20, 75}, {"top left", -5, -4},
-    {"top right", 80, -4},      {"bottom left", -5, 75},    {"bottom right", 80, 75},
-    {"one column left", -36, 3}, {"one column right", 99, 3}, {"one row below", 3, 79},
-    {"just off the left", -37, 3}, {"just off the bottom", 3, 80},
+    {"inside", 10, 10},
+    {"off the left", -5, 20},
+    {"off the right", 80, 20},
+    {"off the top", 20, -4},
+    {"off the bottom", 20, 75},
+    {"top left", -5, -4},
+    {"top right", 80, -4},
+    {"bottom left", -5, 75},
+    {"bottom right", 80, 75},
+    {"one column left", -36, 3},
+    {"one column right", 99, 3},
+    {"one row below", 3, 79},
+    {"just off the left", -37, 3},
+    {"just off the bottom", 3, 80},
     {"far off", INT_MIN + 5, INT_MAX - 50},
 };
 
@@ -185,7 +197,8 @@ TEST_F(FlippedPictureTest, OddSizesAndADatafileTheSceneDoesNotKnowDrawAsAllegro)
                 piece.setName("P" + std::to_string(sizes[i][0]));
                 piece.setFlip(flip);
                 for (const Place& p : {kPlaces[0], kPlaces[5], kPlaces[8]}) {
-                    SCOPED_TRACE(piece.name.get() + " " + flipName(flip) + " " + p.what + (attached ? " attached" : ""));
+                    SCOPED_TRACE(piece.name.get() + " " + flipName(flip) + " " + p.what +
+                                 (attached ? " attached" : ""));
                     EXPECT_EQ(compare(piece, pic, p.x, p.y, foreign, true), "");
                 }
                 if (!attached) {
@@ -299,8 +312,7 @@ TEST_F(FlippedPictureTest, ManyPiecesOfOnePictureShareOneCopyForEachFlip)
         pieces[i].setName(i % 2 ? "A" : "B");
         pieces[i].setFlip(kFlips[(i / 2) % 4]);
         pieces[i].resolve(scene->datafile);
-        EXPECT_EQ(compare(pieces[i], i % 2 ? a : b, static_cast<int>(i) % 60, 5, scene->datafile, true), "")
-            << i;
+        EXPECT_EQ(compare(pieces[i], i % 2 ? a : b, static_cast<int>(i) % 60, 5, scene->datafile, true), "") << i;
     }
     EXPECT_EQ(scene->flippedPictures.size(), 6u) << "two pictures, three flips each";
     // Another datafile: the old copies go.
@@ -380,7 +392,13 @@ TEST(FlippedPicture, KeepsItsCopyUntilAnyPartOfTheKeyChanges)
     paintPicture(src, 2);
     ASSERT_NE(src->line[0][4], kept) << "the picture changed under the copy";
     EXPECT_EQ(f.get(src, FlipMode::H, &token, 1, 0)->line[0][0], kept) << "kept while the key holds";
-    struct Change { const char* what; FlipMode flip; const void* df; uint32_t gen; int32_t index; };
+    struct Change {
+        const char* what;
+        FlipMode flip;
+        const void* df;
+        uint32_t gen;
+        int32_t index;
+    };
     int other = 0;
     const Change changes[] = {{"generation", FlipMode::H, &token, 2, 0},
                               {"datafile", FlipMode::H, &other, 2, 0},

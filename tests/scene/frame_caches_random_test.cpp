@@ -76,9 +76,9 @@ FrameFuzzReport runSeed(uint32_t seed, int steps)
 
 std::string told(uint32_t seed, const FrameFuzzReport& r)
 {
-    return "seed " + std::to_string(seed) + ", step " + std::to_string(r.failedStep) +
-           ": first difference at " + r.difference + " (plain vs cached)\n  the step did: " + r.did +
-           "\n  the scene: " + r.scene + "\n  " + r.atPixel + "\n  the steps before:\n" + r.history;
+    return "seed " + std::to_string(seed) + ", step " + std::to_string(r.failedStep) + ": first difference at " +
+           r.difference + " (plain vs cached)\n  the step did: " + r.did + "\n  the scene: " + r.scene + "\n  " +
+           r.atPixel + "\n  the steps before:\n" + r.history;
 }
 
 int envInt(const char* name, int fallback)

@@ -43,8 +43,8 @@ std::string difference(BITMAP* a, BITMAP* b)
     for (int y = 0; y < a->h; ++y)
         for (int x = 0; x < bytes; ++x)
             if (a->line[y][x] != b->line[y][x])
-                return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a->line[y][x]) +
-                       " wanted " + std::to_string(b->line[y][x]);
+                return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a->line[y][x]) + " wanted " +
+                       std::to_string(b->line[y][x]);
     return "";
 }
 
@@ -290,6 +290,5 @@ TEST_F(KeptLayerTest, WithTheCachesOffOrOnAnotherKindOfBitmapItOnlyDraws)
     destroy_bitmap(deep);
     destroy_bitmap(deepWant);
 }
-
 
 } // namespace

@@ -41,9 +41,8 @@ class MaskedCopy : public ::testing::Test {};
 TEST_F(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
 {
     std::srand(7);
-    const Place places[] = {{10, 10},   {-5, 12},  {50, -7},  {70, 40},   {-30, -30}, {75, 55},
-                            {-200, 0},  {0, 500},  {79, 59},  {-36, -20}, {INT_MAX - 10, 3},
-                            {INT_MIN + 5, INT_MIN + 5}};
+    const Place places[] = {{10, 10},  {-5, 12}, {50, -7}, {70, 40},   {-30, -30},        {75, 55},
+                            {-200, 0}, {0, 500}, {79, 59}, {-36, -20}, {INT_MAX - 10, 3}, {INT_MIN + 5, INT_MIN + 5}};
     for (int clearOneIn : {2, 3, 17, 1000}) {
         for (int w : {1, 5, 15, 16, 17, 37, 64, 65, 79}) {
             BITMAP* pic = noise(w, 21, clearOneIn);
@@ -64,8 +63,8 @@ TEST_F(MaskedCopy, DrawsWhatDrawSpriteDrawsWhereverThePictureLies)
                         draw_sprite(viaAllegro, pic, p.x, p.y);
                     ASSERT_TRUE(drawMasked8(byHand, pic, p.x, p.y));
                     EXPECT_TRUE(same(viaAllegro, byHand))
-                        << "picture " << w << " wide at (" << p.x << ", " << p.y << "), clip " << clipped
-                        << ", one in " << clearOneIn << " clear";
+                        << "picture " << w << " wide at (" << p.x << ", " << p.y << "), clip " << clipped << ", one in "
+                        << clearOneIn << " clear";
                     destroy_bitmap(viaAllegro);
                     destroy_bitmap(byHand);
                 }
@@ -148,9 +147,8 @@ TEST_F(MaskedCopy, KeptRunsPutWhatTheMaskedCopyPuts)
         bool on;
         int left, top, right, bottom;
     };
-    const Clip clips[] = {{false, 0, 0, w, h}, {true, 0, 0, w, h},  {true, 0, 3, w, 25},
-                          {true, 1, 0, w, h},  {true, 0, 0, w - 1, h}, {true, 30, 12, 70, 35},
-                          {true, 0, 0, w, 5},  {true, 0, 33, w, 36}};
+    const Clip clips[] = {{false, 0, 0, w, h},    {true, 0, 0, w, h},     {true, 0, 3, w, 25}, {true, 1, 0, w, h},
+                          {true, 0, 0, w - 1, h}, {true, 30, 12, 70, 35}, {true, 0, 0, w, 5},  {true, 0, 33, w, 36}};
     BITMAP* parent = create_bitmap_ex(8, w + 8, h);
     for (bool sub : {false, true})
         for (const Clip& c : clips) {
@@ -166,8 +164,8 @@ TEST_F(MaskedCopy, KeptRunsPutWhatTheMaskedCopyPuts)
             NonZeroRuns runs;
             runs.take(kept, 0, h);
             runs.putOn(target);
-            EXPECT_TRUE(same(target, want)) << (sub ? "sub-bitmap, " : "") << "clip " << c.on << " " << c.left
-                                            << "," << c.top << "-" << c.right << "," << c.bottom;
+            EXPECT_TRUE(same(target, want)) << (sub ? "sub-bitmap, " : "") << "clip " << c.on << " " << c.left << ","
+                                            << c.top << "-" << c.right << "," << c.bottom;
             destroy_bitmap(want);
             destroy_bitmap(target);
         }

@@ -27,7 +27,10 @@ TEST_F(RainTest, DropsStartWithStaggeredLivesAndJumpWhenTheyRunOut)
     Rain rain;
     rain.init(RAIN_DROP_COUNT);
     ASSERT_EQ(rain.count, 60);
-    struct Case { int drop; int life; };
+    struct Case {
+        int drop;
+        int life;
+    };
     for (Case c : {Case{0, 1}, Case{7, 8}, Case{8, 1}, Case{59, 4}})
         EXPECT_EQ(rain.drops[c.drop].life, c.life) << c.drop;
     for (int i = 0; i < rain.count; ++i) {
@@ -53,7 +56,10 @@ TEST_F(RainTest, DropsStartWithStaggeredLivesAndJumpWhenTheyRunOut)
 TEST_F(RainTest, StreaksUseTheDarkColourForTheFirstQuarterOnly)
 {
     BITMAP* target = create_bitmap_ex(8, 640, 480);
-    struct Case { int count; int darkDrops; };
+    struct Case {
+        int count;
+        int darkDrops;
+    };
     for (Case c : {Case{3, 0}, Case{4, 1}, Case{60, 15}}) {
         clear_to_color(target, 0);
         Rain rain;
@@ -67,8 +73,7 @@ TEST_F(RainTest, StreaksUseTheDarkColourForTheFirstQuarterOnly)
             // The streak's top right end, drawn last where streaks cross.
             const int expected = i < c.darkDrops ? scene->colour(16) : scene->colour(15);
             const RainDrop& d = rain.drops[i];
-            EXPECT_EQ(getpixel(target, d.x - 15, d.y + 35), expected)
-                << "count " << c.count << " drop " << i;
+            EXPECT_EQ(getpixel(target, d.x - 15, d.y + 35), expected) << "count " << c.count << " drop " << i;
         }
     }
     destroy_bitmap(target);
@@ -94,7 +99,9 @@ TEST_F(RainTest, StreakAtTheLeftEdgeIsClipped)
 // edge and corner, moved, on two clips and two target sizes.
 TEST_F(RainTest, StreaksCutByTheClipSetTheSamePixelsAsFastline)
 {
-    struct Target { int w, h, cl, ct, cr, cb; };
+    struct Target {
+        int w, h, cl, ct, cr, cb;
+    };
     const Target targets[] = {{640, 480, 0, 0, 640, 480}, {640, 480, 7, 9, 600, 450}, {100, 90, 0, 0, 100, 90}};
     Rain rain;
     rain.init(40);

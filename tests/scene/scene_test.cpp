@@ -37,8 +37,7 @@ protected:
     }
 
     // A level-owned texture of one piece naming a datafile bitmap, in a new slot.
-    Texture* levelTexture(const std::string& picture, int x, int y, int layer,
-                          TextureType type = TextureType::NORMAL)
+    Texture* levelTexture(const std::string& picture, int x, int y, int layer, TextureType type = TextureType::NORMAL)
     {
         Texture* t = new Texture();
         t->setLevelOwned(true);
@@ -91,7 +90,8 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     DrawSlot* empty = new DrawSlot{};
     scene->drawList.insert(scene->drawList.begin(), empty);
 
-    const std::vector<Texture*> expected = {rowHigh, leftFirst, leftSecond, right, prio, rowLow, shifted, high, nullptr};
+    const std::vector<Texture*> expected = {rowHigh, leftFirst, leftSecond, right,  prio,
+                                            rowLow,  shifted,   high,       nullptr};
     for (int frame = 0; frame < 3; ++frame) {
         scene->clearBackBuffer();
         scene->draw(-1);
@@ -112,7 +112,7 @@ TEST_F(SceneTest, PriorityTextureDrawsLastOnItsRowWhateverItsColumn)
     df.bitmap("P", 40, 10, 50);
     df.bitmap("N", 40, 10, 60);
     scene->attachDatafile(df.data(), "mem");
-    levelTexture("P", 0, 20, 3, TextureType::PRIORITY);  // smaller x
+    levelTexture("P", 0, 20, 3, TextureType::PRIORITY); // smaller x
     levelTexture("N", 20, 20, 3, TextureType::NORMAL);
     scene->draw(-1);
     EXPECT_EQ(pixel(25, 25), 50) << "the priority texture covers the normal one";
@@ -201,7 +201,11 @@ TEST_F(SceneTest, CheckedAccessorsAnswerOnlyForLoadedInRangeObjectsOfTheirType)
     EXPECT_EQ(scene->sampleAt(0), nullptr);
     EXPECT_EQ(scene->midiAt(0), nullptr);
 
-    struct Lookup { const char* name; int type; int expected; };
+    struct Lookup {
+        const char* name;
+        int type;
+        int expected;
+    };
     const Lookup cases[] = {
         {"pic", DAT_BITMAP, 0}, {"PIC", DAT_PALETTE, -1}, {"Pal", DAT_PALETTE, 1},
         {"PAL", DAT_BITMAP, 3}, {"", DAT_BITMAP, -1},     {"NOPE", DAT_BITMAP, -1},
@@ -374,18 +378,17 @@ TEST_F(SceneTest, IdsReuseTheSmallestFreeNumberAndSlotsAreListedOnce)
 
 // ------------------------------------------------------------ area section
 
-const char* const kSection =
-    "RAIN_EFFECT= off \n"
-    "TEXTURECOUNT= 2\n"
-    "10 20 >>>>  1 2 3 N 1\n"
-    "    [ ROCK 0 0 N ]  \n"
-    "30 40 >>>>  0 0 5 T 2 3 1\n"
-    "    [ GRASS 1 1 H ]  \n"
-    "\n"
-    "ANI_COUNT= 1\n"
-    "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
-    "    3 >>>>  0 0 0 N 1\n"
-    "        [ ROCK 0 0 N ]  \n";
+const char* const kSection = "RAIN_EFFECT= off \n"
+                             "TEXTURECOUNT= 2\n"
+                             "10 20 >>>>  1 2 3 N 1\n"
+                             "    [ ROCK 0 0 N ]  \n"
+                             "30 40 >>>>  0 0 5 T 2 3 1\n"
+                             "    [ GRASS 1 1 H ]  \n"
+                             "\n"
+                             "ANI_COUNT= 1\n"
+                             "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
+                             "    3 >>>>  0 0 0 N 1\n"
+                             "        [ ROCK 0 0 N ]  \n";
 
 TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
 {
@@ -405,18 +408,17 @@ TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
 
     std::ostringstream out;
     EXPECT_TRUE(scene->save(out, 0));
-    EXPECT_EQ(out.str(),
-              "RAIN_EFFECT= ON \n"
-              "TEXTURECOUNT= 2\n"
-              "10 20 >>>>  1 2 3 N 1\n"
-              "    [ ROCK 0 0 N ]  \n"
-              "30 40 >>>>  0 0 5 T 2 3 1\n"
-              "    [ GRASS 1 1 H ]  \n"
-              "\n"
-              "ANI_COUNT= 1\n"
-              "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
-              "    3 >>>>  0 0 0 N 1\n"
-              "        [ ROCK 0 0 N ]  \n");
+    EXPECT_EQ(out.str(), "RAIN_EFFECT= ON \n"
+                         "TEXTURECOUNT= 2\n"
+                         "10 20 >>>>  1 2 3 N 1\n"
+                         "    [ ROCK 0 0 N ]  \n"
+                         "30 40 >>>>  0 0 5 T 2 3 1\n"
+                         "    [ GRASS 1 1 H ]  \n"
+                         "\n"
+                         "ANI_COUNT= 1\n"
+                         "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
+                         "    3 >>>>  0 0 0 N 1\n"
+                         "        [ ROCK 0 0 N ]  \n");
 
     std::istringstream off("RAIN_EFFECT= OFF TEXTURECOUNT= 0 ANI_COUNT= 0");
     scene->load(off);

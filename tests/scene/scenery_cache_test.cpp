@@ -50,10 +50,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(startWorld(prompt)); }
 
     // One loop cycle of one update with these keys held on it.
-    void cycle(std::initializer_list<int> keys = {})
-    {
-        runCycleWithKeys(game, steps, keys);
-    }
+    void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
 
     // Walks, kicks, turns pages and restarts: the input of a few hundred ticks.
     void play(int ticks)
@@ -103,14 +100,14 @@ protected:
                 Texture* first = textures.begin()->second;
                 Texture* last = textures.rbegin()->second;
                 switch (t % 40) {
-                case 5: first->setX(first->x + 3); break;     // moved
+                case 5: first->setX(first->x + 3); break;        // moved
                 case 10: last->setLayer(last->layer + 2); break; // re-layered
                 case 15: last->setLayer(last->layer - 2); break;
-                case 20:                                      // a piece flipped
+                case 20: // a piece flipped
                     if (!first->pieces.empty())
                         first->pieces.front()->setFlip(FlipMode::VH);
                     break;
-                case 25: {                                    // added
+                case 25: { // added
                     Texture* t2 = new Texture();
                     t2->setLevelOwned(true);
                     t2->setX(100);
@@ -122,8 +119,8 @@ protected:
                     scene->addTexture(new DrawSlot{t2});
                     break;
                 }
-                case 30: scene->deleteTexture(last); break;   // removed
-                case 33: {                                    // the datafile changes
+                case 30: scene->deleteTexture(last); break; // removed
+                case 33: {                                  // the datafile changes
                     const std::string name = scene->datafileName;
                     scene->loadDatafile("title.dat");
                     cycle();
@@ -404,9 +401,9 @@ TEST_F(ScreenCopyTest, TheScreenHoldsEveryFrameShown)
     screenOut->where = "screens";
     game.setState(GameState::CREDITS);
     for (int t = 0; t < 700; ++t)
-        cycle(t % 60 == 59 ? std::initializer_list<int>{KEY_ENTER}
-                           : t > 450 && t % 20 == 10 ? std::initializer_list<int>{KEY_RIGHT}
-                                                     : std::initializer_list<int>{});
+        cycle(t % 60 == 59              ? std::initializer_list<int>{KEY_ENTER}
+              : t > 450 && t % 20 == 10 ? std::initializer_list<int>{KEY_RIGHT}
+                                        : std::initializer_list<int>{});
     for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl")}) {
         screenOut->where = "editor " + area;
         editorSession(area);
@@ -504,7 +501,8 @@ TEST_F(CachedAndUncachedRuns, EveryShippedAreaInPlay)
 TEST_F(CachedAndUncachedRuns, TheEditorWhileTheSceneryChanges)
 {
     for (const std::string& area : {std::string("101.lvl"), std::string("202.lvl"), std::string("test_01.lvl")})
-        expectSameRuns("editor " + area, [&] { editorSession(area); }, 2);
+        expectSameRuns(
+            "editor " + area, [&] { editorSession(area); }, 2);
 }
 
 } // namespace

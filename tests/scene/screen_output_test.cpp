@@ -51,9 +51,7 @@ TEST_F(ScreenOutputTest, EveryShowLeavesTheScreenHoldingTheBackBuffer)
     for (int frame = 0; frame < 400; ++frame) {
         std::string what;
         switch (frame % 7) {
-        case 0:
-            what = "nothing";
-            break;
+        case 0: what = "nothing"; break;
         case 1:
             what = "one pixel";
             putpixel(back, any(kW), any(kH), any(256));

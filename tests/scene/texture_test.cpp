@@ -52,7 +52,11 @@ protected:
 
 TEST_F(TextureTest, LinesRoundTripWithUnknownWordsNormalised)
 {
-    struct Case { const char* in; int indent; const char* out; };
+    struct Case {
+        const char* in;
+        int indent;
+        const char* out;
+    };
     const Case cases[] = {
         // type word "t" is not "T": no tile counts, the next integer is the piece count
         {">>>> 1 2 3 t 1 [ A 0 0 N ]", 0, ">>>>  1 2 3 N 1\n    [ A 0 0 N ]  "},
@@ -94,8 +98,14 @@ TEST_F(TextureTest, ReadingSetsPositionZeroAndKeepsTileCountsUnlessTiled)
 TEST_F(TextureTest, DamagedLinesNeverCrashAndKeepOnlyWholePieces)
 {
     const std::vector<std::string> lines = {
-        "", ">>>>", ">>>> 1", ">>>> a b c", ">>>> 0 0 0 T", ">>>> 0 0 0 N 2000000000",
-        ">>>> 0 0 0 N 3 [ A 0 0 N ] [ B 1", ">>>> 0 0 0 T 2000000000 2000000000 1 [ A 0 0 N ]",
+        "",
+        ">>>>",
+        ">>>> 1",
+        ">>>> a b c",
+        ">>>> 0 0 0 T",
+        ">>>> 0 0 0 N 2000000000",
+        ">>>> 0 0 0 N 3 [ A 0 0 N ] [ B 1",
+        ">>>> 0 0 0 T 2000000000 2000000000 1 [ A 0 0 N ]",
         std::string(">>>> 0 0 0 N 1 [ ") + std::string(5000, 'Q') + " 0 0 N ]",
     };
     const size_t whole[] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
@@ -152,7 +162,10 @@ TEST_F(TextureTest, FlipsDrawMirroredPictures)
     BITMAP* b = df.bitmap("ARROW", 2, 2, 0);
     putpixel(b, 0, 0, 7); // only the top left pixel is opaque
     DATAFILE* data = df.data();
-    struct Case { const char* flip; int x, y; };
+    struct Case {
+        const char* flip;
+        int x, y;
+    };
     const Case cases[] = {{"N", 0, 0}, {"V", 0, 1}, {"H", 1, 0}, {"VH", 1, 1}};
     for (const Case& c : cases) {
         clear_to_color(target, 0);
@@ -221,7 +234,10 @@ TEST_F(TextureTest, BoundsCoverEveryPieceIncludingNegativeOffsets)
     df.bitmap("A", 10, 5, 1);
     df.bitmap("B", 3, 20, 1);
     DATAFILE* data = df.data();
-    struct Case { const char* line; PixelRect expected; };
+    struct Case {
+        const char* line;
+        PixelRect expected;
+    };
     const Case cases[] = {
         {">>>> 2 3 0 N 0", {102, 203, 0, 0}},
         {">>>> 2 3 0 N 1 [ A 0 0 N ]", {102, 203, 10, 5}},
@@ -249,13 +265,17 @@ TEST_F(TextureTest, NumbersAtTheEdgesOfTheIntegerRangeNeitherOverflowNorDrawOffT
     DATAFILE* data = df.data();
     const int32_t big = 2147483647;
     const int32_t low = -2147483647 - 1;
-    struct Case { int32_t x, offsetX, pieceX; int32_t boundsX; int drawnAt; };
+    struct Case {
+        int32_t x, offsetX, pieceX;
+        int32_t boundsX;
+        int drawnAt;
+    };
     const Case cases[] = {
-        {big, 100, 0, big, -1},          // past the top of the range: stays far right
-        {low, -100, 0, low, -1},         // past the bottom: stays far left
-        {big, low + 1, 0, 0, 0},         // the sum is exact, not clamped on the way
-        {10, 0, low, low + 10, -1},      // a piece far left of its texture
-        {0, big, big, big, -1},          // a piece far right of a far-right texture
+        {big, 100, 0, big, -1},     // past the top of the range: stays far right
+        {low, -100, 0, low, -1},    // past the bottom: stays far left
+        {big, low + 1, 0, 0, 0},    // the sum is exact, not clamped on the way
+        {10, 0, low, low + 10, -1}, // a piece far left of its texture
+        {0, big, big, big, -1},     // a piece far right of a far-right texture
     };
     for (const Case& c : cases) {
         for (const char* type : {"N", "T 3 1"}) {

@@ -50,8 +50,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset",
-                                          "-screen", "0", "640x480x24"};
+        std::vector<std::string> words = {"Xvfb",     "-displayfd", fd,  "-nolisten", "tcp",
+                                          "-noreset", "-screen",    "0", "640x480x24"};
         std::vector<char*> argv;
         for (std::string& w : words)
             argv.push_back(w.data());

@@ -61,7 +61,8 @@ protected:
     void endSample(const SoundTrigger& t) { rec.endVoice(t.voice); }
 
     // Ticks (1-based) on which `t` started its voice over n updates.
-    template <class T> std::vector<int> startTicks(T& t, int n, int endAfter = 1)
+    template <class T>
+    std::vector<int> startTicks(T& t, int n, int endAfter = 1)
     {
         std::vector<int> ticks;
         int lastStarts = rec.count("start");
@@ -92,13 +93,12 @@ protected:
 
 TEST_F(SoundTest, SectionRoundTrip)
 {
-    std::istringstream in(
-        "SOUND_MIDI= TUNE 150 7 3\n"
-        "SOUND_TRIGGER_COUNT= 4\n"
-        "\tTIMER ---> [ 100 250 ] BEEP 150 LOOP 5 50 \n"
-        "\tFLAG  ---> [ 12 T INVERSE ] HUM 40 NOLOOP 0 0 \n"
-        "\tWHATEVER\n"
-        "\tFLAG ---> [ 150 F MAYBE ] MISSING 100 loop 1 2 \n");
+    std::istringstream in("SOUND_MIDI= TUNE 150 7 3\n"
+                          "SOUND_TRIGGER_COUNT= 4\n"
+                          "\tTIMER ---> [ 100 250 ] BEEP 150 LOOP 5 50 \n"
+                          "\tFLAG  ---> [ 12 T INVERSE ] HUM 40 NOLOOP 0 0 \n"
+                          "\tWHATEVER\n"
+                          "\tFLAG ---> [ 150 F MAYBE ] MISSING 100 loop 1 2 \n");
     sound->load(in);
     EXPECT_EQ(sound->musicName, "TUNE");
     EXPECT_EQ(sound->musicVolumePercent, 100); // held to the limit where read
@@ -111,12 +111,11 @@ TEST_F(SoundTest, SectionRoundTrip)
 
     std::ostringstream out;
     ASSERT_TRUE(sound->save(out, 0));
-    EXPECT_EQ(out.str(),
-              "SOUND_MIDI= TUNE 100 7 3\n"
-              "SOUND_TRIGGER_COUNT= 3\n"
-              "\tTIMER ---> [ 100 250 ] BEEP 100 LOOP 5 50 \n"
-              "\tFLAG  ---> [ 12 T INVERSE ] HUM 40 NOLOOP 0 0 \n"
-              "\tFLAG  ---> [ 150 F NORMAL  ] MISSING 100 NOLOOP 1 2 \n");
+    EXPECT_EQ(out.str(), "SOUND_MIDI= TUNE 100 7 3\n"
+                         "SOUND_TRIGGER_COUNT= 3\n"
+                         "\tTIMER ---> [ 100 250 ] BEEP 100 LOOP 5 50 \n"
+                         "\tFLAG  ---> [ 12 T INVERSE ] HUM 40 NOLOOP 0 0 \n"
+                         "\tFLAG  ---> [ 150 F NORMAL  ] MISSING 100 NOLOOP 1 2 \n");
 
     // Reading what was written gives the same text again.
     sound->clearTriggers();
@@ -131,17 +130,19 @@ TEST_F(SoundTest, SectionRoundTrip)
 // worked out from them never overflow or leave the players' range.
 TEST_F(SoundTest, PercentsAreHeldInRangeWhereRead)
 {
-    struct Case { const char* value; int percent; };
+    struct Case {
+        const char* value;
+        int percent;
+    };
     const Case cases[] = {
-        {"100", 100}, {"0", 0}, {"37", 37}, {"101", 100}, {"2147483647", 100},
-        {"-1", 0}, {"-5", 0}, {"-2147483648", 0}, {"-99999999999", 0},
+        {"100", 100}, {"0", 0},  {"37", 37},         {"101", 100},        {"2147483647", 100},
+        {"-1", 0},    {"-5", 0}, {"-2147483648", 0}, {"-99999999999", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         sound->clearTriggers();
         std::istringstream in(std::string("SOUND_MIDI= TUNE ") + c.value +
-                              " 0 0 SOUND_TRIGGER_COUNT= 1 TIMER ---> [ 1 1 ] BEEP " + c.value +
-                              " NOLOOP 0 0");
+                              " 0 0 SOUND_TRIGGER_COUNT= 1 TIMER ---> [ 1 1 ] BEEP " + c.value + " NOLOOP 0 0");
         sound->load(in);
         EXPECT_EQ(sound->musicVolumePercent, c.percent);
         ASSERT_EQ(sound->triggers.size(), 1u);
@@ -236,8 +237,7 @@ TEST_F(SoundTest, FlagTriggerModes)
     for (bool inverse : {false, true}) {
         SCOPED_TRACE(inverse ? "INVERSE" : "NORMAL");
         FlagSoundTrigger t;
-        std::istringstream in(std::string("---> [ 7 T ") + (inverse ? "INVERSE" : "NORMAL") +
-                              " ] HUM 100 LOOP 0 0");
+        std::istringstream in(std::string("---> [ 7 T ") + (inverse ? "INVERSE" : "NORMAL") + " ] HUM 100 LOOP 0 0");
         t.load(in);
         t.reset();
         t.update();
@@ -430,11 +430,9 @@ TEST_F(SoundTest, MusicChoice)
         int percentAfter;
     };
     const Case cases[] = {
-        {"TUNE", -1, true, 100},
-        {"tune", 60, true, 60},  // names compare without case
-        {"BEEP", 150, false, 100}, // a sample is not music
-        {"", -40, false, -40},
-        {"NOWHERE", 100, false, 100},
+        {"TUNE", -1, true, 100},   {"tune", 60, true, 60}, // names compare without case
+        {"BEEP", 150, false, 100},                         // a sample is not music
+        {"", -40, false, -40},     {"NOWHERE", 100, false, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,12 +562,11 @@ TEST_F(SoundTest, ResetVolumesResetsTheAreaTriggers)
 TEST_F(SoundTest, SpriteSoundSetPlaysOnStateChanges)
 {
     SpriteSoundSet set;
-    std::istringstream in(
-        "SOUNDS 4\n"
-        "  SOUND IDLE PLAYS BEEP 100 NOLOOP 0 0\n"
-        "  SOUND MOVING PLAYS HUM 100 LOOP 0 0\n"
-        "  SOUND IDLE PLAYS HUM 10 NOLOOP 0 0\n" // repeated state: the first stays
-        "  SOUND NOT_A_STATE PLAYS HUM 20 NOLOOP 0 0\n");
+    std::istringstream in("SOUNDS 4\n"
+                          "  SOUND IDLE PLAYS BEEP 100 NOLOOP 0 0\n"
+                          "  SOUND MOVING PLAYS HUM 100 LOOP 0 0\n"
+                          "  SOUND IDLE PLAYS HUM 10 NOLOOP 0 0\n" // repeated state: the first stays
+                          "  SOUND NOT_A_STATE PLAYS HUM 20 NOLOOP 0 0\n");
     set.load(in);
     ASSERT_EQ(set.triggersByState.size(), 3u);
     EXPECT_EQ(set.triggersByState[IDLE]->sampleName, "BEEP");

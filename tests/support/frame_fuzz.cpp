@@ -45,19 +45,33 @@ const std::vector<int> kDialogueRareKeys = {KEY_ESC};
 const std::vector<int> kMenuKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_SPACE, KEY_DEL};
 const std::vector<int> kMenuRareKeys = {KEY_ESC, KEY_F5};
 const std::vector<int> kEditorKeys = {
-    KEY_UP,  KEY_DOWN,  KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_DEL, KEY_E,     KEY_TAB, KEY_LSHIFT,
-    KEY_LCONTROL, KEY_ALT, KEY_Q, KEY_PGUP,  KEY_PGDN,  KEY_P,     KEY_O,   KEY_K,     KEY_F4,  KEY_F,
-    KEY_D,   KEY_Y,     KEY_U,    KEY_TILDE, KEY_T,     KEY_R,     KEY_I,   KEY_G,     KEY_A,   KEY_S,
-    KEY_BACKSPACE, KEY_0, KEY_1, KEY_2,     KEY_3,     KEY_L,     KEY_N};
+    KEY_UP,        KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_DEL, KEY_E, KEY_TAB, KEY_LSHIFT,
+    KEY_LCONTROL,  KEY_ALT,  KEY_Q,    KEY_PGUP,  KEY_PGDN,  KEY_P,     KEY_O,   KEY_K, KEY_F4,  KEY_F,
+    KEY_D,         KEY_Y,    KEY_U,    KEY_TILDE, KEY_T,     KEY_R,     KEY_I,   KEY_G, KEY_A,   KEY_S,
+    KEY_BACKSPACE, KEY_0,    KEY_1,    KEY_2,     KEY_3,     KEY_L,     KEY_N};
 const std::vector<int> kEditorRareKeys = {KEY_ESC, KEY_F5, KEY_4, KEY_5};
 
 std::string keyName(int k)
 {
-    static const std::map<int, const char*> names = {
-        {KEY_UP, "UP"}, {KEY_DOWN, "DOWN"}, {KEY_LEFT, "LEFT"}, {KEY_RIGHT, "RIGHT"}, {KEY_SPACE, "SPACE"},
-        {KEY_ENTER, "ENTER"}, {KEY_DEL, "DEL"}, {KEY_TAB, "TAB"}, {KEY_LSHIFT, "LSHIFT"}, {KEY_LCONTROL, "LCONTROL"},
-        {KEY_ALT, "ALT"}, {KEY_PGUP, "PGUP"}, {KEY_PGDN, "PGDN"}, {KEY_TILDE, "TILDE"}, {KEY_BACKSPACE, "BACKSPACE"},
-        {KEY_ESC, "ESC"}, {KEY_F1, "F1"}, {KEY_F4, "F4"}, {KEY_F5, "F5"}};
+    static const std::map<int, const char*> names = {{KEY_UP, "UP"},
+                                                     {KEY_DOWN, "DOWN"},
+                                                     {KEY_LEFT, "LEFT"},
+                                                     {KEY_RIGHT, "RIGHT"},
+                                                     {KEY_SPACE, "SPACE"},
+                                                     {KEY_ENTER, "ENTER"},
+                                                     {KEY_DEL, "DEL"},
+                                                     {KEY_TAB, "TAB"},
+                                                     {KEY_LSHIFT, "LSHIFT"},
+                                                     {KEY_LCONTROL, "LCONTROL"},
+                                                     {KEY_ALT, "ALT"},
+                                                     {KEY_PGUP, "PGUP"},
+                                                     {KEY_PGDN, "PGDN"},
+                                                     {KEY_TILDE, "TILDE"},
+                                                     {KEY_BACKSPACE, "BACKSPACE"},
+                                                     {KEY_ESC, "ESC"},
+                                                     {KEY_F1, "F1"},
+                                                     {KEY_F4, "F4"},
+                                                     {KEY_F5, "F5"}};
     const auto it = names.find(k);
     if (it != names.end())
         return it->second;
@@ -278,10 +292,7 @@ bool FrameFuzz::editorInUse() const
     return editing() || game_.state == GameState::EDITOR_TEST_PLAY || (editor && editor->active);
 }
 
-bool FrameFuzz::editing() const
-{
-    return game_.state == GameState::EDITOR || game_.state == GameState::EDITOR_START;
-}
+bool FrameFuzz::editing() const { return game_.state == GameState::EDITOR || game_.state == GameState::EDITOR_START; }
 
 // A change made behind the editor's back needs no telling: the editor's
 // kept frame follows the revisions of what it reads.
@@ -696,8 +707,8 @@ void FrameFuzz::actOnLooks()
     case 2:
         if (!datafiles_.empty()) {
             // Mostly back to the areas' own.
-            const std::string d = c_.oneIn(2) ? std::string("game.dat")
-                                              : datafiles_[c_.below(static_cast<uint32_t>(datafiles_.size()))];
+            const std::string d =
+                c_.oneIn(2) ? std::string("game.dat") : datafiles_[c_.below(static_cast<uint32_t>(datafiles_.size()))];
             scene->loadDatafile(d);
             note("datafile " + d);
         }
@@ -722,9 +733,7 @@ void FrameFuzz::actOnLooks()
             note("flags overlay toggled");
         }
         break;
-    default:
-        comparedOnTheSide();
-        break;
+    default: comparedOnTheSide(); break;
     }
 }
 
@@ -802,9 +811,7 @@ void FrameFuzz::actOnPanels()
                 note("paused");
             }
         break;
-    default:
-        goSomewhere();
-        break;
+    default: goSomewhere(); break;
     }
 }
 
@@ -903,7 +910,7 @@ void FrameFuzz::holdKeys()
     const int presses = static_cast<int>(c_.below(3));
     for (int i = 0; i < presses; ++i) {
         const int k = c_.oneIn(inDialogue ? 6 : 40) ? rare[c_.below(static_cast<uint32_t>(rare.size()))]
-                                   : keys[c_.below(static_cast<uint32_t>(keys.size()))];
+                                                    : keys[c_.below(static_cast<uint32_t>(keys.size()))];
         if (std::find(held_.begin(), held_.end(), k) == held_.end()) {
             held_.push_back(k);
             note("key " + keyName(k));
@@ -942,11 +949,19 @@ void FrameFuzz::act()
     const int actions = static_cast<int>(c_.below(3));
     for (int i = 0; i < actions; ++i) {
         switch (c_.below(16)) {
-        case 0: case 1: case 2: case 3: case 4: actInPlay(); break;
-        case 5: case 6: case 7: actOnScenery(); break;
-        case 8: case 9: actOnLooks(); break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4: actInPlay(); break;
+        case 5:
+        case 6:
+        case 7: actOnScenery(); break;
+        case 8:
+        case 9: actOnLooks(); break;
         case 10: actOnPanels(); break;
-        case 11: case 12: actInEditor(); break;
+        case 11:
+        case 12: actInEditor(); break;
         default: break;
         }
     }
@@ -1011,8 +1026,8 @@ void FrameFuzz::count(std::map<std::string, int>& frames) const
     case GameState::EDITOR: {
         const LevelEditor* editor = LevelEditor::instance();
         const EditorModeId m = editor ? editor->mode : EditorModeId::INACTIVE;
-        ++frames[m == EditorModeId::SPRITES    ? "editor sprites"
-                 : m == EditorModeId::TEXTURES ? "editor textures"
+        ++frames[m == EditorModeId::SPRITES        ? "editor sprites"
+                 : m == EditorModeId::TEXTURES     ? "editor textures"
                  : m == EditorModeId::ANI_TEXTURES ? "editor animated textures"
                                                    : "editor welcome"];
         break;
@@ -1049,7 +1064,10 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
         const PixelRect r = t->bounds();
         if (x < r.x || y < r.y || x >= r.x + r.width || y >= r.y + r.height)
             continue;
-        out += "\n    #" + std::to_string(i) + (isOwn(slot) ? " driver's sprite" : t->levelOwned ? " level" : " moving") +
+        out += "\n    #" + std::to_string(i) +
+               (isOwn(slot)     ? " driver's sprite"
+                : t->levelOwned ? " level"
+                                : " moving") +
                " id " + std::to_string(t->id) + " layer " + std::to_string(t->layer) + " y " + std::to_string(t->y) +
                " kind " + std::to_string(static_cast<int>(t->type.get()));
     }

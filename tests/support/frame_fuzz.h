@@ -55,7 +55,10 @@ public:
     virtual bool spent() const { return false; }
 
     bool oneIn(uint32_t n) { return below(n) == 0; }
-    int32_t between(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(below(static_cast<uint32_t>(hi - lo + 1))); }
+    int32_t between(int32_t lo, int32_t hi)
+    {
+        return lo + static_cast<int32_t>(below(static_cast<uint32_t>(hi - lo + 1)));
+    }
 };
 
 class SeededChoices : public FrameChoices {
@@ -109,12 +112,12 @@ private:
 struct FrameFuzzReport {
     bool same = true;
     int stepsRun = 0;
-    int failedStep = -1;     // the step whose frame differed
-    std::string difference;  // "(x, y) plain vs cached"
-    std::string did;         // what that step did
-    std::string scene;       // how the scene was built
-    std::string history;     // what the last few steps before it did
-    std::string atPixel;     // the slots whose textures cover the pixel, in draw order
+    int failedStep = -1;    // the step whose frame differed
+    std::string difference; // "(x, y) plain vs cached"
+    std::string did;        // what that step did
+    std::string scene;      // how the scene was built
+    std::string history;    // what the last few steps before it did
+    std::string atPixel;    // the slots whose textures cover the pixel, in draw order
     // How many steps ended in each kind of frame ("play", "dialogue", "pause",
     // "tilt", "world map", "save slots", "screens", "editor welcome",
     // "editor sprites", "editor textures", "editor animated textures",

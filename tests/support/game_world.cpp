@@ -2,7 +2,6 @@
 
 #include <allegro.h>
 
-
 #include "runtime/core/game_random.h"
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
@@ -28,14 +27,10 @@ void copyDataFiles(const fs::path& from, const std::function<bool(const fs::path
 {
     for (const auto& e : fs::directory_iterator(from))
         if (e.is_regular_file() && keep(e.path()))
-            fs::copy_file(e.path(), fs::path("data") / e.path().filename(),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(e.path(), fs::path("data") / e.path().filename(), fs::copy_options::overwrite_existing);
 }
 
-bool isAnimationOrAreaDatafile(const fs::path& p)
-{
-    return p.extension() == ".ani" || p.filename() == "game.dat";
-}
+bool isAnimationOrAreaDatafile(const fs::path& p) { return p.extension() == ".ani" || p.filename() == "game.dat"; }
 
 RecordingSoundBackend& programSoundCard()
 {

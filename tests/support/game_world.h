@@ -15,8 +15,7 @@ class Scene;
 bool startHeadlessGame(Game& game);
 
 // Copies into ./data every file of `from` that `keep` accepts (overwriting).
-void copyDataFiles(const std::filesystem::path& from,
-                   const std::function<bool(const std::filesystem::path&)>& keep);
+void copyDataFiles(const std::filesystem::path& from, const std::function<bool(const std::filesystem::path&)>& keep);
 
 // The animations and the areas' datafile: what an area needs to load.
 bool isAnimationOrAreaDatafile(const std::filesystem::path& p);

@@ -143,7 +143,8 @@ inline std::string largeArea(std::string base, LargeAreaKind kind, int n, const 
             if (pieces)
                 add << "[ " << name << " " << x << " " << y << " " << flip << " ]  ";
             else
-                add << "\n" << x << " " << y << " >>>>  0 0 " << (i % 6) << (i % 5 == 0 ? " P " : " N ") << "1\n"
+                add << "\n"
+                    << x << " " << y << " >>>>  0 0 " << (i % 6) << (i % 5 == 0 ? " P " : " N ") << "1\n"
                     << "    [ " << name << " 0 0 " << flip << " ]  ";
         }
         const std::size_t at = base.find("\n\nANI_COUNT=", after);

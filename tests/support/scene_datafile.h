@@ -43,8 +43,7 @@ public:
     {
         RGB* p = new RGB[PAL_SIZE];
         for (int i = 0; i < PAL_SIZE; ++i)
-            p[i] = RGB{static_cast<unsigned char>(r), static_cast<unsigned char>(g),
-                       static_cast<unsigned char>(b), 0};
+            p[i] = RGB{static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b), 0};
         palettes_.push_back(p);
         add(p, DAT_PALETTE, name);
         return p;

@@ -43,10 +43,7 @@ std::string ScratchDir::read(const std::string& relPath) const
     return s.str();
 }
 
-bool ScratchDir::exists(const std::string& relPath) const
-{
-    return fs::exists(fs::path(path_) / relPath);
-}
+bool ScratchDir::exists(const std::string& relPath) const { return fs::exists(fs::path(path_) / relPath); }
 
 std::string treeDir()
 {

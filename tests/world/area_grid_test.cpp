@@ -75,11 +75,12 @@ protected:
 
 TEST(AreaGridGeometry, CellsAndPixels)
 {
-    const int toCellX[][2] = {{19, 0},   {20, 0},    {39, 0},      {40, 1},      {619, 29},
+    const int toCellX[][2] = {{19, 0},   {20, 0},    {39, 0},   {40, 1},      {619, 29},
                               {620, 29}, {1000, 29}, {-500, 0}, {INT_MIN, 0}, {INT_MAX, 29}};
     for (const auto& c : toCellX)
         EXPECT_EQ(AreaGrid::pixelToCellX(c[0]), c[1]) << c[0];
-    const int toCellY[][2] = {{14, 0}, {15, 0}, {32, 0}, {33, 1}, {464, 24}, {465, 24}, {-40, 0}, {INT_MIN, 0}, {INT_MAX, 24}};
+    const int toCellY[][2] = {{14, 0},   {15, 0},  {32, 0},      {33, 1},      {464, 24},
+                              {465, 24}, {-40, 0}, {INT_MIN, 0}, {INT_MAX, 24}};
     for (const auto& c : toCellY)
         EXPECT_EQ(AreaGrid::pixelToCellY(c[0]), c[1]) << c[0];
     EXPECT_EQ(AreaGrid::cellToPixelX(0), 20);
@@ -112,7 +113,7 @@ TEST_F(AreaGridTest, PlacementStaysInsideTheGrid)
         int col, row;
         bool accepted;
     };
-    const Case cases[] = {{28, 0, true}, {29, 0, false}, {0, 23, true}, {0, 24, false},
+    const Case cases[] = {{28, 0, true},  {29, 0, false}, {0, 23, true},  {0, 24, false},
                           {-1, 0, false}, {0, -1, false}, {28, 23, true}, {100, 100, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.col << "," << c.row);
@@ -244,8 +245,8 @@ TEST_F(AreaGridTest, MoveRulesOfCellTypesAndOccupants)
     struct Case {
         const char* name;
         CC mover;
-        CellType cell;         // type of cell (11, 10), under the mover's right column
-        CC occupant;           // a 1x1 occupant of cell (11, 11); NONE = no occupant
+        CellType cell; // type of cell (11, 10), under the mover's right column
+        CC occupant;   // a 1x1 occupant of cell (11, 11); NONE = no occupant
         bool occupantActive;
         SpriteState occupantState;
         bool allowed;
@@ -326,7 +327,8 @@ TEST_F(AreaGridTest, SpritesAroundBands)
     for (int c = 9; c <= 12; ++c)
         for (int r = 9; r <= 12; ++r)
             if (c == 9 || c == 12 || r == 9 || r == 12) {
-                ring.push_back(std::make_unique<TestSprite>(SpriteType::SLIDEBLOCK, CollisionCategory::BLOCK, c, r, 1, 1));
+                ring.push_back(
+                    std::make_unique<TestSprite>(SpriteType::SLIDEBLOCK, CollisionCategory::BLOCK, c, r, 1, 1));
                 put(*ring.back());
             }
     auto cellsOf = [](const std::vector<Sprite*>& found) {
@@ -346,7 +348,18 @@ TEST_F(AreaGridTest, SpritesAroundBands)
         {Direction::LEFT, {{9, 9}, {9, 10}, {9, 11}, {9, 12}}},
         {Direction::RIGHT, {{12, 9}, {12, 10}, {12, 11}, {12, 12}}},
         {Direction::ANY,
-         {{9, 9}, {9, 10}, {9, 11}, {9, 12}, {10, 9}, {10, 12}, {11, 9}, {11, 12}, {12, 9}, {12, 10}, {12, 11}, {12, 12}}},
+         {{9, 9},
+          {9, 10},
+          {9, 11},
+          {9, 12},
+          {10, 9},
+          {10, 12},
+          {11, 9},
+          {11, 12},
+          {12, 9},
+          {12, 10},
+          {12, 11},
+          {12, 12}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.side));
@@ -379,7 +392,8 @@ TEST_F(AreaGridTest, QueriesSkipSelfInactiveOtherTypesAndTheOutside)
     auto none = std::make_unique<TestSprite>(SpriteType::DYNAMITE, CollisionCategory::BLOCK, 2, 23, 1, 1);
     gone->active = false;
     none->state = SpriteState::NONE;
-    for (Sprite* s : {static_cast<Sprite*>(dyn.get()), static_cast<Sprite*>(gone.get()), static_cast<Sprite*>(none.get())})
+    for (Sprite* s :
+         {static_cast<Sprite*>(dyn.get()), static_cast<Sprite*>(gone.get()), static_cast<Sprite*>(none.get())})
         put(*s);
     found.clear();
     EXPECT_TRUE(grid->spritesAround(b.get(), found, Direction::ANY, SpriteType::DYNAMITE));
@@ -521,7 +535,9 @@ TEST_F(AreaGridTest, DebugOverlayColours)
     put(*gone);
     grid->drawDebug(bmp);
 
-    auto centre = [&](int c, int r) { return getpixel(bmp, AreaGrid::cellToPixelX(c) + 10, AreaGrid::cellToPixelY(r) + 9); };
+    auto centre = [&](int c, int r) {
+        return getpixel(bmp, AreaGrid::cellToPixelX(c) + 10, AreaGrid::cellToPixelY(r) + 9);
+    };
     EXPECT_EQ(centre(0, 0), 3);
     EXPECT_EQ(centre(1, 0), 7);
     EXPECT_EQ(centre(2, 0), 12);

@@ -89,7 +89,10 @@ protected:
         return s;
     }
     template <class T>
-    T* put(int col, int row) { return place(new T(), col, row); }
+    T* put(int col, int row)
+    {
+        return place(new T(), col, row);
+    }
     Standing* stand(SpriteType t, int col, int row, CollisionCategory c = CollisionCategory::BLOCK)
     {
         return place(new Standing(t, c), col, row);
@@ -139,7 +142,7 @@ TEST_F(FloorTiles, DeformTilesFollowFlagNine)
     auto* hero = stand(SpriteType::HERO, 3, 6, CollisionCategory::HERO);
     auto* grid = AreaGrid::instance();
     EXPECT_FALSE(grid->tryMove(block, 8, 4, false)); // blocks keep out of raised tiles
-    EXPECT_TRUE(grid->tryMove(hero, 8, 4, false));  // but not the hero
+    EXPECT_TRUE(grid->tryMove(hero, 8, 4, false));   // but not the hero
 
     flag(9) = true;
     tick();
@@ -162,7 +165,13 @@ TEST_F(FloorTiles, DeformTilesFollowFlagNine)
 
 TEST_F(FloorTiles, HoleFillsOnlyForAFallingBlockLyingWhollyInIt)
 {
-    struct Case { const char* what; SpriteType type; SpriteState state; int col; bool fills; };
+    struct Case {
+        const char* what;
+        SpriteType type;
+        SpriteState state;
+        int col;
+        bool fills;
+    };
     const Case cases[] = {
         {"falling slide block", SpriteType::SLIDEBLOCK, S::FALLING, 5, true},
         {"falling dynamite", SpriteType::DYNAMITE, S::FALLING, 5, true},
@@ -190,8 +199,8 @@ TEST_F(FloorTiles, SwitchTilePressTests)
         SpriteType filter;
         bool blockStop;
         SpriteType standing;
-        int col;            // the tile is at column 5
-        SpriteState state;  // of the standing sprite
+        int col;           // the tile is at column 5
+        SpriteState state; // of the standing sprite
         bool on;
     };
     using O = OverlapMode;
@@ -248,11 +257,17 @@ TEST_F(FloorTiles, HoldReleasesAndPersistWaitsForTheResetFlag)
 
 TEST_F(FloorTiles, SwitchTileOptions)
 {
-    struct Case { const char* text; SpriteType filter; bool stop; const char* saved; };
+    struct Case {
+        const char* text;
+        SpriteType filter;
+        bool stop;
+        const char* saved;
+    };
     using T = SpriteType;
     const Case cases[] = {
         {"[ 30 T 31 F PART HOLD SLIDE STOP ]", T::SLIDEBLOCK, true, "[ 30 T 31 F PART HOLD SLIDE STOP ] "},
-        {"[ 30 F -1 T FULL PERSIST ORBATILT NOSTOP ]", T::ORBATILT, false, "[ 30 F -1 T FULL PERSIST ORBATILT NOSTOP ] "},
+        {"[ 30 F -1 T FULL PERSIST ORBATILT NOSTOP ]", T::ORBATILT, false,
+         "[ 30 F -1 T FULL PERSIST ORBATILT NOSTOP ] "},
         {"[ 1 T 2 T full hold HERO ]", T::HERO, false, "[ 1 T 2 T PART PERSIST HERO ] "},
         {"[ 150 T -1 T FULL PERSIST SMASH ]", T::HERO, false, "[ 150 T -1 T FULL PERSIST HERO ] "},
     };
@@ -301,14 +316,15 @@ TEST_F(FloorTiles, SwitchTileWithFlagOutOfRangeWritesNoFlag)
 
 TEST_F(FloorTiles, TeleportIsOffWhileItsTargetHoldsAMovableSprite)
 {
-    struct Case { const char* what; SpriteType type; bool enabled; };
+    struct Case {
+        const char* what;
+        SpriteType type;
+        bool enabled;
+    };
     const Case cases[] = {
-        {"empty target", SpriteType::UNKNOWN, true},
-        {"hero", SpriteType::HERO, false},
-        {"orba tilt", SpriteType::ORBATILT, false},
-        {"smash block", SpriteType::SMASHBLOCK, false},
-        {"spring", SpriteType::SPRING, true},
-        {"switch block", SpriteType::SWITCHBLOCK, true},
+        {"empty target", SpriteType::UNKNOWN, true}, {"hero", SpriteType::HERO, false},
+        {"orba tilt", SpriteType::ORBATILT, false},  {"smash block", SpriteType::SMASHBLOCK, false},
+        {"spring", SpriteType::SPRING, true},        {"switch block", SpriteType::SWITCHBLOCK, true},
         {"detonator", SpriteType::DETONATOR, true},
     };
     for (const Case& c : cases) {
@@ -337,7 +353,11 @@ TEST_F(FloorTiles, TeleportIsOffWhileItsTargetHoldsAMovableSprite)
 
 TEST_F(FloorTiles, TeleportTargetPartlyOrWhollyOffTheGrid)
 {
-    struct Case { const char* options; int heroCol, heroRow; bool enabled; };
+    struct Case {
+        const char* options;
+        int heroCol, heroRow;
+        bool enabled;
+    };
     const Case cases[] = {
         {"[ -1 -1 ]", 0, 0, false}, // the part on the grid still counts
         {"[ 29 24 ]", 28, 23, false},
@@ -507,7 +527,10 @@ TEST_F(FloorTiles, PropWithFlagsOutOfRangeWritesNothing)
 // the kind takes, every picture and sample found in the areas' datafile.
 TEST(BlockGraphics, EveryKindHasItsStatesAndPictures)
 {
-    struct Case { const char* file; std::vector<SpriteState> states; };
+    struct Case {
+        const char* file;
+        std::vector<SpriteState> states;
+    };
     const std::vector<SpriteState> moving = {S::IDLE, S::MOVING, S::STOPPING, S::TELEPORT, S::FALLING};
     std::vector<SpriteState> dynamite = moving;
     dynamite.insert(dynamite.end(), {S::EXPLODING, S::DEAD});

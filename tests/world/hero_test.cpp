@@ -123,8 +123,10 @@ TEST_F(HeroTest, TheFirstArrowDownInOrderLeftRightUpDownDecides)
         Direction facing;
     };
     const Case cases[] = {
-        {{KEY_LEFT, KEY_RIGHT}, Direction::LEFT}, {{KEY_UP, KEY_DOWN}, Direction::UP},
-        {{KEY_RIGHT, KEY_UP}, Direction::RIGHT},  {{KEY_DOWN, KEY_UP, KEY_LEFT}, Direction::LEFT},
+        {{KEY_LEFT, KEY_RIGHT}, Direction::LEFT},
+        {{KEY_UP, KEY_DOWN}, Direction::UP},
+        {{KEY_RIGHT, KEY_UP}, Direction::RIGHT},
+        {{KEY_DOWN, KEY_UP, KEY_LEFT}, Direction::LEFT},
         {{KEY_DOWN}, Direction::DOWN},
     };
     for (const Case& c : cases) {
@@ -265,8 +267,7 @@ TEST_F(HeroTest, WalkingUpOrDownPastABlockedCornerEasesSidewaysIntoItsColumn)
             tick({c.arrow});
         const int32_t start = cellX(5).v + (c.offset << 16);
         const int32_t expectedX[] = {
-            start - (c.offset < 0 ? -1 : 1) * HERO_SPEED_X,
-            start - (c.offset < 0 ? -1 : 1) * 2 * HERO_SPEED_X,
+            start - (c.offset < 0 ? -1 : 1) * HERO_SPEED_X, start - (c.offset < 0 ? -1 : 1) * 2 * HERO_SPEED_X,
             start - (c.offset < 0 ? -1 : 1) * 3 * HERO_SPEED_X,
             cellX(5).v, // 0.8 px were left: less than HERO_SPEED_X
         };
@@ -454,9 +455,8 @@ TEST_F(HeroTest, TheOptionWordGivesTheFacingAfterEachReset)
         const char* written;
     };
     const Case cases[] = {
-        {"RIGHT", Direction::RIGHT, "RIGHT "}, {"UP", Direction::UP, "UP "},
-        {"LEFT", Direction::LEFT, "LEFT "},    {"DOWN", Direction::DOWN, "DOWN "},
-        {"down", Direction::DOWN, "DOWN "},    {"ALL", Direction::DOWN, "DOWN "},
+        {"RIGHT", Direction::RIGHT, "RIGHT "}, {"UP", Direction::UP, "UP "},       {"LEFT", Direction::LEFT, "LEFT "},
+        {"DOWN", Direction::DOWN, "DOWN "},    {"down", Direction::DOWN, "DOWN "}, {"ALL", Direction::DOWN, "DOWN "},
     };
     for (const Case& c : cases) {
         std::istringstream in(std::string("--> hero.ani 5 7 ACTIVE ") + c.word + "\n");
@@ -519,8 +519,8 @@ TEST(HeroGraphics, EveryStateOfTheHeroHasPicturesInEveryDirection)
     for (Texture* frame : animation.frameTextures)
         for (TexturePiece* piece : frame->pieces)
             EXPECT_NE(piece->datafileIndex, -1) << piece->name;
-    for (SpriteState s : {SpriteState::IDLE, SpriteState::MOVING, SpriteState::HERO_KICK,
-                          SpriteState::HERO_SMASH, SpriteState::TELEPORT, SpriteState::HERO_TILT})
+    for (SpriteState s : {SpriteState::IDLE, SpriteState::MOVING, SpriteState::HERO_KICK, SpriteState::HERO_SMASH,
+                          SpriteState::TELEPORT, SpriteState::HERO_TILT})
         for (int d = 1; d <= 4; ++d) {
             AnimSequence* seq = animation.findSequence(int(s), d);
             ASSERT_NE(seq, nullptr) << spriteStateName(s) << " " << d;

@@ -79,20 +79,23 @@ TEST_F(LostFlagNumbers, EveryOptionReaderReadsALostNumberAsNoFlag)
         const char* saved; // nullptr: not checked
     };
     const Case cases[] = {
-        {"switch block cut after the bracket", &switchBlock, "[", {-1, -1},
-         "[ -1 F -1 F PERSIST PERSIST ] "},
-        {"switch block cut before the reset flag", &switchBlock, "[ 12 T", {12, -1},
-         "[ 12 T -1 F PERSIST PERSIST ] "},
-        {"switch block with a word for its number", &switchBlock, "[ X T 5 T TOGGLE TOGGLE ]", {-1, -1},
-         nullptr},
+        {"switch block cut after the bracket", &switchBlock, "[", {-1, -1}, "[ -1 F -1 F PERSIST PERSIST ] "},
+        {"switch block cut before the reset flag", &switchBlock, "[ 12 T", {12, -1}, "[ 12 T -1 F PERSIST PERSIST ] "},
+        {"switch block with a word for its number", &switchBlock, "[ X T 5 T TOGGLE TOGGLE ]", {-1, -1}, nullptr},
         {"switch tile cut after the bracket", &switchTile, "[", {-1, -1}, "[ -1 F -1 F PART PERSIST HERO ] "},
         {"switch tile cut before the reset flag", &switchTile, "[ 30 T", {30, -1}, nullptr},
         {"prop cut after the bracket", &prop, "[", {-1, -1}, "[ -1 F -1 F BLOCK ] "},
         {"prop cut before the reset flag", &prop, "[ 40 F", {40, -1}, nullptr},
         {"flag sound trigger cut before its flag", &flagSound, "---> [", {-1}, nullptr},
-        {"animated texture trigger cut before its flag", &animated, "####  0 0 5 0 0  [ 0 0 ] TRIGGER= [",
-         {-1}, nullptr},
-        {"a whole block still reads as written", &switchBlock, "[ 0 T 7 F PULSE PULSE ]", {0, 7},
+        {"animated texture trigger cut before its flag",
+         &animated,
+         "####  0 0 5 0 0  [ 0 0 ] TRIGGER= [",
+         {-1},
+         nullptr},
+        {"a whole block still reads as written",
+         &switchBlock,
+         "[ 0 T 7 F PULSE PULSE ]",
+         {0, 7},
          "[ 0 T 7 F PULSE PULSE ] "},
     };
     for (const Case& c : cases) {

@@ -83,7 +83,12 @@ TEST_F(MovingBlocks, RowsTakeNineTicks)
 
 TEST_F(MovingBlocks, OnlyAFacingKickingHeroInLineMovesTheBlock)
 {
-    struct Case { const char* what; int col, row; Direction facing; SpriteState action; };
+    struct Case {
+        const char* what;
+        int col, row;
+        Direction facing;
+        SpriteState action;
+    };
     const Case cases[] = {
         {"diagonal neighbour", 3, 3, Direction::RIGHT, S::HERO_KICK},
         {"one row off", 3, 4, Direction::RIGHT, S::HERO_KICK},
@@ -269,14 +274,18 @@ TEST_F(MovingBlocks, DynamiteChainFromDetonator)
         for (int t = 0; t < 260; ++t) {
             tick();
             for (std::size_t i = 0; i < world.size(); ++i) {
-                if (world[i]->state == S::EXPLODING && exploded[i] < 0) exploded[i] = t;
-                if (world[i]->state == S::DEAD && dead[i] < 0) dead[i] = t;
-                if (world[i]->state == S::NONE && gone[i] < 0) gone[i] = t;
+                if (world[i]->state == S::EXPLODING && exploded[i] < 0)
+                    exploded[i] = t;
+                if (world[i]->state == S::DEAD && dead[i] < 0)
+                    dead[i] = t;
+                if (world[i]->state == S::NONE && gone[i] < 0)
+                    gone[i] = t;
             }
         }
         auto at = [&](Sprite* s) {
             for (std::size_t i = 0; i < world.size(); ++i)
-                if (world[i] == s) return int(i);
+                if (world[i] == s)
+                    return int(i);
             return -1;
         };
         const int step = reversed ? 51 : 50;
@@ -360,7 +369,11 @@ TEST_F(MovingBlocks, FallenTiltBlockNoLongerMarksBusy)
 
 TEST_F(MovingBlocks, TiltBlockSizeOption)
 {
-    struct Case { const char* text; int width, height; const char* saved; };
+    struct Case {
+        const char* text;
+        int width, height;
+        const char* saved;
+    };
     const Case cases[] = {
         {"[ 4 2 ]", 4, 2, "[ 4 2 ]"},
         {"[ 0 -3 ]", 1, 1, "[ 1 1 ]"},

@@ -294,12 +294,11 @@ TEST_F(SpriteManagerTest, OrbaLinesKeepTheirKeyword)
 
 TEST_F(SpriteManagerTest, TheSectionWritesTheHeroFirstAndReadsBack)
 {
-    const std::string section =
-        "SPRITECOUNT= 4\n"
-        "    HERO --> none.ani 5 7 ACTIVE LEFT \n"
-        "    SLIDEBLOCK --> none.ani 3 4 INACTIVE < 12 T | -1 T > \n"
-        "    SPRING --> none.ani 1 1 RESPAWN < 4 T | 5 F > [ UP ] \n"
-        "    SPRING --> none.ani 20 1 ACTIVE [ DOWN ] \n";
+    const std::string section = "SPRITECOUNT= 4\n"
+                                "    HERO --> none.ani 5 7 ACTIVE LEFT \n"
+                                "    SLIDEBLOCK --> none.ani 3 4 INACTIVE < 12 T | -1 T > \n"
+                                "    SPRING --> none.ani 1 1 RESPAWN < 4 T | 5 F > [ UP ] \n"
+                                "    SPRING --> none.ani 20 1 ACTIVE [ DOWN ] \n";
     load(section);
     ASSERT_EQ(manager().sprites.size(), 3u);
     EXPECT_EQ(save(), section);
@@ -370,7 +369,7 @@ TEST_F(SpriteManagerTest, EveryKeywordMakesASpriteOfItsOwnTypeAndWritesItBack)
 TEST_F(SpriteManagerTest, KnownKeywordsAreRegisteredOnlyForThemselves)
 {
     EXPECT_EQ(spriteKeywords().size(), 17u);
-    EXPECT_FALSE(registerSpriteKind("BOULDER", [] () -> Sprite* { return nullptr; }));
+    EXPECT_FALSE(registerSpriteKind("BOULDER", []() -> Sprite* { return nullptr; }));
     EXPECT_FALSE(isSpriteKeyword("tilt"));
     EXPECT_EQ(makeSprite("BOULDER"), nullptr);
 }

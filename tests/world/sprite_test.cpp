@@ -40,15 +40,14 @@ public:
 };
 
 // One sequence for every state and direction over one frame texture.
-const char* const kAnimation =
-    "ANIMATION 1\n"
-    "  SEQ IDLE ALL\n"
-    "    FRAMES 0 0 1\n"
-    "      FRAME 0 -1 END\n"
-    "TEXTURES 1\n"
-    "  >>>>  0 0 5 N 1\n"
-    "    [ NOPICTURE 0 0 N ]\n"
-    "SOUNDS 0\n";
+const char* const kAnimation = "ANIMATION 1\n"
+                               "  SEQ IDLE ALL\n"
+                               "    FRAMES 0 0 1\n"
+                               "      FRAME 0 -1 END\n"
+                               "TEXTURES 1\n"
+                               "  >>>>  0 0 5 N 1\n"
+                               "    [ NOPICTURE 0 0 N ]\n"
+                               "SOUNDS 0\n";
 
 class SpriteTest : public testing::Test {
 protected:
@@ -119,15 +118,13 @@ TEST(SpriteGeometry, SideTowardsComparesEdgesInOrder)
         Direction side;
     };
     const Case cases[] = {
-        {5, 5, 2, 2, Direction::UP},     // same cell
-        {5, 7, 2, 2, Direction::DOWN},   // below, left edges equal
-        {5, 3, 2, 2, Direction::UP},
-        {7, 5, 2, 2, Direction::RIGHT},  // top edges equal
-        {3, 5, 2, 2, Direction::LEFT},
-        {4, 7, 3, 2, Direction::DOWN},   // only the right edges equal
-        {7, 4, 2, 3, Direction::RIGHT},  // only the bottom edges equal
-        {8, 8, 2, 2, Direction::NONE},   // diagonal, no common edge
-        {20, 20, 1, 1, Direction::NONE}, // far away: touching is not asked
+        {5, 5, 2, 2, Direction::UP},                                     // same cell
+        {5, 7, 2, 2, Direction::DOWN},                                   // below, left edges equal
+        {5, 3, 2, 2, Direction::UP},     {7, 5, 2, 2, Direction::RIGHT}, // top edges equal
+        {3, 5, 2, 2, Direction::LEFT},   {4, 7, 3, 2, Direction::DOWN},  // only the right edges equal
+        {7, 4, 2, 3, Direction::RIGHT},                                  // only the bottom edges equal
+        {8, 8, 2, 2, Direction::NONE},                                   // diagonal, no common edge
+        {20, 20, 1, 1, Direction::NONE},                                 // far away: touching is not asked
     };
     TestSprite self;
     self.col = 5;
@@ -165,12 +162,12 @@ TEST(SpriteRules, ShareTable)
         bool share;
     };
     const Case cases[] = {
-        {C::HERO, C::HERO, false},   {C::HERO, C::BLOCK, false},  {C::HERO, C::HOLE, false},
-        {C::HERO, C::FLOOR, true},   {C::HERO, C::RAISED, true},  {C::HERO, C::PROP, true},
-        {C::BLOCK, C::HERO, false},  {C::BLOCK, C::BLOCK, false}, {C::BLOCK, C::RAISED, false},
-        {C::BLOCK, C::HOLE, true},   {C::HOLE, C::BLOCK, false},  {C::RAISED, C::HERO, false},
-        {C::RAISED, C::HOLE, true},  {C::FLOOR, C::HERO, true},   {C::FLOOR, C::BLOCK, true},
-        {C::PROP, C::BLOCK, true},   {C::NONE, C::HERO, true},    {C::BLOCK, C::NONE, true},
+        {C::HERO, C::HERO, false},  {C::HERO, C::BLOCK, false},  {C::HERO, C::HOLE, false},
+        {C::HERO, C::FLOOR, true},  {C::HERO, C::RAISED, true},  {C::HERO, C::PROP, true},
+        {C::BLOCK, C::HERO, false}, {C::BLOCK, C::BLOCK, false}, {C::BLOCK, C::RAISED, false},
+        {C::BLOCK, C::HOLE, true},  {C::HOLE, C::BLOCK, false},  {C::RAISED, C::HERO, false},
+        {C::RAISED, C::HOLE, true}, {C::FLOOR, C::HERO, true},   {C::FLOOR, C::BLOCK, true},
+        {C::PROP, C::BLOCK, true},  {C::NONE, C::HERO, true},    {C::BLOCK, C::NONE, true},
     };
     for (const Case& c : cases) {
         TestSprite a(c.self), b(c.other);
@@ -187,15 +184,14 @@ TEST(SpriteRules, EnterTable)
         bool enter;
     };
     const Case cases[] = {
-        {C::HERO, 0, true},   {C::HERO, 1, false},  {C::HERO, 2, true},   {C::HERO, 3, false},
-        {C::HERO, 4, true},   {C::HERO, 7, false},  {C::BLOCK, 0, true},  {C::BLOCK, 1, false},
-        {C::BLOCK, 2, false}, {C::BLOCK, 3, true},  {C::BLOCK, 4, true},  {C::BLOCK, -1, false},
-        {C::FLOOR, 1, true},  {C::HOLE, 2, true},   {C::RAISED, 3, true}, {C::NONE, 9, true},
+        {C::HERO, 0, true},   {C::HERO, 1, false}, {C::HERO, 2, true},   {C::HERO, 3, false},
+        {C::HERO, 4, true},   {C::HERO, 7, false}, {C::BLOCK, 0, true},  {C::BLOCK, 1, false},
+        {C::BLOCK, 2, false}, {C::BLOCK, 3, true}, {C::BLOCK, 4, true},  {C::BLOCK, -1, false},
+        {C::FLOOR, 1, true},  {C::HOLE, 2, true},  {C::RAISED, 3, true}, {C::NONE, 9, true},
     };
     for (const Case& c : cases) {
         TestSprite s(c.self);
-        EXPECT_EQ(s.canEnterCellType(static_cast<CellType>(c.cell)), c.enter)
-            << int(c.self) << " on " << c.cell;
+        EXPECT_EQ(s.canEnterCellType(static_cast<CellType>(c.cell)), c.enter) << int(c.self) << " on " << c.cell;
     }
 }
 
@@ -209,18 +205,16 @@ TEST_F(SpriteTest, SpriteLinesReadBackAsWritten)
         int activateFlag, deactivateFlag;
     };
     const Case cases[] = {
-        {"--> a.ani 3 4 ACTIVE [ one ]\n", "SLIDEBLOCK --> a.ani 3 4 ACTIVE [ one ] \n",
-         ActivationMode::ACTIVE, true, -1, -1},
+        {"--> a.ani 3 4 ACTIVE [ one ]\n", "SLIDEBLOCK --> a.ani 3 4 ACTIVE [ one ] \n", ActivationMode::ACTIVE, true,
+         -1, -1},
         {"--> a.ani 3 4 INACTIVE < 12 T | -1 T > [ two ]",
-         "SLIDEBLOCK --> a.ani 3 4 INACTIVE < 12 T | -1 T > [ two ] \n", ActivationMode::INACTIVE,
-         false, 12, -1},
+         "SLIDEBLOCK --> a.ani 3 4 INACTIVE < 12 T | -1 T > [ two ] \n", ActivationMode::INACTIVE, false, 12, -1},
         {"  -->\ta.ani 0 23 RESPAWN < 4 T | 5 F > [ three ]\r\n",
-         "SLIDEBLOCK --> a.ani 0 23 RESPAWN < 4 T | 5 F > [ three ] \n", ActivationMode::RESPAWN,
-         false, 4, 5},
+         "SLIDEBLOCK --> a.ani 0 23 RESPAWN < 4 T | 5 F > [ three ] \n", ActivationMode::RESPAWN, false, 4, 5},
         // Numbers outside the flags are kept, so the area saves back unchanged.
         {"--> missing.ani 28 0 INACTIVE < 150 F | -7 x > [ four ]",
-         "SLIDEBLOCK --> missing.ani 28 0 INACTIVE < 150 F | -7 F > [ four ] \n",
-         ActivationMode::INACTIVE, false, 150, -7},
+         "SLIDEBLOCK --> missing.ani 28 0 INACTIVE < 150 F | -7 F > [ four ] \n", ActivationMode::INACTIVE, false, 150,
+         -7},
     };
     for (const Case& c : cases) {
         TestSprite s;
@@ -254,12 +248,10 @@ TEST_F(SpriteTest, DamagedLinesReadBackAsTheyWereWritten)
         {"--> a.ani 2 x RESPAWN < 4 T | 5 F > [ o ]", "SLIDEBLOCK --> a.ani 2 0 ACTIVE [ - ] \n"},
         // Lost flag numbers are no flag, never flag 0.
         {"--> a.ani 1 1 INACTIVE < 3", "SLIDEBLOCK --> a.ani 1 1 INACTIVE < 3 F | -1 F > [ - ] \n"},
-        {"--> a.ani 1 1 RESPAWN < ? T | 5 T > [ o ]",
-         "SLIDEBLOCK --> a.ani 1 1 RESPAWN < -1 F | -1 F > [ - ] \n"},
+        {"--> a.ani 1 1 RESPAWN < ? T | 5 T > [ o ]", "SLIDEBLOCK --> a.ani 1 1 RESPAWN < -1 F | -1 F > [ - ] \n"},
         // Start cells far outside the grid are kept, and never placed.
         {"--> a.ani -3 99999999999 ACTIVE [ o ]", "SLIDEBLOCK --> a.ani -3 2147483647 ACTIVE [ o ] \n"},
-        {"--> a.ani -2147483648 5000 ACTIVE [ o ]",
-         "SLIDEBLOCK --> a.ani -2147483648 5000 ACTIVE [ o ] \n"},
+        {"--> a.ani -2147483648 5000 ACTIVE [ o ]", "SLIDEBLOCK --> a.ani -2147483648 5000 ACTIVE [ o ] \n"},
     };
     AreaGrid* grid = AreaGrid::instance();
     for (const Case& c : cases) {
@@ -337,8 +329,7 @@ TEST_F(SpriteTest, SyncRoundsToTheNearestPixelHalvesUp)
         int pixel;
     };
     const Case cases[] = {
-        {(40 << 16) + 0x8000, 41}, {(40 << 16) + 0x7fff, 40}, {-0x8000, 0},
-        {-0x8001, -1},             {(7 << 16) + 0xc000, 8},
+        {(40 << 16) + 0x8000, 41}, {(40 << 16) + 0x7fff, 40}, {-0x8000, 0}, {-0x8001, -1}, {(7 << 16) + 0xc000, 8},
     };
     TestSprite s;
     s.graphicsName = "a.ani";
@@ -395,8 +386,8 @@ TEST_F(SpriteTest, ActivationByFlagNumber)
 {
     struct Case {
         const char* line;
-        bool afterOn;   // after a pass with every flag set
-        bool afterOff;  // then after a pass with every flag clear
+        bool afterOn;  // after a pass with every flag set
+        bool afterOff; // then after a pass with every flag clear
     };
     const Case cases[] = {
         // Deactivate flag -1: once on, on for good.

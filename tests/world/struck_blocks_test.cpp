@@ -56,7 +56,12 @@ TEST_F(StruckBlocks, DetonatorCountsDownExplodesAndStaysDead)
 
 TEST_F(StruckBlocks, OnlyAFacingSmashInLineCounts)
 {
-    struct Case { const char* what; int col, row; Direction facing; SpriteState action; };
+    struct Case {
+        const char* what;
+        int col, row;
+        Direction facing;
+        SpriteState action;
+    };
     const Case cases[] = {
         {"diagonal", 3, 3, Direction::RIGHT, S::HERO_SMASH},
         {"diagonal, facing no side", 3, 3, Direction::NONE, S::HERO_SMASH},
@@ -87,7 +92,11 @@ TEST_F(StruckBlocks, OnlyAFacingSmashInLineCounts)
 TEST_F(StruckBlocks, SwitchBlockModes)
 {
     enum Action { SMASH, RESET_ON, RESET_OFF, FLAG_OFF, TICK };
-    struct Step { Action action; SpriteState state; bool flag; };
+    struct Step {
+        Action action;
+        SpriteState state;
+        bool flag;
+    };
     struct Case {
         const char* what;
         SwitchBlockMode hitMode, switchMode;
@@ -98,26 +107,75 @@ TEST_F(StruckBlocks, SwitchBlockModes)
     using M = SwitchBlockMode;
     const S ON = S::SWITCH_ON, IDLE = S::IDLE;
     const Case cases[] = {
-        {"persist / persist", M::PERSIST, M::PERSIST, 20, 21, true,
-         {{SMASH, ON, true}, {SMASH, ON, true}, {RESET_ON, IDLE, false}, {RESET_OFF, IDLE, false},
-          {SMASH, ON, true}}},
-        {"toggle / toggle", M::TOGGLE, M::TOGGLE, 20, 21, true,
+        {"persist / persist",
+         M::PERSIST,
+         M::PERSIST,
+         20,
+         21,
+         true,
+         {{SMASH, ON, true}, {SMASH, ON, true}, {RESET_ON, IDLE, false}, {RESET_OFF, IDLE, false}, {SMASH, ON, true}}},
+        {"toggle / toggle",
+         M::TOGGLE,
+         M::TOGGLE,
+         20,
+         21,
+         true,
          {{SMASH, ON, true}, {SMASH, IDLE, false}, {SMASH, ON, true}, {SMASH, IDLE, false}}},
-        {"persist hit / toggle switch", M::PERSIST, M::TOGGLE, 20, 21, true,
+        {"persist hit / toggle switch",
+         M::PERSIST,
+         M::TOGGLE,
+         20,
+         21,
+         true,
          {{SMASH, ON, true}, {SMASH, ON, false}, {SMASH, ON, true}}},
-        {"toggle hit / persist switch: latched, written once", M::TOGGLE, M::PERSIST, 20, 21, true,
+        {"toggle hit / persist switch: latched, written once",
+         M::TOGGLE,
+         M::PERSIST,
+         20,
+         21,
+         true,
          {{SMASH, ON, true}, {SMASH, IDLE, true}, {FLAG_OFF, IDLE, false}, {SMASH, ON, false}}},
-        {"pulse hit / persist switch: back to idle, still latched", M::PULSE, M::PERSIST, 20, 21, true,
+        {"pulse hit / persist switch: back to idle, still latched",
+         M::PULSE,
+         M::PERSIST,
+         20,
+         21,
+         true,
          {{SMASH, IDLE, true}, {FLAG_OFF, IDLE, false}, {SMASH, IDLE, false}}},
-        {"persist hit / pulse switch: flag released next update", M::PERSIST, M::PULSE, 20, 21, true,
+        {"persist hit / pulse switch: flag released next update",
+         M::PERSIST,
+         M::PULSE,
+         20,
+         21,
+         true,
          {{SMASH, ON, false}, {RESET_ON, IDLE, false}}},
-        {"no switch flag: only the state changes", M::PERSIST, M::PERSIST, -1, 21, true,
+        {"no switch flag: only the state changes",
+         M::PERSIST,
+         M::PERSIST,
+         -1,
+         21,
+         true,
          {{SMASH, ON, false}, {RESET_ON, IDLE, false}}},
-        {"reset flag on its false value", M::PERSIST, M::PERSIST, 20, 21, false,
+        {"reset flag on its false value",
+         M::PERSIST,
+         M::PERSIST,
+         20,
+         21,
+         false,
          {{RESET_ON, IDLE, false}, {SMASH, ON, true}, {RESET_OFF, IDLE, false}}},
-        {"reset flag out of range is no flag", M::PERSIST, M::PERSIST, 20, 150, false,
+        {"reset flag out of range is no flag",
+         M::PERSIST,
+         M::PERSIST,
+         20,
+         150,
+         false,
          {{SMASH, ON, true}, {TICK, ON, true}}},
-        {"switch flag out of range is no flag", M::TOGGLE, M::TOGGLE, 150, 21, true,
+        {"switch flag out of range is no flag",
+         M::TOGGLE,
+         M::TOGGLE,
+         150,
+         21,
+         true,
          {{SMASH, ON, false}, {SMASH, IDLE, false}}},
     };
     for (const Case& c : cases) {
@@ -139,8 +197,14 @@ TEST_F(StruckBlocks, SwitchBlockModes)
                 for (int i = 0; i < 40; ++i) // past the end of the hero's smash
                     tick();
                 break;
-            case RESET_ON: flag(21) = true; tick(); break;
-            case RESET_OFF: flag(21) = false; tick(); break;
+            case RESET_ON:
+                flag(21) = true;
+                tick();
+                break;
+            case RESET_OFF:
+                flag(21) = false;
+                tick();
+                break;
             case FLAG_OFF: flag(20) = false; break;
             case TICK: tick(); break;
             }
@@ -160,8 +224,14 @@ TEST_F(StruckBlocks, SwitchBlockModes)
 TEST_F(StruckBlocks, SwitchBlockModeMatrix)
 {
     using M = SwitchBlockMode;
-    struct Point { SpriteState state; bool flag; };
-    struct Case { M hit, sw; Point u, u1, u10, reset; };
+    struct Point {
+        SpriteState state;
+        bool flag;
+    };
+    struct Case {
+        M hit, sw;
+        Point u, u1, u10, reset;
+    };
     const S ON = S::SWITCH_ON, IDLE = S::IDLE;
     const Case cases[] = {
         {M::PERSIST, M::PERSIST, {ON, true}, {ON, true}, {ON, true}, {IDLE, false}},
@@ -176,8 +246,7 @@ TEST_F(StruckBlocks, SwitchBlockModeMatrix)
         {M::PULSE, M::PULSE, {ON, true}, {ON, false}, {IDLE, false}, {IDLE, false}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("hit " + std::string(switchBlockModeName(c.hit)) + ", switch " +
-                     switchBlockModeName(c.sw));
+        SCOPED_TRACE("hit " + std::string(switchBlockModeName(c.hit)) + ", switch " + switchBlockModeName(c.sw));
         restart();
         auto* sw = put<SwitchBlock>(5, 5);
         sw->hitMode = c.hit;
@@ -238,7 +307,15 @@ TEST_F(StruckBlocks, PulseHitReturnsToIdleWithinTenUpdates)
 
 TEST_F(StruckBlocks, SwitchBlockOptionsRoundTrip)
 {
-    struct Case { const char* text; int sf; bool sv; int rf; bool rv; SwitchBlockMode hit, sw; const char* saved; };
+    struct Case {
+        const char* text;
+        int sf;
+        bool sv;
+        int rf;
+        bool rv;
+        SwitchBlockMode hit, sw;
+        const char* saved;
+    };
     using M = SwitchBlockMode;
     const Case cases[] = {
         {"[ 12 T 13 F TOGGLE PULSE ]", 12, true, 13, false, M::TOGGLE, M::PULSE, "[ 12 T 13 F TOGGLE PULSE ] "},
@@ -344,7 +421,11 @@ TEST_F(StruckBlocks, UnpairedSpringStaysFlat)
 
 TEST_F(StruckBlocks, SpringOptionsRoundTrip)
 {
-    struct Case { const char* text; bool up; const char* saved; };
+    struct Case {
+        const char* text;
+        bool up;
+        const char* saved;
+    };
     const Case cases[] = {
         {"[ UP ]", true, "[ UP ] "},
         {"[ DOWN ]", false, "[ DOWN ] "},
@@ -390,13 +471,12 @@ TEST_F(StruckBlocks, AreaReaderPairsOnlyConsecutiveSpringLines)
     Hero::instance()->graphicsName = "hero.ani";
     SpriteManager::create();
     auto* manager = SpriteManager::instance();
-    std::istringstream in(
-        "SPRITECOUNT= 5\n"
-        "    SPRING --> none.ani 1 1 ACTIVE [ UP ]\n"
-        "    SPRING --> none.ani 4 1 ACTIVE [ DOWN ]\n"
-        "    SPRING --> none.ani 7 1 ACTIVE [ UP ]\n"
-        "    SMASHBLOCK --> none.ani 10 1 ACTIVE\n"
-        "    SWITCHBLOCK --> none.ani 13 1 ACTIVE [ 4 T -1 T PULSE TOGGLE ]\n");
+    std::istringstream in("SPRITECOUNT= 5\n"
+                          "    SPRING --> none.ani 1 1 ACTIVE [ UP ]\n"
+                          "    SPRING --> none.ani 4 1 ACTIVE [ DOWN ]\n"
+                          "    SPRING --> none.ani 7 1 ACTIVE [ UP ]\n"
+                          "    SMASHBLOCK --> none.ani 10 1 ACTIVE\n"
+                          "    SWITCHBLOCK --> none.ani 13 1 ACTIVE [ 4 T -1 T PULSE TOGGLE ]\n");
     manager->load(in);
     ASSERT_EQ(manager->sprites.size(), 5u);
     auto* a = dynamic_cast<Spring*>(manager->sprites[0]);
@@ -421,8 +501,7 @@ TEST_F(StruckBlocks, AreaReaderPairsOnlyConsecutiveSpringLines)
     std::ostringstream out;
     manager->save(out, 0);
     EXPECT_NE(out.str().find("SPRING --> none.ani 4 1 ACTIVE [ DOWN ] \n"), std::string::npos);
-    EXPECT_NE(out.str().find("SWITCHBLOCK --> none.ani 13 1 ACTIVE [ 4 T -1 T PULSE TOGGLE ] \n"),
-              std::string::npos);
+    EXPECT_NE(out.str().find("SWITCHBLOCK --> none.ani 13 1 ACTIVE [ 4 T -1 T PULSE TOGGLE ] \n"), std::string::npos);
     SpriteManager::destroy();
     Hero::destroy();
 }

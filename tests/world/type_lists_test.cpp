@@ -47,7 +47,8 @@ CrowdPlay play(unsigned seed, int count, int ticks, bool lists)
     };
     for (int i = 0; i < count; ++i) {
         switch (random() % 8) {
-        case 0: place(new SlideBlock(), random() % 2 ? SpriteType::ORBABLOCK : SpriteType::UNKNOWN);
+        case 0:
+            place(new SlideBlock(), random() % 2 ? SpriteType::ORBABLOCK : SpriteType::UNKNOWN);
             retypable.push_back(world.back());
             break;
         case 1: place(new TiltBlock(), random() % 2 ? SpriteType::ORBATILT : SpriteType::UNKNOWN); break;
@@ -87,8 +88,8 @@ CrowdPlay play(unsigned seed, int count, int ticks, bool lists)
         for (int f = 0; f < 12; ++f)
             out.trace.push_back(FlagManager::instance()->flag(f));
         for (const Sprite* s : world) {
-            out.trace.insert(out.trace.end(), {static_cast<int64_t>(s->state), s->stateTicks, s->col, s->row,
-                                               s->x.v, s->y.v, static_cast<int64_t>(s->type)});
+            out.trace.insert(out.trace.end(), {static_cast<int64_t>(s->state), s->stateTicks, s->col, s->row, s->x.v,
+                                               s->y.v, static_cast<int64_t>(s->type)});
             out.seen += s->type == SpriteType::SWITCHTILE && s->state == SpriteState::SWITCH_ON;
         }
     }
@@ -137,8 +138,8 @@ TEST(TypeLists, EveryQueryAnswersAsTheWalkAfterEveryChange)
                 const Sprite* s = world[queries() % world.size()];
                 grid.spritesOverlapping(s, out, filter);
                 grid.spritesAround(s, out, static_cast<Direction>(queries() % 5), filter);
-                out.push_back(grid.firstSprite(col, row, w, h, s, filter,
-                                               [](const Sprite& o) { return o.stateTicks % 2 == 0; }));
+                out.push_back(
+                    grid.firstSprite(col, row, w, h, s, filter, [](const Sprite& o) { return o.stateTicks % 2 == 0; }));
             }
         }
         AreaGrid::setTypeLists(true);

@@ -56,8 +56,8 @@ CrowdPlay play(unsigned seed, int count, int ticks, bool shortcut)
         strikeNowAndThen(random, strikers, 3);
         updateAll(world);
         for (const Sprite* s : world) {
-            out.trace.insert(out.trace.end(), {static_cast<int64_t>(s->state), s->stateTicks, s->col, s->row,
-                                               s->x.v, s->y.v, static_cast<int64_t>(s->direction)});
+            out.trace.insert(out.trace.end(), {static_cast<int64_t>(s->state), s->stateTicks, s->col, s->row, s->x.v,
+                                               s->y.v, static_cast<int64_t>(s->direction)});
             out.seen += isWatched(s->state);
         }
     }
@@ -71,9 +71,9 @@ CrowdPlay play(unsigned seed, int count, int ticks, bool shortcut)
 
 TEST(WatchedStates, CrowdedAreasPlayAsWhenEveryLookWalksEveryOccupant)
 {
-    const int watched = expectAlikeBothWays(
-        {{1, 20}, {2, 60}, {3, 120}, {4, 250}, {5, 400}, {6, 40}, {7, 90}, {8, 300}},
-        [](unsigned seed, int count, bool shortcut) { return play(seed, count, 400, shortcut); });
+    const int watched =
+        expectAlikeBothWays({{1, 20}, {2, 60}, {3, 120}, {4, 250}, {5, 400}, {6, 40}, {7, 90}, {8, 300}},
+                            [](unsigned seed, int count, bool shortcut) { return play(seed, count, 400, shortcut); });
     EXPECT_GT(watched, 1000) << "the areas must reach the watched states often";
 }
 
@@ -107,8 +107,8 @@ TEST(WatchedStates, FirstSpriteIsTheFirstOfTheFullList)
     AreaGrid::create();
     std::mt19937 random(17);
     std::vector<Sprite*> world;
-    const SpriteType types[] = {SpriteType::SLIDEBLOCK, SpriteType::HOLE, SpriteType::TELEPORT,
-                                SpriteType::SMASHBLOCK, SpriteType::HERO};
+    const SpriteType types[] = {SpriteType::SLIDEBLOCK, SpriteType::HOLE, SpriteType::TELEPORT, SpriteType::SMASHBLOCK,
+                                SpriteType::HERO};
     for (int i = 0; i < 300; ++i) {
         Sprite* s = i % 3 == 0 ? static_cast<Sprite*>(new Hole()) : static_cast<Sprite*>(new SlideBlock());
         s->width = 1 + static_cast<int32_t>(random() % 3);

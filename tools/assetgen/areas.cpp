@@ -65,7 +65,6 @@ BITMAP* crystal(int glow)
     return b;
 }
 
-
 // A small fixed hash, so the speckles of a tile are the same on every run.
 int speckle(int x, int y, int seed)
 {

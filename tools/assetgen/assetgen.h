@@ -37,16 +37,14 @@ public:
     // glyph a rectangle of its own; characters from ' ' onwards.
     void font(const std::string& datafile, const std::string& name, BITMAP* grid);
     // 16-bit mono PCM.
-    void sample(const std::string& datafile, const std::string& name,
-                const std::vector<int16_t>& pcm, int rate);
+    void sample(const std::string& datafile, const std::string& name, const std::vector<int16_t>& pcm, int rate);
     // A standard MIDI file, as bytes.
     void midi(const std::string& datafile, const std::string& name, const std::vector<uint8_t>& smf);
 
     const std::string& outDir() const { return outDir_; }
 
 private:
-    void record(const std::string& datafile, const char* type, const std::string& name,
-                const std::string& file);
+    void record(const std::string& datafile, const char* type, const std::string& name, const std::string& file);
     std::string outDir_;
     int count_ = 0;
 };
@@ -63,8 +61,7 @@ std::vector<uint8_t> midiFile(int ticksPerBeat, const std::vector<std::vector<ui
 
 #define ASSETGEN_CAT2(a, b) a##b
 #define ASSETGEN_CAT(a, b) ASSETGEN_CAT2(a, b)
-#define ASSETGEN_PRODUCER(name, fn) \
-    static ::assetgen::Registration ASSETGEN_CAT(assetgen_reg_, __LINE__)(name, fn)
+#define ASSETGEN_PRODUCER(name, fn) static ::assetgen::Registration ASSETGEN_CAT(assetgen_reg_, __LINE__)(name, fn)
 
 namespace assetgen {
 // A glyph grid for Sink::font: characters ' ' to '~', 16 to a row, each cell
@@ -121,11 +118,11 @@ struct Section {
 };
 struct Song {
     int beatsPerMinute;
-    int beatsPerBar;  // 3 or 4
-    int tonic;        // MIDI key of the tonic
+    int beatsPerBar; // 3 or 4
+    int tonic;       // MIDI key of the tonic
     Mode mode;
     std::vector<Section> sections;
-    std::string form; // the sections' names in playing order
+    std::string form;        // the sections' names in playing order
     int lead, harmony, bass; // General MIDI programs, melodic only
     Accompaniment accompaniment;
     BassLine bassLine;

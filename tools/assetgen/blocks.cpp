@@ -42,10 +42,7 @@ void emitFlat(Sink& sink, const std::string& name, BITMAP* b)
 }
 
 // A bevelled box: light top-left edges, dark bottom-right edges.
-void bevel(BITMAP* b, int x1, int y1, int x2, int y2, Ramp r, int face)
-{
-    style::litBox(b, x1, y1, x2, y2, r, face);
-}
+void bevel(BITMAP* b, int x1, int y1, int x2, int y2, Ramp r, int face) { style::litBox(b, x1, y1, x2, y2, r, face); }
 
 // A block standing on the floor: the face, and a shadow strip at the bottom.
 BITMAP* block(Ramp r, int face)
@@ -115,7 +112,8 @@ void slideBlocks(Sink& sink)
     BITMAP* s = block(GREY, 9);
     rect(s, 10, 9, W - 11, H - 12, shade(GREY, 5));
     emit(sink, "BLOCK_SLIDE", s);
-    for (int i = 1; i <= 3; ++i) emit(sink, "BLOCK_SLIDE_FALL_" + std::to_string(i), shrunk(GREY, 9, i));
+    for (int i = 1; i <= 3; ++i)
+        emit(sink, "BLOCK_SLIDE_FALL_" + std::to_string(i), shrunk(GREY, 9, i));
 
     // Orba block: a teal block with a round Orba mark.
     BITMAP* o = block(TEAL, 8);
@@ -123,7 +121,8 @@ void slideBlocks(Sink& sink)
     circle(o, W / 2, (H - 3) / 2, 9, shade(TEAL, 3));
     circlefill(o, W / 2 - 3, (H - 3) / 2 - 3, 2, WHITE);
     emit(sink, "BLOCK_ORBA", o);
-    for (int i = 1; i <= 3; ++i) emit(sink, "BLOCK_ORBA_FALL_" + std::to_string(i), shrunk(TEAL, 8, i));
+    for (int i = 1; i <= 3; ++i)
+        emit(sink, "BLOCK_ORBA_FALL_" + std::to_string(i), shrunk(TEAL, 8, i));
 
     // Reaction block: violet with arrows to all four sides.
     BITMAP* r = block(VIOLET, 8);
@@ -136,7 +135,8 @@ void slideBlocks(Sink& sink)
     BITMAP* rl = block(VIOLET, 11);
     circlefill(rl, cx, cy, 6, shade(PINK, 15));
     emit(sink, "BLOCK_REACTION_LIT", rl);
-    for (int i = 1; i <= 3; ++i) emit(sink, "BLOCK_REACTION_FALL_" + std::to_string(i), shrunk(VIOLET, 8, i));
+    for (int i = 1; i <= 3; ++i)
+        emit(sink, "BLOCK_REACTION_FALL_" + std::to_string(i), shrunk(VIOLET, 8, i));
 
     // Dynamite: three red sticks with a fuse.
     for (int lit = 0; lit < 2; ++lit) {
@@ -149,36 +149,45 @@ void slideBlocks(Sink& sink)
         }
         rectfill(d, 5, 18, W - 6, 21, shade(SAND, 10));
         line(d, W / 2, 8, W / 2 + 6, 2, shade(SAND, 6));
-        if (lit) circlefill(d, W / 2 + 6, 2, 2, shade(YELLOW, 15));
+        if (lit)
+            circlefill(d, W / 2 + 6, 2, 2, shade(YELLOW, 15));
         emit(sink, lit ? "DYNAMITE_LIT" : "DYNAMITE", d);
     }
-    for (int i = 1; i <= 3; ++i) emit(sink, "DYNAMITE_FALL_" + std::to_string(i), shrunk(RED, 9, i));
+    for (int i = 1; i <= 3; ++i)
+        emit(sink, "DYNAMITE_FALL_" + std::to_string(i), shrunk(RED, 9, i));
 
     // Tilt block and Orba tilt: ramps with a tilted bar.
     BITMAP* t = block(SKY, 8);
     line(t, 6, H - 10, W - 7, 6, shade(BLUE, 3));
     line(t, 6, H - 9, W - 7, 7, shade(BLUE, 3));
     emit(sink, "BLOCK_TILT", t);
-    for (int i = 1; i <= 3; ++i) emit(sink, "BLOCK_TILT_FALL_" + std::to_string(i), shrunk(SKY, 8, i));
+    for (int i = 1; i <= 3; ++i)
+        emit(sink, "BLOCK_TILT_FALL_" + std::to_string(i), shrunk(SKY, 8, i));
     BITMAP* ot = block(MOSS, 8);
     line(ot, 6, H - 10, W - 7, 6, shade(GREEN, 14));
     circlefill(ot, W / 2, (H - 3) / 2, 5, shade(CYAN, 12));
     emit(sink, "BLOCK_ORBATILT", ot);
-    for (int i = 1; i <= 3; ++i) emit(sink, "BLOCK_ORBATILT_FALL_" + std::to_string(i), shrunk(MOSS, 8, i));
+    for (int i = 1; i <= 3; ++i)
+        emit(sink, "BLOCK_ORBATILT_FALL_" + std::to_string(i), shrunk(MOSS, 8, i));
 
-    for (int i = 0; i < 4; ++i) emit(sink, "BLAST_" + std::to_string(i + 1), blast(i));
-    for (int i = 0; i < 3; ++i) emit(sink, "SMOKE_" + std::to_string(i + 1), smoke(i));
+    for (int i = 0; i < 4; ++i)
+        emit(sink, "BLAST_" + std::to_string(i + 1), blast(i));
+    for (int i = 0; i < 3; ++i)
+        emit(sink, "SMOKE_" + std::to_string(i + 1), smoke(i));
 }
 
 void struckBlocks(Sink& sink)
 {
     // Smash block: brown bricks.
     BITMAP* s = block(BROWN, 8);
-    for (int y = 6; y < H - 6; y += 7) hline(s, 3, y, W - 4, shade(BROWN, 3));
+    for (int y = 6; y < H - 6; y += 7)
+        hline(s, 3, y, W - 4, shade(BROWN, 3));
     for (int y = 0; y < 4; ++y)
-        for (int x = (y % 2) * 6 + 8; x < W - 4; x += 12) vline(s, x, 3 + y * 7, 6 + y * 7 + 2, shade(BROWN, 3));
+        for (int x = (y % 2) * 6 + 8; x < W - 4; x += 12)
+            vline(s, x, 3 + y * 7, 6 + y * 7 + 2, shade(BROWN, 3));
     emit(sink, "BLOCK_SMASH", s);
-    for (int i = 0; i < 4; ++i) emit(sink, "BLOCK_SMASH_BREAK_" + std::to_string(i + 1), crumble(i));
+    for (int i = 0; i < 4; ++i)
+        emit(sink, "BLOCK_SMASH_BREAK_" + std::to_string(i + 1), crumble(i));
 
     // Detonator: a box with a plunger; lit while counting; scorched when dead.
     for (int v = 0; v < 3; ++v) {
@@ -196,19 +205,22 @@ void struckBlocks(Sink& sink)
         BITMAP* b = block(BLUE, 7);
         rectfill(b, 10, 8, W - 11, H - 12, shade(BLUE, 2));
         circlefill(b, W / 2, (H - 3) / 2, 7, on ? shade(YELLOW, 15) : shade(YELLOW, 3));
-        if (on) circle(b, W / 2, (H - 3) / 2, 9, shade(YELLOW, 11));
+        if (on)
+            circle(b, W / 2, (H - 3) / 2, 9, shade(YELLOW, 11));
         emit(sink, on ? "SWITCHBLOCK_ON" : "SWITCHBLOCK_OFF", b);
     }
 
     // Spring: coils standing up, or pressed flat into the floor.
     BITMAP* up = blank();
     rectfill(up, 4, H - 8, W - 5, H - 3, shade(GREY, 6));
-    for (int i = 0; i < 5; ++i) ellipse(up, W / 2, H - 11 - i * 5, 13, 3, shade(GREEN, 8 + i));
+    for (int i = 0; i < 5; ++i)
+        ellipse(up, W / 2, H - 11 - i * 5, 13, 3, shade(GREEN, 8 + i));
     bevel(up, 5, 1, W - 6, 7, GREEN, 10);
     emit(sink, "SPRING_UP", up);
     BITMAP* down = blank();
     rectfill(down, 4, 12, W - 5, H - 6, shade(GREY, 4));
-    for (int i = 0; i < 3; ++i) ellipse(down, W / 2, 16 + i * 4, 13, 2, shade(GREEN, 7 + i));
+    for (int i = 0; i < 3; ++i)
+        ellipse(down, W / 2, 16 + i * 4, 13, 2, shade(GREEN, 7 + i));
     bevel(down, 5, 11, W - 6, 15, GREEN, 9);
     emit(sink, "SPRING_FLAT", down);
 }
@@ -244,7 +256,8 @@ void floorTiles(Sink& sink)
     ellipsefill(hole, W / 2, H / 2 + 2, W / 2 - 7, H / 2 - 7, 0 + shade(GREY, 0));
     emitFlat(sink, "TILE_HOLE", hole);
     BITMAP* full = plate(BROWN, 6);
-    for (int i = 0; i < 8; ++i) circlefill(full, 6 + (i * 11) % 28, 6 + (i * 7) % 24, 3, shade(BROWN, 9));
+    for (int i = 0; i < 8; ++i)
+        circlefill(full, 6 + (i * 11) % 28, 6 + (i * 7) % 24, 3, shade(BROWN, 9));
     emitFlat(sink, "TILE_HOLE_FULL", full);
 
     // Switch tile: a pressure plate with a lamp.
@@ -285,7 +298,8 @@ void floorTiles(Sink& sink)
         rectfill(b, W / 2 - 8, H - 5, W / 2 + 7, H - 2, shade(GREY, 5));
         rectfill(b, W / 2 - 1, 12, W / 2, H - 5, shade(GREY, 8));
         circlefill(b, W / 2, 8, 7, on ? shade(YELLOW, 15) : shade(YELLOW, 4));
-        if (on) circle(b, W / 2, 8, 9, shade(ORANGE, 12));
+        if (on)
+            circle(b, W / 2, 8, 9, shade(ORANGE, 12));
         emit(sink, on ? "PROP_LAMP_ON" : "PROP_LAMP_OFF", b);
     }
 }

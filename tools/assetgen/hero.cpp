@@ -51,7 +51,7 @@ void legs(BITMAP* b, Facing f, int step, Pose pose)
         if (f == Facing::SIDE) {
             rectfill(b, cx - 5, 26, cx - 1, 33, kTunicDark); // standing leg
             rectfill(b, cx - 6, 32, cx, 34, kBoot);
-            rectfill(b, cx, 25, cx + 11, 28, kTunicDark);    // kicking leg, out front
+            rectfill(b, cx, 25, cx + 11, 28, kTunicDark); // kicking leg, out front
             rectfill(b, cx + 11, 24, cx + 15, 29, kBoot);
         } else {
             int lift = f == Facing::DOWN ? 2 : -2;

@@ -18,7 +18,7 @@ namespace assetgen {
 namespace music {
 namespace {
 
-const uint32_t kBeat = 96;          // ticks per quarter note
+const uint32_t kBeat = 96; // ticks per quarter note
 const uint32_t kEighth = kBeat / 2;
 
 const int kScales[4][7] = {
@@ -79,8 +79,8 @@ public:
                 playHarmony(harmony, t0, root, lift);
                 playBass(bass, t0, root, next, lift);
                 for (size_t c = 0; c < s_.colours.size(); ++c)
-                    playColour(colours[c], s_.colours[c].style, t0, root, int(b), int(sec.chords.size()),
-                               sec, line, at, last);
+                    playColour(colours[c], s_.colours[c].style, t0, root, int(b), int(sec.chords.size()), sec, line, at,
+                               last);
             }
             at += uint32_t(sec.chords.size()) * bar_;
         }
@@ -151,8 +151,10 @@ private:
     static int nearestChordTone(int step, int root, int bias)
     {
         for (int k = 0; k <= 3; ++k) {
-            if (chordTone(step + k * bias, root)) return step + k * bias;
-            if (chordTone(step - k * bias, root)) return step - k * bias;
+            if (chordTone(step + k * bias, root))
+                return step + k * bias;
+            if (chordTone(step - k * bias, root))
+                return step - k * bias;
         }
         return step;
     }
@@ -169,8 +171,8 @@ private:
             rng = rng * 1103515245u + 12345u;
             return int((rng >> 16) & 0x7FFF);
         };
-        static const char* const kFour[] = {"x-x-x-x-", "x-xxx-x-", "x--xx-x-", "x-x-x---", "xxx-x-x-",
-                                            "x--x--x-", "x-.xx-x-", "x-x-xxx-"};
+        static const char* const kFour[] = {"x-x-x-x-", "x-xxx-x-", "x--xx-x-", "x-x-x---",
+                                            "xxx-x-x-", "x--x--x-", "x-.xx-x-", "x-x-xxx-"};
         static const char* const kThree[] = {"x-x-x-", "x--xx-", "x-xxx-", "x---x-", "xxx-x-", "x-x--x"};
         const bool three = s_.beatsPerBar == 3;
         const int patterns = three ? 6 : 8;
@@ -197,7 +199,8 @@ private:
                 // The phrase ends on a long chord tone: the tonic when the
                 // section closes on the tonic chord.
                 int target = root % 7 == 0 ? 7 : nearestChordTone(step, root, 1);
-                if (root % 7 == 0 && std::abs(step - 14) < std::abs(step - 7)) target = 14;
+                if (root % 7 == 0 && std::abs(step - 14) < std::abs(step - 7))
+                    target = 14;
                 const uint32_t len = three ? bar_ - 16 : 4 * kEighth + kEighth * 2;
                 notes.push_back({t0, len, key(target, root), 92, target});
                 step = target;
@@ -219,8 +222,10 @@ private:
                 const bool strong = e == 0 || (!three && e == 4);
                 if (strong)
                     step = nearestChordTone(step, root, delta >= 0 ? 1 : -1);
-                if (step < centre - 4) step += 2;
-                if (step > centre + 6) step -= 2;
+                if (step < centre - 4)
+                    step += 2;
+                if (step > centre + 6)
+                    step -= 2;
                 const uint32_t len = uint32_t(length) * kEighth - 6;
                 const int velocity = e == 0 ? 96 : strong ? 88 : 78;
                 notes.push_back({t0 + uint32_t(e) * kEighth, len, key(step, root), velocity, step});
@@ -244,8 +249,7 @@ private:
         case Accompaniment::Arpeggio: {
             static const int kUp[] = {0, 2, 4, 7, 9, 7, 4, 2};
             for (int e = 0; e < eighths_; ++e)
-                p.note(t0 + uint32_t(e) * kEighth, kEighth * 2 - 8, key(base + kUp[e % 8], root),
-                       e == 0 ? v + 10 : v);
+                p.note(t0 + uint32_t(e) * kEighth, kEighth * 2 - 8, key(base + kUp[e % 8], root), e == 0 ? v + 10 : v);
             break;
         }
         case Accompaniment::Stabs:

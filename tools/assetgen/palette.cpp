@@ -14,27 +14,28 @@
 namespace assetgen {
 namespace {
 
-struct Rgb { int r, g, b; };
+struct Rgb {
+    int r, g, b;
+};
 
 const Rgb kReference[22] = {
-    {63, 63, 63}, {0, 0, 0}, {32, 32, 32}, {63, 0, 0}, {63, 0, 32}, {63, 63, 0},
-    {63, 32, 0}, {0, 0, 63}, {0, 63, 0}, {32, 0, 63}, {0, 63, 63}, {32, 23, 0},
-    {47, 63, 0}, {28, 7, 0}, {28, 0, 0}, {31, 31, 63}, {20, 24, 28}, {10, 10, 10},
-    {45, 45, 45}, {5, 5, 5}, {0, 8, 16}, {63, 63, 21},
+    {63, 63, 63}, {0, 0, 0},    {32, 32, 32}, {63, 0, 0},  {63, 0, 32}, {63, 63, 0},  {63, 32, 0}, {0, 0, 63},
+    {0, 63, 0},   {32, 0, 63},  {0, 63, 63},  {32, 23, 0}, {47, 63, 0}, {28, 7, 0},   {28, 0, 0},  {31, 31, 63},
+    {20, 24, 28}, {10, 10, 10}, {45, 45, 45}, {5, 5, 5},   {0, 8, 16},  {63, 63, 21},
 };
 
 // The lightest shade of each ramp; shades run from near black up to it.
 const Rgb kRampTop[14] = {
-    {60, 60, 62}, {63, 22, 18}, {63, 44, 14}, {63, 60, 24}, {34, 60, 22}, {20, 56, 44},
-    {24, 60, 62}, {36, 50, 63}, {28, 32, 63}, {48, 30, 63}, {63, 36, 52}, {50, 34, 20},
-    {62, 54, 38}, {40, 50, 24},
+    {60, 60, 62}, {63, 22, 18}, {63, 44, 14}, {63, 60, 24}, {34, 60, 22}, {20, 56, 44}, {24, 60, 62},
+    {36, 50, 63}, {28, 32, 63}, {48, 30, 63}, {63, 36, 52}, {50, 34, 20}, {62, 54, 38}, {40, 50, 24},
 };
 
 struct Palette {
     RGB p[256];
     Palette()
     {
-        for (auto& e : p) e = RGB{0, 0, 0, 0};
+        for (auto& e : p)
+            e = RGB{0, 0, 0, 0};
         for (int i = 0; i < 22; ++i)
             p[1 + i] = RGB{uint8_t(kReference[i].r), uint8_t(kReference[i].g), uint8_t(kReference[i].b), 0};
         for (int i = 23; i < 32; ++i) {
@@ -48,9 +49,9 @@ struct Palette {
         for (int r = 0; r < 14; ++r)
             for (int s = 0; s < 16; ++s) {
                 const Rgb& t = kRampTop[r];
-                const int lit = s + 2;                  // 2..17 of 17
-                const int shadow = s < 8 ? 8 - s : 0;   // 8..1 of 10 toward the cool tint
-                const int glow = s > 11 ? s - 11 : 0;   // 1..4 of 12 toward the warm white
+                const int lit = s + 2;                // 2..17 of 17
+                const int shadow = s < 8 ? 8 - s : 0; // 8..1 of 10 toward the cool tint
+                const int glow = s > 11 ? s - 11 : 0; // 1..4 of 12 toward the warm white
                 auto mix = [&](int top, int c, int w) {
                     int v = top * lit / 17;
                     v = (v * (10 - shadow) + c * shadow) / 10;

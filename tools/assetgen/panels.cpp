@@ -54,7 +54,8 @@ BITMAP* tiltPlate()
     int down[6] = {ax, ay + 8, ax - 3, ay + 4, ax + 3, ay + 4};
     int left[6] = {ax - 8, ay, ax - 4, ay - 3, ax - 4, ay + 3};
     int right[6] = {ax + 8, ay, ax + 4, ay - 3, ax + 4, ay + 3};
-    for (int* t : {up, down, left, right}) polygon(b, 3, t, arrow);
+    for (int* t : {up, down, left, right})
+        polygon(b, 3, t, arrow);
     putpixel(b, ax, ay, arrow);
     return b;
 }
@@ -68,20 +69,30 @@ void paintCounterGlyph(BITMAP* cell, int ch)
         0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F,
     };
     unsigned char seg = 0;
-    if (ch >= '0' && ch <= '9') seg = kDigits[ch - '0'];
-    else if (ch == '-') seg = 0x40;
-    else return;
+    if (ch >= '0' && ch <= '9')
+        seg = kDigits[ch - '0'];
+    else if (ch == '-')
+        seg = 0x40;
+    else
+        return;
 
     const int l = 1, r = 9, top = 1, mid = 9, bottom = 17;
     auto horizontal = [&](int y) { rectfill(cell, l + 1, y, r, y + 1, 1); };
     auto vertical = [&](int x, int y0, int y1) { rectfill(cell, x, y0, x + 1, y1, 1); };
-    if (seg & 0x01) horizontal(top);
-    if (seg & 0x02) vertical(r, top + 1, mid);
-    if (seg & 0x04) vertical(r, mid + 1, bottom);
-    if (seg & 0x08) horizontal(bottom);
-    if (seg & 0x10) vertical(l, mid + 1, bottom);
-    if (seg & 0x20) vertical(l, top + 1, mid);
-    if (seg & 0x40) horizontal(mid);
+    if (seg & 0x01)
+        horizontal(top);
+    if (seg & 0x02)
+        vertical(r, top + 1, mid);
+    if (seg & 0x04)
+        vertical(r, mid + 1, bottom);
+    if (seg & 0x08)
+        horizontal(bottom);
+    if (seg & 0x10)
+        vertical(l, mid + 1, bottom);
+    if (seg & 0x20)
+        vertical(l, top + 1, mid);
+    if (seg & 0x40)
+        horizontal(mid);
 }
 
 // The hero's portrait: head and shoulders in a frame, 72 x 80. The dialogue

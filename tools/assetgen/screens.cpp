@@ -165,7 +165,8 @@ BITMAP* titleHero()
     // Face, shaded on the right, and the hair over it.
     ellipsefill(b, 17, 8, 7, 7, skin);
     ellipsefill(b, 21, 10, 3, 4, skinDark);
-    for (int x = 19; x <= 24; ++x) putpixel(b, x, 13 - (x - 19) / 3, skinDark);
+    for (int x = 19; x <= 24; ++x)
+        putpixel(b, x, 13 - (x - 19) / 3, skinDark);
     rectfill(b, 10, 1, 24, 4, hair);
     rectfill(b, 10, 1, 11, 8, hair);
     rectfill(b, 23, 1, 24, 8, hair);
@@ -210,8 +211,11 @@ BITMAP* slotPicture(int slot, bool selected)
 }
 
 // ---- world map
-struct Node { int x, y; bool open; };
-const Node kNodes[6] = {{275, 356, true}, {298, 263, true}, {334, 186, false},
+struct Node {
+    int x, y;
+    bool open;
+};
+const Node kNodes[6] = {{275, 356, true},  {298, 263, true},  {334, 186, false},
                         {401, 246, false}, {161, 266, false}, {477, 369, false}};
 const int kMapX = 70, kMapY = 41;
 
@@ -232,7 +236,10 @@ BITMAP* mapPicture()
 {
     const int w = 500, h = 400;
     BITMAP* b = newPicture(w, h);
-    auto at = [](const Node& n, int& x, int& y) { x = n.x - kMapX; y = n.y - kMapY; };
+    auto at = [](const Node& n, int& x, int& y) {
+        x = n.x - kMapX;
+        y = n.y - kMapY;
+    };
     // Land: overlapping blobs around every node, a sandy rim under green.
     for (int pass = 0; pass < 2; ++pass)
         for (const Node& n : kNodes) {
@@ -336,12 +343,20 @@ std::vector<int16_t> creditsChime(int rate)
 std::vector<uint8_t> titleTune()
 {
     using namespace music;
-    Song song{100, 4, 60, Mode::Major,
-              {{'A', {0, 3, 4, 0, 5, 3, 1, 4}},
-               {'B', {5, 2, 3, 0, 5, 1, 4, 4}},
-               {'a', {0, 3, 4, 0, 5, 3, 4, 0}, 'A'}},
-              "AABa", 60, 48, 58, Accompaniment::Held, BassLine::Halves,
-              {{47, ColourStyle::Timpani}, {9, ColourStyle::Sparkle}}, 7, -12};
+    Song song{100,
+              4,
+              60,
+              Mode::Major,
+              {{'A', {0, 3, 4, 0, 5, 3, 1, 4}}, {'B', {5, 2, 3, 0, 5, 1, 4, 4}}, {'a', {0, 3, 4, 0, 5, 3, 4, 0}, 'A'}},
+              "AABa",
+              60,
+              48,
+              58,
+              Accompaniment::Held,
+              BassLine::Halves,
+              {{47, ColourStyle::Timpani}, {9, ColourStyle::Sparkle}},
+              7,
+              -12};
     return compose(song);
 }
 
@@ -350,12 +365,19 @@ std::vector<uint8_t> titleTune()
 std::vector<uint8_t> mapTune()
 {
     using namespace music;
-    Song song{108, 4, 55, Mode::Major,
-              {{'A', {0, 4, 5, 3, 0, 1, 3, 4}},
-               {'B', {3, 0, 3, 4, 5, 2, 1, 4}},
-               {'a', {0, 4, 5, 3, 0, 1, 4, 0}, 'A'}},
-              "AABa", 71, 46, 32, Accompaniment::Arpeggio, BassLine::Walking,
-              {{8, ColourStyle::Sparkle}, {115, ColourStyle::Pulse}}, 19};
+    Song song{108,
+              4,
+              55,
+              Mode::Major,
+              {{'A', {0, 4, 5, 3, 0, 1, 3, 4}}, {'B', {3, 0, 3, 4, 5, 2, 1, 4}}, {'a', {0, 4, 5, 3, 0, 1, 4, 0}, 'A'}},
+              "AABa",
+              71,
+              46,
+              32,
+              Accompaniment::Arpeggio,
+              BassLine::Walking,
+              {{8, ColourStyle::Sparkle}, {115, ColourStyle::Pulse}},
+              19};
     return compose(song);
 }
 

@@ -8,8 +8,16 @@
 namespace assetgen {
 
 namespace {
-void put16(std::ofstream& o, uint16_t v) { o.put(char(v & 0xFF)); o.put(char(v >> 8)); }
-void put32(std::ofstream& o, uint32_t v) { put16(o, uint16_t(v & 0xFFFF)); put16(o, uint16_t(v >> 16)); }
+void put16(std::ofstream& o, uint16_t v)
+{
+    o.put(char(v & 0xFF));
+    o.put(char(v >> 8));
+}
+void put32(std::ofstream& o, uint32_t v)
+{
+    put16(o, uint16_t(v & 0xFFFF));
+    put16(o, uint16_t(v >> 16));
+}
 } // namespace
 
 Sink::Sink(std::string outDir) : outDir_(std::move(outDir))
@@ -17,8 +25,7 @@ Sink::Sink(std::string outDir) : outDir_(std::move(outDir))
     std::ofstream(outDir_ + "/manifest.txt", std::ios::trunc);
 }
 
-void Sink::record(const std::string& datafile, const char* type, const std::string& name,
-                  const std::string& file)
+void Sink::record(const std::string& datafile, const char* type, const std::string& name, const std::string& file)
 {
     std::ofstream m(outDir_ + "/manifest.txt", std::ios::app);
     m << datafile << ' ' << type << ' ' << name << ' ' << file << '\n';
@@ -28,7 +35,8 @@ void Sink::bitmap(const std::string& datafile, const std::string& name, BITMAP* 
 {
     std::string file = "obj" + std::to_string(count_++) + ".bmp";
     PALETTE p;
-    for (int i = 0; i < 256; ++i) p[i] = gamePalette()[i];
+    for (int i = 0; i < 256; ++i)
+        p[i] = gamePalette()[i];
     if (save_bitmap((outDir_ + "/" + file).c_str(), bmp, p) != 0)
         throw std::runtime_error("cannot write " + file);
     record(datafile, "BMP", name, file);
@@ -41,7 +49,8 @@ void Sink::palette(const std::string& datafile, const std::string& name, const R
     BITMAP* b = create_bitmap_ex(8, 1, 1);
     clear_to_color(b, 0);
     PALETTE p;
-    for (int i = 0; i < 256; ++i) p[i] = pal[i];
+    for (int i = 0; i < 256; ++i)
+        p[i] = pal[i];
     int r = save_bitmap((outDir_ + "/" + file).c_str(), b, p);
     destroy_bitmap(b);
     if (r != 0)
@@ -53,23 +62,33 @@ void Sink::font(const std::string& datafile, const std::string& name, BITMAP* gr
 {
     std::string file = "obj" + std::to_string(count_++) + ".pcx";
     PALETTE p;
-    for (int i = 0; i < 256; ++i) p[i] = gamePalette()[i];
+    for (int i = 0; i < 256; ++i)
+        p[i] = gamePalette()[i];
     if (save_bitmap((outDir_ + "/" + file).c_str(), grid, p) != 0)
         throw std::runtime_error("cannot write " + file);
     record(datafile, "FONT", name, file);
 }
 
-void Sink::sample(const std::string& datafile, const std::string& name,
-                  const std::vector<int16_t>& pcm, int rate)
+void Sink::sample(const std::string& datafile, const std::string& name, const std::vector<int16_t>& pcm, int rate)
 {
     std::string file = "obj" + std::to_string(count_++) + ".wav";
     std::ofstream o(outDir_ + "/" + file, std::ios::binary);
     uint32_t bytes = uint32_t(pcm.size() * 2);
-    o.write("RIFF", 4); put32(o, 36 + bytes); o.write("WAVE", 4);
-    o.write("fmt ", 4); put32(o, 16); put16(o, 1); put16(o, 1);
-    put32(o, uint32_t(rate)); put32(o, uint32_t(rate * 2)); put16(o, 2); put16(o, 16);
-    o.write("data", 4); put32(o, bytes);
-    for (int16_t s : pcm) put16(o, uint16_t(s));
+    o.write("RIFF", 4);
+    put32(o, 36 + bytes);
+    o.write("WAVE", 4);
+    o.write("fmt ", 4);
+    put32(o, 16);
+    put16(o, 1);
+    put16(o, 1);
+    put32(o, uint32_t(rate));
+    put32(o, uint32_t(rate * 2));
+    put16(o, 2);
+    put16(o, 16);
+    o.write("data", 4);
+    put32(o, bytes);
+    for (int16_t s : pcm)
+        put16(o, uint16_t(s));
     if (!o)
         throw std::runtime_error("cannot write " + file);
     record(datafile, "SAMP", name, file);
@@ -122,8 +141,10 @@ std::vector<uint8_t> midiFile(int ticksPerBeat, const std::vector<std::vector<ui
         body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00}); // end of track
         out.insert(out.end(), {'M', 'T', 'r', 'k'});
         uint32_t n = uint32_t(body.size());
-        out.push_back(uint8_t(n >> 24)); out.push_back(uint8_t(n >> 16));
-        out.push_back(uint8_t(n >> 8)); out.push_back(uint8_t(n));
+        out.push_back(uint8_t(n >> 24));
+        out.push_back(uint8_t(n >> 16));
+        out.push_back(uint8_t(n >> 8));
+        out.push_back(uint8_t(n));
         out.insert(out.end(), body.begin(), body.end());
     }
     return out;

@@ -41,7 +41,10 @@ struct Noise {
 std::vector<double> silence(double seconds) { return std::vector<double>(size_t(seconds * kRate), 0.0); }
 
 // Quick attack, exponential decay.
-double envelope(double t, double attack, double decay) { return t < attack ? t / attack : std::exp(-(t - attack) / decay); }
+double envelope(double t, double attack, double decay)
+{
+    return t < attack ? t / attack : std::exp(-(t - attack) / decay);
+}
 
 std::vector<int16_t> toPcm(std::vector<double> v, double peak = 0.85)
 {
@@ -64,7 +67,8 @@ std::vector<int16_t> toPcm(std::vector<double> v, double peak = 0.85)
 }
 
 // A sine whose frequency follows `freq(t)`, shaped by `amp(t)`.
-template <class F, class A> std::vector<double> sweep(double seconds, F freq, A amp)
+template <class F, class A>
+std::vector<double> sweep(double seconds, F freq, A amp)
 {
     std::vector<double> v = silence(seconds);
     double phase = 0;
@@ -77,7 +81,8 @@ template <class F, class A> std::vector<double> sweep(double seconds, F freq, A 
 }
 
 // Noise through a one-pole low-pass; `cut` 0..1 (higher is brighter).
-template <class A> std::vector<double> noise(double seconds, double cut, A amp)
+template <class A>
+std::vector<double> noise(double seconds, double cut, A amp)
 {
     std::vector<double> v = silence(seconds);
     Noise n;
@@ -100,68 +105,85 @@ void mixInto(std::vector<double>& a, const std::vector<double>& b, double gain =
 
 std::vector<double> kick()
 {
-    return sweep(0.16, [](double t) { return 140 * std::exp(-t * 18) + 45; },
-                 [](double t) { return envelope(t, 0.002, 0.05); });
+    return sweep(
+        0.16, [](double t) { return 140 * std::exp(-t * 18) + 45; }, [](double t) { return envelope(t, 0.002, 0.05); });
 }
 
 std::vector<double> smash()
 {
     std::vector<double> v = noise(0.38, 0.55, [](double t) { return envelope(t, 0.001, 0.07); });
-    mixInto(v, sweep(0.2, [](double t) { return 90 - t * 120; }, [](double t) { return envelope(t, 0.001, 0.05); }), 0.8);
+    mixInto(v,
+            sweep(
+                0.2, [](double t) { return 90 - t * 120; }, [](double t) { return envelope(t, 0.001, 0.05); }),
+            0.8);
     // A few bright shards after the crack.
     Noise n;
     for (int k = 0; k < 5; ++k) {
         double f = 1800 + 900 * (n.next() + 1);
-        mixInto(v, sweep(0.05, [f](double) { return f; }, [](double t) { return envelope(t, 0.001, 0.012); }), 0.25,
-                size_t((0.03 + 0.05 * k) * kRate));
+        mixInto(v,
+                sweep(
+                    0.05, [f](double) { return f; }, [](double t) { return envelope(t, 0.001, 0.012); }),
+                0.25, size_t((0.03 + 0.05 * k) * kRate));
     }
     return v;
 }
 
 std::vector<double> slide()
 {
-    return noise(0.32, 0.12, [](double t) { return std::sin(kPi * t / 0.32) * (0.7 + 0.3 * std::sin(2 * kPi * 23 * t)); });
+    return noise(0.32, 0.12,
+                 [](double t) { return std::sin(kPi * t / 0.32) * (0.7 + 0.3 * std::sin(2 * kPi * 23 * t)); });
 }
 
 std::vector<double> switchClick()
 {
     std::vector<double> v = noise(0.012, 0.9, [](double t) { return envelope(t, 0.0005, 0.003); });
-    mixInto(v, sweep(0.06, [](double) { return 880; }, [](double t) { return envelope(t, 0.002, 0.02); }), 0.6,
-            size_t(0.01 * kRate));
-    mixInto(v, sweep(0.07, [](double) { return 1320; }, [](double t) { return envelope(t, 0.002, 0.025); }), 0.6,
-            size_t(0.05 * kRate));
+    mixInto(v,
+            sweep(
+                0.06, [](double) { return 880; }, [](double t) { return envelope(t, 0.002, 0.02); }),
+            0.6, size_t(0.01 * kRate));
+    mixInto(v,
+            sweep(
+                0.07, [](double) { return 1320; }, [](double t) { return envelope(t, 0.002, 0.025); }),
+            0.6, size_t(0.05 * kRate));
     return v;
 }
 
 std::vector<double> teleport()
 {
-    return sweep(0.6, [](double t) { return 300 + 1500 * t + 60 * std::sin(2 * kPi * 18 * t); },
-                 [](double t) { return std::sin(kPi * t / 0.6); });
+    return sweep(
+        0.6, [](double t) { return 300 + 1500 * t + 60 * std::sin(2 * kPi * 18 * t); },
+        [](double t) { return std::sin(kPi * t / 0.6); });
 }
 
 std::vector<double> explode()
 {
     std::vector<double> v = noise(1.1, 0.08, [](double t) { return envelope(t, 0.004, 0.3); });
     mixInto(v, noise(0.3, 0.6, [](double t) { return envelope(t, 0.001, 0.06); }), 0.6);
-    mixInto(v, sweep(0.5, [](double t) { return 60 - 40 * t; }, [](double t) { return envelope(t, 0.003, 0.15); }), 0.9);
+    mixInto(v,
+            sweep(
+                0.5, [](double t) { return 60 - 40 * t; }, [](double t) { return envelope(t, 0.003, 0.15); }),
+            0.9);
     return v;
 }
 
 std::vector<double> fall()
 {
-    return sweep(0.7, [](double t) { return 900 * std::exp(-t * 2.6) + 80; },
-                 [](double t) { return std::min(1.0, t / 0.02) * (1 - t / 0.7); });
+    return sweep(
+        0.7, [](double t) { return 900 * std::exp(-t * 2.6) + 80; },
+        [](double t) { return std::min(1.0, t / 0.02) * (1 - t / 0.7); });
 }
 
 std::vector<double> spring()
 {
-    return sweep(0.45, [](double t) { return 220 + 160 * std::sin(2 * kPi * 9 * t) * std::exp(-t * 4); },
-                 [](double t) { return envelope(t, 0.003, 0.16); });
+    return sweep(
+        0.45, [](double t) { return 220 + 160 * std::sin(2 * kPi * 9 * t) * std::exp(-t * 4); },
+        [](double t) { return envelope(t, 0.003, 0.16); });
 }
 
 std::vector<double> drip()
 {
-    return sweep(0.12, [](double t) { return 1200 + 2600 * t / 0.12; }, [](double t) { return envelope(t, 0.001, 0.03); });
+    return sweep(
+        0.12, [](double t) { return 1200 + 2600 * t / 0.12; }, [](double t) { return envelope(t, 0.001, 0.03); });
 }
 
 std::vector<double> doorChime()
@@ -171,8 +193,8 @@ std::vector<double> doorChime()
     for (int k = 0; k < 4; ++k) {
         double f = notes[k];
         mixInto(v,
-                sweep(0.7, [f](double) { return f; },
-                      [](double t) { return envelope(t, 0.004, 0.25); }),
+                sweep(
+                    0.7, [f](double) { return f; }, [](double t) { return envelope(t, 0.004, 0.25); }),
                 0.5, size_t(k * 0.07 * kRate));
     }
     return v;
@@ -180,7 +202,8 @@ std::vector<double> doorChime()
 
 std::vector<double> tick()
 {
-    return sweep(0.03, [](double) { return 2000; }, [](double t) { return envelope(t, 0.0005, 0.006); });
+    return sweep(
+        0.03, [](double) { return 2000; }, [](double t) { return envelope(t, 0.0005, 0.006); });
 }
 
 // ---------------------------------------------------------------- the tune
@@ -231,25 +254,23 @@ std::vector<uint8_t> areaTune()
     }
     // The flute's tune over bars 1 to 8 (key, start in eighths, length in eighths).
     const int melody[][3] = {
-        {76, 0, 3},  {74, 3, 1},  {72, 4, 2},  {71, 6, 2},  {72, 8, 4},  {69, 12, 4},
-        {67, 16, 3}, {69, 19, 1}, {71, 20, 4}, {74, 24, 6}, {72, 30, 2},
-        {76, 32, 3}, {77, 35, 1}, {76, 36, 2}, {74, 38, 2}, {72, 40, 4}, {74, 44, 4},
-        {71, 48, 4}, {68, 52, 4}, {69, 56, 8},
+        {76, 0, 3},  {74, 3, 1},  {72, 4, 2},  {71, 6, 2},  {72, 8, 4},  {69, 12, 4}, {67, 16, 3},
+        {69, 19, 1}, {71, 20, 4}, {74, 24, 6}, {72, 30, 2}, {76, 32, 3}, {77, 35, 1}, {76, 36, 2},
+        {74, 38, 2}, {72, 40, 4}, {74, 44, 4}, {71, 48, 4}, {68, 52, 4}, {69, 56, 8},
     };
     for (const auto& m : melody)
         flute.note(m[1] * q / 2, m[2] * q / 2 - 6, m[0], 88);
 
-    return assetgen::midiFile(int(q), {assetgen::midiTrack(tempo), assetgen::midiTrack(harp.events), assetgen::midiTrack(bass.events),
-                                       assetgen::midiTrack(flute.events)});
+    return assetgen::midiFile(int(q), {assetgen::midiTrack(tempo), assetgen::midiTrack(harp.events),
+                                       assetgen::midiTrack(bass.events), assetgen::midiTrack(flute.events)});
 }
 
 void produce(Sink& sink)
 {
     const std::vector<std::pair<const char*, std::vector<double>>> samples = {
-        {"SND_KICK", kick()},         {"SND_SMASH", smash()},     {"SND_SLIDE", slide()},
-        {"SND_SWITCH", switchClick()}, {"SND_TELEPORT", teleport()}, {"SND_EXPLODE", explode()},
-        {"SND_FALL", fall()},         {"SND_SPRING", spring()},   {"SND_DRIP", drip()},
-        {"SND_DOOR", doorChime()},    {"SND_TICK", tick()},
+        {"SND_KICK", kick()},         {"SND_SMASH", smash()},     {"SND_SLIDE", slide()}, {"SND_SWITCH", switchClick()},
+        {"SND_TELEPORT", teleport()}, {"SND_EXPLODE", explode()}, {"SND_FALL", fall()},   {"SND_SPRING", spring()},
+        {"SND_DRIP", drip()},         {"SND_DOOR", doorChime()},  {"SND_TICK", tick()},
     };
     for (const auto& [name, wave] : samples)
         sink.sample(kData, name, toPcm(wave), kRate);

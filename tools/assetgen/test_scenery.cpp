@@ -41,7 +41,8 @@ BITMAP* grass()
     clear_to_color(b, shade(MOSS, 6));
     for (int y = 0; y < 18; ++y) // a little light from the top left
         for (int x = 0; x < 20; ++x)
-            if (((x * 7 + y * 11) % 13) == 0) putpixel(b, x, y, shade(MOSS, 5));
+            if (((x * 7 + y * 11) % 13) == 0)
+                putpixel(b, x, y, shade(MOSS, 5));
     for (int i = 0; i < 6; ++i) {
         const int x = (i * 7 + 3) % 20;
         const int y = (i * 5 + 2) % 18;

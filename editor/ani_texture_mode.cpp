@@ -368,8 +368,8 @@ void AniTextureMode::drawMoving(BITMAP* bmp)
 
     if (selected) {
         texts_.textf(RecordedTexts::Align::LEFT, 1, 470, white,
-                     "ID: %d  X: %d  Y: %d  LAYER: %d  M: %d/%d   NO. of TEXT: %d", selected->id, selected->x,
-                     selected->y, selected->layer, selected->velocityX, selected->velocityY,
+                     "ID: %d  X: %d  Y: %d  LAYER: %d  M: %d/%d   NO. of TEXT: %d", selected->id, selected->x.get(),
+                     selected->y.get(), selected->layer.get(), selected->velocityX, selected->velocityY,
                      static_cast<int>(selected->frames.size()));
         const Box o = outlineOf(selected->bounds());
         texts_.box(o.x1, o.y1, o.x2, o.y2, yellow);

@@ -148,8 +148,9 @@ TEST(ConfigFileTest, FilesThatAreNoConfigurationAreRefusedWithTheirReason)
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         dir.write("cfg/game.1", c.text);
-        if (c.size >= 0)
+        if (c.size >= 0) {
             ASSERT_EQ(truncate("cfg/game.1", static_cast<off_t>(c.size)), 0);
+        }
         Config::destroy();
         const long long before = bytesRead();
         testing::internal::CaptureStderr();

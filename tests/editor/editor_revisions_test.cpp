@@ -33,25 +33,18 @@
 #include "support/compare_steps.h"
 #include "support/editor_forms.h"
 #include "support/loop_cycle.h"
+#include "support/editor_on_area.h"
 #include "support/shipped_world.h"
 
 namespace {
 
-class EditorRevisionsTest : public ShippedWorldTest {
+class EditorRevisionsTest : public EditorOnAreaTest {
 protected:
     void SetUp() override
     {
-        prompt.boxAnswer = false;
-        ASSERT_TRUE(startWorld(prompt));
-        editor = LevelEditor::instance();
-        ASSERT_NE(editor, nullptr);
-        game.setState(GameState::EDITOR_START);
-        cycle();
-        prompt.name = "101.lvl";
-        ASSERT_TRUE(editor->loadArea());
-        game.setState(GameState::EDITOR);
-        cycle();
-        ASSERT_EQ(editor->mode, EditorModeId::SPRITES);
+        EditorOnAreaTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mouse.x = 7;
         mouse.y = 300;
     }
@@ -62,12 +55,6 @@ protected:
         ShippedWorldTest::TearDown();
     }
 
-    void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
-    void still(int cycles)
-    {
-        for (int i = 0; i < cycles; ++i)
-            cycle();
-    }
     // The frame last shown, into `frame`.
     void takeFrame()
     {
@@ -84,9 +71,6 @@ protected:
         return i < sprites->sprites.size() ? sprites->sprites[i] : nullptr;
     }
 
-    AreaPrompt prompt;
-    LevelEditor* editor = nullptr;
-    CompareSteps steps;
     BITMAP* frame = nullptr;
 };
 

@@ -23,44 +23,26 @@
 #include "support/compare_steps.h"
 #include "support/editor_forms.h"
 #include "support/loop_cycle.h"
+#include "support/editor_on_area.h"
 #include "support/shipped_world.h"
 
 namespace {
 
-class EditorToldFrameTest : public ShippedWorldTest {
+class EditorToldFrameTest : public EditorOnAreaTest {
 protected:
     void SetUp() override
     {
-        prompt.boxAnswer = false;
-        ASSERT_TRUE(startWorld(prompt));
-        editor = LevelEditor::instance();
-        ASSERT_NE(editor, nullptr);
-        game.setState(GameState::EDITOR_START);
-        cycle();
-        prompt.name = "101.lvl";
-        ASSERT_TRUE(editor->loadArea());
-        game.setState(GameState::EDITOR);
-        cycle();
-        ASSERT_EQ(editor->mode, EditorModeId::SPRITES);
+        EditorOnAreaTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mouse.x = 20 * 14 + 30;
         mouse.y = 18 * 11 + 24;
         still(3);
     }
 
-    void cycle(std::initializer_list<int> keys = {}) { runCycleWithKeys(game, steps, keys); }
     // The frames drawn anew: the kept frame made again, or a frame drawn
     // whole because what the kept one reads had just changed.
     uint64_t drawnAnew() const { return editor->stillFrameBuilds() + editor->unsettledFrames(); }
-    // Cycles with no key, no button and the mouse where it is.
-    void still(int cycles)
-    {
-        for (int i = 0; i < cycles; ++i)
-            cycle();
-    }
-
-    AreaPrompt prompt;
-    LevelEditor* editor = nullptr;
-    CompareSteps steps;
 };
 
 TEST_F(EditorToldFrameTest, EveryChangeShowsOnTheFrameAfterIt)

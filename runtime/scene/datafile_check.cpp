@@ -1,12 +1,12 @@
 #include "runtime/scene/datafile_check.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace datafilecheck {
 namespace {
@@ -569,41 +569,23 @@ private:
     uint64_t glyphs_ = 0;
 };
 
-bool readWhole(const std::string& path, std::vector<unsigned char>& out, std::string* why)
+bool readWhole(const std::string& path, std::string& out, std::string* why)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (why)
-            *why = "not a regular file";
-        return false;
-    }
-    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > MAX_FILE_BYTES) {
+    std::uintmax_t size = 0;
+    switch (platform::readWhole(path, out, MAX_FILE_BYTES, &size)) {
+    case platform::ReadWhole::READ: return true;
+    case platform::ReadWhole::TOO_LARGE:
         if (why)
             *why = "file too large";
         return false;
+    case platform::ReadWhole::NOT_OPENED: break;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        if (why)
+    if (why) {
+        *why = platform::notARegularFile(path);
+        if (why->empty())
             *why = "cannot open";
-        return false;
     }
-    // Read in one go into a buffer of the file's size (and no more than that,
-    // should the file grow meanwhile).
-    out.assign(static_cast<size_t>(st.st_size) + 1, 0);
-    const size_t got = std::fread(out.data(), 1, out.size(), f);
-    if (got > static_cast<size_t>(st.st_size)) {
-        std::fclose(f);
-        if (why)
-            *why = "file grew while being read";
-        return false;
-    }
-    out.resize(got);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok && why)
-        *why = "read error";
-    return ok;
+    return false;
 }
 
 // One Gravis patch: header, one instrument, its layers and samples, each
@@ -719,10 +701,10 @@ bool checkDatafile(const unsigned char* data, size_t size, std::string* why)
 
 bool checkDatafileFile(const std::string& path, std::string* why)
 {
-    std::vector<unsigned char> bytes;
+    std::string bytes;
     if (!readWhole(path, bytes, why))
         return false;
-    return checkDatafile(bytes.data(), bytes.size(), why);
+    return checkDatafile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), why);
 }
 
 bool checkPatchSet(const unsigned char* data, size_t size, std::string* why)
@@ -749,10 +731,10 @@ bool checkPatchSet(const unsigned char* data, size_t size, std::string* why)
 
 bool checkPatchSetFile(const std::string& path, std::string* why)
 {
-    std::vector<unsigned char> bytes;
+    std::string bytes;
     if (!readWhole(path, bytes, why))
         return false;
-    return checkPatchSet(bytes.data(), bytes.size(), why);
+    return checkPatchSet(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), why);
 }
 
 } // namespace datafilecheck

@@ -6,7 +6,6 @@
 #include <ostream>
 #include <set>
 #include <strings.h>
-#include <sys/stat.h>
 #include <tuple>
 #include <unordered_set>
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <allegro.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -249,6 +250,35 @@ TEST_F(DatafileCheckTest, ShippedDatafilesPassAndLoad)
     }
     std::string why;
     EXPECT_TRUE(datafilecheck::checkPatchSetFile(treeDir() + "/data/patches.dat", &why)) << why;
+}
+
+// A file that cannot be read whole is refused with what is wrong with it,
+// before a byte of it is checked.
+TEST_F(DatafileCheckTest, FilesThatCannotBeReadWholeAreRefusedWithTheReason)
+{
+    fs::create_directories("data/folder.dat");
+    ASSERT_EQ(mkfifo("data/fifo.dat", 0600), 0);
+    {
+        std::ofstream big("data/big.dat", std::ios::binary);
+    }
+    fs::resize_file("data/big.dat", datafilecheck::MAX_FILE_BYTES + 1); // sparse: takes no room
+    const struct {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"data/missing.dat", "No such file or directory"},
+        {"data/folder.dat", "Is a directory"},
+        {"data/fifo.dat", "not a regular file"},
+        {"data/big.dat", "file too large"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(datafilecheck::checkDatafileFile(c.path, &why)) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        why.clear();
+        EXPECT_FALSE(datafilecheck::checkPatchSetFile(c.path, &why)) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+    }
 }
 
 // Every cut of every shipped datafile: cannot be loaded. Allegro crashed on

@@ -14,7 +14,7 @@
 #include "runtime/panels/panel_manager.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tile_mosaic.h"
-#include "runtime/panels/world_map_panel.h"
+#include "runtime/panels/game_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/sound/sound_manager.h"
 #include "runtime/sound/sound_trigger.h"

@@ -4,7 +4,7 @@
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tilt_panel.h"
-#include "runtime/panels/world_map_panel.h"
+#include "runtime/panels/game_map_panel.h"
 
 PanelManager* PanelManager::instance_ = nullptr;
 const std::array<Panel*, 5>* PanelManager::override_ = nullptr;

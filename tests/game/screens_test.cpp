@@ -10,7 +10,7 @@
 #include "runtime/game/game.h"
 #include "runtime/core/input.h"
 #include "runtime/panels/save_slot_panel.h"
-#include "runtime/panels/world_map_panel.h"
+#include "runtime/panels/game_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/sound/sound_backend.h"

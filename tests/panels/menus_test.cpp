@@ -7,7 +7,7 @@
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tile_mosaic.h"
-#include "runtime/panels/world_map_panel.h"
+#include "runtime/panels/game_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/scene/texture.h"
 #include "runtime/core/flag_manager.h"

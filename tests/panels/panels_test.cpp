@@ -12,7 +12,7 @@
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/save_slot_panel.h"
 #include "runtime/panels/tilt_panel.h"
-#include "runtime/panels/world_map_panel.h"
+#include "runtime/panels/game_map_panel.h"
 #include "runtime/scene/scene.h"
 #include "runtime/core/flag_manager.h"
 #include "support/scene_datafile.h"

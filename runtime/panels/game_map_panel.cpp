@@ -1,4 +1,4 @@
-#include "runtime/panels/world_map_panel.h"
+#include "runtime/panels/game_map_panel.h"
 
 #include "runtime/core/input.h"
 #include "runtime/scene/frame_check.h"

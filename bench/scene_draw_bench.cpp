@@ -73,7 +73,7 @@ void BM_FullAreaFrame(benchmark::State& state)
     } else {
         for (auto _ : state) {
             scene->clearBackBuffer();
-            scene->draw(-1);
+            scene->draw(ALL_LAYERS);
             benchmark::DoNotOptimize(scene->backBuffer()->line[0][0]);
             benchmark::ClobberMemory();
         }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "editor/answer_checks.h"
 #include "ipc/ipc_packet.h"
 #include "runtime/core/geometry.h"
 #include "runtime/core/text_io.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int32_t DEFAULT_LAYER = 5;
 constexpr int32_t MIN_LAYER = 0;
-constexpr int32_t MAX_LAYER = 100;
 // A key with auto-repeat acts on its press and on every tick from its 40th held tick on.
 constexpr int REPEAT_AFTER_TICKS = 40;
 
@@ -133,7 +133,7 @@ void AniTextureMode::reset()
     selected = nullptr;
 }
 
-int32_t AniTextureMode::drawLayerLimit() const { return addMode ? layer : -1; }
+int32_t AniTextureMode::drawLayerLimit() const { return addMode ? layer : ALL_LAYERS; }
 
 AnimatedTexture* AniTextureMode::aniTextureAt(int32_t x, int32_t y) const
 {
@@ -173,7 +173,7 @@ void AniTextureMode::changeLayer()
             selected->setLayer(layer);
     }
     if (repeating(in, KEY_L)) {
-        setLayer(layer < MAX_LAYER ? layer + 1 : MAX_LAYER);
+        setLayer(layer < answer_checks::MAX_LAYER ? layer + 1 : answer_checks::MAX_LAYER);
         if (selected)
             selected->setLayer(layer);
     }

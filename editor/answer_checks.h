@@ -20,7 +20,7 @@ namespace answer_checks {
 constexpr std::int32_t MAX_ID = 999999;
 // The pixel positions and offsets of a texture and its pieces.
 constexpr std::int32_t MAX_PIXEL = 100000;
-// The layers the texture modes draw.
+// The layers the texture modes draw and a form may give (0 to MAX_LAYER).
 constexpr std::int32_t MAX_LAYER = 100;
 // Tiles of a tiled texture in each direction, and the moves of a tilt tile.
 constexpr std::int32_t MAX_TILES = 1000;

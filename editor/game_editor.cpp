@@ -111,7 +111,7 @@ void drawEditor(Game& game)
         if (editor)
             editor->drawFrame();
         else
-            scene->draw(-1, true);
+            scene->draw(ALL_LAYERS, true);
     });
     scene->show();
     if (pressed(KEY_F12))

@@ -497,7 +497,7 @@ int32_t LevelEditor::drawLayerLimit() const
         if (AniTextureMode* m = AniTextureMode::instance())
             return m->drawLayerLimit();
 #endif
-    return -1;
+    return ALL_LAYERS;
 }
 
 void LevelEditor::setLoadCallback(AreaFileCallback callback, void* context)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <iterator>
 
+#include "editor/answer_checks.h"
 #include "editor/texture_records.h"
 #include "ipc/form_names.h"
 #include "runtime/core/input.h"
@@ -19,7 +20,6 @@ namespace {
 // 40th held tick on.
 constexpr int REPEAT_TICKS = 40;
 constexpr int LAYER_MIN = 0;
-constexpr int LAYER_MAX = 100;
 
 bool pressed(int k)
 {
@@ -272,7 +272,7 @@ void TextureMode::reset()
     dropBuildTexture();
 }
 
-int32_t TextureMode::drawLayerLimit() const { return addMode ? layer : -1; }
+int32_t TextureMode::drawLayerLimit() const { return addMode ? layer : ALL_LAYERS; }
 
 Texture* TextureMode::textureAt(int32_t x, int32_t y, int32_t afterId) const
 {
@@ -350,7 +350,7 @@ void TextureMode::changeLayer(Texture* target)
             target->setLayer(layer);
     }
     if (repeated(KEY_L)) {
-        setLayer(layer < LAYER_MAX ? layer + 1 : LAYER_MAX);
+        setLayer(layer < answer_checks::MAX_LAYER ? layer + 1 : answer_checks::MAX_LAYER);
         if (target)
             target->setLayer(layer);
     }

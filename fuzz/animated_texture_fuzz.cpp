@@ -26,7 +26,7 @@ std::string playAndSave(const std::string& text)
         a.update();
         a.applyPosition();
         scene->clearBackBuffer();
-        scene->draw(-1);
+        scene->draw(ALL_LAYERS);
     }
     a.bounds();
     if (FlagManager* flags = FlagManager::instance())

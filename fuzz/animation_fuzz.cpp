@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         scene->clearBackBuffer();
-        scene->draw(-1);
+        scene->draw(ALL_LAYERS);
     }
     sounds.stopAll();
     animation.detach();

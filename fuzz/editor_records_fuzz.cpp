@@ -129,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     game.updateWorld();
     scene->clearBackBuffer();
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     return 0;
 }

@@ -274,7 +274,7 @@ void Game::composeFrame()
         return;
     // A clear still owed (nothing of an area drawn) goes to the panels:
     // the world map's background stands in for it.
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
     if (PanelManager* panels = PanelManager::instance())

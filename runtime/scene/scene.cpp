@@ -115,7 +115,7 @@ void writeIndent(std::ostream& out, int times)
 bool isStill(const DrawSlot* slot, int maxLayer, bool nothingMoves)
 {
     return slot && slot->texture && (nothingMoves || slot->texture->levelOwned) &&
-           (maxLayer == -1 || slot->texture->layer <= maxLayer);
+           (maxLayer == ALL_LAYERS || slot->texture->layer <= maxLayer);
 }
 
 // The clip of bmp is its whole area: the still scenery was drawn that way.
@@ -314,7 +314,7 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
         DrawSlot* slot = drawList[i];
         if (!slot || !slot->texture)
             continue;
-        if (maxLayer != -1 && slot->texture->layer > maxLayer)
+        if (maxLayer != ALL_LAYERS && slot->texture->layer > maxLayer)
             break;
         slot->texture->draw(target, datafile);
     }

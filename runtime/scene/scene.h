@@ -26,6 +26,9 @@ class SceneryCache;
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
 
+// The layer limit of a drawing that draws every layer.
+constexpr int ALL_LAYERS = -1;
+
 constexpr int REFERENCE_COLOUR_COUNT = 22;
 // The reference colours by name, in the order of REFERENCE_COLOURS.
 enum class Colour : int {
@@ -91,7 +94,7 @@ public:
     // there, or covers every pixel as the clear and its drawing would leave
     // them (a kept picture copied whole, see KeptLayer::draw).
     BITMAP* takeBackBuffer(bool& clearOwed);
-    // Draws the draw list in order, stopping after maxLayer (-1: every layer),
+    // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS: every layer),
     // then the rain. nothingMoves: slots seldom change between frames (the
     // editor, where sprites stand still), so every slot, not only the area's
     // own scenery, goes into the still scenery.

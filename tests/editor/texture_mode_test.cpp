@@ -792,7 +792,7 @@ TEST_F(TextureModeTest, EnterPlacesTheTextureAndAddModeGoesOn)
 
     // It is drawn with the area and one of view mode's textures.
     clear_bitmap(scene->backBuffer());
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_EQ(getpixel(scene->backBuffer(), 105, 104), 3);
     press(KEY_SPACE);
     press(KEY_TAB);

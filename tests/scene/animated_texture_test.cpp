@@ -349,7 +349,7 @@ TEST_F(AnimatedTextureTest, SlotJoinsTheDrawListOnLoadAndLeavesWithTheObject)
 
     a->clear();
     EXPECT_EQ(a->drawSlot->texture, nullptr) << "no slot keeps a deleted frame";
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
 
     scene->animatedTextures.push_back(a);
     EXPECT_EQ(scene->findAnimatedTexture(0), a);

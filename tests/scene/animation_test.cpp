@@ -198,7 +198,7 @@ TEST_F(AnimationTest, PositionAndDrawListSlot)
 
     // Drawn by the Scene at its position: the frame's bitmap colour lands there.
     scene->clearBackBuffer();
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_EQ(getpixel(scene->backBuffer(), 145, 90), 11);
 
     anim->detach();
@@ -216,7 +216,7 @@ TEST_F(AnimationTest, DeletingAnAnimationTakesItsSlotOutOfTheDrawList)
     delete anim;
     anim = nullptr;
     EXPECT_EQ(scene->drawList.size(), before - 1);
-    scene->draw(-1); // nothing dangling to draw
+    scene->draw(ALL_LAYERS); // nothing dangling to draw
 }
 
 TEST_F(AnimationTest, UnplayableSequencesShowNothing)

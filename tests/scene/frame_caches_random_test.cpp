@@ -194,9 +194,9 @@ TEST(FrameCachesRandomTest, StillTexturesEndingTheListAreDrawnAgainWhenASlotEmpt
             clear_to_color(plain, 0);
             clear_to_color(cached, 0);
             scene->setFrameCaches(false);
-            scene->drawOn(plain, -1, false);
+            scene->drawOn(plain, ALL_LAYERS, false);
             scene->setFrameCaches(true);
-            scene->drawOn(cached, -1, false);
+            scene->drawOn(cached, ALL_LAYERS, false);
             return firstDifference(plain, cached);
         };
         EXPECT_EQ(bothWays(), "") << "before";

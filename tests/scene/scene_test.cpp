@@ -94,7 +94,7 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
                                             rowLow,  shifted,   high,       nullptr};
     for (int frame = 0; frame < 3; ++frame) {
         scene->clearBackBuffer();
-        scene->draw(-1);
+        scene->draw(ALL_LAYERS);
         EXPECT_EQ(listedTextures(*scene), expected) << "frame " << frame;
     }
     // Equal position: the one added first is drawn first, so the later one shows.
@@ -114,7 +114,7 @@ TEST_F(SceneTest, PriorityTextureDrawsLastOnItsRowWhateverItsColumn)
     scene->attachDatafile(df.data(), "mem");
     levelTexture("P", 0, 20, 3, TextureType::PRIORITY); // smaller x
     levelTexture("N", 20, 20, 3, TextureType::NORMAL);
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_EQ(pixel(25, 25), 50) << "the priority texture covers the normal one";
     EXPECT_EQ(pixel(50, 25), 60);
     scene->clearAll();
@@ -148,7 +148,7 @@ TEST_F(SceneTest, LayerCutStopsAtFirstHigherLayerButRainStillDraws)
     EXPECT_EQ(pixel(300, 300), scene->colour(15)) << "the rain, the last drop on top";
 
     scene->clearBackBuffer();
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_EQ(pixel(65, 5), 70);
     scene->clearAll();
     scene->attachDatafile(nullptr, "");
@@ -305,7 +305,7 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     ASSERT_NE(scene->palette, black_palette);
     EXPECT_NE(scene->colour(0), 0) << "white is not index 0 of the game's palette";
     Texture* rock = levelTexture("scene_rock", 100, 100, 1);
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_NE(pixel(110, 110), 0);
     EXPECT_GE(rock->pieces[0]->datafileIndex, 0);
 
@@ -314,12 +314,12 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     EXPECT_EQ(scene->palette, black_palette) << "the palette came from the unloaded datafile";
     EXPECT_EQ(scene->colour(0), 0);
     scene->clearBackBuffer();
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_EQ(pixel(110, 110), 0);
     EXPECT_EQ(rock->pieces[0]->datafileIndex, -1);
 
     scene->loadDatafile("scenery.dat");
-    scene->draw(-1);
+    scene->draw(ALL_LAYERS);
     EXPECT_NE(pixel(110, 110), 0) << "the piece found its picture in the new datafile";
     scene->clearAll();
 
@@ -465,7 +465,7 @@ TEST_F(SceneTest, DamagedSectionsNeverCrashOrHang)
         std::istringstream in(text);
         scene->load(in);
         scene->update();
-        scene->draw(-1);
+        scene->draw(ALL_LAYERS);
         std::ostringstream out;
         scene->save(out, 0);
         scene->clearAll();

@@ -112,10 +112,10 @@ protected:
     {
         clear_to_color(cached, 0);
         scene->setFrameCaches(true);
-        scene->drawOn(cached, -1, false);
+        scene->drawOn(cached, ALL_LAYERS, false);
         clear_to_color(plain, 0);
         scene->setFrameCaches(false);
-        scene->drawOn(plain, -1, false);
+        scene->drawOn(plain, ALL_LAYERS, false);
         scene->setFrameCaches(true);
     }
 

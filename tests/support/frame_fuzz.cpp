@@ -294,16 +294,9 @@ bool FrameFuzz::editorInUse() const
 
 bool FrameFuzz::editing() const { return game_.state == GameState::EDITOR || game_.state == GameState::EDITOR_START; }
 
-// A change made behind the editor's back needs no telling: the editor's
-// kept frame follows the revisions of what it reads.
-void FrameFuzz::tellEditor() {}
-
 // One loop cycle with the held keys; the first difference of the step is kept.
 bool FrameFuzz::cycle()
 {
-    if (sceneTouched_)
-        tellEditor();
-    sceneTouched_ = false;
     for (int k : held_)
         key[k] = 1;
     pendingTicks.store(1);
@@ -434,10 +427,6 @@ void FrameFuzz::addSprite()
     s.blink = c_.oneIn(3) ? c_.between(1, 7) : 0;
     Scene::instance()->addTexture(s.slot);
     sprites_.push_back(s);
-    // The Scene tells itself of level textures only: in the editor, where
-    // every slot is still scenery, a sprite's slot is told as the editor
-    // tells of the sprites the designer adds.
-    sceneTouched_ = true;
     note("sprite " + std::to_string(sprites_.size() - 1) + " added on layer " + std::to_string(s.texture->layer) +
          " at (" + std::to_string(s.texture->x) + ", " + std::to_string(s.texture->y) + ")");
 }
@@ -449,7 +438,6 @@ void FrameFuzz::removeSprite(size_t i)
     delete s.slot;
     delete s.texture;
     sprites_.erase(sprites_.begin() + static_cast<long>(i));
-    sceneTouched_ = true;
     note("sprite " + std::to_string(i) + " removed");
 }
 
@@ -471,8 +459,7 @@ void FrameFuzz::relist()
 {
     Scene* scene = Scene::instance();
     for (Sprite& s : sprites_)
-        if (scene->addTexture(s.slot))
-            sceneTouched_ = true;
+        scene->addTexture(s.slot);
 }
 
 void FrameFuzz::moveSprites(int index)
@@ -482,7 +469,6 @@ void FrameFuzz::moveSprites(int index)
     for (Sprite& s : sprites_) {
         if (s.blink > 0 && index % s.blink == 0) {
             textureWrites::setSlotTexture(*s.slot, s.slot->texture ? nullptr : s.texture);
-            sceneTouched_ = true;
         }
         if (!moving)
             continue;
@@ -492,7 +478,6 @@ void FrameFuzz::moveSprites(int index)
         if (y < -60 || y > 500)
             s.vy = -s.vy;
         textureWrites::place(*s.texture, std::clamp(x, -60, 660), std::clamp(y, -60, 500));
-        sceneTouched_ = true;
     }
 }
 
@@ -509,7 +494,6 @@ void FrameFuzz::addLevelTexture()
     else if (c_.oneIn(4))
         textureWrites::setKind(*t, TextureType::PRIORITY, 1, 1);
     Scene::instance()->addTexture(new DrawSlot{t});
-    sceneTouched_ = true;
     note("level texture " + std::to_string(t->id) + " added on layer " + std::to_string(t->layer) + " at (" +
          std::to_string(t->x) + ", " + std::to_string(t->y) + ")");
 }
@@ -528,7 +512,6 @@ void FrameFuzz::parkLevelSlot()
     parked_.push_back({slot, slot->texture});
     note("level slot of texture " + std::to_string(slot->texture->id) + " emptied");
     textureWrites::setSlotTexture(*slot, nullptr);
-    sceneTouched_ = true;
 }
 
 void FrameFuzz::fillParkedSlot(size_t i)
@@ -545,7 +528,6 @@ void FrameFuzz::fillParkedSlot(size_t i)
         return;
     }
     textureWrites::setSlotTexture(*p.slot, p.texture);
-    sceneTouched_ = true;
     note("level slot of texture " + std::to_string(p.texture->id) + " filled");
 }
 
@@ -574,7 +556,6 @@ void FrameFuzz::actInPlay()
         if (!sprites_.empty()) {
             const size_t i = c_.below(static_cast<uint32_t>(sprites_.size()));
             aimSprite(sprites_[i]);
-            sceneTouched_ = true;
         }
         break;
     case 4:
@@ -582,7 +563,6 @@ void FrameFuzz::actInPlay()
             const size_t i = c_.below(static_cast<uint32_t>(sprites_.size()));
             Sprite& s = sprites_[i];
             textureWrites::setSlotTexture(*s.slot, s.slot->texture ? nullptr : s.texture);
-            sceneTouched_ = true;
             note("sprite " + std::to_string(i) + (s.slot->texture ? " filled" : " emptied"));
         }
         break;
@@ -593,7 +573,6 @@ void FrameFuzz::actInPlay()
             textureWrites::setLayer(*s.texture, pickLayer());
             s.vx = c_.between(-6, 6);
             s.vy = c_.between(-6, 6);
-            sceneTouched_ = true;
             note("sprite " + std::to_string(i) + " to layer " + std::to_string(s.texture->layer));
         }
         break;
@@ -664,7 +643,6 @@ void FrameFuzz::actOnScenery()
         note(which + " offset");
         break;
     }
-    sceneTouched_ = true;
 }
 
 // The palette, the font, the datafile, the rain and the animations.
@@ -721,7 +699,6 @@ void FrameFuzz::actOnLooks()
         // The Scene tells itself; the editor's kept frame is told as the
         // editor is told when it restarts them (on entering its state).
         scene->restartAnimations();
-        sceneTouched_ = true;
         note("animations restarted");
         break;
     case 5:
@@ -749,10 +726,6 @@ bool FrameFuzz::comparedOnTheSide()
         sidePlain_ = create_bitmap_ex(8, back->w, back->h);
         sideCached_ = create_bitmap_ex(8, back->w, back->h);
     }
-    // What the driver changed is told first, as a frame would find it told.
-    if (sceneTouched_)
-        tellEditor();
-    sceneTouched_ = false;
     const int32_t limit = c_.oneIn(3) ? -1 : pickLayer();
     const bool nothingMoves = editing();
     const unsigned seed = c_.below(1000);
@@ -878,7 +851,6 @@ void FrameFuzz::actInEditor()
         if (AreaGrid* grid = AreaGrid::instance()) {
             const int col = c_.between(0, 31), row = c_.between(0, 25), kind = c_.between(0, 5);
             grid->setCellType(col, row, kind);
-            sceneTouched_ = true;
             note("cell (" + std::to_string(col) + ", " + std::to_string(row) + ") kind " + std::to_string(kind));
         }
         break;

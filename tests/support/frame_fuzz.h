@@ -166,7 +166,6 @@ private:
     // One loop cycle with the held keys; false when its frames differed.
     bool cycle();
     void relist();
-    void tellEditor();
     bool editing() const;
     // The editor entered (its modes hold textures of the area), test play too.
     bool editorInUse() const;
@@ -215,7 +214,6 @@ private:
     std::string mismatch_; // the step's first difference
     std::string scene_;
     std::vector<std::string> history_;
-    bool sceneTouched_ = false; // a direct change the editor is to be told of
     BITMAP* sidePlain_ = nullptr;
     BITMAP* sideCached_ = nullptr;
 };

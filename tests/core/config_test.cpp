@@ -111,18 +111,6 @@ TEST(ConfigFileTest, ReadsCfgGameOneAtCreation)
     Config::destroy(); // tolerated
 }
 
-// Bytes this process has read from files so far (the kernel's count).
-long long bytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
 // A cfg/game.1 that is not a configuration gives an empty table, says why on
 // standard error and keeps the reason for the screens to tell. One far
 // larger than any configuration (1 GiB, sparse) is refused unread.

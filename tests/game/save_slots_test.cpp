@@ -385,20 +385,6 @@ TEST(SaveSlots, ProgressOnAFullOrReadOnlyFileSystemIsSaidAndTheOldSlotKept)
     }
 }
 
-namespace {
-// Bytes this process has read from files so far (the kernel's count).
-long long bytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-} // namespace
-
 // A huge one-word slot file is not read whole: no more of its word than a slot
 // word could be, however often the chooser asks.
 TEST(SaveSlots, AHugeOneWordFileIsNotReadWhole)

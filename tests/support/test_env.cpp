@@ -53,3 +53,14 @@ std::string treeDir()
     return "";
 #endif
 }
+
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}

@@ -28,3 +28,7 @@ private:
 // <build>/test-tree: made afresh from the build for every CTest run, never
 // the tree the game is played in.
 std::string treeDir();
+
+// Bytes this process has read from files so far (the kernel's count, -1
+// when it cannot be read).
+long long bytesRead();

@@ -272,12 +272,26 @@ void Game::composeFrame()
     Scene* scene = Scene::instance();
     if (!scene)
         return;
+    // Every drawer of the frame says what it changes before anything is
+    // drawn (frame_path.h); the debug overlays and the notice, drawn over
+    // all of it, change all of it while they show.
+    FrameChanges& changes = scene->beginReportedFrame();
+    scene->reportDrawList(ALL_LAYERS);
+    PanelManager* panels = PanelManager::instance();
+    if (panels)
+        panels->reportAll(changes);
+    const PixelRect whole{0, 0, scene->width, scene->height};
+    if (showGridOverlay || showFlagsOverlay)
+        changes.redraw(this, 0, whole);
+    if (!notice.empty() && noticeTicks > 0)
+        changes.redraw(this, 1, whole);
+    changes.settle();
     // A clear still owed (nothing of an area drawn) goes to the panels:
     // the world map's background stands in for it.
     scene->draw(ALL_LAYERS);
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
-    if (PanelManager* panels = PanelManager::instance())
+    if (panels)
         clearOwed = panels->drawAll(back, clearOwed);
     if (clearOwed && back)
         clear_to_color(back, 0);

@@ -291,10 +291,57 @@ void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const
 
 // Drawn whole every frame, in one pass onto the target: the tiles written
 // into its rows cost less than copying a kept drawing of the box would.
+void DialoguePanel::report(FrameChanges& changes)
+{
+    if (disabled)
+        return;
+    // The tiles where they are now, the portrait, the text and the mark.
+    PixelRect box = mosaic->bounds();
+    if (BITMAP* picture = portraitShown() ? portrait.get() : nullptr)
+        box = united(box, PixelRect{PORTRAIT_X, PORTRAIT_Y, picture->w, picture->h});
+    box = united(box, PixelRect{TEXT_X, TEXT_Y, textBitmap ? textBitmap->w : TEXT_WIDTH,
+                                textBitmap ? textBitmap->h : TEXT_HEIGHT});
+    box =
+        united(box, PixelRect{MARKER_LEFT, MARKER_TOP, MARKER_RIGHT - MARKER_LEFT + 1, MARKER_BOTTOM - MARKER_TOP + 1});
+    // The tiles as they stand, against those of the last report: while
+    // they stand still (two ticks in three) and the text does not move on,
+    // the box changes nothing.
+    tilesNow_.clear();
+    tilesNow_.push_back(mosaic->state());
+    tilesNow_.push_back(mosaic->tileWidth);
+    tilesNow_.push_back(mosaic->tileHeight);
+    for (const auto& t : mosaic->tiles)
+        if (t->shown) {
+            tilesNow_.push_back(t->x);
+            tilesNow_.push_back(t->y);
+            tilesNow_.push_back(t->colour);
+        }
+    if (tilesNow_ != tilesDrawn_) {
+        tilesDrawn_.swap(tilesNow_);
+        ++tilesVersion_;
+    }
+    Scene* scene = Scene::instance();
+    const uint64_t look = scene ? scene->lookRevision() : 0;
+    const uint64_t how = static_cast<uint64_t>(static_cast<uint32_t>(phase)) << 3 | (portraitShown() ? 4u : 0u) |
+                         (textShown() ? 2u : 0u) | (pageTyped ? 1u : 0u);
+    changes.report(this, 0, box, {tilesVersion_, shown_.value(), look, how});
+    reportedBox_ = box;
+}
+
 void DialoguePanel::draw(BITMAP* target)
 {
     if (disabled || !visible || !target)
         return;
+    // On a kept frame, only where the frame changes: all of the box when it
+    // changed itself, otherwise what crosses it.
+    Scene* scene = Scene::instance();
+    if (const FrameChanges* changes = scene ? scene->changesOn(target) : nullptr) {
+        changes->within(target, reportedBox_, [&](const ChangeRect&) {
+            mosaic->draw(target);
+            drawOverMosaic(target);
+        });
+        return;
+    }
     mosaic->draw(target);
     drawOverMosaic(target);
 }

@@ -52,6 +52,7 @@ public:
     // False, and nothing else, when disabled or the script has no page.
     bool open() override;
     bool close() override;
+    void report(FrameChanges& changes) override;
     void draw(BITMAP* target) override;
     void load(std::istream& in) override;
     void save(std::ostream& out, int32_t indent) override;
@@ -103,6 +104,12 @@ private:
     // shown_ or the Scene's look revision has moved on since.
     DialogueText text_;
     uint64_t textShown_ = 0, textLook_ = 0;
+    // The shown tiles' places and colours as last reported, and a count
+    // moved on whenever they differ (report).
+    std::vector<int32_t> tilesDrawn_, tilesNow_;
+    uint64_t tilesVersion_ = 0;
+    // The box of this frame's report, what draw keeps to on a kept frame.
+    PixelRect reportedBox_;
     bool textReady_ = false;
     std::vector<DialogueText::Line> lines_;
 

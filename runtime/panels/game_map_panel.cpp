@@ -1,5 +1,8 @@
 #include "runtime/panels/game_map_panel.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "runtime/core/input.h"
 #include "runtime/scene/frame_check.h"
 #include "runtime/scene/scene.h"
@@ -212,6 +215,53 @@ void GameMapPanel::draw(BITMAP* target) { drawFrame(target, false); }
 
 void GameMapPanel::drawOverClear(BITMAP* target) { drawFrame(target, true); }
 
+void GameMapPanel::report(FrameChanges& changes)
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    if (scene->datafileGeneration() != generation_)
+        refreshIndexes();
+    readFinished();
+    const PixelRect whole{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    changes.report(this, 0, whole, {background->revision(), scene->lookRevision(), 0, 0});
+    changes.redraw(this, 1, ringBox());
+    changes.report(this, 2, whole, {marksRevision_.value(), scene->lookRevision(), 0, 0});
+}
+
+PixelRect GameMapPanel::ringBox() const
+{
+    static const int reach = [] {
+        int r = 0;
+        for (const Point& p : kRing)
+            r = std::max({r, std::abs(p.x), std::abs(p.y)});
+        return r;
+    }();
+    // The widest ring's radius beyond the path, and the outer circle.
+    const int half = std::max(reach + 6, 10) + 1;
+    const int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
+    const Point node = kNodes[sel - 1].centre;
+    return {node.x - half, node.y - half, 2 * half + 1, 2 * half + 1};
+}
+
+void GameMapPanel::drawRings(BITMAP* target) const
+{
+    Scene* scene = Scene::instance();
+    int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
+    Point node = kNodes[sel - 1].centre;
+    drawCircle(target, node.x, node.y, 7, scene->colour(Colour::YELLOW));
+    drawCircle(target, node.x, node.y, 8, scene->colour(Colour::PALE_YELLOW));
+    drawCircle(target, node.x, node.y, 10, scene->colour(Colour::PALE_YELLOW));
+    const struct {
+        int radius, colour;
+    } rings[] = {{3, 5}, {4, 5}, {6, 21}};
+    for (const auto& r : rings)
+        for (int k = 0; k < 3; ++k) {
+            Point d = ringOffset(markerFrame + 31 * k);
+            drawCircle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
+        }
+}
+
 void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
 {
     Scene* scene = Scene::instance();
@@ -226,31 +276,30 @@ void GameMapPanel::drawFrame(BITMAP* target, bool clearFirst)
         refreshIndexes();
     readFinished();
 
-    still_.draw(
-        target, {background->revision()}, [this](BITMAP* b) { drawStill(b); }, clearFirst);
-
     // The rings move one path entry every second draw call (a frame drawn
     // again by the frame check is not another call).
-    if (!framecheck::redrawing() && ++ticks >= 2) {
-        ticks = 0;
-        markerFrame = markerFrame + 1 >= 31 ? 0 : markerFrame + 1;
-    }
-
-    int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
-    Point node = kNodes[sel - 1].centre;
-    drawCircle(target, node.x, node.y, 7, scene->colour(Colour::YELLOW));
-    drawCircle(target, node.x, node.y, 8, scene->colour(Colour::PALE_YELLOW));
-    drawCircle(target, node.x, node.y, 10, scene->colour(Colour::PALE_YELLOW));
-    const struct {
-        int radius, colour;
-    } rings[] = {{3, 5}, {4, 5}, {6, 21}};
-    for (const auto& r : rings)
-        for (int k = 0; k < 3; ++k) {
-            Point d = ringOffset(markerFrame + 31 * k);
-            drawCircle(target, node.x + d.x, node.y + d.y, r.radius, scene->colour(r.colour));
+    const auto stepRings = [this] {
+        if (!framecheck::redrawing() && ++ticks >= 2) {
+            ticks = 0;
+            markerFrame = markerFrame + 1 >= 31 ? 0 : markerFrame + 1;
         }
-
-    marks_.draw(target, {marksRevision_.value()}, [this](BITMAP* b) { drawMarks(b); });
+    };
+    const auto paintStill = [this](BITMAP* b) { drawStill(b); };
+    const auto paintMarks = [this](BITMAP* b) { drawMarks(b); };
+    if (const FrameChanges* changes = scene->changesOn(target)) {
+        // Only where the frame changes: the rings' place, or what went.
+        stepRings();
+        changes->within(target, [&](const ChangeRect&) {
+            still_.draw(target, {background->revision()}, paintStill);
+            drawRings(target);
+            marks_.draw(target, {marksRevision_.value()}, paintMarks);
+        });
+        return;
+    }
+    still_.draw(target, {background->revision()}, paintStill, clearFirst);
+    stepRings();
+    drawRings(target);
+    marks_.draw(target, {marksRevision_.value()}, paintMarks);
 }
 
 void GameMapPanel::drawMarks(BITMAP* target) const

@@ -57,6 +57,9 @@ public:
     void update() override;
     void reset() override;
     bool open() override;
+    // The still part and the marks as kept drawings of the whole frame, the
+    // rings drawn afresh.
+    void report(FrameChanges& changes) override;
     void draw(BITMAP* target) override;
     // Its background covers the whole target: copied in place of the clear.
     void drawOverClear(BITMAP* target) override;
@@ -81,6 +84,9 @@ private:
     // prompt and the open worlds' nodes.
     void drawStill(BITMAP* target) const;
     void drawFrame(BITMAP* target, bool clearFirst);
+    void drawRings(BITMAP* target) const;
+    // The place the rings and circles of the selected world may cover.
+    PixelRect ringBox() const;
     uint32_t generation_ = 0;
     void setMarks(int32_t world, int32_t finishedWorlds, int32_t lock, int32_t flag);
     void readFinished();

@@ -12,6 +12,9 @@
 #include <istream>
 #include <ostream>
 
+#include "runtime/scene/frame_changes.h"
+#include "runtime/scene/scene.h"
+
 class Panel {
 public:
     Panel() = default;
@@ -40,6 +43,12 @@ public:
     }
     virtual bool isClosed() { return !visible; }
     virtual int32_t result() { return resultValue; }
+    // Before a frame is drawn, while open: what draw will change
+    // (frame_path.h). Default: the whole frame, drawn afresh.
+    virtual void report(FrameChanges& changes)
+    {
+        changes.redraw(this, 0, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+    }
     // One frame onto the target. Default: nothing.
     virtual void draw(BITMAP* target) {}
     // One frame onto a target that is owed a clear to 0: the clear, then

@@ -56,6 +56,13 @@ void PanelManager::resetAll()
             p->reset();
 }
 
+void PanelManager::reportAll(FrameChanges& changes)
+{
+    for (Panel* p : panels())
+        if (p && p->visible)
+            p->report(changes);
+}
+
 bool PanelManager::drawAll(BITMAP* target, bool clearOwed)
 {
     for (Panel* p : panels()) {

@@ -8,6 +8,7 @@
 
 #include <array>
 
+class FrameChanges;
 class Panel;
 
 class PanelManager {
@@ -26,6 +27,8 @@ public:
     // clear, which the first open panel is given to do (drawOverClear);
     // returns whether it is still owed (no panel open).
     bool drawAll(BITMAP* target, bool clearOwed = false);
+    // Each open panel's report of what it will draw (Panel::report).
+    void reportAll(FrameChanges& changes);
 
     // The five panels in the fixed order; an entry is null when its panel does
     // not exist. Every pass skips nulls.

@@ -1,5 +1,7 @@
 #include "runtime/panels/pause_panel.h"
 
+#include <algorithm>
+
 #include "runtime/core/input.h"
 #include "runtime/scene/scene.h"
 
@@ -102,6 +104,26 @@ void PausePanel::update()
         setPhase(RESTING);
         visible = false;
     }
+}
+
+void PausePanel::report(FrameChanges& changes)
+{
+    Scene* scene = Scene::instance();
+    if (!scene)
+        return;
+    if (scene->datafileGeneration() != generation_)
+        refreshIndex();
+    PixelRect box;
+    if (BITMAP* back = scene->bitmapAt(backIndex))
+        box = {204, 125, back->w, back->h};
+    FONT* f = scene->textFont();
+    for (const Item& item : kItems) {
+        const int w = text_length(f, item.text) + 4;
+        const int top = std::min(item.shadowY, item.textY);
+        const int bottom = std::max(item.shadowY, item.textY) + text_height(f);
+        box = united(box, PixelRect{320 - w / 2 - 2, top, w + 4, bottom - top + 1});
+    }
+    changes.redraw(this, 0, box);
 }
 
 void PausePanel::draw(BITMAP* target)

@@ -40,6 +40,7 @@ public:
     void update() override;
     void reset() override;
     bool open() override;
+    void report(FrameChanges& changes) override;
     void draw(BITMAP* target) override;
 
     int32_t selectedItem = 1; // 1..4

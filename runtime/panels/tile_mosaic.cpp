@@ -1,5 +1,7 @@
 #include "runtime/panels/tile_mosaic.h"
 
+#include <climits>
+
 #include "runtime/core/game_random.h"
 #include "runtime/panels/mosaic_raster.h"
 #include "runtime/scene/scene.h"
@@ -221,6 +223,27 @@ void TileMosaic::update()
 
     if (tickCount > 100000)
         tickCount = 0;
+}
+
+PixelRect TileMosaic::bounds() const
+{
+    if (currentState == HIDDEN)
+        return {};
+    long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
+    for (const auto& t : tiles) {
+        if (!t->shown)
+            continue;
+        left = std::min<long long>(left, t->x - 1);
+        top = std::min<long long>(top, t->y - 1);
+        right = std::max<long long>(right, static_cast<long long>(t->x) + tileWidth + 3);
+        bottom = std::max<long long>(bottom, static_cast<long long>(t->y) + tileHeight + 3);
+    }
+    if (left >= right || top >= bottom)
+        return {};
+    const auto clamp = [](long long v) {
+        return static_cast<int32_t>(std::max<long long>(INT32_MIN, std::min<long long>(v, INT32_MAX)));
+    };
+    return {clamp(left), clamp(top), clamp(right - left), clamp(bottom - top)};
 }
 
 void TileMosaic::draw(BITMAP* target) const

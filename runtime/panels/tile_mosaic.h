@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/geometry.h"
+
 struct MosaicTile {
     int32_t x = 0, y = 0;             // current top-left corner, screen pixels
     int32_t homeX = 0, homeY = 0;     // place in the complete shape
@@ -63,6 +65,9 @@ public:
     // tile with Allegro's rectfill and rect. Nothing is kept: drawing the
     // tiles costs no more than copying a kept drawing of them would.
     void draw(BITMAP* target) const;
+    // The rectangle the shown tiles cover, outlines included (empty when
+    // none shows).
+    PixelRect bounds() const;
     int32_t state() const { return currentState; }
 
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }

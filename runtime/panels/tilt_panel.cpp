@@ -3,6 +3,7 @@
 #include "runtime/scene/scene.h"
 #include "runtime/core/flag_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -124,6 +125,26 @@ void TiltPanel::update()
             visible = false;
         }
     }
+}
+
+void TiltPanel::report(FrameChanges& changes)
+{
+    refreshIndexes();
+    Scene* scene = Scene::instance();
+    PixelRect box;
+    if (BITMAP* pic = scene ? scene->bitmapAt(pictureIndex) : nullptr)
+        box = {RIGHT_EDGE - width, y, pic->w, pic->h};
+    if (FONT* f = scene ? scene->fontAt(fontIndex) : nullptr) {
+        // The digits as draw centres them on TENS_X and UNITS_X.
+        int widest = 0;
+        char text[16];
+        for (int v : {count / 10, count % 10}) {
+            std::snprintf(text, sizeof text, "%d", v);
+            widest = std::max(widest, text_length(f, text) + 8);
+        }
+        box = united(box, PixelRect{TENS_X - widest, DIGITS_Y, UNITS_X - TENS_X + 2 * widest, text_height(f) + 2});
+    }
+    changes.redraw(this, 0, box);
 }
 
 void TiltPanel::draw(BITMAP* target)

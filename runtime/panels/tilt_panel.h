@@ -28,6 +28,7 @@ public:
     void update() override;
     void reset() override;
     bool open() override;
+    void report(FrameChanges& changes) override;
     void draw(BITMAP* target) override;
     virtual bool hide();
 

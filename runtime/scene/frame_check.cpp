@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -99,20 +100,19 @@ void checkedFrame(const std::function<void()>& compose)
         return;
     }
     bool owed = false;
-    BITMAP* back = scene->takeBackBuffer(owed);
+    BITMAP* back = scene->backBufferAsItIs(owed);
     if (!back || !scratchLike(before_, back) || !scratchLike(cached_, back)) {
-        if (owed)
-            scene->clearBackBuffer();
         compose();
         return;
     }
     ++frames_;
-    if (owed)
+    // A back buffer kept from the last frame is what the cached drawing
+    // starts from; otherwise what the owed clear would leave is scribbled.
+    const bool kept = scene->backBufferKept();
+    if (owed && !kept)
         scribble(back);
     copyWhole(back, before_);
     // The frame that stays, drawn as always.
-    if (owed)
-        scene->clearBackBuffer();
     compose();
     scene->backBuffer();
     copyWhole(back, cached_);
@@ -150,6 +150,26 @@ void compareKept(const char* what, const BITMAP* target, BITMAP* before, const s
         report({state_, what, frames_, x, y, target->line[y][x], before->line[y][x]});
 }
 
+void compareShown(const BITMAP* shown, const BITMAP* backBuffer)
+{
+    if (!shown || !backBuffer)
+        return;
+    // Only the shown part of a larger back buffer counts.
+    int x = 0, y = 0;
+    for (y = 0; y < shown->h && y < backBuffer->h; ++y) {
+        const uint8_t* a = shown->line[y];
+        const uint8_t* b = backBuffer->line[y];
+        const int w = std::min(shown->w, backBuffer->w);
+        if (std::equal(a, a + w, b))
+            continue;
+        for (x = 0; x < w; ++x)
+            if (a[x] != b[x]) {
+                report({state_, "window", frames_, x, y, a[x], b[x]});
+                return;
+            }
+    }
+}
+
 #else
 
 void setState(const std::string&) {}
@@ -158,6 +178,7 @@ uint64_t framesChecked() { return 0; }
 bool redrawing() { return false; }
 void checkedFrame(const std::function<void()>& compose) { compose(); }
 void compareKept(const char*, const BITMAP*, BITMAP*, const std::function<void(BITMAP*)>&) {}
+void compareShown(const BITMAP*, const BITMAP*) {}
 
 #endif
 

@@ -10,9 +10,12 @@
 // compared pixel by pixel, and so is every kept drawing (KeptLayer) with its
 // plain painting wherever it is drawn. Any difference stops the program with
 // a message on standard error naming the state, the frame's number and the
-// first differing pixel: its place and both colours. What lies under a clear
-// the frame still owes is scribbled over first, so that a cached drawing that
-// neither clears nor covers a pixel shows too.
+// first differing pixel: its place and both colours. The cached drawing
+// starts from the back buffer kept from the frame before when the frame
+// keeps it (a drawer that did not report a change leaves that frame's pixels
+// there), and the plain one from a clear; what lies under a clear the frame
+// still owes is scribbled over first, so that a cached drawing that neither
+// clears nor covers a pixel shows too.
 //
 // A drawing must therefore change nothing but pixels: drawing the same state
 // twice draws the same frame. Where a drawer's own state counts its draw
@@ -54,6 +57,10 @@ void checkedFrame(const std::function<void()>& compose);
 // With the check: target after a kept drawing was put on it, against
 // `before` (target as it was before) with the plain painting on it.
 void compareKept(const char* what, const BITMAP* target, BITMAP* before, const std::function<void(BITMAP*)>& paint);
+
+// With the check: the frame on the screen (the copy kept of it) against
+// the back buffer just shown.
+void compareShown(const BITMAP* shown, const BITMAP* backBuffer);
 
 // What a difference does: by default its report on standard error, then
 // abort. Tests and the fuzz target put their own in place; a handler that

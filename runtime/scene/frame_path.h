@@ -2,13 +2,53 @@
 
 // How a frame reaches the window.
 //
-// 1. The clear. Each tick the loop owes the back buffer a clear
-//    (Scene::clearBackBuffer). Whoever takes the back buffer first
-//    (Scene::backBuffer) finds it done; a frame that begins with the still
-//    scenery, or with the world map's background, gets that drawing copied
-//    whole in its place (the same pixels). The back buffer is taken from
-//    Scene::backBuffer each time it is drawn on, never kept from one tick to
-//    the next.
+// 1. The back buffer is kept from frame to frame. Each tick the loop owes
+//    it a clear (Scene::clearBackBuffer). A frame composed by reports
+//    (Game::composeFrame, below) begins with Scene::beginReportedFrame:
+//    when the frame before was begun so too, was shown, and nothing has
+//    drawn on the back buffer since (no clear paid, no fill), the owed clear
+//    is dropped and the back buffer still holds that frame. Otherwise the
+//    whole frame changes and is drawn as below from the clear (whoever
+//    takes the back buffer first, Scene::backBuffer, finds it done; a frame
+//    that begins with the still scenery or the world map's background gets
+//    that drawing copied whole in its place). The screens and the editor,
+//    which draw on the back buffer in their updates, make whole frames.
+//
+// 1a. The reports: one record of what a frame changes, FrameChanges
+//    (frame_changes.h), in blocks of 16 by 16 pixels. Before anything is
+//    drawn, every drawer of the frame says in it where its drawing differs
+//    from the one it left in the frame before:
+//    | drawer                      | reports                                              |
+//    |-----------------------------|------------------------------------------------------|
+//    | Scene::reportDrawList       | the still scenery (both parts of SceneryCache) as    |
+//    |                             | one drawing of the whole frame, by the cache's       |
+//    |                             | builds, the stretches it stands for, the look and    |
+//    |                             | the layer limit; each slot between them with its     |
+//    |                             | texture's bounds, the texture, its revision and the  |
+//    |                             | slot before it; each rain streak, its box and place  |
+//    | Panel::report (default)     | the whole frame, drawn afresh                        |
+//    | DialoguePanel::report       | its box (tiles, portrait, text, mark) by its tiles'  |
+//    |                             | places, shown_, the look and its phase               |
+//    | PausePanel, TiltPanel       | their boxes, drawn afresh                            |
+//    | GameMapPanel::report        | the still part and the marks as drawings of the      |
+//    |                             | whole frame by their keys; the rings' box afresh     |
+//    | Game::composeFrame          | the whole frame while a debug overlay or the notice  |
+//    |                             | shows                                                |
+//    A drawing reported with the same box and version as in the frame
+//    before changes nothing; otherwise its old box and its new one change;
+//    a drawing gone leaves its old box changed. settle() then puts the
+//    changed blocks in rectangles. A maintainer who adds a drawer adds its
+//    report here (a box and everything its drawing reads, or redraw), or it
+//    changes nothing on a kept frame, which the frame check catches.
+//
+// 1b. What a kept frame draws: within each changed rectangle, the still
+//    scenery copied from the cache (or 0), the slots between that cross it
+//    drawn cut to it, the closing part put over; then the streaks, each
+//    pixel of them in a changed place (fastline's own pixels, not those of
+//    lines cut to the rectangles); then each panel: the dialogue box and
+//    the map within the changed places (Scene::changesOn), the others whole
+//    over their boxes (which changed). A drawing must stay within the box it
+//    reports.
 //
 // 2. The drawing, in this order, with plain Allegro and the game's own row
 //    writers: Scene::draw (the still scenery, the slots after it, the still
@@ -51,19 +91,24 @@
 //
 //    The Scene's lookRevision moves on with the datafile, the palette with
 //    its colour table, and the font; drawnRevision with anything the draw
-//    list draws. The tile mosaics, the box's portrait and the screens' other
-//    pictures are drawn every frame, which costs less than copying a kept
-//    drawing of them.
+//    list draws and the rain. The tile mosaics, the box's portrait and the
+//    screens' other pictures are drawn every frame they change, which costs
+//    less than copying a kept drawing of them.
 //
-// 4. The show. Scene::show hands the back buffer to the ScreenOutput, which
-//    compares it with its copy of the frame shown last (row by row, then in
-//    blocks of 16 rows by 32 columns) and copies only the blocks that differ:
-//    after every show the window holds exactly the back buffer, whatever drew
-//    it, and nothing learns what changed from Allegro's internals.
+// 4. The show. Scene::show hands the back buffer to the ScreenOutput, with
+//    the changed rectangles of a kept frame (showChanged), or alone for a
+//    whole one (show). It compares the back buffer with its copy of the
+//    frame shown last (row by row, then in blocks of 16 rows by 32 columns),
+//    within the changed rectangles only when told them, and copies only the
+//    blocks that differ: after every show the window holds exactly the back
+//    buffer, and nothing learns what changed from Allegro's internals.
 //
 // 5. The proof. A build with -DFRAME_CHECK=ON (frame_check.h) draws every
-//    frame a second time with every cache bypassed and compares the two,
-//    and every kept drawing with its plain painting, stopping at the first
-//    difference. CI runs the headless and the real-window tests under it. A
-//    drawer that adds a field its cache reads must put it behind its owner's
+//    frame a second time with every cache bypassed, from a clear, and
+//    compares the two (the kept back buffer included: a drawer that forgets
+//    to report a change leaves stale pixels there), every kept drawing with
+//    its plain painting, and after every show of a kept frame the screen's
+//    copy with the back buffer, stopping at the first difference. CI runs
+//    the headless and the real-window tests under it. A drawer that adds a
+//    field its cache or its report reads must put it behind its owner's
 //    revision; the check fails a test that changes the field otherwise.

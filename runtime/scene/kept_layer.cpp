@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/scene/frame_check.h"
@@ -49,11 +50,7 @@ void KeptLayer::drop()
     points_.clear();
 }
 
-bool KeptLayer::sameShape(const BITMAP* t) const
-{
-    return shape_[0] == t->w && shape_[1] == t->h && shape_[2] == t->clip && shape_[3] == t->cl && shape_[4] == t->ct &&
-           shape_[5] == t->cr && shape_[6] == t->cb;
-}
+bool KeptLayer::sameShape(const BITMAP* t) const { return shape_[0] == t->w && shape_[1] == t->h; }
 
 bool KeptLayer::keeps(const BITMAP* target)
 {
@@ -116,11 +113,6 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
     const int w = target->w, h = target->h;
     shape_[0] = w;
     shape_[1] = h;
-    shape_[2] = target->clip;
-    shape_[3] = target->cl;
-    shape_[4] = target->ct;
-    shape_[5] = target->cr;
-    shape_[6] = target->cb;
     if (!pixels_ || pixels_->w != w || pixels_->h != h) {
         freeScratch();
         pixels_ = create_bitmap_ex(8, w, h);
@@ -132,12 +124,13 @@ void KeptLayer::build(BITMAP* target, const std::function<void(BITMAP*)>& paint)
         refused_ = true;
         return;
     }
-    // The drawing on 0 and on 255, with the target's clipping.
+    // The drawing on 0 and on 255, whole: each put cuts it to the target's
+    // clipping rectangle of the moment.
     for (BITMAP* b : {pixels_, mask_}) {
         const int fill = b == pixels_ ? 0 : 255;
         for (int y = 0; y < h; ++y)
             std::memset(b->line[y], fill, static_cast<size_t>(w));
-        copyClip(b, target);
+        set_clip_rect(b, 0, 0, w - 1, h - 1);
         paint(b);
     }
     // The second becomes the mask.
@@ -191,14 +184,29 @@ void KeptLayer::findSegments()
 
 void KeptLayer::apply(BITMAP* target) const
 {
+    const RasterClip clip = rasterClipOf(target);
+    if (clip.empty())
+        return;
+    const bool whole = clip.left == 0 && clip.top == 0 && clip.right == target->w && clip.bottom == target->h;
     for (const Segment& s : segments_) {
+        if (s.y < clip.top || s.y >= clip.bottom)
+            continue;
         uint8_t* row = target->line[s.y];
         if (s.solid) {
-            std::memcpy(row + s.x0, data_.data() + s.at, static_cast<size_t>(s.n));
-        } else {
+            const int from = std::max(s.x0, clip.left), to = std::min(s.x0 + s.n, clip.right);
+            if (from < to)
+                std::memcpy(row + from, data_.data() + s.at + (from - s.x0), static_cast<size_t>(to - from));
+        } else if (whole) {
             const uint32_t* p = points_.data() + s.at;
             for (int i = 0; i < s.n; ++i)
                 row[p[i] >> 8] = static_cast<uint8_t>(p[i]);
+        } else {
+            const uint32_t* p = points_.data() + s.at;
+            for (int i = 0; i < s.n; ++i) {
+                const int x = static_cast<int>(p[i] >> 8);
+                if (x >= clip.left && x < clip.right)
+                    row[x] = static_cast<uint8_t>(p[i]);
+            }
         }
     }
 }

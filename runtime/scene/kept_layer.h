@@ -4,10 +4,11 @@
 // later frames, for as long as its inputs stay the same.
 //
 // The owner describes everything the drawing reads in a small key and hands
-// it in on every frame together with the drawing itself. While the key, the
-// target's size and its clipping rectangle are those of the kept drawing, the
-// kept pixels are copied; otherwise the drawing is done again on two scratch
-// bitmaps, one cleared to 0 and one to 255, and kept. A pixel the drawing left
+// it in on every frame together with the drawing itself. While the key and
+// the target's size are those of the kept drawing, the kept pixels are
+// copied, cut to the target's clipping rectangle; otherwise the drawing is
+// done again, whole, on two scratch bitmaps, one cleared to 0 and one to
+// 255, and kept. A pixel the drawing left
 // alone is 0 on the first and 255 on the second; every other pixel it set, to
 // the same value on both (index 0 included). Any other difference means the
 // drawing read the target (a drawing mode other than solid, for one): such a
@@ -81,7 +82,7 @@ private:
     BITMAP* pixels_ = nullptr;
     BITMAP* mask_ = nullptr;
     std::vector<int32_t> key_;
-    int shape_[7] = {};
+    int shape_[2] = {};
     bool valid_ = false;
     bool refused_ = false;
     std::vector<Segment> segments_;

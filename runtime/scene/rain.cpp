@@ -1,5 +1,7 @@
 #include "runtime/scene/rain.h"
 
+#include "runtime/scene/frame_changes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -61,7 +63,12 @@ bool inside(const BITMAP* target, int x, int y)
 }
 } // namespace
 
-Rain::~Rain() { delete[] drops; }
+Rain::~Rain()
+{
+    delete[] drops;
+    if (edge_)
+        destroy_bitmap(edge_);
+}
 
 void Rain::init(int n)
 {
@@ -121,6 +128,106 @@ void Rain::draw(BITMAP* target) const
         // Cut by the clip: fastline's own arithmetic decides the pixels.
         fastline(target, d.x + kHalfWidth, d.y - kHalfHeight, d.x - kHalfWidth, d.y + kHalfHeight,
                  i < darkCount ? dark : light);
+    }
+}
+
+void Rain::report(FrameChanges& changes) const
+{
+    const int darkCount = count / 4;
+    for (int i = 0; i < count; ++i) {
+        const RainDrop& d = drops[i];
+        changes.report(this, i, PixelRect{d.x - kHalfWidth, d.y - kHalfHeight, 2 * kHalfWidth + 1, 2 * kHalfHeight + 1},
+                       {static_cast<uint32_t>(d.x), static_cast<uint32_t>(d.y), i < darkCount ? 1u : 0u, 0});
+    }
+}
+
+const Rain::EdgePixels* Rain::edgePixelsOf(int i, const BITMAP* target) const
+{
+    if (edgePixels_.size() != static_cast<size_t>(count))
+        edgePixels_.assign(static_cast<size_t>(count), EdgePixels());
+    EdgePixels& e = edgePixels_[static_cast<size_t>(i)];
+    const RainDrop& d = drops[i];
+    if (e.x == d.x && e.y == d.y && e.w == target->w)
+        return &e;
+    if (edge_ && (edge_->w != target->w || edge_->h != target->h)) {
+        destroy_bitmap(edge_);
+        edge_ = nullptr;
+    }
+    if (!edge_) {
+        edge_ = create_bitmap_ex(8, target->w, target->h);
+        if (!edge_)
+            return nullptr;
+        clear_to_color(edge_, 0);
+    }
+    // fastline on a bitmap of the target's size and clip, read back within
+    // the streak's box and cleared again.
+    fastline(edge_, d.x + kHalfWidth, d.y - kHalfHeight, d.x - kHalfWidth, d.y + kHalfHeight, 1);
+    e.at.clear();
+    const int x0 = std::max(d.x - kHalfWidth, 0), x1 = std::min(d.x + kHalfWidth + 1, target->w);
+    const int y0 = std::max(d.y - kHalfHeight, 0), y1 = std::min(d.y + kHalfHeight + 1, target->h);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (edge_->line[y][x]) {
+                edge_->line[y][x] = 0;
+                e.at.push_back(static_cast<uint32_t>(y) * static_cast<uint32_t>(target->w) + static_cast<uint32_t>(x));
+            }
+    e.x = d.x;
+    e.y = d.y;
+    e.w = target->w;
+    return &e;
+}
+
+void Rain::drawWithin(BITMAP* target, const FrameChanges& changes) const
+{
+    if (!target || !isMemory8(target) || !streakShape().ready || target->w != changes.width() ||
+        target->h != changes.height()) {
+        draw(target);
+        return;
+    }
+    const int dark = colourOf(kColourDark);
+    const int light = colourOf(kColourLight);
+    const int darkCount = count / 4;
+    const int32_t* along = streakAlongLines(target);
+    const std::vector<StreakShape::Offset>& shape = streakShape().offsets;
+    const uint32_t w = static_cast<uint32_t>(target->w);
+    for (int i = 0; i < count; ++i) {
+        const RainDrop& d = drops[i];
+        const PixelRect box{d.x - kHalfWidth, d.y - kHalfHeight, 2 * kHalfWidth + 1, 2 * kHalfHeight + 1};
+        if (!changes.crosses(box))
+            continue;
+        const uint8_t c = static_cast<uint8_t>(i < darkCount ? dark : light);
+        if (box.x >= 0 && box.x + box.width <= target->w && box.y >= 0 && box.y + box.height <= target->h) {
+            const size_t n = shape.size();
+            const StreakShape::Offset* offsets = shape.data();
+            if (along && changes.covers(box)) {
+                uint8_t* centre = target->line[d.y] + d.x;
+                for (size_t k = 0; k < n; ++k)
+                    centre[along[k]] = c;
+                continue;
+            }
+            // The changed blocks of its rows read first (the pixels written
+            // could be anything to the compiler), then each pixel set or
+            // left without a branch: either is as likely.
+            const int firstRow = box.y / FrameChanges::BLOCK;
+            uint64_t rows[2 * kHalfHeight / FrameChanges::BLOCK + 2];
+            for (int r = firstRow; r <= (box.y + box.height - 1) / FrameChanges::BLOCK; ++r)
+                rows[r - firstRow] = changes.rowBits(r);
+            uint8_t* const* lines = target->line;
+            for (size_t k = 0; k < n; ++k) {
+                const int x = d.x + offsets[k].x, y = d.y + offsets[k].y;
+                const bool set = rows[y / FrameChanges::BLOCK - firstRow] >> (x / FrameChanges::BLOCK) & 1u;
+                uint8_t* p = lines[y] + x;
+                *p = set ? c : *p;
+            }
+            continue;
+        }
+        // Across the edge: the pixels fastline gives it there.
+        if (const EdgePixels* e = edgePixelsOf(i, target))
+            for (uint32_t at : e->at) {
+                const int x = static_cast<int>(at % w), y = static_cast<int>(at / w);
+                if (changes.at(x, y))
+                    target->line[y][x] = c;
+            }
     }
 }
 

@@ -3,8 +3,11 @@
 #include <allegro.h>
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <vector>
+
+class FrameChanges;
 
 constexpr int RAIN_DROP_COUNT = 60;
 
@@ -32,6 +35,13 @@ public:
     // of the streak's box. On an 8-bit memory bitmap a streak wholly inside
     // the clip is set from fastline's own shape, taken once.
     void draw(BITMAP* target) const;
+    // Each streak to the frame's record: its box, and where it stands.
+    void report(FrameChanges& changes) const;
+    // What draw puts on target (the frame changes stands for, unclipped)
+    // within the places that changes only: the same pixels, not those of
+    // lines cut to those places (fastline's clipping moves them).
+    void drawWithin(BITMAP* target, const FrameChanges& changes) const;
+
     static constexpr int32_t STREAK_HALF_WIDTH = 15, STREAK_HALF_HEIGHT = 35;
 
     int32_t count = 0;
@@ -42,5 +52,16 @@ private:
     // lie one pitch apart; null when they do not.
     const int32_t* streakAlongLines(const BITMAP* target) const;
     mutable std::vector<int32_t> along_;
+    // Where a streak crossing the target's edge is drawn by fastline to be
+    // read back; 0 but while it is read.
+    mutable BITMAP* edge_ = nullptr;
+    // For each drop across the edge, the pixels fastline gave it there (as
+    // y * width + x), and the place and target width they were found for.
+    struct EdgePixels {
+        int32_t x = INT32_MIN, y = INT32_MIN, w = 0;
+        std::vector<uint32_t> at;
+    };
+    mutable std::vector<EdgePixels> edgePixels_;
+    const EdgePixels* edgePixelsOf(int i, const BITMAP* target) const;
     mutable ptrdiff_t alongPitch_ = 0;
 };

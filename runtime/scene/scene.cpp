@@ -208,13 +208,114 @@ Scene::~Scene()
 
 // ---------------------------------------------------------------------- frame
 
-void Scene::clearBackBuffer() { clearOwed_ = back_ != nullptr; }
+void Scene::clearBackBuffer()
+{
+    clearOwed_ = back_ != nullptr;
+    reported_ = false;
+    listReport_.made = false;
+}
 
 void Scene::payOwedClear()
 {
-    if (clearOwed_)
+    if (clearOwed_) {
         clear_to_color(back_, 0);
+        keptShown_ = false;
+    }
     clearOwed_ = false;
+}
+
+bool Scene::backBufferKept() const { return cacheOn_ && back_ && clearOwed_ && keptShown_ && changes_.remembers(); }
+
+FrameChanges& Scene::beginReportedFrame()
+{
+    FrameChanges& changes = frameChanges();
+    changes.begin(width, height, backBufferKept());
+    // Kept: the back buffer holds the last frame, which the clear would
+    // have taken away.
+    if (!changes.whole())
+        clearOwed_ = false;
+    reported_ = true;
+    listReport_.made = false;
+    return changes;
+}
+
+void Scene::reportDrawList(int maxLayer, bool nothingMoves)
+{
+    for (AnimatedTexture* a : animatedTextures)
+        a->applyPosition();
+    sortDrawList();
+    ListReport& r = listReport_;
+    r.made = false;
+    r.between.clear();
+    // Drawn the plain way (the caches off), a frame is drawn whole.
+    if (!back_ || !cacheOn_ || !stillCached(back_))
+        return;
+    FrameChanges& changes = frameChanges();
+    r.made = true;
+    r.maxLayer = maxLayer;
+    r.nothingMoves = nothingMoves;
+    r.first = stillSlots(maxLayer, nothingMoves);
+    r.still = r.first > 0 && scenery_->ready(drawList, r.first, datafile, generation_, width, height);
+    if (!r.still)
+        r.first = 0;
+    size_t front = drawList.size(), frontTextures = 0;
+    for (; front > r.first; --front) {
+        const DrawSlot* slot = drawList[front - 1];
+        if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
+            break;
+        frontTextures += slot && slot->texture ? 1 : 0;
+    }
+    r.closing = frontTextures > 0 && scenery_->readyFront(drawList, front, datafile, generation_, width, height);
+    r.front = r.closing ? front : drawList.size();
+    // The still scenery is one drawing of the whole frame: any other drawing
+    // of it, a new look, another layer limit, and all of the frame changes.
+    const uint64_t stretch = static_cast<uint64_t>(r.first) << 32 ^ r.front;
+    const uint64_t asked = static_cast<uint64_t>(static_cast<uint32_t>(maxLayer)) << 2 | (nothingMoves ? 2u : 0u) |
+                           (r.still ? 1u : 0u) | (r.closing ? 1ull << 40 : 0);
+    changes.report(
+        scenery_.get(), 0, PixelRect{0, 0, width, height},
+        {scenery_->builds(), scenery_->frontBuilds(), stretch, look_.value() * 0x9E3779B97F4A7C15ull ^ asked});
+    // Each slot between, with its box: another texture, a change to it or
+    // another slot before it among these changes its old and new places.
+    const DrawSlot* before = nullptr;
+    for (size_t i = r.first; i < r.front; ++i) {
+        DrawSlot* slot = drawList[i];
+        if (!slot || !slot->texture)
+            continue;
+        Texture* t = slot->texture;
+        if (maxLayer != ALL_LAYERS && t->layer > maxLayer)
+            break;
+        // The pictures a piece names are looked up before its size is read.
+        for (TexturePiece* p : t->pieces)
+            p->refresh(datafile);
+        const PixelRect box = t->bounds();
+        changes.report(slot, 0, box,
+                       {reinterpret_cast<uintptr_t>(t), t->revision(), reinterpret_cast<uintptr_t>(before), 0});
+        r.between.push_back({slot, changes.cut(box)});
+        before = slot;
+    }
+    if (rainOn && rain)
+        rain->report(changes);
+}
+
+void Scene::drawChanged()
+{
+    const ListReport& r = listReport_;
+    const FrameChanges& changes = frameChanges();
+    changes.within(back_, [&](const ChangeRect& c) {
+        if (r.still)
+            scenery_->copyTo(back_, c.left, c.top, c.right, c.bottom);
+        else
+            rectfill(back_, c.left, c.top, c.right - 1, c.bottom - 1, 0);
+        for (const Listed& l : r.between)
+            if (l.box.crosses(c))
+                l.slot->texture->draw(back_, datafile);
+        if (r.closing)
+            scenery_->putFrontOn(back_);
+    });
+    // The streaks as the whole frame has them, cut to each place after.
+    if (rainOn && rain)
+        rain->drawWithin(back_, changes);
 }
 
 BITMAP* Scene::backBuffer()
@@ -226,6 +327,8 @@ BITMAP* Scene::backBuffer()
 BITMAP* Scene::takeBackBuffer(bool& clearOwed)
 {
     clearOwed = clearOwed_;
+    if (clearOwed_)
+        keptShown_ = false;
     clearOwed_ = false;
     return back_;
 }
@@ -233,6 +336,9 @@ BITMAP* Scene::takeBackBuffer(bool& clearOwed)
 void Scene::fillBackBuffer(int colour)
 {
     clearOwed_ = false;
+    keptShown_ = false;
+    if (reported_)
+        frameChanges().addWhole();
     if (back_)
         clear_to_color(back_, colour);
 }
@@ -273,7 +379,24 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
     return slots;
 }
 
-void Scene::draw(int maxLayer, bool nothingMoves) { drawFrame(back_, maxLayer, nothingMoves, clearOwed_); }
+void Scene::draw(int maxLayer, bool nothingMoves)
+{
+    if (reported_) {
+        FrameChanges& changes = frameChanges();
+        const ListReport& r = listReport_;
+        if (r.made && changes.settled() && r.maxLayer == maxLayer && r.nothingMoves == nothingMoves && back_) {
+            if (!changes.whole()) {
+                drawChanged();
+                return;
+            }
+        } else if (!changes.whole()) {
+            // Not told what it would draw: the whole frame, from a clear.
+            changes.addWhole();
+            clearOwed_ = back_ != nullptr;
+        }
+    }
+    drawFrame(back_, maxLayer, nothingMoves, clearOwed_);
+}
 
 void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
 {
@@ -332,8 +455,20 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
 
 void Scene::show()
 {
-    if (BITMAP* back = backBuffer())
+    BITMAP* back = backBuffer();
+    if (!back)
+        return;
+    if (reported_ && cacheOn_ && changes_.settled()) {
+        output_->showChanged(back, width, height, changes_.whole() ? nullptr : &changes_.rects());
+        keptShown_ = true;
+    } else {
         output_->show(back, width, height);
+        keptShown_ = false;
+        // A plain frame leaves the record of the cached ones alone.
+        if (cacheOn_)
+            changes_.forget();
+    }
+    reported_ = false;
 }
 
 void Scene::update()
@@ -346,6 +481,7 @@ void Scene::update()
             rain->init(RAIN_DROP_COUNT);
         }
         rain->update();
+        rainChanges_.advance();
     }
 }
 
@@ -784,6 +920,7 @@ void Scene::clearAll()
         delete a;
     delete rain;
     rain = nullptr;
+    rainChanges_.advance();
 }
 
 // ------------------------------------------------------------ area section
@@ -793,7 +930,7 @@ void Scene::load(std::istream& in)
     std::string word;
     textio::readWord(in, word); // "RAIN_EFFECT="
     // A section cut short before its rain word shows no rain.
-    rainOn = textio::readWord(in, word) && word != "OFF";
+    setRainOn(textio::readWord(in, word) && word != "OFF");
     textio::readWord(in, word); // "TEXTURECOUNT="
     int count = 0;
     textio::readInt(in, count);

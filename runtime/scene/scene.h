@@ -14,6 +14,7 @@
 #include "runtime/core/revision.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
+#include "runtime/scene/frame_changes.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/texture.h"
@@ -94,6 +95,13 @@ public:
     // there, or covers every pixel as the clear and its drawing would leave
     // them (a kept picture copied whole, see KeptLayer::draw).
     BITMAP* takeBackBuffer(bool& clearOwed);
+    // The back buffer as it stands, and whether a clear is owed, changing
+    // neither (the frame check).
+    BITMAP* backBufferAsItIs(bool& clearOwed) const
+    {
+        clearOwed = clearOwed_;
+        return back_;
+    }
     // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS: every layer),
     // then the rain. nothingMoves: slots seldom change between frames (the
     // editor, where sprites stand still), so every slot, not only the area's
@@ -102,7 +110,38 @@ public:
     // The same drawing on target in place of the back buffer, over whatever
     // target holds.
     void drawOn(BITMAP* target, int maxLayer, bool nothingMoves);
-    // Makes the window show the back buffer (see AllegroScreenOutput::show).
+    // Begins a frame whose drawers each say what they change (frame_path.h)
+    // in the record returned, before anything is drawn. When the last frame
+    // was begun so too, was shown, and nothing has drawn on the back buffer
+    // since, the back buffer keeps that frame (the clear owed is dropped)
+    // and the record starts empty; otherwise the whole frame changes.
+    FrameChanges& beginReportedFrame();
+    // This frame's record: whole unless the frame was begun as above.
+    FrameChanges& frameChanges() { return cacheOn_ ? changes_ : plainChanges_; }
+    // For a drawer about to draw on target: the places this frame changes,
+    // when target is the back buffer of a frame begun with
+    // beginReportedFrame, settled and not changed whole; null when it is to
+    // draw all of itself.
+    const FrameChanges* changesOn(const BITMAP* target)
+    {
+        const FrameChanges& c = frameChanges();
+        return reported_ && target && target == back_ && c.settled() && !c.whole() ? &c : nullptr;
+    }
+    // Whether a frame begun now would keep the back buffer.
+    bool backBufferKept() const;
+    // For tests that draw one frame twice from the same back buffer (the
+    // plain way, then as always): whether the back buffer holds the frame
+    // shown last, taken before the first drawing and given back before the
+    // second.
+    bool keptShown() const { return keptShown_; }
+    void restoreKeptShown(bool shown) { keptShown_ = shown; }
+    // The draw list's and the rain's report to frameChanges(): the still
+    // scenery as one drawing of the whole frame, each slot drawn over it
+    // with its box, each streak. draw then draws what this said.
+    void reportDrawList(int maxLayer, bool nothingMoves = false);
+    // Makes the window show the back buffer: in a frame begun with
+    // beginReportedFrame, the changed places only (see
+    // AllegroScreenOutput::showChanged), otherwise all of it (show).
     void show();
     // One tick of the scenery: animated textures, then the rain.
     void update();
@@ -144,7 +183,12 @@ public:
     // or the font.
     uint64_t lookRevision() const { return look_.value(); }
     // The rain on or off (it is made on the first update while on).
-    void setRainOn(bool on) { rainOn = on; }
+    void setRainOn(bool on)
+    {
+        if (on != rainOn)
+            rainChanges_.advance();
+        rainOn = on;
+    }
     int32_t colour(int i) const;
     int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
     // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
@@ -189,13 +233,14 @@ public:
     void deleteAnimatedTexture(AnimatedTexture* a);
     // Takes the animated texture into the area's list (it owns it from now).
     void addAnimatedTexture(AnimatedTexture* a);
-    // Advanced whenever anything the draw list draws may have changed: a
-    // slot added or removed, a slot given another texture, any texture
-    // changed, an animated texture added, removed, moved or put in another
-    // layer.
+    // Advanced whenever anything draw draws may have changed: a slot added
+    // or removed, a slot given another texture, any texture changed, an
+    // animated texture added, removed, moved or put in another layer, the
+    // rain turned on or off, made, moved or gone.
     uint64_t drawnRevision() const
     {
-        return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange(), AnimatedTexture::lastChange()});
+        return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange(), AnimatedTexture::lastChange(),
+                         rainChanges_.value()});
     }
     std::map<int32_t, std::string> bitmapNameMap() const;
     void clearAll();
@@ -236,6 +281,9 @@ private:
     // anything is drawn; it stays owed when nothing is.
     void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
     void payOwedClear();
+    // Within the changed places of a reported frame: the still scenery
+    // copied, and over it what reportDrawList listed, cut to each place.
+    void drawChanged();
 
     // drawsBefore's order read once from a slot, so that a sort of many slots
     // reads each slot's texture once, not at every comparison: a slot
@@ -258,6 +306,26 @@ private:
 
     BITMAP* back_ = nullptr;
     bool clearOwed_ = false;
+    FrameChanges changes_, plainChanges_;
+    // The frame was begun with beginReportedFrame; the last frame shown was
+    // one, and the back buffer still holds it.
+    bool reported_ = false;
+    bool keptShown_ = false;
+    // What reportDrawList found, for draw: the layer limit and stillness it
+    // was asked with, the slots the still scenery and its closing part
+    // stand for, and the slots between with their places.
+    struct Listed {
+        DrawSlot* slot;
+        ChangeRect box;
+    };
+    struct ListReport {
+        bool made = false;
+        int maxLayer = ALL_LAYERS;
+        bool nothingMoves = false;
+        size_t first = 0, front = 0;
+        bool still = false, closing = false;
+        std::vector<Listed> between;
+    } listReport_;
     std::unique_ptr<ScreenOutput> output_;
     std::unique_ptr<SceneryCache> scenery_;
     bool ownsDatafile_ = false;
@@ -266,6 +334,7 @@ private:
     bool cacheOn_ = true;
     Revision look_;
     Revision list_;
+    Revision rainChanges_;
 };
 
 // Checked access to any datafile array (the Scene's accessors use the same

@@ -80,7 +80,8 @@ const BITMAP* SceneryCache::ready(const std::vector<DrawSlot*>& list, size_t sti
 const BITMAP* SceneryCache::readyFront(const std::vector<DrawSlot*>& list, size_t first, DATAFILE* data,
                                        uint32_t generation, int w, int h)
 {
-    make(front_, list, first, list.size(), data, generation, w, h);
+    if (make(front_, list, first, list.size(), data, generation, w, h))
+        ++frontBuilds_;
     return front_.bitmap;
 }
 
@@ -94,6 +95,23 @@ void SceneryCache::copyTo(BITMAP* target) const
 {
     if (back_.bitmap)
         blit(back_.bitmap, target, 0, 0, 0, 0, back_.bitmap->w, back_.bitmap->h);
+}
+
+void SceneryCache::copyTo(BITMAP* target, int left, int top, int right, int bottom) const
+{
+    const BITMAP* from = back_.bitmap;
+    if (!from || !target)
+        return;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min({right, from->w, target->w});
+    bottom = std::min({bottom, from->h, target->h});
+    if (left >= right)
+        return;
+    // Both are 8-bit memory bitmaps of one size (the Scene asks only then):
+    // row by row, as blit copies them.
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(target->line[y] + left, from->line[y] + left, static_cast<size_t>(right - left));
 }
 
 void SceneryCache::putFrontOn(BITMAP* target) const

@@ -38,6 +38,9 @@ public:
     void putOn(BITMAP* target) const;
     // What putOn would leave on a cleared target: the whole bitmap copied.
     void copyTo(BITMAP* target) const;
+    // The same within left <= x < right, top <= y < bottom only (target an
+    // 8-bit memory bitmap of its size).
+    void copyTo(BITMAP* target, int left, int top, int right, int bottom) const;
     // The same for the slots of list from `first` to its end (empty ones
     // draw nothing): readyFront makes them ready, putFrontOn puts them.
     const BITMAP* readyFront(const std::vector<DrawSlot*>& list, size_t first, DATAFILE* data, uint32_t generation,
@@ -47,6 +50,8 @@ public:
     void drop();
     // How many times the leading slots have been drawn (for tests).
     uint64_t builds() const { return builds_; }
+    // How many times the closing slots have been drawn.
+    uint64_t frontBuilds() const { return frontBuilds_; }
 
 private:
     // A texture as a part drew it.
@@ -70,4 +75,5 @@ private:
 
     Part back_, front_;
     uint64_t builds_ = 0;
+    uint64_t frontBuilds_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/scene/frame_check.h"
+
 ScreenOutput::~ScreenOutput() = default;
 
 namespace {
@@ -59,20 +61,28 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
         copyBand(backBuffer, to, 0, 0, w - 1, h - 1);
         return;
     }
+    copyDiffering(backBuffer, to, 0, 0, w, h);
+}
+
+void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left, int top0, int right, int bottom0)
+{
+    const int w = right - left, h = bottom0;
+    if (w <= 0 || top0 >= h)
+        return;
     const int blocks = (w + kBlockColumns - 1) / kBlockColumns;
     // Block k of a strip differs when bit k % 64 of differs_[k / 64] is set.
     const int words = (blocks + 63) / 64;
     differs_.assign(static_cast<size_t>(words), 0);
     open_.clear();
-    for (int top = 0; top < h; top += kStripRows) {
+    for (int top = top0; top < h; top += kStripRows) {
         const int bottom = std::min(top + kStripRows, h);
         // Which blocks of the strip differ from the frame shown last (each
         // row's bits made in a local word, which nothing else can alias).
         std::fill(differs_.begin(), differs_.end(), 0);
         bool any = false;
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* a = backBuffer->line[y];
-            const uint8_t* b = shown_->line[y];
+            const uint8_t* a = backBuffer->line[y] + left;
+            const uint8_t* b = shown_->line[y] + left;
             if (std::memcmp(a, b, static_cast<size_t>(w)) == 0)
                 continue;
             any = true;
@@ -100,14 +110,14 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
                 int end = k + 1;
                 while (end < blocks && differs(end))
                     ++end;
-                const int left = k * kBlockColumns, right = std::min(end * kBlockColumns, w);
-                Rect r{left, top, right, bottom};
+                const int l = left + k * kBlockColumns, r = left + std::min(end * kBlockColumns, w);
+                Rect rect{l, top, r, bottom};
                 for (Rect& o : open_)
-                    if (o.left == left && o.right == right && o.bottom == top) {
-                        r.top = o.top;
+                    if (o.left == l && o.right == r && o.bottom == top) {
+                        rect.top = o.top;
                         o.bottom = -1; // carried on
                     }
-                next.push_back(r);
+                next.push_back(rect);
                 k = end;
             }
         }
@@ -118,6 +128,21 @@ void AllegroScreenOutput::show(BITMAP* backBuffer, int w, int h)
     }
     for (const Rect& o : open_)
         copyBand(backBuffer, to, o.left, o.top, o.right - 1, o.bottom - 1);
+}
+
+void AllegroScreenOutput::showChanged(BITMAP* backBuffer, int w, int h, const std::vector<ChangeRect>* changed)
+{
+    BITMAP* to = target_ ? target_ : screen;
+    if (!changed || !to || !backBuffer || !shown_ || std::min({w, backBuffer->w, to->w}) != shownW_ ||
+        std::min({h, backBuffer->h, to->h}) != shownH_) {
+        show(backBuffer, w, h);
+        return;
+    }
+    for (const ChangeRect& r : *changed) {
+        const int right = std::min(r.right, shownW_), bottom = std::min(r.bottom, shownH_);
+        copyDiffering(backBuffer, to, r.left, r.top, right, bottom);
+    }
+    framecheck::compareShown(shown_, backBuffer);
 }
 
 // The band to the screen, and to the copy of it kept to compare with.

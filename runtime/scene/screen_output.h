@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/scene/frame_changes.h"
+
 // Everything that reaches the real screen goes through this seam: copying the
 // back buffer, setting the screen's palette and the palette fades. The game
 // uses the Allegro implementation; tests and tools use the recording one, which
@@ -15,6 +17,12 @@ public:
     virtual ~ScreenOutput();
     // Makes the screen show the w by h pixels of the back buffer from (0, 0).
     virtual void show(BITMAP* backBuffer, int w, int h) = 0;
+    // The same, told that the back buffer differs from the frame shown last
+    // only within `changed` (null: anywhere). By default, show.
+    virtual void showChanged(BITMAP* backBuffer, int w, int h, const std::vector<ChangeRect>* changed)
+    {
+        show(backBuffer, w, h);
+    }
     // Makes pal the screen's palette at once.
     virtual void setPalette(const RGB* pal) = 0;
     // Fades the screen from black to pal; speed 1 (slow) to 64 (instant).
@@ -24,8 +32,8 @@ public:
 };
 
 // The game's screen: Allegro's screen bitmap, set_palette, fade_in, fade_out.
-// Only show draws on the screen, so the screen always holds the frame shown
-// last; a copy of it is kept. Each show compares the back buffer with that
+// Only show and showChanged draw on the screen, so the screen always holds
+// the frame shown last; a copy of it is kept. Each show compares the back buffer with that
 // copy, row by row and in blocks of 16 rows by 32 columns, and copies the
 // blocks that differ (side by side and one under the other, as one copy where
 // they line up); nothing when the frame is the same. Nothing
@@ -38,6 +46,10 @@ public:
     explicit AllegroScreenOutput(BITMAP* target = nullptr);
     ~AllegroScreenOutput() override;
     void show(BITMAP* backBuffer, int w, int h) override;
+    // Compares and copies as show does, within the changed places only
+    // (with the frame check, the screen is then compared with the back
+    // buffer whole).
+    void showChanged(BITMAP* backBuffer, int w, int h, const std::vector<ChangeRect>* changed) override;
     void setPalette(const RGB* pal) override;
     void fadeIn(const RGB* pal, int speed) override;
     void fadeOut(int speed) override;
@@ -46,6 +58,9 @@ public:
 
 private:
     void copyBand(BITMAP* backBuffer, BITMAP* to, int left, int top, int right, int bottom);
+    // The blocks of left <= x < right, top <= y < bottom that differ from
+    // the frame shown last, copied (in blocks from left).
+    void copyDiffering(BITMAP* backBuffer, BITMAP* to, int left, int top, int right, int bottom);
 
     BITMAP* target_ = nullptr;
     BITMAP* shown_ = nullptr; // the frame on the screen (the target itself when given)

@@ -93,6 +93,8 @@ struct StateCase {
     std::function<void()> enter;
     std::vector<int> keys;
     GameState expected;
+    // Its frames keep the back buffer and send only what changed.
+    bool keepsBackBuffer = false;
 };
 
 TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
@@ -114,30 +116,34 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
         {"world map",
          [this] { game.setState(GameState::WORLD_MAP); },
          {KEY_RIGHT, KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_UP},
-         GameState::WORLD_MAP},
-        {"play, the box open", [this] { playArea("101.lvl"); }, {}, GameState::PLAY},
-        {"play in the rain, the box open", [this] { playArea("202.lvl"); }, {}, GameState::PLAY},
+         GameState::WORLD_MAP,
+         true},
+        {"play, the box open", [this] { playArea("101.lvl"); }, {}, GameState::PLAY, true},
+        {"play in the rain, the box open", [this] { playArea("202.lvl"); }, {}, GameState::PLAY, true},
         {"play, the box closed",
          [this] {
              playArea("102.lvl");
              closeBox();
          },
          {KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_SPACE},
-         GameState::PLAY},
+         GameState::PLAY,
+         true},
         {"play in the rain, the box closed",
          [this] {
              playArea("204.lvl");
              closeBox();
          },
          {KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN},
-         GameState::PLAY},
+         GameState::PLAY,
+         true},
         {"pause opened and closed",
          [this] {
              playArea("101.lvl");
              closeBox();
          },
          {KEY_ESC, KEY_DOWN, KEY_UP, KEY_ESC, KEY_RIGHT, KEY_ESC, KEY_DOWN, KEY_ESC},
-         GameState::PLAY},
+         GameState::PLAY,
+         true},
         {"pause held open",
          [this] {
              playArea("102.lvl");
@@ -147,7 +153,8 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              ASSERT_EQ(game.state, GameState::PAUSE);
          },
          {KEY_DOWN, KEY_UP},
-         GameState::PAUSE},
+         GameState::PAUSE,
+         true},
         {"the tilt counter",
          [this] {
              playArea("106.lvl");
@@ -158,7 +165,8 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              tilt->open();
          },
          {KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN},
-         GameState::PLAY},
+         GameState::PLAY,
+         true},
         {"the end screen", [this] { game.setState(GameState::END_SCREEN); }, {}, GameState::END_SCREEN},
         {"the error screen",
          [this] {
@@ -198,14 +206,15 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              cycle({KEY_F5});
          },
          {KEY_ESC, KEY_RIGHT, KEY_DOWN, KEY_LEFT},
-         GameState::EDITOR_TEST_PLAY},
+         GameState::EDITOR_TEST_PLAY,
+         true},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
         screen->where = c.name;
         c.enter();
         ASSERT_FALSE(HasFatalFailure());
-        const int shows = screen->shows;
+        const int shows = screen->shows, changedShows = screen->changedShows;
         // The mouse wanders too (the editor follows it).
         for (int t = 0; t < 300; t += 50) {
             mouse.x = (t * 7) % 640;
@@ -214,6 +223,8 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
         }
         EXPECT_EQ(game.state, c.expected);
         EXPECT_GE(screen->shows - shows, 250);
+        if (c.keepsBackBuffer)
+            EXPECT_GE(screen->changedShows - changedShows, 200);
         EXPECT_EQ(screen->mismatches, 0) << "first difference: " << screen->firstMismatch;
         if (LevelEditor* editor = LevelEditor::instance())
             if (game.state == GameState::EDITOR || game.state == GameState::EDITOR_START ||

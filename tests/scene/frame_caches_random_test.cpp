@@ -129,7 +129,7 @@ TEST(FrameCachesRandomTest, RandomStepsDrawTheSameFramesWithTheCaches)
             count = static_cast<uint32_t>(std::strtoul(colon + 1, nullptr, 10));
     }
     const int steps = envInt("FRAME_FUZZ_STEPS", 500);
-    long long total = 0;
+    long long total = 0, kept = 0;
     int failed = 0;
     std::map<std::string, int> frames;
     uint32_t run = 0;
@@ -139,6 +139,7 @@ TEST(FrameCachesRandomTest, RandomStepsDrawTheSameFramesWithTheCaches)
         ++run;
         const FrameFuzzReport r = runSeed(seed, steps);
         total += r.stepsRun;
+        kept += r.keptFrames;
         for (const auto& [kind, n] : r.frames)
             frames[kind] += n;
         if (!r.same) {
@@ -150,14 +151,31 @@ TEST(FrameCachesRandomTest, RandomStepsDrawTheSameFramesWithTheCaches)
     for (const auto& [kind, n] : frames)
         seen += " " + kind + " " + std::to_string(n) + ";";
     std::printf("frame caches: frames of%s\n", seen.c_str());
-    std::printf("frame caches: %u seeds, %lld steps, %d with a difference\n", count, total, failed);
+    std::printf("frame caches: %u seeds, %lld steps, %lld frames on a kept back buffer, %d with a difference\n", count,
+                total, kept, failed);
     EXPECT_GE(total, static_cast<long long>(count) * steps / 2) << "the runs stopped early";
+    // Most steps draw only what their drawers said changed.
+    EXPECT_GE(kept, total / 4);
 }
 
 // See kStaleEndOfListSeeds.
 TEST(FrameCachesRandomTest, SeedsOfTheStaleEndOfTheDrawListDrawTheSameFrames)
 {
     for (const RegressionSeed& s : kStaleEndOfListSeeds) {
+        const FrameFuzzReport r = runSeed(s.seed, s.steps);
+        EXPECT_TRUE(r.same) << s.what << "\n" << told(s.seed, r);
+    }
+}
+
+// Seeds that turned the rain on in the editor, whose kept frame did not
+// follow it (the rain had no revision of its own).
+TEST(FrameCachesRandomTest, SeedsOfTheRainInTheEditorDrawTheSameFrames)
+{
+    const RegressionSeed seeds[] = {
+        {1018, 30, "204 in the editor, the rain turned on"},
+        {1064, 90, "an area on the world map, then the editor, the rain turned on"},
+    };
+    for (const RegressionSeed& s : seeds) {
         const FrameFuzzReport r = runSeed(s.seed, s.steps);
         EXPECT_TRUE(r.same) << s.what << "\n" << told(s.seed, r);
     }

@@ -168,7 +168,7 @@ TEST_F(KeptLayerTest, EveryDrawingIsTheSameKeptAndCopiedUnderEveryClip)
     }
 }
 
-TEST_F(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
+TEST_F(KeptLayerTest, ANewKeyDrawsAgainAnotherClipCutsWhatIsKept)
 {
     KeptLayer layer;
     int colour = 0;
@@ -180,18 +180,17 @@ TEST_F(KeptLayerTest, ANewKeyOrAnotherClipDrawsAgain)
     EXPECT_EQ(frame(layer, key, paint, 2), "");
     EXPECT_EQ(layer.builds(), 2u);
 
-    // Same key, the target cut to another rectangle.
+    // Same key, the target cut to another rectangle: the kept drawing is
+    // put within it, as the painting would be.
     setClip(target, clips[2]);
     setClip(want, clips[2]);
     EXPECT_EQ(frame(layer, key, paint, 3), "");
-    EXPECT_EQ(layer.builds(), 3u);
     // Clipping off again, with the rectangle left as it was.
     set_clip_state(target, 0);
     set_clip_state(want, 0);
     EXPECT_EQ(frame(layer, key, paint, 4), "");
-    EXPECT_EQ(layer.builds(), 4u);
     EXPECT_EQ(frame(layer, key, paint, 5), "");
-    EXPECT_EQ(layer.builds(), 4u);
+    EXPECT_EQ(layer.builds(), 2u);
 }
 
 TEST_F(KeptLayerTest, ATargetOfAnotherSizeOrADroppedLayerDrawsAgain)

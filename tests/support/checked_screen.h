@@ -20,15 +20,17 @@ public:
     void show(BITMAP* backBuffer, int w, int h) override
     {
         AllegroScreenOutput::show(backBuffer, w, h);
-        ++shows;
-        if (recording)
-            frames.push_back(frameHash(target_));
-        const std::string difference = firstDifference(backBuffer, target_);
-        if (!difference.empty()) {
-            if (mismatches == 0)
-                firstMismatch = where + " show " + std::to_string(shows) + " at " + difference;
-            ++mismatches;
+        check(backBuffer);
+    }
+    void showChanged(BITMAP* backBuffer, int w, int h, const std::vector<ChangeRect>* changed) override
+    {
+        if (!changed) {
+            show(backBuffer, w, h);
+            return;
         }
+        ++changedShows;
+        AllegroScreenOutput::showChanged(backBuffer, w, h, changed);
+        check(backBuffer);
     }
 
     static uint64_t frameHash(const BITMAP* b)
@@ -44,10 +46,25 @@ public:
     bool recording = false;
     std::vector<uint64_t> frames; // each frame shown while recording
     int shows = 0;
+    // The shows told which places changed (copying those alone).
+    int changedShows = 0;
     int mismatches = 0;
     std::string firstMismatch;
 
 private:
+    void check(BITMAP* backBuffer)
+    {
+        ++shows;
+        if (recording)
+            frames.push_back(frameHash(target_));
+        const std::string difference = firstDifference(backBuffer, target_);
+        if (!difference.empty()) {
+            if (mismatches == 0)
+                firstMismatch = where + " show " + std::to_string(shows) + " at " + difference;
+            ++mismatches;
+        }
+    }
+
     BITMAP* target_;
 };
 

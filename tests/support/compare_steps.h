@@ -1,10 +1,10 @@
 #pragma once
 
 // The loop's frame drawn twice from the same back buffer (what the cycle's
-// update left there, and the clear it may still owe): with the frame caches
-// off, then with them on, the frame that stays; the two are compared pixel
-// by pixel. Drawing changes no state, so the second drawing finds everything
-// as the first did.
+// update left there, and the clear it may still owe, or the frame before
+// kept): with the frame caches off, then with them on, the frame that stays;
+// the two are compared pixel by pixel. Drawing changes no state, so the
+// second drawing finds everything as the first did.
 
 #include <allegro.h>
 
@@ -29,26 +29,29 @@ public:
         // drawing that neither clears nor covers a pixel shows.
         Scene* scene = Scene::instance();
         bool clearOwed = false;
-        BITMAP* back = scene->takeBackBuffer(clearOwed);
+        BITMAP* back = scene->backBufferAsItIs(clearOwed);
+        // A back buffer kept from the frame shown last is what the cached
+        // drawing starts from.
+        const bool kept = scene->backBufferKept(), shown = scene->keptShown();
         if (!before) {
             before = create_bitmap_ex(8, back->w, back->h);
             without = create_bitmap_ex(8, back->w, back->h);
         }
-        if (clearOwed) {
+        if (clearOwed && !kept) {
             for (int y = 0; y < back->h; ++y)
                 for (int x = 0; x < back->w; ++x)
                     back->line[y][x] = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
         }
         blit(back, before, 0, 0, 0, 0, back->w, back->h);
         scene->setFrameCaches(false);
-        if (clearOwed)
-            scene->clearBackBuffer();
         LoopSteps::drawFrame(game);
         blit(back, without, 0, 0, 0, 0, back->w, back->h);
         blit(before, back, 0, 0, 0, 0, back->w, back->h);
         scene->setFrameCaches(true);
         if (clearOwed)
             scene->clearBackBuffer();
+        scene->restoreKeptShown(shown);
+        keptFrames += scene->backBufferKept() ? 1 : 0;
         LoopSteps::drawFrame(game);
         ++frames;
         const std::string difference = firstDifference(back, without);
@@ -71,6 +74,8 @@ public:
     BITMAP* without = nullptr;
     bool compare = true; // else each frame is drawn once, as the game does
     int frames = 0;
+    // Of them, those drawn on the back buffer kept from the frame before.
+    int keptFrames = 0;
     int mismatches = 0;
     std::string where;
     std::string firstMismatch;

@@ -155,11 +155,14 @@ void FrameCompareSteps::drawFrame(Game& game)
 {
     Scene* scene = Scene::instance();
     bool clearOwed = false;
-    BITMAP* back = scene ? scene->takeBackBuffer(clearOwed) : nullptr;
+    BITMAP* back = scene ? scene->backBufferAsItIs(clearOwed) : nullptr;
     if (!back) {
         LoopSteps::drawFrame(game);
         return;
     }
+    // A back buffer kept from the frame shown last is what the cached
+    // drawing starts from.
+    const bool kept = scene->backBufferKept(), shown = scene->keptShown();
     if (!before_ || before_->w != back->w || before_->h != back->h) {
         for (BITMAP** b : {&noise_, &before_, &plain_}) {
             if (*b)
@@ -172,13 +175,11 @@ void FrameCompareSteps::drawFrame(Game& game)
             for (int x = 0; x < back->w; ++x)
                 noise_->line[y][x] = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
     }
-    if (clearOwed)
+    if (clearOwed && !kept)
         blit(noise_, back, 0, 0, 0, 0, back->w, back->h);
     blit(back, before_, 0, 0, 0, 0, back->w, back->h);
     const std::function<void()> restore = keepState ? keepState() : std::function<void()>();
     scene->setFrameCaches(false);
-    if (clearOwed)
-        scene->clearBackBuffer();
     LoopSteps::drawFrame(game);
     blit(back, plain_, 0, 0, 0, 0, back->w, back->h);
     blit(before_, back, 0, 0, 0, 0, back->w, back->h);
@@ -187,6 +188,8 @@ void FrameCompareSteps::drawFrame(Game& game)
     scene->setFrameCaches(true);
     if (clearOwed)
         scene->clearBackBuffer();
+    scene->restoreKeptShown(shown);
+    keptFrames += scene->backBufferKept() ? 1 : 0;
     LoopSteps::drawFrame(game);
     ++frames;
     difference = firstDifference(plain_, back);
@@ -1069,6 +1072,7 @@ FrameFuzzReport FrameFuzz::run(int steps)
         const bool same = step(i);
         report.stepsRun = i;
         count(report.frames);
+        report.keptFrames = steps_.keptFrames;
         if (!same) {
             report.same = false;
             report.failedStep = i;

@@ -99,6 +99,8 @@ public:
     // "(x, y) plain vs cached" at the latest frame's first difference, else "".
     std::string difference;
     int frames = 0;
+    // Of them, those drawn on the back buffer kept from the frame before.
+    int keptFrames = 0;
     // Both drawings of the latest frame to <folder>/plain.bmp and cached.bmp.
     void save(const std::string& folder) const;
 
@@ -123,6 +125,9 @@ struct FrameFuzzReport {
     // "editor sprites", "editor textures", "editor animated textures",
     // "test play"), to tell what a run went through.
     std::map<std::string, int> frames;
+    // Frames drawn on the back buffer kept from the frame before (the
+    // drawers' reports alone telling what to draw again).
+    int keptFrames = 0;
 };
 
 class FrameFuzz {

@@ -1,10 +1,7 @@
-// The progress of finished areas and its four save slots "cfg/game_%d.sav":
-// 66 "T"/"F" characters (world by world, area 1 to 11 within a world) followed
-// by their CRC-16/MODBUS, low byte then high byte, in lower-case hexadecimal.
-
-#include "runtime/core/flag_manager.h"
+#include "runtime/core/save_slots.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -34,38 +31,44 @@ int hexDigit(char c)
     return 0;
 }
 
+bool isArea(int world, int area) { return world >= 1 && world <= WORLD_COUNT && area >= 1 && area <= AREAS_PER_WORLD; }
+
 } // namespace
 
-uint8_t FlagManager::hexPairToByte(char high, char low)
+SaveSlots::SaveSlots() { std::memset(completed_, 0, sizeof completed_); }
+
+// ---------------------------------------------------------------- checksum
+
+uint8_t SaveSlots::hexPairToByte(char high, char low)
 {
     return static_cast<uint8_t>(hexDigit(high) * 16 + hexDigit(low));
 }
 
-void FlagManager::byteToHexPair(uint8_t byte, char& high, char& low)
+void SaveSlots::byteToHexPair(uint8_t byte, char& high, char& low)
 {
     static const char digits[] = "0123456789abcdef";
     high = digits[byte >> 4];
     low = digits[byte & 0x0F];
 }
 
-void FlagManager::crc16(const char* text, int length, uint8_t& low, uint8_t& high)
+void SaveSlots::crc16(const char* text, int length, uint8_t& low, uint8_t& high)
 {
-    crcRegister = 0xFFFF;
+    crcRegister_ = 0xFFFF;
     for (int i = 0; i < length; ++i) {
         uint8_t byte = static_cast<uint8_t>(text[i]);
         for (int bit = 0; bit < 8; ++bit) {
-            if ((crcRegister ^ byte) & 1)
-                crcRegister = static_cast<uint16_t>((crcRegister >> 1) ^ 0xA001);
+            if ((crcRegister_ ^ byte) & 1)
+                crcRegister_ = static_cast<uint16_t>((crcRegister_ >> 1) ^ 0xA001);
             else
-                crcRegister = static_cast<uint16_t>(crcRegister >> 1);
+                crcRegister_ = static_cast<uint16_t>(crcRegister_ >> 1);
             byte >>= 1;
         }
     }
-    low = static_cast<uint8_t>(crcRegister & 0xFF);
-    high = static_cast<uint8_t>(crcRegister >> 8);
+    low = static_cast<uint8_t>(crcRegister_ & 0xFF);
+    high = static_cast<uint8_t>(crcRegister_ >> 8);
 }
 
-bool FlagManager::checkCrc(const char* text, int length)
+bool SaveSlots::checkCrc(const char* text, int length)
 {
     if (!text || length <= 4)
         return false;
@@ -76,7 +79,9 @@ bool FlagManager::checkCrc(const char* text, int length)
     return low == wantLow && high == wantHigh;
 }
 
-SlotState FlagManager::readSlotFile(const std::string& name, bool* out, int count, std::string* why)
+// ---------------------------------------------------------------- slots
+
+SlotState SaveSlots::readSlotFile(const std::string& name, bool* out, int count, std::string* why)
 {
     std::string reason;
     const SlotState state = [&] {
@@ -120,12 +125,12 @@ SlotState FlagManager::readSlotFile(const std::string& name, bool* out, int coun
     return state;
 }
 
-bool FlagManager::readSaveFile(const std::string& name, bool* out, int count)
+bool SaveSlots::readSaveFile(const std::string& name, bool* out, int count)
 {
     return readSlotFile(name, out, count) == SlotState::SAVED;
 }
 
-SlotState FlagManager::slotState(int slot, int& percent, std::string* why)
+SlotState SaveSlots::slotState(int slot, int& percent, std::string* why)
 {
     percent = -1;
     if (why)
@@ -144,14 +149,14 @@ SlotState FlagManager::slotState(int slot, int& percent, std::string* why)
     return state;
 }
 
-int FlagManager::slotPercent(int slot)
+int SaveSlots::slotPercent(int slot)
 {
     int percent = -1;
     slotState(slot, percent);
     return percent;
 }
 
-bool FlagManager::setDamagedSlotAside(int slot, std::string* keptAs)
+bool SaveSlots::setDamagedSlotAside(int slot, std::string* keptAs)
 {
     if (!isSlot(slot))
         return false;
@@ -172,53 +177,53 @@ bool FlagManager::setDamagedSlotAside(int slot, std::string* keptAs)
     }
     why = "the damaged slot could not be set aside: " + why;
     filereport::sayEachTime("cannot start a new game in", path, why);
-    if (saveFileName == slotFileName(slot))
-        saveFileName.clear();
+    if (saveFileName_ == slotFileName(slot))
+        saveFileName_.clear();
     progressFailed_ = true;
     progressFailure_ = why;
     return false;
 }
 
-void FlagManager::deleteSlot(int slot)
+void SaveSlots::deleteSlot(int slot)
 {
     if (!isSlot(slot))
         return;
     std::remove(("cfg/" + slotFileName(slot)).c_str());
 }
 
-void FlagManager::selectSlot(int slot)
+void SaveSlots::selectSlot(int slot)
 {
     if (isSlot(slot))
-        saveFileName = slotFileName(slot);
+        saveFileName_ = slotFileName(slot);
 }
 
-bool FlagManager::loadProgress()
+bool SaveSlots::loadProgress()
 {
-    if (saveFileName.empty())
+    if (saveFileName_.empty())
         return false;
     bool areas[SAVE_AREA_CHARS] = {};
-    if (!readSaveFile(saveFileName, areas, SAVE_AREA_CHARS))
+    if (!readSaveFile(saveFileName_, areas, SAVE_AREA_CHARS))
         return false;
     for (int i = 0; i < SAVE_AREA_CHARS; ++i)
-        completed[i / AREAS_PER_WORLD][i % AREAS_PER_WORLD] = areas[i];
+        completed_[i / AREAS_PER_WORLD][i % AREAS_PER_WORLD] = areas[i];
     return true;
 }
 
-bool FlagManager::writeProgress()
+bool SaveSlots::writeProgress()
 {
     std::string why;
-    if (saveFileName.empty() || !textio::isBareName(saveFileName)) {
+    if (saveFileName_.empty() || !textio::isBareName(saveFileName_)) {
         why = "no save slot was chosen";
     } else {
         char text[SAVE_FILE_LENGTH];
         for (int i = 0; i < SAVE_AREA_CHARS; ++i)
-            text[i] = completed[i / AREAS_PER_WORLD][i % AREAS_PER_WORLD] ? 'T' : 'F';
+            text[i] = completed_[i / AREAS_PER_WORLD][i % AREAS_PER_WORLD] ? 'T' : 'F';
         uint8_t low = 0, high = 0;
         crc16(text, SAVE_AREA_CHARS, low, high);
         byteToHexPair(low, text[66], text[67]);
         byteToHexPair(high, text[68], text[69]);
         if (textio::saveAtomically(
-                "cfg/" + saveFileName,
+                "cfg/" + saveFileName_,
                 [&](std::ostream& out) {
                     out.write(text, SAVE_FILE_LENGTH);
                     return static_cast<bool>(out);
@@ -226,13 +231,13 @@ bool FlagManager::writeProgress()
                 &why))
             return true;
     }
-    filereport::sayEachTime("cannot save the progress to", "cfg/" + saveFileName, why);
+    filereport::sayEachTime("cannot save the progress to", "cfg/" + saveFileName_, why);
     progressFailed_ = true;
     progressFailure_ = why;
     return false;
 }
 
-bool FlagManager::takeProgressFailure(std::string& why)
+bool SaveSlots::takeProgressFailure(std::string& why)
 {
     if (!progressFailed_)
         return false;
@@ -241,18 +246,31 @@ bool FlagManager::takeProgressFailure(std::string& why)
     return true;
 }
 
-void FlagManager::removeLeftSlotTemporaries()
+void SaveSlots::removeLeftSlotTemporaries()
 {
     for (int slot = 1; slot <= SLOT_COUNT; ++slot)
         textio::removeLeftTemporaries("cfg/" + slotFileName(slot));
 }
 
-bool FlagManager::isWorldCompleted(int world) const
+// ---------------------------------------------------------------- progress
+
+bool SaveSlots::isAreaCompleted(int world, int area) const
+{
+    return isArea(world, area) && completed_[world - 1][area - 1];
+}
+
+void SaveSlots::setAreaCompleted(int world, int area, bool finished)
+{
+    if (isArea(world, area))
+        completed_[world - 1][area - 1] = finished;
+}
+
+bool SaveSlots::isWorldCompleted(int world) const
 {
     if (world < 1 || world > WORLD_COUNT)
         return false;
     for (int a = 0; a < AREAS_PER_WORLD; ++a)
-        if (!completed[world - 1][a])
+        if (!completed_[world - 1][a])
             return false;
     return true;
 }

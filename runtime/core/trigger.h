@@ -6,8 +6,8 @@
 #include "runtime/core/types.h"
 
 // Sets targetFlag to targetValue from conditions on other flags (see
-// FlagManager::evaluateTriggers for the rules of the three modes). Owned by the
-// FlagManager.
+// AreaFlags::evaluateTriggers for the rules of the three modes). Owned by the
+// AreaFlags that holds it.
 class Trigger {
 public:
     std::vector<TriggerCondition> conditions;

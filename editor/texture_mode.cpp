@@ -44,7 +44,7 @@ Scene* scene() { return Scene::instance(); }
 DATAFILE* sceneDatafile()
 {
     Scene* s = scene();
-    return s ? s->datafile.get() : nullptr;
+    return s ? s->datafile() : nullptr;
 }
 
 // The mouse as this tick sees it; all zero while there is no mouse.

@@ -1,50 +1,21 @@
 #include "runtime/scene/scene.h"
 
 #include <algorithm>
-#include <cstring>
 #include <istream>
 #include <ostream>
 #include <set>
-#include <strings.h>
 #include <tuple>
 #include <unordered_set>
 
-#include "runtime/core/file_report.h"
 #include "runtime/core/free_ids.h"
 #include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
-#include "runtime/scene/datafile_check.h"
 #include "runtime/scene/masked_copy.h"
 #include "runtime/scene/rain.h"
 #include "runtime/scene/scenery_cache.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/texture.h"
-
-const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3] = {
-    {63, 63, 63}, // 0 white
-    {0, 0, 0},    // 1 black
-    {32, 32, 32}, // 2 grey
-    {63, 0, 0},   // 3 red
-    {63, 0, 32},  // 4 pink
-    {63, 63, 0},  // 5 yellow
-    {63, 32, 0},  // 6 orange
-    {0, 0, 63},   // 7 blue
-    {0, 63, 0},   // 8 green
-    {32, 0, 63},  // 9 violet
-    {0, 63, 63},  // 10 cyan
-    {32, 23, 0},  // 11 brown
-    {47, 63, 0},  // 12 yellow green
-    {28, 7, 0},   // 13 dark brown
-    {28, 0, 0},   // 14 dark red
-    {31, 31, 63}, // 15 light blue
-    {20, 24, 28}, // 16 blue grey
-    {10, 10, 10}, // 17 near black
-    {45, 45, 45}, // 18 light grey
-    {5, 5, 5},    // 19 almost black
-    {0, 8, 16},   // 20 dark blue
-    {63, 63, 21}, // 21 pale yellow
-};
 
 namespace {
 
@@ -67,21 +38,6 @@ __attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<Dr
 
 Scene* instance_ = nullptr;
 const char* const kScreenshotPath = "cfg/screenshot.bmp";
-
-const char* nameOf(const DATAFILE& object)
-{
-    const char* n = get_datafile_property(&object, DAT_NAME);
-    return n ? n : "";
-}
-
-int countObjects(const DATAFILE* data)
-{
-    int n = 0;
-    if (data)
-        while (data[n].type != DAT_END)
-            ++n;
-    return n;
-}
 
 // Slot a goes before slot b.
 bool drawsBefore(const DrawSlot* a, const DrawSlot* b)
@@ -126,28 +82,6 @@ bool clipsNothing(const BITMAP* bmp)
 
 } // namespace
 
-void* datafileObjectIn(const DATAFILE* data, int index, int type)
-{
-    if (!data || index < 0)
-        return nullptr;
-    for (int i = 0; i < index; ++i)
-        if (data[i].type == DAT_END)
-            return nullptr;
-    if (data[index].type == DAT_END || data[index].type != type)
-        return nullptr;
-    return data[index].dat;
-}
-
-int32_t datafileIndexIn(const DATAFILE* data, const char* name, int type)
-{
-    if (!data || !name || !*name)
-        return -1;
-    for (int i = 0; data[i].type != DAT_END; ++i)
-        if (data[i].type == type && strcasecmp(nameOf(data[i]), name) == 0)
-            return i;
-    return -1;
-}
-
 // ------------------------------------------------------------------ lifecycle
 
 Scene* Scene::instance() { return instance_; }
@@ -184,9 +118,8 @@ void Scene::destroy()
 }
 
 Scene::Scene(ScreenOutput* output)
-    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), datafile(nullptr), palette(black_palette), font(nullptr),
-      rainOn(false), rain(nullptr), colours{}, output_(output ? output : new RecordingScreenOutput()),
-      scenery_(new SceneryCache())
+    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), rainOn(false), rain(nullptr),
+      output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
 {
     output_->setPalette(black_palette);
     back_ = create_bitmap_ex(8, width, height);
@@ -201,7 +134,7 @@ Scene::~Scene()
     if (back_)
         destroy_bitmap(back_);
     back_ = nullptr;
-    unloadDatafile();
+    look_.unload();
     delete rain;
     rain = nullptr;
 }
@@ -259,7 +192,7 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
     size_t slots = 0;
     if (stillCached(target)) {
         slots = stillSlots(maxLayer, nothingMoves);
-        still = scenery_->ready(drawList, slots, datafile, generation_, target->w, target->h);
+        still = scenery_->ready(drawList, slots, datafile(), datafileGeneration(), target->w, target->h);
     }
     if (!still || slots == 0)
         return 0;
@@ -316,15 +249,15 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
             continue;
         if (maxLayer != ALL_LAYERS && slot->texture->layer > maxLayer)
             break;
-        slot->texture->draw(target, datafile);
+        slot->texture->draw(target, datafile());
     }
     if (front < drawList.size()) {
-        if (scenery_->readyFront(drawList, front, datafile, generation_, target->w, target->h))
+        if (scenery_->readyFront(drawList, front, datafile(), datafileGeneration(), target->w, target->h))
             scenery_->putFrontOn(target);
         else
             for (size_t i = front; i < drawList.size(); ++i)
                 if (drawList[i] && drawList[i]->texture)
-                    drawList[i]->texture->draw(target, datafile);
+                    drawList[i]->texture->draw(target, datafile());
     }
     if (rainOn && rain)
         rain->draw(target);
@@ -358,174 +291,12 @@ void Scene::restartAnimations()
 void Scene::saveScreenshot()
 {
     if (BITMAP* back = backBuffer())
-        save_bitmap(kScreenshotPath, back, palette ? palette : black_palette);
+        save_bitmap(kScreenshotPath, back, palette() ? palette() : black_palette);
 }
 
-void Scene::fadeIn(int speed) { output_->fadeIn(palette ? palette : black_palette, speed); }
+void Scene::fadeIn(int speed) { output_->fadeIn(palette() ? palette() : black_palette, speed); }
 void Scene::fadeOut(int speed) { output_->fadeOut(speed); }
-void Scene::applyPalette() { output_->setPalette(palette ? palette : black_palette); }
-
-// --------------------------------------------------- datafile, palette, font
-
-bool Scene::datafileHolds(const void* object) const
-{
-    if (!datafile || !object)
-        return false;
-    for (int i = 0; i < datafileCount_; ++i)
-        if (datafile[i].dat == object)
-            return true;
-    return false;
-}
-
-void Scene::datafileChanged()
-{
-    datafileCount_ = countObjects(datafile);
-    ++generation_;
-    look_.advance();
-    flippedPictures.clear();
-}
-
-void Scene::unloadDatafile()
-{
-    if (!datafile)
-        return;
-    // The font and palette may point into the datafile: fall back before it goes.
-    const bool fontInside = datafileHolds(font);
-    const bool paletteInside = datafileHolds(palette);
-    if (ownsDatafile_)
-        unload_datafile(datafile);
-    datafile = nullptr;
-    ownsDatafile_ = false;
-    datafileChanged();
-    if (fontInside)
-        setFont(nullptr);
-    if (paletteInside) {
-        palette = black_palette;
-        rebuildColours();
-    }
-}
-
-void Scene::loadDatafile(const std::string& name)
-{
-    if (datafile && name != datafileName)
-        unloadDatafile();
-    if (datafile)
-        return;
-    datafileName = name;
-    const std::string path = "data/" + name;
-    std::string why;
-    if (!textio::isBareName(name)) {
-        why = name.empty() ? "no datafile named" : "not a plain file name";
-    } else if ((why = textio::notARegularFile(path)).empty()) {
-        // Allegro's loader trusts every field: a damaged file is checked
-        // whole first and then counts as one that cannot be loaded.
-        if (!datafilecheck::checkDatafileFile(path, &why)) {
-            why = "refused: " + why;
-        } else if (DATAFILE* loaded = load_datafile(path.c_str())) {
-            datafile = loaded;
-            ownsDatafile_ = true;
-            datafileChanged();
-            return;
-        } else {
-            why = "Allegro could not load it";
-        }
-    }
-    filereport::say("cannot load datafile", path, why);
-}
-
-void Scene::attachDatafile(DATAFILE* data, const std::string& name)
-{
-    unloadDatafile();
-    datafileName = name;
-    if (!data)
-        return;
-    datafile = data;
-    ownsDatafile_ = false;
-    datafileChanged();
-}
-
-void Scene::rebuildColours()
-{
-    look_.advance();
-    for (int c = 0; c < REFERENCE_COLOUR_COUNT; ++c) {
-        if (!palette) {
-            colours[c] = 0;
-            continue;
-        }
-        int best = 0;
-        int bestSum = 1 << 30;
-        for (int j = 0; j < PAL_SIZE; ++j) {
-            const int sum = std::abs(int(palette[j].r) - REFERENCE_COLOURS[c][0]) +
-                            std::abs(int(palette[j].g) - REFERENCE_COLOURS[c][1]) +
-                            std::abs(int(palette[j].b) - REFERENCE_COLOURS[c][2]);
-            if (sum < bestSum) {
-                bestSum = sum;
-                best = j;
-            }
-        }
-        colours[c] = best;
-    }
-}
-
-void Scene::setPalette(RGB* pal)
-{
-    palette = pal;
-    rebuildColours();
-}
-
-bool Scene::setPaletteByName(const std::string& name)
-{
-    RGB* found = paletteAt(datafileIndexByName(name.c_str(), DAT_PALETTE));
-    if (found)
-        palette = found;
-    rebuildColours();
-    return found != nullptr;
-}
-
-bool Scene::setFontByName(const std::string& name)
-{
-    FONT* found = fontAt(datafileIndexByName(name.c_str(), DAT_FONT));
-    if (found)
-        setFont(found);
-    return found != nullptr;
-}
-
-void Scene::setFont(FONT* f)
-{
-    if (f == font)
-        return;
-    font = f;
-    look_.advance();
-}
-
-int32_t Scene::colour(int i) const
-{
-    if (i < 0 || i >= REFERENCE_COLOUR_COUNT)
-        return 0;
-    return colours[i];
-}
-
-int32_t Scene::datafileIndexByName(const char* name, int type) const { return datafileIndexIn(datafile, name, type); }
-
-void* Scene::datafileObject(int index, int type) const
-{
-    if (!datafile || index < 0 || index >= datafileCount_ || datafile[index].type != type)
-        return nullptr;
-    return datafile[index].dat;
-}
-
-BITMAP* Scene::bitmapAt(int index) const { return static_cast<BITMAP*>(datafileObject(index, DAT_BITMAP)); }
-RGB* Scene::paletteAt(int index) const { return static_cast<RGB*>(datafileObject(index, DAT_PALETTE)); }
-FONT* Scene::fontAt(int index) const { return static_cast<FONT*>(datafileObject(index, DAT_FONT)); }
-SAMPLE* Scene::sampleAt(int index) const { return static_cast<SAMPLE*>(datafileObject(index, DAT_SAMPLE)); }
-MIDI* Scene::midiAt(int index) const { return static_cast<MIDI*>(datafileObject(index, DAT_MIDI)); }
-
-FONT* Scene::textFont() const
-{
-    if (font && datafile)
-        return font;
-    return ::font;
-}
+void Scene::applyPalette() { output_->setPalette(palette() ? palette() : black_palette); }
 
 // ------------------------------------------------------- draw list and ids
 
@@ -743,15 +514,6 @@ void Scene::addAnimatedTexture(AnimatedTexture* a)
     list_.advance();
 }
 
-std::map<int32_t, std::string> Scene::bitmapNameMap() const
-{
-    std::map<int32_t, std::string> m;
-    for (int i = 0; i < datafileCount_; ++i)
-        if (datafile[i].type == DAT_BITMAP)
-            m[i] = nameOf(datafile[i]);
-    return m;
-}
-
 void Scene::clearAll()
 {
     // The lists are emptied first: an animated texture taking its slot out
@@ -805,7 +567,7 @@ void Scene::load(std::istream& in)
         textio::readInt(in, tx);
         textio::readInt(in, ty);
         Texture* t = new Texture();
-        t->load(in, datafile);
+        t->load(in, datafile());
         if (!in) {
             delete t;
             break;
@@ -822,7 +584,7 @@ void Scene::load(std::istream& in)
     FreeIds aniIds(animatedTextures, aniTextureId);
     for (int i = 0; i < aniCount && in && arealimits::countOne(in, arealimits::Thing::ANIMATED_TEXTURES); ++i) {
         AnimatedTexture* a = new AnimatedTexture();
-        a->load(in, datafile);
+        a->load(in, datafile());
         if (!in) {
             delete a;
             break;

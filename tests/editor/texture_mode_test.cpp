@@ -147,7 +147,7 @@ public:
             TexturePiece* p = new TexturePiece();
             p->setName(pc.first);
             p->setX(pc.second);
-            p->resolve(scene->datafile);
+            p->resolve(scene->datafile());
             t->addPiece(p);
         }
         scene->addTexture(new DrawSlot{t});
@@ -404,7 +404,7 @@ TEST_F(TextureModeTest, SaveExchangeWritesTheSelectedTextureUnderData)
     EXPECT_EQ(ipc::readText(forms.prompts[0].filter), "Texture Files (*.txt)|*.txt|All Files (*.*)|*.*||");
     EXPECT_EQ(ipc::readText(forms.prompts[0].text), "");
     Texture back;
-    ASSERT_TRUE(loadTextureFile("rock.txt", back, scene->datafile));
+    ASSERT_TRUE(loadTextureFile("rock.txt", back, scene->datafile()));
     ASSERT_EQ(back.pieces.size(), 1u);
     EXPECT_EQ(back.pieces[0]->x, 2);
     EXPECT_EQ(back.layer, 5);

@@ -236,20 +236,20 @@ TEST_F(SceneTest, PaletteAndFontByNameTakeOnlyObjectsOfTheirTypeAndFallBackWhenU
 
     EXPECT_EQ(scene->textFont(), ::font) << "no font set yet";
     scene->setPaletteByName("GAME_PAL");
-    EXPECT_EQ(scene->palette, pal);
+    EXPECT_EQ(scene->palette(), pal);
     EXPECT_EQ(scene->colour(3), 0) << "every entry is red, index 0 wins";
     scene->setFontByName("GAME_FONT");
-    EXPECT_EQ(scene->font, ::font) << "the font object, not the bitmap of that name";
+    EXPECT_EQ(scene->font(), ::font) << "the font object, not the bitmap of that name";
 
     scene->setPaletteByName("MISSING");
-    EXPECT_EQ(scene->palette, pal);
+    EXPECT_EQ(scene->palette(), pal);
 
     const uint32_t gen = scene->datafileGeneration();
     scene->loadDatafile("other.dat"); // another name unloads the attached one
-    EXPECT_EQ(scene->datafile, nullptr);
+    EXPECT_EQ(scene->datafile(), nullptr);
     EXPECT_NE(scene->datafileGeneration(), gen);
-    EXPECT_EQ(scene->palette, black_palette);
-    EXPECT_EQ(scene->font, nullptr);
+    EXPECT_EQ(scene->palette(), black_palette);
+    EXPECT_EQ(scene->font(), nullptr);
     EXPECT_EQ(scene->textFont(), ::font);
 }
 
@@ -261,21 +261,21 @@ TEST_F(SceneTest, LoadDatafileKeepsSameNameUnloadsOnOtherNameAndRetriesFailures)
     scene->attachDatafile(df.data(), "a.dat");
     const uint32_t gen = scene->datafileGeneration();
     scene->loadDatafile("a.dat");
-    EXPECT_NE(scene->datafile, nullptr) << "same name: nothing happens";
+    EXPECT_NE(scene->datafile(), nullptr) << "same name: nothing happens";
     EXPECT_EQ(scene->datafileGeneration(), gen);
 
     scene->loadDatafile("missing.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
-    EXPECT_EQ(scene->datafileName, "missing.dat");
+    EXPECT_EQ(scene->datafile(), nullptr);
+    EXPECT_EQ(scene->datafileName(), "missing.dat");
 
     for (const char* bad : {"", "../a.dat", "sub/a.dat", "data"}) {
         scene->loadDatafile(bad);
-        EXPECT_EQ(scene->datafile, nullptr) << bad;
+        EXPECT_EQ(scene->datafile(), nullptr) << bad;
     }
     // A directory does not open either.
     dir.write("data/folder.dat/x", "");
     scene->loadDatafile("folder.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
+    EXPECT_EQ(scene->datafile(), nullptr);
 }
 
 TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
@@ -288,21 +288,21 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     dir.write("data/scenery.dat", bytes.str());
 
     scene->loadDatafile("late.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
+    EXPECT_EQ(scene->datafile(), nullptr);
     dir.write("data/late.dat", bytes.str());
     scene->loadDatafile("late.dat");
-    EXPECT_NE(scene->datafile, nullptr) << "a failed load is tried again";
+    EXPECT_NE(scene->datafile(), nullptr) << "a failed load is tried again";
 
     scene->loadDatafile("scenery.dat");
-    ASSERT_NE(scene->datafile, nullptr);
-    DATAFILE* loaded = scene->datafile;
+    ASSERT_NE(scene->datafile(), nullptr);
+    DATAFILE* loaded = scene->datafile();
     const uint32_t gen = scene->datafileGeneration();
     scene->loadDatafile("scenery.dat");
-    EXPECT_EQ(scene->datafile, loaded);
+    EXPECT_EQ(scene->datafile(), loaded);
     EXPECT_EQ(scene->datafileGeneration(), gen);
 
     scene->setPaletteByName("scenery_pal");
-    ASSERT_NE(scene->palette, black_palette);
+    ASSERT_NE(scene->palette(), black_palette);
     EXPECT_NE(scene->colour(0), 0) << "white is not index 0 of the game's palette";
     Texture* rock = levelTexture("scene_rock", 100, 100, 1);
     scene->draw(ALL_LAYERS);
@@ -310,8 +310,8 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     EXPECT_GE(rock->pieces[0]->datafileIndex, 0);
 
     scene->loadDatafile("gone.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
-    EXPECT_EQ(scene->palette, black_palette) << "the palette came from the unloaded datafile";
+    EXPECT_EQ(scene->datafile(), nullptr);
+    EXPECT_EQ(scene->palette(), black_palette) << "the palette came from the unloaded datafile";
     EXPECT_EQ(scene->colour(0), 0);
     scene->clearBackBuffer();
     scene->draw(ALL_LAYERS);
@@ -331,7 +331,7 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
         dir.write(std::string("data/") + name, text.str());
     }
     Texture fileRock;
-    ASSERT_TRUE(loadTextureFile("rock.txt", fileRock, scene->datafile));
+    ASSERT_TRUE(loadTextureFile("rock.txt", fileRock, scene->datafile()));
     EXPECT_GE(fileRock.pieces.at(0)->datafileIndex, 0);
     std::istringstream area("RAIN_EFFECT= OFF TEXTURECOUNT= 0 ANI_COUNT= 1 @@@@ 5 5 2 -1 clouds.txa");
     scene->load(area);

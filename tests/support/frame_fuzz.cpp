@@ -199,7 +199,7 @@ void FrameCompareSteps::save(const std::string& folder) const
     BITMAP* back = scene ? scene->takeBackBuffer(owed) : nullptr;
     if (owed)
         scene->clearBackBuffer();
-    RGB* pal = scene && scene->palette ? scene->palette : default_palette;
+    RGB* pal = scene && scene->palette() ? scene->palette() : default_palette;
     if (plain_)
         save_bitmap((folder + "/plain.bmp").c_str(), plain_, pal);
     if (back)
@@ -653,8 +653,8 @@ void FrameFuzz::actOnLooks()
     case 0: {
         std::vector<std::string> palettes;
         for (int i = 0; i < scene->datafileCount(); ++i)
-            if (scene->datafile[i].type == DAT_PALETTE)
-                if (const char* n = get_datafile_property(&scene->datafile[i], DAT_NAME))
+            if (scene->datafile()[i].type == DAT_PALETTE)
+                if (const char* n = get_datafile_property(&scene->datafile()[i], DAT_NAME))
                     palettes.push_back(n);
         if (!palettes.empty() && !c_.oneIn(3)) {
             const std::string& p = palettes[c_.below(static_cast<uint32_t>(palettes.size()))];
@@ -669,8 +669,8 @@ void FrameFuzz::actOnLooks()
     case 1: {
         std::vector<std::string> fonts;
         for (int i = 0; i < scene->datafileCount(); ++i)
-            if (scene->datafile[i].type == DAT_FONT)
-                if (const char* n = get_datafile_property(&scene->datafile[i], DAT_NAME))
+            if (scene->datafile()[i].type == DAT_FONT)
+                if (const char* n = get_datafile_property(&scene->datafile()[i], DAT_NAME))
                     fonts.push_back(n);
         if (!fonts.empty() && !c_.oneIn(3)) {
             const std::string& f = fonts[c_.below(static_cast<uint32_t>(fonts.size()))];

@@ -894,7 +894,7 @@ void TextureMode::placeTexture()
             // A texture that is listed already (a level texture taken over
             // with R) keeps its one slot.
             bool listed = false;
-            for (DrawSlot* slot : s->drawList)
+            for (DrawSlot* slot : s->drawList())
                 listed = listed || (slot && slot->texture == buildTexture);
             if (!listed)
                 s->addTexture(new DrawSlot{buildTexture});

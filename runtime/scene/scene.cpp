@@ -1,14 +1,9 @@
 #include "runtime/scene/scene.h"
 
-#include <algorithm>
 #include <istream>
 #include <ostream>
-#include <set>
-#include <tuple>
-#include <unordered_set>
+#include <string>
 
-#include "runtime/core/free_ids.h"
-#include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/masked_copy.h"
@@ -38,32 +33,6 @@ __attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<Dr
 
 Scene* instance_ = nullptr;
 const char* const kScreenshotPath = "cfg/screenshot.bmp";
-
-// Slot a goes before slot b.
-bool drawsBefore(const DrawSlot* a, const DrawSlot* b)
-{
-    const Texture* ta = a ? a->texture.get() : nullptr;
-    const Texture* tb = b ? b->texture.get() : nullptr;
-    if (!ta || !tb)
-        return ta && !tb;
-    if (ta->layer != tb->layer)
-        return ta->layer < tb->layer;
-    if (ta->y != tb->y)
-        return ta->y < tb->y;
-    const bool pa = ta->type == TextureType::PRIORITY;
-    const bool pb = tb->type == TextureType::PRIORITY;
-    if (pa != pb)
-        return pb;
-    if (pa)
-        return false;
-    return ta->x < tb->x;
-}
-
-void writeIndent(std::ostream& out, int times)
-{
-    for (int i = 0; i < times; ++i)
-        out << "    ";
-}
 
 // A slot the still scenery may stand for: the area's own scenery (nothing
 // but the editor changes it, and the editor says so), or any slot where
@@ -177,8 +146,8 @@ void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
 size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
 {
     size_t still = 0;
-    while (still < drawList.size() && isStill(drawList[still], maxLayer, nothingMoves)) {
-        fetchSlotsAhead(drawList, still);
+    while (still < drawList().size() && isStill(drawList()[still], maxLayer, nothingMoves)) {
+        fetchSlotsAhead(drawList(), still);
         ++still;
     }
     return still;
@@ -192,7 +161,7 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
     size_t slots = 0;
     if (stillCached(target)) {
         slots = stillSlots(maxLayer, nothingMoves);
-        still = scenery_->ready(drawList, slots, datafile(), datafileGeneration(), target->w, target->h);
+        still = scenery_->ready(drawList(), slots, datafile(), datafileGeneration(), target->w, target->h);
     }
     if (!still || slots == 0)
         return 0;
@@ -216,7 +185,7 @@ void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
 
 void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
 {
-    for (AnimatedTexture* a : animatedTextures)
+    for (AnimatedTexture* a : animatedTextures())
         a->applyPosition();
     sortDrawList();
     if (!target)
@@ -224,40 +193,41 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
     const size_t first = drawStillScenery(target, maxLayer, nothingMoves, clearOwed);
     // With nothing more to draw (the slots without a texture sort last) the
     // clear stays owed, for whatever draws next.
-    const bool more = (first < drawList.size() && drawList[first] && drawList[first]->texture) || (rainOn && rain);
+    const bool more =
+        (first < drawList().size() && drawList()[first] && drawList()[first]->texture) || (rainOn && rain);
     if (clearOwed && more) {
         clear_to_color(target, 0);
         clearOwed = false;
     }
     // The still slots that end the list (and the empty ones, which sort
     // last and draw nothing) go over what moves as one drawing.
-    size_t front = drawList.size(), frontTextures = 0;
+    size_t front = drawList().size(), frontTextures = 0;
     if (stillCached(target))
         for (; front > first; --front) {
-            const DrawSlot* slot = drawList[front - 1];
+            const DrawSlot* slot = drawList()[front - 1];
             if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
                 break;
             frontTextures += slot && slot->texture ? 1 : 0;
         }
     if (frontTextures == 0)
-        front = drawList.size();
+        front = drawList().size();
     for (size_t i = first; i < front; ++i) {
-        fetchSlotsAhead(drawList, i);
-        fetchPiecesAhead(drawList, i);
-        DrawSlot* slot = drawList[i];
+        fetchSlotsAhead(drawList(), i);
+        fetchPiecesAhead(drawList(), i);
+        DrawSlot* slot = drawList()[i];
         if (!slot || !slot->texture)
             continue;
         if (maxLayer != ALL_LAYERS && slot->texture->layer > maxLayer)
             break;
         slot->texture->draw(target, datafile());
     }
-    if (front < drawList.size()) {
-        if (scenery_->readyFront(drawList, front, datafile(), datafileGeneration(), target->w, target->h))
+    if (front < drawList().size()) {
+        if (scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), target->w, target->h))
             scenery_->putFrontOn(target);
         else
-            for (size_t i = front; i < drawList.size(); ++i)
-                if (drawList[i] && drawList[i]->texture)
-                    drawList[i]->texture->draw(target, datafile());
+            for (size_t i = front; i < drawList().size(); ++i)
+                if (drawList()[i] && drawList()[i]->texture)
+                    drawList()[i]->texture->draw(target, datafile());
     }
     if (rainOn && rain)
         rain->draw(target);
@@ -271,7 +241,7 @@ void Scene::show()
 
 void Scene::update()
 {
-    for (AnimatedTexture* a : animatedTextures)
+    for (AnimatedTexture* a : animatedTextures())
         a->update();
     if (rainOn) {
         if (!rain) {
@@ -284,7 +254,7 @@ void Scene::update()
 
 void Scene::restartAnimations()
 {
-    for (AnimatedTexture* a : animatedTextures)
+    for (AnimatedTexture* a : animatedTextures())
         a->restart();
 }
 
@@ -298,252 +268,11 @@ void Scene::fadeIn(int speed) { output_->fadeIn(palette() ? palette() : black_pa
 void Scene::fadeOut(int speed) { output_->fadeOut(speed); }
 void Scene::applyPalette() { output_->setPalette(palette() ? palette() : black_palette); }
 
-// ------------------------------------------------------- draw list and ids
-
-bool Scene::drawsBefore(const DrawSlot* a, const DrawSlot* b) { return ::drawsBefore(a, b); }
-
-bool Scene::DrawKey::operator<(const DrawKey& o) const
-{
-    return std::tie(none, layer, y, priority, x) < std::tie(o.none, o.layer, o.y, o.priority, o.x);
-}
-
-Scene::DrawKey Scene::keyOf(const DrawSlot* slot)
-{
-    const Texture* t = slot ? slot->texture.get() : nullptr;
-    if (!t)
-        return {1, 0, 0, 0, 0};
-    const bool priority = t->type == TextureType::PRIORITY;
-    return {0, t->layer, t->y, priority ? 1 : 0, priority ? 0 : t->x.get()};
-}
-
-void Scene::sortDrawList()
-{
-    // Usually the list is sorted, or a few slots stand out of place (a sprite
-    // that moved, an animated texture showing another frame). Those few are
-    // taken out, sorted and merged back; with each slot's place in the list
-    // breaking ties, that gives exactly the order of a stable sort, in one
-    // pass over the list rather than a sort of all of it. Out of order, every
-    // slot's key is read once first, so that nothing after it reads the
-    // slots again.
-    const size_t n = drawList.size();
-    bool sorted = true;
-    for (size_t i = 1; i < n && sorted; ++i) {
-        fetchSlotsAhead(drawList, i);
-        sorted = !::drawsBefore(drawList[i], drawList[i - 1]);
-    }
-    if (sorted)
-        return;
-    std::vector<SortEntry>& entries = sortEntries_;
-    entries.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        fetchSlotsAhead(drawList, i);
-        entries[i] = {keyOf(drawList[i]), drawList[i], i};
-    }
-    auto before = [](const SortEntry& a, const SortEntry& b) {
-        if (a.key < b.key)
-            return true;
-        if (b.key < a.key)
-            return false;
-        return a.at < b.at;
-    };
-    std::vector<SortEntry> kept, moved;
-    kept.reserve(n);
-    for (const SortEntry& e : entries) {
-        if (kept.empty() || !(e.key < kept.back().key)) {
-            kept.push_back(e);
-            continue;
-        }
-        // Either this slot or the last one kept is out of place: the one
-        // kept last goes when this one still follows the one before it.
-        if (kept.size() >= 2 && !(e.key < kept[kept.size() - 2].key)) {
-            moved.push_back(kept.back());
-            kept.back() = e;
-        } else {
-            moved.push_back(e);
-        }
-        if (moved.size() > n / 8 + 16) {
-            // Much has changed: a sort of the whole list is as quick.
-            std::sort(entries.begin(), entries.end(), before);
-            for (size_t i = 0; i < n; ++i)
-                drawList[i] = entries[i].slot;
-            return;
-        }
-    }
-    std::sort(moved.begin(), moved.end(), before);
-    size_t out = 0, k = 0, m = 0;
-    while (k < kept.size() || m < moved.size()) {
-        const bool takeMoved = k == kept.size() || (m < moved.size() && before(moved[m], kept[k]));
-        drawList[out++] = takeMoved ? moved[m++].slot : kept[k++].slot;
-    }
-}
-
-bool Scene::addTexture(DrawSlot* slot)
-{
-    if (!slot || listed_.count(slot))
-        return false;
-    // A slot put in the list by hand is still found (it is in no other way).
-    if (listed_.size() != drawList.size() && std::find(drawList.begin(), drawList.end(), slot) != drawList.end())
-        return false;
-    if (slot->texture && slot->texture->levelOwned && slot->texture->id == -1)
-        slot->texture->setId(nextFreeTextureId());
-    drawList.push_back(slot);
-    listed_.insert(slot);
-    list_.advance();
-    return true;
-}
-
-void Scene::removeTexture(DrawSlot* slot)
-{
-    if (listed_.size() == drawList.size() && !listed_.count(slot))
-        return;
-    listed_.erase(slot);
-    auto it = std::find(drawList.begin(), drawList.end(), slot);
-    if (it != drawList.end()) {
-        drawList.erase(it);
-        list_.advance();
-    }
-}
-
-void Scene::removeTextures(const std::vector<DrawSlot*>& slots)
-{
-    std::unordered_set<const DrawSlot*> doomed;
-    for (const DrawSlot* slot : slots)
-        if (slot && listed_.erase(slot))
-            doomed.insert(slot);
-    if (doomed.empty() && listed_.size() == drawList.size())
-        return;
-    // A slot put in the list by hand goes as well.
-    doomed.insert(slots.begin(), slots.end());
-    doomed.erase(nullptr);
-    // The first occurrence of each goes, as removeTexture takes it.
-    size_t kept = 0;
-    for (size_t i = 0; i < drawList.size(); ++i) {
-        DrawSlot* slot = drawList[i];
-        if (slot && doomed.erase(slot))
-            continue;
-        drawList[kept++] = slot;
-    }
-    drawList.resize(kept);
-    list_.advance();
-}
-
-void Scene::deleteTexture(Texture* t)
-{
-    if (!t)
-        return;
-    for (auto it = drawList.begin(); it != drawList.end(); ++it) {
-        DrawSlot* slot = *it;
-        if (slot && slot->texture == t && t->levelOwned) {
-            drawList.erase(it);
-            list_.advance();
-            listed_.erase(slot);
-            delete t;
-            delete slot;
-            return;
-        }
-    }
-}
-
-Texture* Scene::findTexture(int id) const
-{
-    for (DrawSlot* slot : drawList)
-        if (slot && slot->texture && slot->texture->levelOwned && slot->texture->id == id)
-            return slot->texture;
-    return nullptr;
-}
-
-namespace {
-
-// The id a slot's texture holds among the level textures; 0 (never an id)
-// for a slot that holds none.
-int32_t levelTextureId(const DrawSlot* slot)
-{
-    return slot && slot->texture && slot->texture->levelOwned ? slot->texture->id.get() : 0;
-}
-
-int32_t aniTextureId(const AnimatedTexture* a) { return a->id; }
-
-} // namespace
-
-int32_t Scene::nextFreeTextureId() const { return smallestFreeId(drawList, levelTextureId); }
-
-std::map<int32_t, Texture*> Scene::textureMap() const
-{
-    std::vector<std::pair<int32_t, Texture*>> entries;
-    entries.reserve(drawList.size());
-    for (DrawSlot* slot : drawList)
-        if (slot && slot->texture && slot->texture->levelOwned)
-            entries.emplace_back(slot->texture->id, slot->texture);
-    return idMapOf(std::move(entries));
-}
-
-AnimatedTexture* Scene::findAnimatedTexture(int id) const
-{
-    for (AnimatedTexture* a : animatedTextures)
-        if (a->id == id)
-            return a;
-    return nullptr;
-}
-
-int32_t Scene::nextFreeAnimatedTextureId() const { return smallestFreeId(animatedTextures, aniTextureId); }
-
-std::map<int32_t, AnimatedTexture*> Scene::animatedTextureMap() const
-{
-    std::vector<std::pair<int32_t, AnimatedTexture*>> entries;
-    entries.reserve(animatedTextures.size());
-    for (AnimatedTexture* a : animatedTextures)
-        entries.emplace_back(a->id, a);
-    return idMapOf(std::move(entries));
-}
-
-void Scene::deleteAnimatedTexture(AnimatedTexture* a)
-{
-    auto it = std::find(animatedTextures.begin(), animatedTextures.end(), a);
-    if (it == animatedTextures.end())
-        return;
-    animatedTextures.erase(it);
-    delete a;
-    list_.advance();
-}
-
-void Scene::addAnimatedTexture(AnimatedTexture* a)
-{
-    if (!a)
-        return;
-    animatedTextures.push_back(a);
-    list_.advance();
-}
+// ---------------------------------------------------------------- scenery
 
 void Scene::clearAll()
 {
-    // The lists are emptied first: an animated texture taking its slot out
-    // of the draw list then finds it empty, instead of searching all of it.
-    // The animated textures go last, as their slots (still in `slots`) go
-    // with them.
-    list_.advance();
-    std::vector<AnimatedTexture*> anis;
-    anis.swap(animatedTextures);
-    std::vector<DrawSlot*> slots;
-    slots.swap(drawList);
-    listed_.clear();
-    // A texture shown by two slots is deleted once: sorted, the doubles
-    // stand side by side.
-    std::vector<Texture*> owned;
-    owned.reserve(slots.size());
-    for (size_t i = 0; i < slots.size(); ++i) {
-        fetchSlotsAhead(slots, i);
-        DrawSlot* slot = slots[i];
-        if (!slot || !slot->texture || !slot->texture->levelOwned)
-            continue;
-        owned.push_back(slot->texture);
-        delete slot;
-    }
-    std::sort(owned.begin(), owned.end());
-    owned.erase(std::unique(owned.begin(), owned.end()), owned.end());
-    for (Texture* t : owned)
-        delete t;
-    for (AnimatedTexture* a : anis)
-        delete a;
+    list_.clearAll();
     delete rain;
     rain = nullptr;
 }
@@ -556,66 +285,11 @@ void Scene::load(std::istream& in)
     textio::readWord(in, word); // "RAIN_EFFECT="
     // A section cut short before its rain word shows no rain.
     rainOn = textio::readWord(in, word) && word != "OFF";
-    textio::readWord(in, word); // "TEXTURECOUNT="
-    int count = 0;
-    textio::readInt(in, count);
-    // The textures read get the free ids in file order, as addTexture would
-    // give them one by one.
-    FreeIds textureIds(drawList, levelTextureId);
-    for (int i = 0; i < count && in && arealimits::countOne(in, arealimits::Thing::TEXTURES); ++i) {
-        int tx = 0, ty = 0;
-        textio::readInt(in, tx);
-        textio::readInt(in, ty);
-        Texture* t = new Texture();
-        t->load(in, datafile());
-        if (!in) {
-            delete t;
-            break;
-        }
-        t->setLevelOwned(true);
-        t->setX(tx);
-        t->setY(ty);
-        t->setId(textureIds.take());
-        addTexture(new DrawSlot{t});
-    }
-    textio::readWord(in, word); // "ANI_COUNT="
-    int aniCount = 0;
-    textio::readInt(in, aniCount);
-    FreeIds aniIds(animatedTextures, aniTextureId);
-    for (int i = 0; i < aniCount && in && arealimits::countOne(in, arealimits::Thing::ANIMATED_TEXTURES); ++i) {
-        AnimatedTexture* a = new AnimatedTexture();
-        a->load(in, datafile());
-        if (!in) {
-            delete a;
-            break;
-        }
-        a->id = aniIds.take();
-        addAnimatedTexture(a);
-    }
+    list_.load(in, datafile());
 }
 
 bool Scene::save(std::ostream& out, int indent) const
 {
-    bool ok = true;
     out << "RAIN_EFFECT= " << (rainOn ? "ON \n" : "OFF \n");
-    int levelCount = 0;
-    for (DrawSlot* slot : drawList)
-        if (slot && slot->texture && slot->texture->levelOwned)
-            ++levelCount;
-    out << "TEXTURECOUNT= " << levelCount;
-    for (DrawSlot* slot : drawList) {
-        if (!slot || !slot->texture || !slot->texture->levelOwned)
-            continue;
-        const Texture* t = slot->texture;
-        out << "\n";
-        writeIndent(out, indent);
-        out << t->x << " " << t->y << " ";
-        ok = t->save(out, indent) && ok;
-    }
-    out << "\n\nANI_COUNT= " << animatedTextures.size() << "\n";
-    for (const AnimatedTexture* a : animatedTextures) {
-        writeIndent(out, indent);
-        ok = a->save(out, indent) && ok;
-    }
-    return ok && !out.fail();
+    return list_.save(out, indent);
 }

@@ -7,11 +7,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "runtime/core/read_only.h"
-#include "runtime/core/revision.h"
+#include "runtime/scene/draw_list.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/scene_look.h"
@@ -30,9 +29,11 @@ constexpr int SCREEN_HEIGHT = 480;
 // The layer limit of a drawing that draws every layer.
 constexpr int ALL_LAYERS = -1;
 
-// The program's one graphics context: back buffer, loaded datafile, palette
-// and colour table, font, and the area's scenery (draw list, animated
-// textures, rain).
+// The program's one graphics context: the back buffer and the screen, the
+// frame drawn from the area's scenery, and the rain. What the drawings take
+// their pictures, colours and letters from is its SceneLook, the scenery
+// (draw list and animated textures) its DrawList; the Scene forwards the
+// calls of both that the tree names.
 class Scene {
 public:
     static Scene* instance();
@@ -140,45 +141,41 @@ public:
     // The font for every text: font(), or Allegro's built-in font.
     FONT* textFont() const { return look_.textFont(); }
 
-    // ---- draw list, textures and ids
-    // The draw order: by layer, then y; at the same layer and y the textures
-    // not of the priority type come first, by x. Slots without a texture last.
-    static bool drawsBefore(const DrawSlot* a, const DrawSlot* b);
+    // ---- draw list, textures and ids (held by DrawList)
+    // The slots in draw order as of the last sort, and the animated textures.
+    const std::vector<DrawSlot*>& drawList() const { return list_.slots(); }
+    const std::vector<AnimatedTexture*>& animatedTextures() const { return list_.animatedTextures(); }
+    static bool drawsBefore(const DrawSlot* a, const DrawSlot* b) { return DrawList::drawsBefore(a, b); }
     // Puts the draw list in draw order as a stable sort does (draw calls it).
-    void sortDrawList();
-    bool addTexture(DrawSlot* slot);
-    void removeTexture(DrawSlot* slot);
+    void sortDrawList() { list_.sort(); }
+    bool addTexture(DrawSlot* slot) { return list_.addTexture(slot); }
+    void removeTexture(DrawSlot* slot) { list_.removeTexture(slot); }
     // removeTexture of each, in one pass over the draw list.
-    void removeTextures(const std::vector<DrawSlot*>& slots);
-    void deleteTexture(Texture* t);
-    Texture* findTexture(int id) const;
-    int32_t nextFreeTextureId() const;
-    std::map<int32_t, Texture*> textureMap() const;
-    AnimatedTexture* findAnimatedTexture(int id) const;
-    int32_t nextFreeAnimatedTextureId() const;
-    std::map<int32_t, AnimatedTexture*> animatedTextureMap() const;
-    void deleteAnimatedTexture(AnimatedTexture* a);
+    void removeTextures(const std::vector<DrawSlot*>& slots) { list_.removeTextures(slots); }
+    void deleteTexture(Texture* t) { list_.deleteTexture(t); }
+    Texture* findTexture(int id) const { return list_.findTexture(id); }
+    int32_t nextFreeTextureId() const { return list_.nextFreeTextureId(); }
+    std::map<int32_t, Texture*> textureMap() const { return list_.textureMap(); }
+    AnimatedTexture* findAnimatedTexture(int id) const { return list_.findAnimatedTexture(id); }
+    int32_t nextFreeAnimatedTextureId() const { return list_.nextFreeAnimatedTextureId(); }
+    std::map<int32_t, AnimatedTexture*> animatedTextureMap() const { return list_.animatedTextureMap(); }
+    void deleteAnimatedTexture(AnimatedTexture* a) { list_.deleteAnimatedTexture(a); }
     // Takes the animated texture into the area's list (it owns it from now).
-    void addAnimatedTexture(AnimatedTexture* a);
-    // Advanced whenever anything the draw list draws may have changed: a
-    // slot added or removed, a slot given another texture, any texture
-    // changed, an animated texture added, removed, moved or put in another
-    // layer.
-    uint64_t drawnRevision() const
-    {
-        return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange(), AnimatedTexture::lastChange()});
-    }
+    void addAnimatedTexture(AnimatedTexture* a) { list_.addAnimatedTexture(a); }
+    // Advanced whenever anything the draw list draws may have changed (see
+    // DrawList::revision).
+    uint64_t drawnRevision() const { return list_.revision(); }
+    // The draw list emptied (see DrawList::clearAll), and the rain gone.
     void clearAll();
 
-    // ---- area-file section
+    // ---- area-file section: the rain word, then the draw list's part (see
+    //      DrawList::load)
     void load(std::istream& in);
     // False when the stream fails or a texture or record would not read back.
     bool save(std::ostream& out, int indent) const;
 
     int32_t width;
     int32_t height;
-    std::vector<DrawSlot*> drawList;
-    std::vector<AnimatedTexture*> animatedTextures;
     ReadOnly<bool, Scene> rainOn;
     Rain* rain;
 
@@ -198,30 +195,11 @@ private:
     void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
     void payOwedClear();
 
-    // drawsBefore's order read once from a slot, so that a sort of many slots
-    // reads each slot's texture once, not at every comparison: a slot
-    // without a texture sorts last; the priority type's x does not order it.
-    struct DrawKey {
-        int32_t none, layer, y, priority, x;
-        bool operator<(const DrawKey& o) const;
-    };
-    struct SortEntry {
-        DrawKey key;
-        DrawSlot* slot;
-        size_t at; // its place before the sort, which breaks ties
-    };
-    static DrawKey keyOf(const DrawSlot* slot);
-    // sortDrawList's room, kept from frame to frame.
-    std::vector<SortEntry> sortEntries_;
-
-    // The slots of the draw list, for telling at once whether one is listed.
-    std::unordered_set<const DrawSlot*> listed_;
-
     BITMAP* back_ = nullptr;
     bool clearOwed_ = false;
     std::unique_ptr<ScreenOutput> output_;
     std::unique_ptr<SceneryCache> scenery_;
     bool cacheOn_ = true;
     SceneLook look_;
-    Revision list_;
+    DrawList list_;
 };

@@ -75,7 +75,7 @@ protected:
         return out;
     }
 
-    bool listed() const { return std::count(scene->drawList.begin(), scene->drawList.end(), anim->drawSlot) == 1; }
+    bool listed() const { return std::count(scene->drawList().begin(), scene->drawList().end(), anim->drawSlot) == 1; }
 
     Scene* scene = nullptr;
     MemoryDatafile data;
@@ -212,10 +212,10 @@ TEST_F(AnimationTest, PositionAndDrawListSlot)
 TEST_F(AnimationTest, DeletingAnAnimationTakesItsSlotOutOfTheDrawList)
 {
     load(anims(1, seq("IDLE", "ALL", 0, 0, {{1, -1}})));
-    size_t before = scene->drawList.size();
+    size_t before = scene->drawList().size();
     delete anim;
     anim = nullptr;
-    EXPECT_EQ(scene->drawList.size(), before - 1);
+    EXPECT_EQ(scene->drawList().size(), before - 1);
     scene->draw(ALL_LAYERS); // nothing dangling to draw
 }
 

@@ -60,7 +60,7 @@ protected:
 std::vector<Texture*> listedTextures(const Scene& s)
 {
     std::vector<Texture*> out;
-    for (DrawSlot* slot : s.drawList)
+    for (DrawSlot* slot : s.drawList())
         out.push_back(slot ? slot->texture.get() : nullptr);
     return out;
 }
@@ -75,7 +75,9 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     df.bitmap("C", 10, 10, 33);
     scene->attachDatafile(df.data(), "mem");
 
-    // Added in an order that the sort must change.
+    // Added in an order that the sort must change, a slot showing nothing first.
+    DrawSlot* empty = new DrawSlot{};
+    scene->addTexture(empty);
     Texture* high = levelTexture("A", 0, 0, 6);
     Texture* rowLow = levelTexture("A", 0, 50, 2);
     Texture* prio = levelTexture("C", 0, 10, 2, TextureType::PRIORITY);
@@ -87,8 +89,6 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     Texture* shifted = levelTexture("B", 0, 60, 2);
     shifted->setOffset(shifted->offsetX, -60);
     shifted->setOffset(300, shifted->offsetY);
-    DrawSlot* empty = new DrawSlot{};
-    scene->drawList.insert(scene->drawList.begin(), empty);
 
     const std::vector<Texture*> expected = {rowHigh, leftFirst, leftSecond, right,  prio,
                                             rowLow,  shifted,   high,       nullptr};
@@ -335,9 +335,9 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     EXPECT_GE(fileRock.pieces.at(0)->datafileIndex, 0);
     std::istringstream area("RAIN_EFFECT= OFF TEXTURECOUNT= 0 ANI_COUNT= 1 @@@@ 5 5 2 -1 clouds.txa");
     scene->load(area);
-    ASSERT_EQ(scene->animatedTextures.size(), 1u);
-    ASSERT_EQ(scene->animatedTextures[0]->frames.size(), 2u);
-    for (TextureFrame* f : scene->animatedTextures[0]->frames)
+    ASSERT_EQ(scene->animatedTextures().size(), 1u);
+    ASSERT_EQ(scene->animatedTextures()[0]->frames.size(), 2u);
+    for (TextureFrame* f : scene->animatedTextures()[0]->frames)
         EXPECT_GE(f->texture->pieces.at(0)->datafileIndex, 0);
     scene->clearAll();
 }
@@ -366,13 +366,13 @@ TEST_F(SceneTest, IdsReuseTheSmallestFreeNumberAndSlotsAreListedOnce)
     EXPECT_FALSE(scene->addTexture(nullptr));
     EXPECT_EQ(foreign.id, -1);
     scene->deleteTexture(&foreign);
-    EXPECT_EQ(scene->drawList.size(), 4u);
+    EXPECT_EQ(scene->drawList().size(), 4u);
     auto map = scene->textureMap();
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(map[2], t4);
 
     scene->clearAll(); // drops the foreign slot without deleting it
-    EXPECT_TRUE(scene->drawList.empty());
+    EXPECT_TRUE(scene->drawList().empty());
     EXPECT_EQ(slot.texture, &foreign);
 }
 
@@ -402,9 +402,9 @@ TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
     EXPECT_EQ(textures[1]->offsetX, 1);
     EXPECT_EQ(textures[2]->type, TextureType::TILED);
     EXPECT_TRUE(textures[2]->levelOwned);
-    ASSERT_EQ(scene->animatedTextures.size(), 1u);
-    EXPECT_EQ(scene->animatedTextures[0]->id, 1);
-    EXPECT_EQ(scene->drawList.size(), 3u) << "two textures and the animated texture's slot";
+    ASSERT_EQ(scene->animatedTextures().size(), 1u);
+    EXPECT_EQ(scene->animatedTextures()[0]->id, 1);
+    EXPECT_EQ(scene->drawList().size(), 3u) << "two textures and the animated texture's slot";
 
     std::ostringstream out;
     EXPECT_TRUE(scene->save(out, 0));
@@ -469,7 +469,7 @@ TEST_F(SceneTest, DamagedSectionsNeverCrashOrHang)
         std::ostringstream out;
         scene->save(out, 0);
         scene->clearAll();
-        EXPECT_TRUE(scene->drawList.empty()) << text;
+        EXPECT_TRUE(scene->drawList().empty()) << text;
     }
 }
 
@@ -483,8 +483,8 @@ TEST_F(SceneTest, ClearAllEmptiesTheAreaButKeepsTheRainWord)
     ASSERT_NE(scene->rain, nullptr);
     EXPECT_EQ(scene->rain->count, RAIN_DROP_COUNT);
     scene->clearAll();
-    EXPECT_TRUE(scene->drawList.empty());
-    EXPECT_TRUE(scene->animatedTextures.empty());
+    EXPECT_TRUE(scene->drawList().empty());
+    EXPECT_TRUE(scene->animatedTextures().empty());
     EXPECT_EQ(scene->rain, nullptr);
     EXPECT_TRUE(scene->rainOn);
     EXPECT_EQ(scene->nextFreeTextureId(), 1);

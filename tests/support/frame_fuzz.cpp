@@ -378,7 +378,7 @@ std::string FrameFuzz::pickBitmapName()
 int32_t FrameFuzz::topLayer() const
 {
     int32_t top = 0;
-    for (const DrawSlot* slot : Scene::instance()->drawList)
+    for (const DrawSlot* slot : Scene::instance()->drawList())
         if (slot && slot->texture)
             top = std::max(top, slot->texture->layer.get());
     return top;
@@ -388,7 +388,7 @@ Texture* FrameFuzz::pickLevelTexture(bool nearTheEnd)
 {
     if (nearTheEnd) {
         std::vector<Texture*> last;
-        const std::vector<DrawSlot*>& list = Scene::instance()->drawList;
+        const std::vector<DrawSlot*>& list = Scene::instance()->drawList();
         for (size_t i = list.size(); i > 0 && last.size() < 4; --i)
             if (list[i - 1] && list[i - 1]->texture && list[i - 1]->texture->levelOwned)
                 last.push_back(list[i - 1]->texture);
@@ -503,7 +503,7 @@ void FrameFuzz::parkLevelSlot()
 {
     Scene* scene = Scene::instance();
     std::vector<DrawSlot*> level;
-    for (DrawSlot* slot : scene->drawList)
+    for (DrawSlot* slot : scene->drawList())
         if (slot && slot->texture && slot->texture->levelOwned)
             level.push_back(slot);
     if (level.empty())
@@ -1027,9 +1027,9 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
         return "";
     const Scene* scene = Scene::instance();
     std::string out = "state " + std::to_string(static_cast<int>(game_.state)) + ", " +
-                      std::to_string(scene->drawList.size()) + " slots; over the pixel:";
-    for (size_t i = 0; i < scene->drawList.size(); ++i) {
-        const DrawSlot* slot = scene->drawList[i];
+                      std::to_string(scene->drawList().size()) + " slots; over the pixel:";
+    for (size_t i = 0; i < scene->drawList().size(); ++i) {
+        const DrawSlot* slot = scene->drawList()[i];
         if (!slot || !slot->texture)
             continue;
         const Texture* t = slot->texture;
@@ -1044,7 +1044,7 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
                " kind " + std::to_string(static_cast<int>(t->type.get()));
     }
     size_t empty = 0;
-    for (const DrawSlot* slot : scene->drawList)
+    for (const DrawSlot* slot : scene->drawList())
         empty += slot && !slot->texture ? 1 : 0;
     out += "\n    empty slots " + std::to_string(empty) + ", rain " + (scene->rainOn ? "on" : "off");
     return out;

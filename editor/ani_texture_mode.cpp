@@ -309,7 +309,7 @@ void AniTextureMode::loadFromFile()
         return;
 
     AnimatedTexture* a = new AnimatedTexture();
-    a->load(file, scene->datafile);
+    a->load(file, scene->datafile());
     file.close();
 
     selected = a;

@@ -70,7 +70,7 @@ PALETTE keptPalette;
 void copyPaletteInUse(PALETTE out)
 {
     Scene* scene = Scene::instance();
-    const RGB* in = scene && scene->palette ? scene->palette : black_palette;
+    const RGB* in = scene && scene->palette() ? scene->palette() : black_palette;
     std::copy(in, in + PAL_SIZE, out);
 }
 
@@ -89,7 +89,7 @@ void keepReadablePalette(const PALETTE before)
     Scene* scene = Scene::instance();
     if (!scene)
         return;
-    if (!scene->datafile) {
+    if (!scene->datafile()) {
         const RGB* source = allBlack(before) ? default_palette : before;
         std::copy(source, source + PAL_SIZE, keptPalette);
         scene->setPalette(keptPalette);

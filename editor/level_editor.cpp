@@ -222,8 +222,8 @@ bool namesUsable(std::initializer_list<NamedField> fields, const char* caption)
 std::string offeredDatafile(EditorModeId mode)
 {
     Scene* scene = Scene::instance();
-    if (mode != EditorModeId::WELCOME && scene && scene->datafile && !scene->datafileName.empty())
-        return scene->datafileName;
+    if (mode != EditorModeId::WELCOME && scene && scene->datafile() && !scene->datafileName().empty())
+        return scene->datafileName();
     return "game.dat";
 }
 
@@ -592,8 +592,8 @@ bool LevelEditor::askFileName(const char* title, const char* filter, bool& refus
 void LevelEditor::reportLoadedArea(const char* caption)
 {
     Scene* scene = Scene::instance();
-    if (scene && !scene->datafile)
-        tell(aboutName("The datafile ", scene->datafileName, " was not found."), caption);
+    if (scene && !scene->datafile())
+        tell(aboutName("The datafile ", scene->datafileName(), " was not found."), caption);
     if (!incompleteFile.empty() && incompleteFile == fileName)
         tell(aboutName("", fileName, " did not read to its end: what follows an unreadable word is lost."), caption);
 }

@@ -44,7 +44,7 @@ Scene* scene() { return Scene::instance(); }
 DATAFILE* sceneDatafile()
 {
     Scene* s = scene();
-    return s ? s->datafile.get() : nullptr;
+    return s ? s->datafile() : nullptr;
 }
 
 // The mouse as this tick sees it; all zero while there is no mouse.
@@ -894,7 +894,7 @@ void TextureMode::placeTexture()
             // A texture that is listed already (a level texture taken over
             // with R) keeps its one slot.
             bool listed = false;
-            for (DrawSlot* slot : s->drawList)
+            for (DrawSlot* slot : s->drawList())
                 listed = listed || (slot && slot->texture == buildTexture);
             if (!listed)
                 s->addTexture(new DrawSlot{buildTexture});

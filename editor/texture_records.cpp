@@ -11,7 +11,7 @@ namespace {
 DATAFILE* sceneDatafile()
 {
     Scene* s = Scene::instance();
-    return s ? s->datafile.get() : nullptr;
+    return s ? s->datafile() : nullptr;
 }
 
 // The record's texture fields into the texture (pieces aside).

@@ -17,7 +17,7 @@ std::string playAndSave(const std::string& text)
     Scene* scene = Scene::instance();
     std::istringstream in(text);
     AnimatedTexture a;
-    a.load(in, scene->datafile);
+    a.load(in, scene->datafile());
     for (int t = 0; t < 30; ++t) {
         if (t == 10)
             if (FlagManager* flags = FlagManager::instance())

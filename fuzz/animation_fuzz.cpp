@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Scene* scene = Scene::instance();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     Animation animation;
-    animation.load(in, scene->datafile);
+    animation.load(in, scene->datafile());
     SpriteSoundSet sounds;
     sounds.load(in);
     for (int state = -1; state < 20; ++state) {

@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::writeFile("data/fuzz.dat", data, size);
     scene->attachDatafile(nullptr, "");
     scene->loadDatafile("fuzz.dat");
-    if (scene->datafile) {
-        useAll(scene, scene->datafile, 0);
+    if (scene->datafile()) {
+        useAll(scene, scene->datafile(), 0);
         scene->setPaletteByName("GAME_PAL");
         scene->setFontByName("GAME_FONT");
         scene->bitmapNameMap();

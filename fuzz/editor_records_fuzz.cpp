@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (kind == 1) {
         const auto r = recordFrom<ipc::TextureRecord>(data, size);
         if (Texture* t = createTextureFromRecord(r)) {
-            t->draw(scene->backBuffer(), scene->datafile);
+            t->draw(scene->backBuffer(), scene->datafile());
             textureFitsRecord(*t);
             makeTextureRecord(*t);
             applyTextureRecord(*t, r);

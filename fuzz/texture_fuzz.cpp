@@ -15,11 +15,11 @@ std::string readDrawSave(const std::string& name, const std::string& out)
 {
     Scene* scene = Scene::instance();
     Texture texture;
-    if (!loadTextureFile(name, texture, scene->datafile))
+    if (!loadTextureFile(name, texture, scene->datafile()))
         return "";
     texture.bounds();
     texture.setPosition(100, 80);
-    texture.draw(scene->backBuffer(), scene->datafile);
+    texture.draw(scene->backBuffer(), scene->datafile());
     if (!saveTextureFile(out, texture))
         return "";
     return fuzz::readFile("data/" + out);

@@ -135,7 +135,7 @@ bool Game::updateLoadArea()
         return true;
     }
     if (Scene* scene = Scene::instance()) {
-        if (!scene->datafile) {
+        if (!scene->datafile()) {
             // Nothing of the area could be drawn: the error screen over an
             // empty world.
             resetWorld();

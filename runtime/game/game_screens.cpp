@@ -30,7 +30,7 @@
 namespace {
 
 // ---- the configuration's steps, each told when it cannot be taken
-std::string datafilePath() { return "data/" + Scene::instance()->datafileName; }
+std::string datafilePath() { return "data/" + Scene::instance()->datafileName(); }
 
 // Why the configuration holds no such key, in a few words; "" when the file
 // was read and simply lacks it.
@@ -677,9 +677,9 @@ void Game::failWithFile(const std::string& message, const std::string& folder)
 bool Game::failWithoutDatafile()
 {
     Scene* scene = Scene::instance();
-    if (!scene || scene->datafile)
+    if (!scene || scene->datafile())
         return false;
-    const std::string& name = scene->datafileName;
+    const std::string& name = scene->datafileName();
     failWithFile("Error: Could not load datafile " + (name.empty() ? std::string("(none named)") : "data/" + name),
                  filereport::workingFolder());
     return true;

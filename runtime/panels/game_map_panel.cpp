@@ -106,7 +106,7 @@ void GameMapPanel::bindBackground()
         piece->setName("", nullptr);
         return;
     }
-    piece->setName(kBackgroundName, scene->datafile);
+    piece->setName(kBackgroundName, scene->datafile());
     background->setTiles(SCREEN_WIDTH / picture->w + 1, SCREEN_HEIGHT / picture->h + 1);
 }
 
@@ -195,7 +195,7 @@ void GameMapPanel::drawStill(BITMAP* target) const
     };
 
     if (!background->pieces.empty() && background->pieces.front()->datafileIndex != -1)
-        background->draw(target, scene->datafile);
+        background->draw(target, scene->datafile());
 
     if (BITMAP* map = scene->bitmapAt(scene->datafileIndexByName("GAME_MAP", DAT_BITMAP)))
         draw_sprite(target, map, 70, 41);

@@ -141,7 +141,7 @@ void PausePanel::draw(BITMAP* target)
     // backdrop; the selected one in white, more than twice as bright and the
     // only item with a light ink, so that it alone stands out (a coloured ink
     // for the others, orange once, reads as the highlight).
-    const int quiet = nearestEntry(scene->palette, kQuietGrey);
+    const int quiet = nearestEntry(scene->palette(), kQuietGrey);
     for (const Item& item : kItems) {
         textout_centre_ex(target, f, item.text, 321, item.shadowY, scene->colour(Colour::BLACK), -1);
         textout_centre_ex(target, f, item.text, 320, item.textY, quiet, -1);

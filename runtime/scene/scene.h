@@ -7,14 +7,14 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "runtime/core/read_only.h"
-#include "runtime/core/revision.h"
+#include "runtime/scene/draw_list.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/frame_changes.h"
+#include "runtime/scene/scene_look.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/texture.h"
@@ -30,39 +30,11 @@ constexpr int SCREEN_HEIGHT = 480;
 // The layer limit of a drawing that draws every layer.
 constexpr int ALL_LAYERS = -1;
 
-constexpr int REFERENCE_COLOUR_COUNT = 22;
-// The reference colours by name, in the order of REFERENCE_COLOURS.
-enum class Colour : int {
-    WHITE = 0,
-    BLACK,
-    GREY,
-    RED,
-    PINK,
-    YELLOW,
-    ORANGE,
-    BLUE,
-    GREEN,
-    VIOLET,
-    CYAN,
-    BROWN,
-    YELLOW_GREEN,
-    DARK_BROWN,
-    DARK_RED,
-    LIGHT_BLUE,
-    BLUE_GREY,
-    NEAR_BLACK,
-    LIGHT_GREY,
-    ALMOST_BLACK,
-    DARK_BLUE,
-    PALE_YELLOW
-};
-// The 22 fixed colours (red, green, blue on Allegro's 0..63 scale) that every
-// line, box and text takes its colour from through Scene::colour.
-extern const int REFERENCE_COLOURS[REFERENCE_COLOUR_COUNT][3];
-
-// The program's one graphics context: back buffer, loaded datafile, palette
-// and colour table, font, and the area's scenery (draw list, animated
-// textures, rain).
+// The program's one graphics context: the back buffer and the screen, the
+// frame drawn from the area's scenery, and the rain. What the drawings take
+// their pictures, colours and letters from is its SceneLook, the scenery
+// (draw list and animated textures) its DrawList; the Scene forwards the
+// calls of both that the tree names.
 class Scene {
 public:
     static Scene* instance();
@@ -165,23 +137,27 @@ public:
     void applyPalette();
     ScreenOutput* screenOutput() const { return output_.get(); }
 
-    // ---- datafile, palette, colours and font
-    void loadDatafile(const std::string& name);
+    // ---- datafile, palette, colours and font (held by SceneLook)
+    void loadDatafile(const std::string& name) { look_.load(name); }
     // Uses a datafile that the caller owns (tests, tools); the Scene never
     // unloads it. The caller keeps it alive until another datafile is loaded,
     // attachDatafile(nullptr, "") is called or the Scene is destroyed.
-    void attachDatafile(DATAFILE* data, const std::string& name);
-    void setPalette(RGB* pal);
+    void attachDatafile(DATAFILE* data, const std::string& name) { look_.attach(data, name); }
+    DATAFILE* datafile() const { return look_.datafile(); }
+    const std::string& datafileName() const { return look_.datafileName(); }
+    RGB* palette() const { return look_.palette(); }
+    void setPalette(RGB* pal) { look_.setPalette(pal); }
     // The palette or font object of that name in the datafile; false, and
     // the one in use kept, when the datafile holds none of that name.
-    bool setPaletteByName(const std::string& name);
-    bool setFontByName(const std::string& name);
+    bool setPaletteByName(const std::string& name) { return look_.setPaletteByName(name); }
+    bool setFontByName(const std::string& name) { return look_.setFontByName(name); }
+    FONT* font() const { return look_.font(); }
     // The font of every text from now on (null: Allegro's own).
-    void setFont(FONT* f);
+    void setFont(FONT* f) { look_.setFont(f); }
     // Advanced whenever what every drawing takes its colours, pictures and
     // letters from changes: the datafile, the palette with its colour table,
     // or the font.
-    uint64_t lookRevision() const { return look_.value(); }
+    uint64_t lookRevision() const { return look_.revision(); }
     // The rain on or off (it is made on the first update while on).
     void setRainOn(bool on)
     {
@@ -189,84 +165,66 @@ public:
             rainChanges_.advance();
         rainOn = on;
     }
-    int32_t colour(int i) const;
+    int32_t colour(int i) const { return look_.colour(i); }
     int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
-    // Position of the first object of the given type (DAT_BITMAP, DAT_PALETTE,
-    // DAT_FONT, DAT_SAMPLE, DAT_MIDI) whose NAME equals name without regard to
-    // case; -1 for the empty name, no datafile or no such object.
-    int32_t datafileIndexByName(const char* name, int type) const;
-    // The one checked accessor: the object's data, or null unless a datafile is
-    // loaded, index is in range and the object has the given type.
-    void* datafileObject(int index, int type) const;
-    BITMAP* bitmapAt(int index) const;
-    RGB* paletteAt(int index) const;
-    FONT* fontAt(int index) const;
-    SAMPLE* sampleAt(int index) const;
-    MIDI* midiAt(int index) const;
+    // See SceneLook::indexByName and SceneLook::object.
+    int32_t datafileIndexByName(const char* name, int type) const { return look_.indexByName(name, type); }
+    void* datafileObject(int index, int type) const { return look_.object(index, type); }
+    BITMAP* bitmapAt(int index) const { return look_.bitmapAt(index); }
+    RGB* paletteAt(int index) const { return look_.paletteAt(index); }
+    FONT* fontAt(int index) const { return look_.fontAt(index); }
+    SAMPLE* sampleAt(int index) const { return look_.sampleAt(index); }
+    MIDI* midiAt(int index) const { return look_.midiAt(index); }
+    std::map<int32_t, std::string> bitmapNameMap() const { return look_.bitmapNameMap(); }
     // Changes whenever the datafile is loaded, attached or unloaded.
-    uint32_t datafileGeneration() const { return generation_; }
+    uint32_t datafileGeneration() const { return look_.generation(); }
     // Number of objects in the datafile (0 when none).
-    int datafileCount() const { return datafileCount_; }
-    // The datafile's pictures mirrored, one copy for each picture and flip
-    // that the texture pieces draw; emptied whenever the datafile changes.
-    FlippedPictures flippedPictures;
-    // The font for every text: `font`, or Allegro's built-in font.
-    FONT* textFont() const;
+    int datafileCount() const { return look_.count(); }
+    // The datafile's pictures mirrored (see SceneLook::flippedPictures).
+    FlippedPictures& flippedPictures() { return look_.flippedPictures(); }
+    // The font for every text: font(), or Allegro's built-in font.
+    FONT* textFont() const { return look_.textFont(); }
 
-    // ---- draw list, textures and ids
-    // The draw order: by layer, then y; at the same layer and y the textures
-    // not of the priority type come first, by x. Slots without a texture last.
-    static bool drawsBefore(const DrawSlot* a, const DrawSlot* b);
+    // ---- draw list, textures and ids (held by DrawList)
+    // The slots in draw order as of the last sort, and the animated textures.
+    const std::vector<DrawSlot*>& drawList() const { return list_.slots(); }
+    const std::vector<AnimatedTexture*>& animatedTextures() const { return list_.animatedTextures(); }
+    static bool drawsBefore(const DrawSlot* a, const DrawSlot* b) { return DrawList::drawsBefore(a, b); }
     // Puts the draw list in draw order as a stable sort does (draw calls it).
-    void sortDrawList();
-    bool addTexture(DrawSlot* slot);
-    void removeTexture(DrawSlot* slot);
+    void sortDrawList() { list_.sort(); }
+    bool addTexture(DrawSlot* slot) { return list_.addTexture(slot); }
+    void removeTexture(DrawSlot* slot) { list_.removeTexture(slot); }
     // removeTexture of each, in one pass over the draw list.
-    void removeTextures(const std::vector<DrawSlot*>& slots);
-    void deleteTexture(Texture* t);
-    Texture* findTexture(int id) const;
-    int32_t nextFreeTextureId() const;
-    std::map<int32_t, Texture*> textureMap() const;
-    AnimatedTexture* findAnimatedTexture(int id) const;
-    int32_t nextFreeAnimatedTextureId() const;
-    std::map<int32_t, AnimatedTexture*> animatedTextureMap() const;
-    void deleteAnimatedTexture(AnimatedTexture* a);
+    void removeTextures(const std::vector<DrawSlot*>& slots) { list_.removeTextures(slots); }
+    void deleteTexture(Texture* t) { list_.deleteTexture(t); }
+    Texture* findTexture(int id) const { return list_.findTexture(id); }
+    int32_t nextFreeTextureId() const { return list_.nextFreeTextureId(); }
+    std::map<int32_t, Texture*> textureMap() const { return list_.textureMap(); }
+    AnimatedTexture* findAnimatedTexture(int id) const { return list_.findAnimatedTexture(id); }
+    int32_t nextFreeAnimatedTextureId() const { return list_.nextFreeAnimatedTextureId(); }
+    std::map<int32_t, AnimatedTexture*> animatedTextureMap() const { return list_.animatedTextureMap(); }
+    void deleteAnimatedTexture(AnimatedTexture* a) { list_.deleteAnimatedTexture(a); }
     // Takes the animated texture into the area's list (it owns it from now).
-    void addAnimatedTexture(AnimatedTexture* a);
-    // Advanced whenever anything draw draws may have changed: a slot added
-    // or removed, a slot given another texture, any texture changed, an
-    // animated texture added, removed, moved or put in another layer, the
-    // rain turned on or off, made, moved or gone.
-    uint64_t drawnRevision() const
-    {
-        return latestOf({list_.value(), Texture::lastChange(), DrawSlot::lastChange(), AnimatedTexture::lastChange(),
-                         rainChanges_.value()});
-    }
-    std::map<int32_t, std::string> bitmapNameMap() const;
+    void addAnimatedTexture(AnimatedTexture* a) { list_.addAnimatedTexture(a); }
+    // Advanced whenever anything draw draws may have changed: what the draw
+    // list draws (see DrawList::revision), or the rain turned on or off,
+    // made, moved or gone.
+    uint64_t drawnRevision() const { return latestOf({list_.revision(), rainChanges_.value()}); }
+    // The draw list emptied (see DrawList::clearAll), and the rain gone.
     void clearAll();
 
-    // ---- area-file section
+    // ---- area-file section: the rain word, then the draw list's part (see
+    //      DrawList::load)
     void load(std::istream& in);
     // False when the stream fails or a texture or record would not read back.
     bool save(std::ostream& out, int indent) const;
 
     int32_t width;
     int32_t height;
-    ReadOnly<DATAFILE*, Scene> datafile;
-    ReadOnly<RGB*, Scene> palette;
-    std::vector<DrawSlot*> drawList;
-    std::vector<AnimatedTexture*> animatedTextures;
-    ReadOnly<FONT*, Scene> font;
     ReadOnly<bool, Scene> rainOn;
     Rain* rain;
-    int32_t colours[REFERENCE_COLOUR_COUNT];
-    std::string datafileName;
 
 private:
-    void rebuildColours();
-    void unloadDatafile();
-    void datafileChanged();
-    bool datafileHolds(const void* object) const;
     // Whether the still scenery is drawn from the cache onto target (an 8-bit
     // memory bitmap clipped to its edges, the caches on).
     bool stillCached(const BITMAP* target) const;
@@ -284,25 +242,6 @@ private:
     // Within the changed places of a reported frame: the still scenery
     // copied, and over it what reportDrawList listed, cut to each place.
     void drawChanged();
-
-    // drawsBefore's order read once from a slot, so that a sort of many slots
-    // reads each slot's texture once, not at every comparison: a slot
-    // without a texture sorts last; the priority type's x does not order it.
-    struct DrawKey {
-        int32_t none, layer, y, priority, x;
-        bool operator<(const DrawKey& o) const;
-    };
-    struct SortEntry {
-        DrawKey key;
-        DrawSlot* slot;
-        size_t at; // its place before the sort, which breaks ties
-    };
-    static DrawKey keyOf(const DrawSlot* slot);
-    // sortDrawList's room, kept from frame to frame.
-    std::vector<SortEntry> sortEntries_;
-
-    // The slots of the draw list, for telling at once whether one is listed.
-    std::unordered_set<const DrawSlot*> listed_;
 
     BITMAP* back_ = nullptr;
     bool clearOwed_ = false;
@@ -328,18 +267,8 @@ private:
     } listReport_;
     std::unique_ptr<ScreenOutput> output_;
     std::unique_ptr<SceneryCache> scenery_;
-    bool ownsDatafile_ = false;
-    int datafileCount_ = 0;
-    uint32_t generation_ = 0;
     bool cacheOn_ = true;
-    Revision look_;
-    Revision list_;
+    SceneLook look_;
+    DrawList list_;
     Revision rainChanges_;
 };
-
-// Checked access to any datafile array (the Scene's accessors use the same
-// rules): the object's data when 0 <= index < its object count and the type
-// matches, else null. Walks the array to its end marker.
-void* datafileObjectIn(const DATAFILE* data, int index, int type);
-// The first object of the type whose NAME matches without regard to case; -1 if none.
-int32_t datafileIndexIn(const DATAFILE* data, const char* name, int type);

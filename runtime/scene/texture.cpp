@@ -18,7 +18,7 @@ namespace {
 uint32_t generationOf(const DATAFILE* datafile)
 {
     Scene* s = Scene::instance();
-    if (s && datafile && s->datafile == datafile)
+    if (s && datafile && s->datafile() == datafile)
         return s->datafileGeneration();
     return 0;
 }
@@ -26,7 +26,7 @@ uint32_t generationOf(const DATAFILE* datafile)
 BITMAP* pictureAt(DATAFILE* datafile, int index)
 {
     Scene* s = Scene::instance();
-    if (s && datafile && s->datafile == datafile)
+    if (s && datafile && s->datafile() == datafile)
         return s->bitmapAt(index);
     return static_cast<BITMAP*>(datafileObjectIn(datafile, index, DAT_BITMAP));
 }
@@ -110,8 +110,8 @@ void TexturePiece::draw(BITMAP* target, int32_t originX, int32_t originY, DATAFI
         }
         // Only the Scene's datafile has a generation that changes whenever
         // its pictures may: a mirrored copy of any other could go stale.
-        if (s && datafile == s->datafile) {
-            if (const BITMAP* m = s->flippedPictures.get(bmp, flip, datafile, resolvedGeneration, datafileIndex)) {
+        if (s && datafile == s->datafile()) {
+            if (const BITMAP* m = s->flippedPictures().get(bmp, flip, datafile, resolvedGeneration, datafileIndex)) {
                 drawMasked8(target, m, px, py);
                 return;
             }

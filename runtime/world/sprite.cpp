@@ -307,7 +307,7 @@ bool Sprite::save(std::ostream& out, int indent)
 
 void Sprite::loadGraphics()
 {
-    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile.get() : nullptr;
+    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile() : nullptr;
     readGraphics(datafile);
     reset();
 }

@@ -200,7 +200,7 @@ void SpriteManager::load(std::istream& in)
     int count = 0;
     textio::readInt(in, count);
 
-    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile.get() : nullptr;
+    DATAFILE* datafile = Scene::instance() ? Scene::instance()->datafile() : nullptr;
 
     // The sprites read get the free ids in file order, as add would give
     // them one by one.

@@ -105,7 +105,7 @@ protected:
         a->setX(x);
         a->setY(y);
         a->setLayer(layer);
-        scene->animatedTextures.push_back(a);
+        scene->addAnimatedTexture(a);
         mode->enter();
         return a;
     }
@@ -169,7 +169,7 @@ TEST_F(AniTextureModeTest, PickingExcludesTheRightAndBottomEdgeAndPrefersTheLowe
     empty->id = 3;
     empty->setX(200);
     empty->setY(200);
-    scene->animatedTextures.push_back(empty);
+    scene->addAnimatedTexture(empty);
     mode->enter();
 
     struct Case {
@@ -324,7 +324,7 @@ TEST_F(AniTextureModeTest, TabWalksTheIdsInOrderAndWrapsShiftOrNot)
     key[KEY_F4] = 0;
     key[KEY_DEL] = 0;
     EXPECT_EQ(forms.prompts, 1);
-    EXPECT_EQ(scene->animatedTextures.size(), 2u);
+    EXPECT_EQ(scene->animatedTextures().size(), 2u);
 }
 
 // An animated texture at the edge of the 32-bit range (as a damaged area may
@@ -410,25 +410,25 @@ TEST_F(AniTextureModeTest, DeleteRemovesOnlyASelectionTheMapHolds)
     add(2, 200, 100, 20, 10);
 
     tap(KEY_DEL); // nothing selected
-    EXPECT_EQ(scene->animatedTextures.size(), 2u);
+    EXPECT_EQ(scene->animatedTextures().size(), 2u);
 
     click(105, 105);
     mode->aniTextures.erase(1); // a selection the copy of the map does not hold
     tap(KEY_DEL);
-    EXPECT_EQ(scene->animatedTextures.size(), 2u);
+    EXPECT_EQ(scene->animatedTextures().size(), 2u);
     EXPECT_EQ(mode->selected, a);
 
     mode->enter();
     DrawSlot* slot = a->drawSlot;
     tap(KEY_DEL);
-    ASSERT_EQ(scene->animatedTextures.size(), 1u);
-    EXPECT_EQ(scene->animatedTextures[0]->id, 2);
+    ASSERT_EQ(scene->animatedTextures().size(), 1u);
+    EXPECT_EQ(scene->animatedTextures()[0]->id, 2);
     EXPECT_EQ(mode->aniTextures.count(1), 0u);
     EXPECT_EQ(mode->aniTextures.size(), 1u);
     EXPECT_EQ(mode->selected, nullptr);
     EXPECT_EQ(mode->selectedId, -1);
     EXPECT_EQ(mode->baseX, -1);
-    for (DrawSlot* s : scene->drawList)
+    for (DrawSlot* s : scene->drawList())
         EXPECT_NE(s, slot);
 }
 
@@ -448,8 +448,8 @@ TEST_F(AniTextureModeTest, LoadingCarriesTheTextureAndPlacesItWhereTheMouseIs)
     EXPECT_EQ(ipc::readText(forms.request.filter), "AniTexture Files (*.txa)|*.txa|All Files (*.*)|*.*||");
     EXPECT_EQ(ipc::readText(forms.request.text), "");
 
-    ASSERT_EQ(scene->animatedTextures.size(), 3u);
-    AnimatedTexture* a = scene->animatedTextures.back();
+    ASSERT_EQ(scene->animatedTextures().size(), 3u);
+    AnimatedTexture* a = scene->animatedTextures().back();
     EXPECT_EQ(mode->selected, a);
     EXPECT_TRUE(mode->addMode);
     EXPECT_EQ(a->id, 2); // the smallest free id
@@ -461,7 +461,7 @@ TEST_F(AniTextureModeTest, LoadingCarriesTheTextureAndPlacesItWhereTheMouseIs)
     EXPECT_EQ(mode->baseX, -1);
     EXPECT_EQ(mode->drawLayerLimit(), 7);
     bool listed = false;
-    for (DrawSlot* s : scene->drawList)
+    for (DrawSlot* s : scene->drawList())
         listed = listed || s == a->drawSlot;
     EXPECT_TRUE(listed);
 
@@ -477,7 +477,7 @@ TEST_F(AniTextureModeTest, LoadingCarriesTheTextureAndPlacesItWhereTheMouseIs)
     tap(KEY_F4);
     EXPECT_EQ(mode->selected, a);
     EXPECT_EQ(forms.prompts, 1);
-    EXPECT_EQ(scene->animatedTextures.size(), 3u);
+    EXPECT_EQ(scene->animatedTextures().size(), 3u);
 
     click(410, 260);
     EXPECT_FALSE(mode->addMode);
@@ -511,8 +511,8 @@ TEST_F(AniTextureModeTest, ResetWhileCarryingLeavesTheTextureWhereTheMouseWas)
     EXPECT_FALSE(mode->addMode);
     EXPECT_EQ(mode->selected, nullptr);
     EXPECT_EQ(mode->layer, 5);
-    ASSERT_EQ(scene->animatedTextures.size(), 1u);
-    EXPECT_EQ(scene->animatedTextures[0], a);
+    ASSERT_EQ(scene->animatedTextures().size(), 1u);
+    EXPECT_EQ(scene->animatedTextures()[0], a);
     EXPECT_EQ(a->x, 250);
     EXPECT_EQ(a->y, 150);
     mouseAt(10, 10);
@@ -542,7 +542,7 @@ TEST_F(AniTextureModeTest, APromptThatGivesNoUsableFileChangesNothing)
         forms.cancel = c.cancel;
         forms.answer = c.answer;
         tap(KEY_F4);
-        EXPECT_TRUE(scene->animatedTextures.empty());
+        EXPECT_TRUE(scene->animatedTextures().empty());
         EXPECT_FALSE(mode->addMode);
         EXPECT_EQ(mode->selected, nullptr);
     }

@@ -184,7 +184,7 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     // The datafile, the palette (and with it the colours) and the font.
     steps.where = "datafile";
     Scene* scene = Scene::instance();
-    const std::string datafile = scene->datafileName;
+    const std::string datafile = scene->datafileName();
     // Another datafile, without and then with its palette; back to the area's.
     scene->loadDatafile("title.dat");
     roam(3, 50, 50, 7, 7);
@@ -204,7 +204,7 @@ TEST_F(EditorOverlayCacheTest, AnEditingSessionDrawsTheSameWithTheCaches)
     ASSERT_NE(gameFont, nullptr);
     // The editor writes in Allegro's own font, which nothing changes; the
     // Scene's font is the one that changes.
-    FONT* areaFont = scene->font;
+    FONT* areaFont = scene->font();
     scene->setFont(areaFont == gameFont ? nullptr : gameFont);
     roam(3, 120, 60, 5, 5);
     scene->setFont(areaFont);

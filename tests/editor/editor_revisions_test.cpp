@@ -89,7 +89,7 @@ Texture* textureLikeTheFirst(int x, int y)
     t->setY(y);
     t->setLayer(first->layer);
     TexturePiece* p = new TexturePiece();
-    p->setName(first->pieces.front()->name, scene->datafile);
+    p->setName(first->pieces.front()->name, scene->datafile());
     t->addPiece(p);
     return t;
 }

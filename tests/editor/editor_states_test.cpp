@@ -276,7 +276,7 @@ TEST_F(EditorStatesTest, NewAreaWithTheOfferedDefaultsIsReadable)
     const std::string offered = ipc::readText(forms.areaRequests[0].datafile);
     EXPECT_EQ(offered, "game.dat");
     EXPECT_TRUE(std::ifstream(dir.path() + "/data/" + offered).good());
-    ASSERT_NE(Scene::instance()->datafile, nullptr);
+    ASSERT_NE(Scene::instance()->datafile(), nullptr);
     EXPECT_GT(distinctColours(), 10u);
     EXPECT_TRUE(forms.boxes.empty());
 
@@ -292,7 +292,7 @@ TEST_F(EditorStatesTest, NewAreaWithTheOfferedDefaultsIsReadable)
     forms.names.push_back("own.lvl");
     tick({KEY_F2});
     tick();
-    ASSERT_EQ(Scene::instance()->datafileName, "title.dat");
+    ASSERT_EQ(Scene::instance()->datafileName(), "title.dat");
     tick({KEY_F1});
     ASSERT_EQ(forms.areaRequests.size(), 2u);
     EXPECT_EQ(ipc::readText(forms.areaRequests[1].datafile), "title.dat");
@@ -305,7 +305,7 @@ TEST_F(EditorStatesTest, ADatafileThatCannotBeLoadedKeepsTheEditorReadableAndIsR
     ASSERT_GT(before, 10u);
     forms.areas.push_back(areaOptions("fresh.lvl", "101.lvl", "shooter.dat"));
     tick({KEY_F1});
-    EXPECT_EQ(Scene::instance()->datafile, nullptr);
+    EXPECT_EQ(Scene::instance()->datafile(), nullptr);
     EXPECT_EQ(distinctColours(), before);
     EXPECT_EQ(forms.boxes, std::vector<std::string>{"The datafile shooter.dat was not found."});
     EXPECT_EQ(editor()->mode, EditorModeId::SPRITES);

@@ -65,7 +65,7 @@ std::string fileText(const std::string& path)
 int levelTextureCount()
 {
     int n = 0;
-    for (const DrawSlot* slot : Scene::instance()->drawList)
+    for (const DrawSlot* slot : Scene::instance()->drawList())
         n += slot && slot->texture && slot->texture->levelOwned ? 1 : 0;
     return n;
 }
@@ -114,7 +114,7 @@ TEST_F(LargeAreaTest, LoadsPlaysEditsAndSavesTwentyThousandThings)
     ASSERT_TRUE(game.loadArea());
     EXPECT_EQ(SpriteManager::instance()->sprites.size(), static_cast<size_t>(kShippedSprites + kSprites));
     EXPECT_EQ(levelTextureCount(), kShippedTextures + kTextures + 1);
-    EXPECT_EQ(Scene::instance()->animatedTextures.size(), static_cast<size_t>(kShippedAniTextures + kAniTextures));
+    EXPECT_EQ(Scene::instance()->animatedTextures().size(), static_cast<size_t>(kShippedAniTextures + kAniTextures));
     game.setState(GameState::PLAY);
     for (int i = 0; i < 5; ++i)
         tick({KEY_RIGHT});
@@ -172,9 +172,9 @@ TEST_F(LargeAreaTest, LoadsPlaysEditsAndSavesTwentyThousandThings)
     mouse.y = 200;
     tick({KEY_F4});
     clickAt(300, 200);
-    ASSERT_EQ(scene->animatedTextures.size(), static_cast<size_t>(kShippedAniTextures + kAniTextures));
-    EXPECT_EQ(scene->animatedTextures.back()->id, 6);
-    EXPECT_EQ(scene->animatedTextures.back()->x, 300);
+    ASSERT_EQ(scene->animatedTextures().size(), static_cast<size_t>(kShippedAniTextures + kAniTextures));
+    EXPECT_EQ(scene->animatedTextures().back()->id, 6);
+    EXPECT_EQ(scene->animatedTextures().back()->x, 300);
 
     // Saved with F3, it reads back to the same area: saved again, the same bytes.
     forms.names.push_back("large_saved.1");

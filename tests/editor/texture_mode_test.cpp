@@ -147,7 +147,7 @@ public:
             TexturePiece* p = new TexturePiece();
             p->setName(pc.first);
             p->setX(pc.second);
-            p->resolve(scene->datafile);
+            p->resolve(scene->datafile());
             t->addPiece(p);
         }
         scene->addTexture(new DrawSlot{t});
@@ -195,7 +195,7 @@ TEST_F(TextureModeTest, EnterTakesTheScenesMapsAndTheFirstPicture)
     // The mode's slot is listed once however often it is entered.
     mode->enter();
     int listed = 0;
-    for (DrawSlot* s : scene->drawList)
+    for (DrawSlot* s : scene->drawList())
         listed += s == mode->drawSlot;
     EXPECT_EQ(listed, 1);
 }
@@ -404,7 +404,7 @@ TEST_F(TextureModeTest, SaveExchangeWritesTheSelectedTextureUnderData)
     EXPECT_EQ(ipc::readText(forms.prompts[0].filter), "Texture Files (*.txt)|*.txt|All Files (*.*)|*.*||");
     EXPECT_EQ(ipc::readText(forms.prompts[0].text), "");
     Texture back;
-    ASSERT_TRUE(loadTextureFile("rock.txt", back, scene->datafile));
+    ASSERT_TRUE(loadTextureFile("rock.txt", back, scene->datafile()));
     ASSERT_EQ(back.pieces.size(), 1u);
     EXPECT_EQ(back.pieces[0]->x, 2);
     EXPECT_EQ(back.layer, 5);
@@ -831,7 +831,7 @@ TEST_F(TextureModeTest, TakeOverReworksTheLevelTextureAndEnterReleasesIt)
     ASSERT_TRUE(mode->editingLevelTexture);
     mode->placeTexture();
     int slots = 0;
-    for (DrawSlot* s : scene->drawList)
+    for (DrawSlot* s : scene->drawList())
         slots += s && s->texture == t;
     EXPECT_EQ(slots, 1);
     EXPECT_TRUE(mode->addMode);
@@ -915,7 +915,7 @@ TEST_F(TextureModeTest, NewTextureExchange)
     EXPECT_EQ(mode->currentPieceIndex, 1);
     press(KEY_ENTER);
     int withId1 = 0;
-    for (DrawSlot* s : scene->drawList)
+    for (DrawSlot* s : scene->drawList())
         withId1 += s->texture && s->texture->levelOwned && s->texture->id == 1;
     EXPECT_EQ(withId1, 2);
 }

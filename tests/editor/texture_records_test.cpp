@@ -59,7 +59,7 @@ protected:
             p->setX(s.x);
             p->setY(s.y);
             p->setFlip(static_cast<FlipMode>(s.flip));
-            p->resolve(Scene::instance()->datafile);
+            p->resolve(Scene::instance()->datafile());
             t->addPiece(p);
         }
         return t;

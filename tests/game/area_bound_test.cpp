@@ -123,11 +123,11 @@ protected:
         case Thing::SOUND_TRIGGERS: return static_cast<long>(SoundManager::instance()->triggers.size());
         case Thing::TEXTURES:
         case Thing::TEXTURE_PIECES:
-            for (const DrawSlot* slot : scene->drawList)
+            for (const DrawSlot* slot : scene->drawList())
                 if (slot->texture && slot->texture->levelOwned)
                     n += thing == Thing::TEXTURES ? 1 : static_cast<long>(slot->texture->pieces.size());
             return n;
-        case Thing::ANIMATED_TEXTURES: return static_cast<long>(scene->animatedTextures.size());
+        case Thing::ANIMATED_TEXTURES: return static_cast<long>(scene->animatedTextures().size());
         }
         return -1;
     }

@@ -68,7 +68,7 @@ TEST_F(AreaFileTest, ReadsTheHeaderAndEverySection)
     EXPECT_EQ(game.nextArea, "test_02.lvl");
     EXPECT_EQ(game.datafileName, "game.dat");
     EXPECT_EQ(game.paletteName, "GAME_PAL");
-    EXPECT_NE(Scene::instance()->datafile, nullptr) << "the datafile is loaded before the sections";
+    EXPECT_NE(Scene::instance()->datafile(), nullptr) << "the datafile is loaded before the sections";
     EXPECT_EQ(AreaGrid::instance()->cellType(10, 5), static_cast<int>(CellType::DOOR));
     EXPECT_FALSE(FlagManager::instance()->initialFlags[0]);
     EXPECT_EQ(FlagManager::instance()->triggers.size(), 1u);

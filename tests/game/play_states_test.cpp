@@ -165,7 +165,7 @@ TEST_F(PlayStatesTest, AreaWhoseDatafileCannotBeLoadedShowsTheErrorNamingIt)
                   std::string::npos)
             << said;
         EXPECT_TRUE(SpriteManager::instance()->sprites.empty());
-        EXPECT_TRUE(Scene::instance()->drawList.empty());
+        EXPECT_TRUE(Scene::instance()->drawList().empty());
         EXPECT_TRUE(DialoguePanel::instance()->isClosed());
     }
 }

@@ -238,7 +238,7 @@ TEST_F(ScreensTest, CreditsWithADamagedDatafileShowTheError)
         damageDatafile(dir.path() + "/data/intro.dat", cut);
         start(GameState::CREDITS);
         tick();
-        EXPECT_EQ(Scene::instance()->datafile, nullptr);
+        EXPECT_EQ(Scene::instance()->datafile(), nullptr);
         EXPECT_EQ(game.state, GameState::ERROR_SCREEN);
         EXPECT_EQ(game.errorMessage, datafileError("intro.dat"));
         for (int t = 0; t < 20; ++t)
@@ -646,7 +646,7 @@ TEST_F(ScreensTest, SaveSlotsLeadToTheWorldMapWhichLoadsTheChosenWorld)
     EXPECT_TRUE(fs::exists(dir.path() + "/cfg/game_1.sav")); // a new game in slot 1
 
     tick(); // map entry
-    EXPECT_EQ(Scene::instance()->datafileName, "map.dat");
+    EXPECT_EQ(Scene::instance()->datafileName(), "map.dat");
     EXPECT_EQ(sounds("play_midi"), 1);
     GameMapPanel* map = GameMapPanel::instance();
     ASSERT_NE(map, nullptr);
@@ -667,7 +667,7 @@ TEST_F(ScreensTest, WorldMapEscShowsTheEndScreenWhichEndsAfter300Ticks)
     EXPECT_TRUE(GameMapPanel::instance()->isClosed());
 
     tick(); // end screen entry
-    EXPECT_EQ(Scene::instance()->datafileName, "gameover.dat");
+    EXPECT_EQ(Scene::instance()->datafileName(), "gameover.dat");
     EXPECT_GT(litPixels(195, 240), 0);
     for (int t = 1; t <= 300; ++t) {
         tick();
@@ -829,7 +829,7 @@ TEST_F(ScreensTest, ConfigurationNamesWhatTheDatafilesHold)
         std::string file;
         ASSERT_TRUE(config.getString(d.key, file)) << d.key;
         scene.loadDatafile(file);
-        ASSERT_NE(scene.datafile, nullptr) << d.key << " = " << file;
+        ASSERT_NE(scene.datafile(), nullptr) << d.key << " = " << file;
         for (const Object& o : d.objects) {
             std::string name = o.name ? o.name : "";
             if (o.key) {

@@ -668,7 +668,7 @@ void loadShippedDialogue(Scene* scene, DialoguePanel* panel, const std::string& 
     scene->loadDatafile(datafile);
     scene->setPaletteByName(palette);
     scene->setFontByName("GAME_FONT");
-    ASSERT_NE(scene->font, nullptr) << "GAME_FONT in " << datafile << " for " << area;
+    ASSERT_NE(scene->font(), nullptr) << "GAME_FONT in " << datafile << " for " << area;
     std::istringstream section(text.substr(at));
     panel->load(section);
 }

@@ -257,11 +257,11 @@ protected:
     void use(const char* datafile, const char* palette)
     {
         scene->loadDatafile(datafile);
-        ASSERT_NE(scene->datafile, nullptr) << datafile;
+        ASSERT_NE(scene->datafile(), nullptr) << datafile;
         scene->setPaletteByName(palette);
         scene->setFontByName("GAME_FONT");
-        ASSERT_NE(scene->font, nullptr) << "GAME_FONT in " << datafile;
-        gameFont = scene->font;
+        ASSERT_NE(scene->font(), nullptr) << "GAME_FONT in " << datafile;
+        gameFont = scene->font();
     }
     static void tick(Panel& panel, std::initializer_list<int> keys = {}) { tickPanel(panel, keys); }
     // Draws into `drawn` with the game font and into `plain` with the blank
@@ -304,7 +304,7 @@ TEST_F(PanelLegibility, DialogueTextReadsOverTheAssembledBox)
         for (int i = 0; i < 7; ++i)
             tick(d);
         drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, [&](BITMAP* b) { d.draw(b); });
-        lowest = std::min(lowest, checkWords("dialogue box", drawn, plain, scene->palette, 10));
+        lowest = std::min(lowest, checkWords("dialogue box", drawn, plain, scene->palette(), 10));
     }
     report("dialogue box", lowest);
 }
@@ -336,7 +336,7 @@ protected:
         const int top = PausePanel::items()[selected - 1].textY, bottom = top + text_height(gameFont) - 1;
         chosen.clear();
         others.clear();
-        for (const Word& w : words(drawn, plain, scene->palette))
+        for (const Word& w : words(drawn, plain, scene->palette()))
             (w.y0 <= bottom && top <= w.y1 ? chosen : others).push_back(w);
     }
     PausePanel* pause = nullptr;
@@ -349,16 +349,16 @@ TEST_F(PauseMenuLegibility, ItemsReadSelectedOrNot)
         SCOPED_TRACE(PausePanel::items()[selected - 1].text);
         std::vector<Word> chosen, others;
         drawWith(selected, chosen, others);
-        lowest = std::min(lowest, checkWords("pause menu", drawn, plain, scene->palette, 4));
+        lowest = std::min(lowest, checkWords("pause menu", drawn, plain, scene->palette(), 4));
         ASSERT_FALSE(chosen.empty()) << "the selected item is not drawn";
         ASSERT_GE(others.size(), size_t(PausePanel::ITEM_COUNT - 1));
         for (const Word& c : chosen)
             for (const Word& o : others) {
-                const double ratio = contrast(scene->palette[c.ink], scene->palette[o.ink]);
-                EXPECT_GE(luminance(scene->palette[c.ink]), luminance(scene->palette[o.ink]))
-                    << "the selected item is darker than " << describe(o, scene->palette);
+                const double ratio = contrast(scene->palette()[c.ink], scene->palette()[o.ink]);
+                EXPECT_GE(luminance(scene->palette()[c.ink]), luminance(scene->palette()[o.ink]))
+                    << "the selected item is darker than " << describe(o, scene->palette());
                 EXPECT_GE(ratio, kMinimumSelectedRatio)
-                    << "selected ink " << c.ink << " against " << describe(o, scene->palette);
+                    << "selected ink " << c.ink << " against " << describe(o, scene->palette());
                 lowestApart = std::min(lowestApart, ratio);
             }
     }
@@ -380,15 +380,15 @@ TEST_F(PauseMenuLegibility, OnlyTheSelectedItemStandsOut)
         drawWith(selected, chosen, others);
         ASSERT_FALSE(chosen.empty()) << "the selected item is not drawn";
         ASSERT_GE(others.size(), size_t(PausePanel::ITEM_COUNT - 1));
-        const RGB& mine = scene->palette[chosen.front().ink];
+        const RGB& mine = scene->palette()[chosen.front().ink];
         for (const Word& c : chosen)
-            EXPECT_EQ(c.ink, chosen.front().ink) << "the selected item in two inks: " << describe(c, scene->palette);
+            EXPECT_EQ(c.ink, chosen.front().ink) << "the selected item in two inks: " << describe(c, scene->palette());
         for (const Word& o : others) {
-            EXPECT_EQ(o.ink, others.front().ink) << "the other items differ: " << describe(o, scene->palette) << " and "
-                                                 << describe(others.front(), scene->palette);
-            EXPECT_LE(chroma(scene->palette[o.ink]), chroma(mine) + kUnseenTint)
+            EXPECT_EQ(o.ink, others.front().ink) << "the other items differ: " << describe(o, scene->palette())
+                                                 << " and " << describe(others.front(), scene->palette());
+            EXPECT_LE(chroma(scene->palette()[o.ink]), chroma(mine) + kUnseenTint)
                 << "more colourful than the selected item (" << int(mine.r) << "," << int(mine.g) << "," << int(mine.b)
-                << "): " << describe(o, scene->palette);
+                << "): " << describe(o, scene->palette());
         }
     }
 }
@@ -406,7 +406,7 @@ TEST_F(PanelLegibility, WorldMapPromptAndEveryCaptionRead)
             m.draw(b);
         };
         drawBoth([](BITMAP* b) { clear_to_color(b, 0); }, draw);
-        lowest = std::min(lowest, checkWords("world map", drawn, plain, scene->palette, 4));
+        lowest = std::min(lowest, checkWords("world map", drawn, plain, scene->palette(), 4));
     }
     report("world map", lowest);
 }
@@ -425,7 +425,7 @@ TEST_F(PanelLegibility, SaveSlotTextsReadForNewAndUsedSlots)
     // The save-slot screen clears to its dark blue before the panel draws.
     const int back = scene->colour(20);
     drawBoth([&](BITMAP* b) { clear_to_color(b, back); }, [&](BITMAP* b) { s.draw(b); });
-    report("save slots", checkWords("save slots", drawn, plain, scene->palette, 6));
+    report("save slots", checkWords("save slots", drawn, plain, scene->palette(), 6));
 }
 
 // A damaged slot's word, and the question ENTER on it asks under the boxes.
@@ -445,7 +445,7 @@ TEST_F(PanelLegibility, DamagedSlotAndItsQuestionRead)
     const int back = scene->colour(20);
     drawBoth([&](BITMAP* b) { clear_to_color(b, back); }, [&](BITMAP* b) { s.draw(b); });
     // The heading's, the four slots' and the question's.
-    report("damaged slot", checkWords("damaged slot", drawn, plain, scene->palette, 15));
+    report("damaged slot", checkWords("damaged slot", drawn, plain, scene->palette(), 15));
 }
 
 // The title screen draws the logo with its left edge at x 87: the picture is
@@ -512,7 +512,7 @@ protected:
         for (int i = 0; i < ticks; ++i)
             tick();
         Scene* scene = Scene::instance();
-        FONT* gameFont = scene->font;
+        FONT* gameFont = scene->font();
         ASSERT_NE(gameFont, nullptr);
         tick();
         blit(scene->backBuffer(), drawn, 0, 0, 0, 0, 640, 480);
@@ -533,13 +533,13 @@ protected:
 TEST_F(ScreenLegibility, EndScreenTextsRead)
 {
     runAndDraw(GameState::END_SCREEN, 3);
-    report("end screen", checkWords("end screen", drawn, plain, Scene::instance()->palette, 4));
+    report("end screen", checkWords("end screen", drawn, plain, Scene::instance()->palette(), 4));
 }
 
 TEST_F(ScreenLegibility, CreditsTextsRead)
 {
     runAndDraw(GameState::CREDITS, 80); // the texts show from tick 71 on
-    report("credits", checkWords("credits", drawn, plain, Scene::instance()->palette, 12));
+    report("credits", checkWords("credits", drawn, plain, Scene::instance()->palette(), 12));
 }
 
 // The contrast measure itself, on palette entries of known luminance.

@@ -343,19 +343,19 @@ TEST_F(AnimatedTextureTest, SlotJoinsTheDrawListOnLoadAndLeavesWithTheObject)
     AnimatedTexture* a = new AnimatedTexture();
     std::istringstream in(record("0 0 0 0 0 [ 0 0 ] TRIGGER= NONE", {5}));
     a->load(in, nullptr);
-    ASSERT_EQ(scene->drawList.size(), 1u);
-    EXPECT_EQ(scene->drawList[0], a->drawSlot);
+    ASSERT_EQ(scene->drawList().size(), 1u);
+    EXPECT_EQ(scene->drawList()[0], a->drawSlot);
     EXPECT_EQ(a->drawSlot->texture, a->frames[0]->texture);
 
     a->clear();
     EXPECT_EQ(a->drawSlot->texture, nullptr) << "no slot keeps a deleted frame";
     scene->draw(ALL_LAYERS);
 
-    scene->animatedTextures.push_back(a);
+    scene->addAnimatedTexture(a);
     EXPECT_EQ(scene->findAnimatedTexture(0), a);
     scene->deleteAnimatedTexture(a);
-    EXPECT_TRUE(scene->drawList.empty());
-    EXPECT_TRUE(scene->animatedTextures.empty());
+    EXPECT_TRUE(scene->drawList().empty());
+    EXPECT_TRUE(scene->animatedTextures().empty());
 }
 
 TEST_F(AnimatedTextureTest, BoundsUseTheLargestFrameFirstOnATie)

@@ -49,7 +49,7 @@ protected:
         delete anim;
         anim = new Animation();
         std::istringstream in(sequences + kTextures + tail);
-        anim->load(in, scene->datafile);
+        anim->load(in, scene->datafile());
         return anim;
     }
 
@@ -75,7 +75,7 @@ protected:
         return out;
     }
 
-    bool listed() const { return std::count(scene->drawList.begin(), scene->drawList.end(), anim->drawSlot) == 1; }
+    bool listed() const { return std::count(scene->drawList().begin(), scene->drawList().end(), anim->drawSlot) == 1; }
 
     Scene* scene = nullptr;
     MemoryDatafile data;
@@ -212,10 +212,10 @@ TEST_F(AnimationTest, PositionAndDrawListSlot)
 TEST_F(AnimationTest, DeletingAnAnimationTakesItsSlotOutOfTheDrawList)
 {
     load(anims(1, seq("IDLE", "ALL", 0, 0, {{1, -1}})));
-    size_t before = scene->drawList.size();
+    size_t before = scene->drawList().size();
     delete anim;
     anim = nullptr;
-    EXPECT_EQ(scene->drawList.size(), before - 1);
+    EXPECT_EQ(scene->drawList().size(), before - 1);
     scene->draw(ALL_LAYERS); // nothing dangling to draw
 }
 
@@ -239,7 +239,7 @@ TEST_F(AnimationTest, SequenceCountZeroStillReadsTexturesAndSoundSet)
 {
     std::istringstream in(std::string("ANIM 0\n") + kTextures + "SOUNDS 1 SOUND MOVING PLAYS F0 50 LOOP 0 0\n");
     anim = new Animation();
-    anim->load(in, scene->datafile);
+    anim->load(in, scene->datafile());
     EXPECT_EQ(anim->sequences.size(), 0u);
     EXPECT_EQ(anim->frameTextures.size(), 4u);
     SpriteSoundSet sounds;
@@ -272,7 +272,7 @@ TEST_F(AnimationTest, DamagedFilesNeverCrashOrHang)
         SCOPED_TRACE(text.substr(0, 60));
         std::istringstream in(text);
         Animation a;
-        a.load(in, scene->datafile);
+        a.load(in, scene->datafile());
         for (int i = 0; i < 5; ++i) {
             a.update(IDLE, DOWN);
             a.setPosition(0, 0, 5);
@@ -286,7 +286,7 @@ TEST_F(AnimationTest, DamagedFilesNeverCrashOrHang)
     // CR LF reads like LF.
     std::istringstream crlf(inputs[8]);
     anim = new Animation();
-    anim->load(crlf, scene->datafile);
+    anim->load(crlf, scene->datafile());
     EXPECT_EQ(run(IDLE, DOWN, 2), "00");
 }
 
@@ -295,7 +295,7 @@ TEST_F(AnimationTest, ShippedTestAnimationReads)
     std::ifstream in(std::string(SOURCE_DIR) + "/assets/data/test.ani");
     ASSERT_TRUE(in.is_open());
     anim = new Animation();
-    anim->load(in, scene->datafile);
+    anim->load(in, scene->datafile());
     SpriteSoundSet sounds;
     sounds.load(in);
     EXPECT_EQ(anim->sequences.size(), 6u);

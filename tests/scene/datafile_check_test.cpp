@@ -168,9 +168,9 @@ protected:
         }
         scene->attachDatafile(nullptr, "");
         scene->loadDatafile("check.dat");
-        const bool loaded = scene->datafile != nullptr;
+        const bool loaded = scene->datafile() != nullptr;
         if (loaded)
-            drawEverything(scene->datafile);
+            drawEverything(scene->datafile());
         scene->attachDatafile(nullptr, "");
         return loaded;
     }
@@ -484,7 +484,7 @@ TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryTypeLoad)
     ASSERT_TRUE(checks(bytes, &why)) << why;
     std::ofstream("data/good.dat", std::ios::binary) << bytes;
     scene->loadDatafile("good.dat");
-    ASSERT_NE(scene->datafile, nullptr);
+    ASSERT_NE(scene->datafile(), nullptr);
     auto* b16 =
         static_cast<BITMAP*>(scene->datafileObject(scene->datafileIndexByName("BMP_16", DAT_BITMAP), DAT_BITMAP));
     ASSERT_NE(b16, nullptr);
@@ -506,7 +506,7 @@ TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryTypeLoad)
     EXPECT_TRUE(stereo->stereo);
     EXPECT_NE(scene->datafileObject(scene->datafileIndexByName("MIDI_A", DAT_MIDI), DAT_MIDI), nullptr);
     EXPECT_NE(scene->datafileObject(scene->datafileIndexByName("PAL_A", DAT_PALETTE), DAT_PALETTE), nullptr);
-    drawEverything(scene->datafile);
+    drawEverything(scene->datafile());
 }
 
 // Run-length and compiled sprites as Allegro's grabber makes them, from a
@@ -551,18 +551,18 @@ TEST_F(DatafileCheckTest, SpritesMadeByTheGrabberPassAndLoad)
     std::string why;
     ASSERT_TRUE(datafilecheck::checkDatafileFile("data/sprites.dat", &why)) << why;
     scene->loadDatafile("sprites.dat");
-    ASSERT_NE(scene->datafile, nullptr);
+    ASSERT_NE(scene->datafile(), nullptr);
     int rle = 0, compiled = 0;
-    for (DATAFILE* d = scene->datafile; d->type != DAT_END; ++d) {
+    for (DATAFILE* d = scene->datafile(); d->type != DAT_END; ++d) {
         rle += d->type == DAT_RLE_SPRITE;
         compiled += d->type == DAT_C_SPRITE || d->type == DAT_XC_SPRITE;
     }
     EXPECT_EQ(rle, 5);
     EXPECT_EQ(compiled, 3);
-    drawEverything(scene->datafile);
-    const int i = datafileIndexIn(scene->datafile, "RLE8_BMP", DAT_RLE_SPRITE);
+    drawEverything(scene->datafile());
+    const int i = datafileIndexIn(scene->datafile(), "RLE8_BMP", DAT_RLE_SPRITE);
     ASSERT_GE(i, 0);
-    const RLE_SPRITE* r = static_cast<RLE_SPRITE*>(scene->datafile[i].dat);
+    const RLE_SPRITE* r = static_cast<RLE_SPRITE*>(scene->datafile()[i].dat);
     EXPECT_EQ(r->w, 16);
     EXPECT_EQ(r->h, 16);
     // Cut anywhere, the same file is refused.

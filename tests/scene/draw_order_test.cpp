@@ -20,7 +20,11 @@ protected:
     void SetUp() override { scene = Scene::createHeadless(); }
     void TearDown() override
     {
-        scene->drawList.clear();
+        // The slots are the test's own: out of the list before they go.
+        std::vector<DrawSlot*> own;
+        for (const std::unique_ptr<DrawSlot>& slot : slots)
+            own.push_back(slot.get());
+        scene->removeTextures(own);
         Scene::destroy();
     }
 
@@ -36,10 +40,10 @@ protected:
     // Sorts as the frame does and compares with a stable sort of the list.
     void expectStableOrder(const std::string& what)
     {
-        std::vector<DrawSlot*> expected = scene->drawList;
+        std::vector<DrawSlot*> expected = scene->drawList();
         std::stable_sort(expected.begin(), expected.end(), Scene::drawsBefore);
         scene->sortDrawList();
-        ASSERT_EQ(scene->drawList, expected) << what;
+        ASSERT_EQ(scene->drawList(), expected) << what;
     }
 
     Scene* scene = nullptr;
@@ -59,7 +63,7 @@ TEST_F(DrawOrderTest, AfterAnyChangeTheListIsInStableSortOrder)
             randomise(*textures.back());
             slots.back()->show(textures.back().get());
         }
-        scene->drawList.push_back(slots.back().get());
+        scene->addTexture(slots.back().get());
     }
     expectStableOrder("first sort");
     // How many textures change between two frames: none, one (a sprite that
@@ -90,7 +94,7 @@ TEST_F(DrawOrderTest, OneSlotMovedToEitherEndOfTheList)
         textures.back()->setType(TextureType::NORMAL);
         slots.push_back(std::make_unique<DrawSlot>());
         slots.back()->show(textures.back().get());
-        scene->drawList.push_back(slots.back().get());
+        scene->addTexture(slots.back().get());
     }
     expectStableOrder("sorted already");
     const int moves[][2] = {{0, 99}, {49, -1}, {25, -1}, {25, 99}, {0, 4}, {49, 5}};

@@ -108,8 +108,8 @@ protected:
     // Whether the Scene keeps a mirrored copy of the piece's picture as it flips it.
     bool mirrored(const TexturePiece& piece) const
     {
-        return scene->flippedPictures.holds(piece.datafileIndex, piece.flip, scene->datafile,
-                                            scene->datafileGeneration());
+        return scene->flippedPictures().holds(piece.datafileIndex, piece.flip, scene->datafile(),
+                                              scene->datafileGeneration());
     }
 
     Scene* scene = nullptr;
@@ -152,24 +152,24 @@ TEST_F(FlippedPictureTest, EveryFlipAtEveryEdgeDrawsAsAllegroBothWays)
         TexturePiece piece;
         piece.setName("PIC");
         piece.setFlip(flip);
-        piece.resolve(scene->datafile);
+        piece.resolve(scene->datafile());
         ASSERT_EQ(piece.datafileIndex, 1);
         for (const Place& p : kPlaces) {
             for (bool caches : {false, true}) {
                 SCOPED_TRACE(std::string(flipName(flip)) + " " + p.what + (caches ? " caches on" : " caches off"));
-                EXPECT_EQ(compare(piece, pic, p.x, p.y, scene->datafile, caches), "");
+                EXPECT_EQ(compare(piece, pic, p.x, p.y, scene->datafile(), caches), "");
 
                 // A clipping rectangle inside the target.
                 set_clip_rect(expected, 15, 12, 70, 60);
                 set_clip_rect(drawn, 15, 12, 70, 60);
-                EXPECT_EQ(compare(piece, pic, p.x + 8, p.y + 6, scene->datafile, caches), "") << "clipped";
+                EXPECT_EQ(compare(piece, pic, p.x + 8, p.y + 6, scene->datafile(), caches), "") << "clipped";
                 set_clip_rect(expected, 0, 0, 99, 79);
                 set_clip_rect(drawn, 0, 0, 99, 79);
 
                 // A sub-bitmap of the target, drawn through.
                 BITMAP* subExpected = create_sub_bitmap(expected, 7, 5, 60, 50);
                 BITMAP* subDrawn = create_sub_bitmap(drawn, 7, 5, 60, 50);
-                EXPECT_EQ(compare(piece, pic, p.x / 2, p.y / 2, scene->datafile, caches, subExpected, subDrawn), "")
+                EXPECT_EQ(compare(piece, pic, p.x / 2, p.y / 2, scene->datafile(), caches, subExpected, subDrawn), "")
                     << "sub-bitmap";
                 destroy_bitmap(subExpected);
                 destroy_bitmap(subDrawn);
@@ -202,7 +202,8 @@ TEST_F(FlippedPictureTest, OddSizesAndADatafileTheSceneDoesNotKnowDrawAsAllegro)
                     EXPECT_EQ(compare(piece, pic, p.x, p.y, foreign, true), "");
                 }
                 if (!attached) {
-                    EXPECT_EQ(scene->flippedPictures.size(), 0u) << "no copy of a datafile whose changes nobody counts";
+                    EXPECT_EQ(scene->flippedPictures().size(), 0u)
+                        << "no copy of a datafile whose changes nobody counts";
                 }
             }
         }
@@ -244,14 +245,14 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
         for (int f = 0; f < 4; ++f) {
             pieces[k][f].setName(k == 0 ? "A" : "B");
             pieces[k][f].setFlip(kFlips[f]);
-            pieces[k][f].resolve(scene->datafile);
+            pieces[k][f].resolve(scene->datafile());
         }
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         for (int k = 0; k < 2; ++k)
             for (int f = 0; f < 4; ++f) {
                 BITMAP* pic = k == 0 ? a : b;
-                EXPECT_EQ(compare(pieces[k][f], pic, 4, 6, scene->datafile, true), "")
+                EXPECT_EQ(compare(pieces[k][f], pic, 4, 6, scene->datafile(), true), "")
                     << pieces[k][f].name << " " << flipName(kFlips[f]);
                 EXPECT_EQ(mirrored(pieces[k][f]), f != 0);
             }
@@ -263,14 +264,14 @@ TEST_F(FlippedPictureTest, AnotherDatafileAtTheSameIndexesIsNeverDrawnFromOldCop
             for (int f = 0; f < 4; ++f) {
                 paintBackground(drawn);
                 paintBackground(expected);
-                pieces[0][f].draw(drawn, 4, 6, scene->datafile);
+                pieces[0][f].draw(drawn, 4, 6, scene->datafile());
                 EXPECT_EQ(difference(expected, drawn), "") << "nothing drawn " << flipName(kFlips[f]);
-                EXPECT_EQ(scene->flippedPictures.size(), 0u);
+                EXPECT_EQ(scene->flippedPictures().size(), 0u);
             }
         }
         const std::string name = round % 2 ? "first" : "second";
         scene->attachDatafile(df.data(), name);
-        ASSERT_EQ(scene->datafile, data) << "the same array again";
+        ASSERT_EQ(scene->datafile(), data) << "the same array again";
     }
 }
 
@@ -281,25 +282,25 @@ TEST_F(FlippedPictureTest, ChangingTheFlipOrThePictureOfAPieceMakesANewCopy)
     attachTwoPictures(df, {23, 11, 23, 11}, 5, 6, a, b);
     TexturePiece piece;
     piece.setName("A");
-    piece.resolve(scene->datafile);
+    piece.resolve(scene->datafile());
     const FlipMode order[] = {FlipMode::H, FlipMode::V, FlipMode::N, FlipMode::VH, FlipMode::H};
     for (const char* name : {"A", "B", "A"}) {
         piece.setName(name);
-        piece.resolve(scene->datafile);
+        piece.resolve(scene->datafile());
         for (FlipMode flip : order) {
             piece.setFlip(flip);
-            EXPECT_EQ(compare(piece, std::string(name) == "A" ? a : b, 3, 2, scene->datafile, true), "")
+            EXPECT_EQ(compare(piece, std::string(name) == "A" ? a : b, 3, 2, scene->datafile(), true), "")
                 << name << " " << flipName(flip);
         }
     }
     // A copy of a piece draws from the same mirrored picture.
     EXPECT_TRUE(mirrored(piece));
-    const std::size_t kept = scene->flippedPictures.size();
+    const std::size_t kept = scene->flippedPictures().size();
     TexturePiece copy = piece;
-    EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile, true), "");
+    EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile(), true), "");
     copy = piece;
-    EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile, true), "");
-    EXPECT_EQ(scene->flippedPictures.size(), kept);
+    EXPECT_EQ(compare(copy, a, 3, 2, scene->datafile(), true), "");
+    EXPECT_EQ(scene->flippedPictures().size(), kept);
 }
 
 TEST_F(FlippedPictureTest, ManyPiecesOfOnePictureShareOneCopyForEachFlip)
@@ -311,15 +312,15 @@ TEST_F(FlippedPictureTest, ManyPiecesOfOnePictureShareOneCopyForEachFlip)
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         pieces[i].setName(i % 2 ? "A" : "B");
         pieces[i].setFlip(kFlips[(i / 2) % 4]);
-        pieces[i].resolve(scene->datafile);
-        EXPECT_EQ(compare(pieces[i], i % 2 ? a : b, static_cast<int>(i) % 60, 5, scene->datafile, true), "") << i;
+        pieces[i].resolve(scene->datafile());
+        EXPECT_EQ(compare(pieces[i], i % 2 ? a : b, static_cast<int>(i) % 60, 5, scene->datafile(), true), "") << i;
     }
-    EXPECT_EQ(scene->flippedPictures.size(), 6u) << "two pictures, three flips each";
+    EXPECT_EQ(scene->flippedPictures().size(), 6u) << "two pictures, three flips each";
     // Another datafile: the old copies go.
     scene->attachDatafile(df.data(), "again");
-    EXPECT_EQ(scene->flippedPictures.size(), 0u);
-    EXPECT_EQ(compare(pieces[3], a, 2, 2, scene->datafile, true), "");
-    EXPECT_EQ(scene->flippedPictures.size(), 1u);
+    EXPECT_EQ(scene->flippedPictures().size(), 0u);
+    EXPECT_EQ(compare(pieces[3], a, 2, 2, scene->datafile(), true), "");
+    EXPECT_EQ(scene->flippedPictures().size(), 1u);
 }
 
 TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
@@ -337,7 +338,7 @@ TEST_F(FlippedPictureTest, TargetsOtherThanEightBitMemoryBitmapsDrawWithAllegro)
         clear_to_color(wide, 1234);
         clear_to_color(wideExpected, 1234);
         allegroDraw(wideExpected, pic, -3, 70, flip);
-        piece.draw(wide, -3, 70, scene->datafile);
+        piece.draw(wide, -3, 70, scene->datafile());
         bool same = true;
         for (int y = 0; y < 80; ++y)
             same = same && std::memcmp(wide->line[y], wideExpected->line[y], 200) == 0;
@@ -363,14 +364,14 @@ TEST_F(FlippedPictureTest, TexturesOfEveryKindDrawTheSameWithTheCachesOffAndOn)
     for (const char* line : lines) {
         std::istringstream in(line);
         Texture t;
-        t.load(in, scene->datafile);
+        t.load(in, scene->datafile());
         for (int round = 0; round < 2; ++round) {
             paintBackground(expected);
             paintBackground(drawn);
             scene->setFrameCaches(false);
-            t.draw(expected, scene->datafile);
+            t.draw(expected, scene->datafile());
             scene->setFrameCaches(true);
-            t.draw(drawn, scene->datafile);
+            t.draw(drawn, scene->datafile());
             EXPECT_EQ(difference(expected, drawn), "") << line << " round " << round;
         }
     }

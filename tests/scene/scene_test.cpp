@@ -60,7 +60,7 @@ protected:
 std::vector<Texture*> listedTextures(const Scene& s)
 {
     std::vector<Texture*> out;
-    for (DrawSlot* slot : s.drawList)
+    for (DrawSlot* slot : s.drawList())
         out.push_back(slot ? slot->texture.get() : nullptr);
     return out;
 }
@@ -75,7 +75,9 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     df.bitmap("C", 10, 10, 33);
     scene->attachDatafile(df.data(), "mem");
 
-    // Added in an order that the sort must change.
+    // Added in an order that the sort must change, a slot showing nothing first.
+    DrawSlot* empty = new DrawSlot{};
+    scene->addTexture(empty);
     Texture* high = levelTexture("A", 0, 0, 6);
     Texture* rowLow = levelTexture("A", 0, 50, 2);
     Texture* prio = levelTexture("C", 0, 10, 2, TextureType::PRIORITY);
@@ -87,8 +89,6 @@ TEST_F(SceneTest, DrawOrderFollowsLayerRowPriorityAndColumnStably)
     Texture* shifted = levelTexture("B", 0, 60, 2);
     shifted->setOffset(shifted->offsetX, -60);
     shifted->setOffset(300, shifted->offsetY);
-    DrawSlot* empty = new DrawSlot{};
-    scene->drawList.insert(scene->drawList.begin(), empty);
 
     const std::vector<Texture*> expected = {rowHigh, leftFirst, leftSecond, right,  prio,
                                             rowLow,  shifted,   high,       nullptr};
@@ -236,20 +236,20 @@ TEST_F(SceneTest, PaletteAndFontByNameTakeOnlyObjectsOfTheirTypeAndFallBackWhenU
 
     EXPECT_EQ(scene->textFont(), ::font) << "no font set yet";
     scene->setPaletteByName("GAME_PAL");
-    EXPECT_EQ(scene->palette, pal);
+    EXPECT_EQ(scene->palette(), pal);
     EXPECT_EQ(scene->colour(3), 0) << "every entry is red, index 0 wins";
     scene->setFontByName("GAME_FONT");
-    EXPECT_EQ(scene->font, ::font) << "the font object, not the bitmap of that name";
+    EXPECT_EQ(scene->font(), ::font) << "the font object, not the bitmap of that name";
 
     scene->setPaletteByName("MISSING");
-    EXPECT_EQ(scene->palette, pal);
+    EXPECT_EQ(scene->palette(), pal);
 
     const uint32_t gen = scene->datafileGeneration();
     scene->loadDatafile("other.dat"); // another name unloads the attached one
-    EXPECT_EQ(scene->datafile, nullptr);
+    EXPECT_EQ(scene->datafile(), nullptr);
     EXPECT_NE(scene->datafileGeneration(), gen);
-    EXPECT_EQ(scene->palette, black_palette);
-    EXPECT_EQ(scene->font, nullptr);
+    EXPECT_EQ(scene->palette(), black_palette);
+    EXPECT_EQ(scene->font(), nullptr);
     EXPECT_EQ(scene->textFont(), ::font);
 }
 
@@ -261,21 +261,21 @@ TEST_F(SceneTest, LoadDatafileKeepsSameNameUnloadsOnOtherNameAndRetriesFailures)
     scene->attachDatafile(df.data(), "a.dat");
     const uint32_t gen = scene->datafileGeneration();
     scene->loadDatafile("a.dat");
-    EXPECT_NE(scene->datafile, nullptr) << "same name: nothing happens";
+    EXPECT_NE(scene->datafile(), nullptr) << "same name: nothing happens";
     EXPECT_EQ(scene->datafileGeneration(), gen);
 
     scene->loadDatafile("missing.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
-    EXPECT_EQ(scene->datafileName, "missing.dat");
+    EXPECT_EQ(scene->datafile(), nullptr);
+    EXPECT_EQ(scene->datafileName(), "missing.dat");
 
     for (const char* bad : {"", "../a.dat", "sub/a.dat", "data"}) {
         scene->loadDatafile(bad);
-        EXPECT_EQ(scene->datafile, nullptr) << bad;
+        EXPECT_EQ(scene->datafile(), nullptr) << bad;
     }
     // A directory does not open either.
     dir.write("data/folder.dat/x", "");
     scene->loadDatafile("folder.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
+    EXPECT_EQ(scene->datafile(), nullptr);
 }
 
 TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
@@ -288,21 +288,21 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     dir.write("data/scenery.dat", bytes.str());
 
     scene->loadDatafile("late.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
+    EXPECT_EQ(scene->datafile(), nullptr);
     dir.write("data/late.dat", bytes.str());
     scene->loadDatafile("late.dat");
-    EXPECT_NE(scene->datafile, nullptr) << "a failed load is tried again";
+    EXPECT_NE(scene->datafile(), nullptr) << "a failed load is tried again";
 
     scene->loadDatafile("scenery.dat");
-    ASSERT_NE(scene->datafile, nullptr);
-    DATAFILE* loaded = scene->datafile;
+    ASSERT_NE(scene->datafile(), nullptr);
+    DATAFILE* loaded = scene->datafile();
     const uint32_t gen = scene->datafileGeneration();
     scene->loadDatafile("scenery.dat");
-    EXPECT_EQ(scene->datafile, loaded);
+    EXPECT_EQ(scene->datafile(), loaded);
     EXPECT_EQ(scene->datafileGeneration(), gen);
 
     scene->setPaletteByName("scenery_pal");
-    ASSERT_NE(scene->palette, black_palette);
+    ASSERT_NE(scene->palette(), black_palette);
     EXPECT_NE(scene->colour(0), 0) << "white is not index 0 of the game's palette";
     Texture* rock = levelTexture("scene_rock", 100, 100, 1);
     scene->draw(ALL_LAYERS);
@@ -310,8 +310,8 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
     EXPECT_GE(rock->pieces[0]->datafileIndex, 0);
 
     scene->loadDatafile("gone.dat");
-    EXPECT_EQ(scene->datafile, nullptr);
-    EXPECT_EQ(scene->palette, black_palette) << "the palette came from the unloaded datafile";
+    EXPECT_EQ(scene->datafile(), nullptr);
+    EXPECT_EQ(scene->palette(), black_palette) << "the palette came from the unloaded datafile";
     EXPECT_EQ(scene->colour(0), 0);
     scene->clearBackBuffer();
     scene->draw(ALL_LAYERS);
@@ -331,13 +331,13 @@ TEST_F(SceneTest, RealDatafileLoadsUnloadsAndReloadsWithPiecesFollowing)
         dir.write(std::string("data/") + name, text.str());
     }
     Texture fileRock;
-    ASSERT_TRUE(loadTextureFile("rock.txt", fileRock, scene->datafile));
+    ASSERT_TRUE(loadTextureFile("rock.txt", fileRock, scene->datafile()));
     EXPECT_GE(fileRock.pieces.at(0)->datafileIndex, 0);
     std::istringstream area("RAIN_EFFECT= OFF TEXTURECOUNT= 0 ANI_COUNT= 1 @@@@ 5 5 2 -1 clouds.txa");
     scene->load(area);
-    ASSERT_EQ(scene->animatedTextures.size(), 1u);
-    ASSERT_EQ(scene->animatedTextures[0]->frames.size(), 2u);
-    for (TextureFrame* f : scene->animatedTextures[0]->frames)
+    ASSERT_EQ(scene->animatedTextures().size(), 1u);
+    ASSERT_EQ(scene->animatedTextures()[0]->frames.size(), 2u);
+    for (TextureFrame* f : scene->animatedTextures()[0]->frames)
         EXPECT_GE(f->texture->pieces.at(0)->datafileIndex, 0);
     scene->clearAll();
 }
@@ -366,13 +366,13 @@ TEST_F(SceneTest, IdsReuseTheSmallestFreeNumberAndSlotsAreListedOnce)
     EXPECT_FALSE(scene->addTexture(nullptr));
     EXPECT_EQ(foreign.id, -1);
     scene->deleteTexture(&foreign);
-    EXPECT_EQ(scene->drawList.size(), 4u);
+    EXPECT_EQ(scene->drawList().size(), 4u);
     auto map = scene->textureMap();
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(map[2], t4);
 
     scene->clearAll(); // drops the foreign slot without deleting it
-    EXPECT_TRUE(scene->drawList.empty());
+    EXPECT_TRUE(scene->drawList().empty());
     EXPECT_EQ(slot.texture, &foreign);
 }
 
@@ -402,9 +402,9 @@ TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
     EXPECT_EQ(textures[1]->offsetX, 1);
     EXPECT_EQ(textures[2]->type, TextureType::TILED);
     EXPECT_TRUE(textures[2]->levelOwned);
-    ASSERT_EQ(scene->animatedTextures.size(), 1u);
-    EXPECT_EQ(scene->animatedTextures[0]->id, 1);
-    EXPECT_EQ(scene->drawList.size(), 3u) << "two textures and the animated texture's slot";
+    ASSERT_EQ(scene->animatedTextures().size(), 1u);
+    EXPECT_EQ(scene->animatedTextures()[0]->id, 1);
+    EXPECT_EQ(scene->drawList().size(), 3u) << "two textures and the animated texture's slot";
 
     std::ostringstream out;
     EXPECT_TRUE(scene->save(out, 0));
@@ -469,7 +469,7 @@ TEST_F(SceneTest, DamagedSectionsNeverCrashOrHang)
         std::ostringstream out;
         scene->save(out, 0);
         scene->clearAll();
-        EXPECT_TRUE(scene->drawList.empty()) << text;
+        EXPECT_TRUE(scene->drawList().empty()) << text;
     }
 }
 
@@ -483,8 +483,8 @@ TEST_F(SceneTest, ClearAllEmptiesTheAreaButKeepsTheRainWord)
     ASSERT_NE(scene->rain, nullptr);
     EXPECT_EQ(scene->rain->count, RAIN_DROP_COUNT);
     scene->clearAll();
-    EXPECT_TRUE(scene->drawList.empty());
-    EXPECT_TRUE(scene->animatedTextures.empty());
+    EXPECT_TRUE(scene->drawList().empty());
+    EXPECT_TRUE(scene->animatedTextures().empty());
     EXPECT_EQ(scene->rain, nullptr);
     EXPECT_TRUE(scene->rainOn);
     EXPECT_EQ(scene->nextFreeTextureId(), 1);

@@ -121,7 +121,7 @@ protected:
                 }
                 case 30: scene->deleteTexture(last); break; // removed
                 case 33: {                                  // the datafile changes
-                    const std::string name = scene->datafileName;
+                    const std::string name = scene->datafileName();
                     scene->loadDatafile("title.dat");
                     cycle();
                     scene->loadDatafile(name);

@@ -155,16 +155,16 @@ TEST_F(StillSceneryChangesTest, EveryChangeOfAStillTextureShowsInTheNextCachedFr
          [this](Texture* t) {
              // Offset and tiles read over the pieces it has (it goes to (0, 0)).
              std::istringstream in(">>>> 2 1 " + std::to_string(t->layer.get()) + " T 2 2 0");
-             t->load(in, scene->datafile);
+             t->load(in, scene->datafile());
          }},
         {"piece moved", [](Texture* t) { t->pieces[0]->setPosition(2, 5); }},
         {"piece flipped", [](Texture* t) { t->pieces[0]->setFlip(FlipMode::VH); }},
-        {"piece renamed", [this](Texture* t) { t->pieces[0]->setName("MOSS", scene->datafile); }},
+        {"piece renamed", [this](Texture* t) { t->pieces[0]->setName("MOSS", scene->datafile()); }},
         {"piece renamed, found when drawn", [](Texture* t) { t->pieces[0]->setName("MOSS"); }},
         {"piece read",
          [this](Texture* t) {
              std::istringstream in("[ MOSS 1 4 H ]");
-             t->pieces[0]->load(in, scene->datafile);
+             t->pieces[0]->load(in, scene->datafile());
          }},
     };
     for (const Change& c : changes) {

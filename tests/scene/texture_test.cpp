@@ -306,18 +306,18 @@ TEST_F(TextureTest, PiecesFollowTheScenesDatafileWhenItChanges)
     second.bitmap("FILLER", 1, 1, 1);
     second.bitmap("sky", 6, 6, 30);
     scene->attachDatafile(first.data(), "first");
-    Texture* t = read(">>>> 0 0 0 N 1 [ SKY 0 0 N ]", scene->datafile);
+    Texture* t = read(">>>> 0 0 0 N 1 [ SKY 0 0 N ]", scene->datafile());
     EXPECT_EQ(t->pieces[0]->datafileIndex, 0);
 
     scene->attachDatafile(second.data(), "second");
-    t->draw(target, scene->datafile);
+    t->draw(target, scene->datafile());
     EXPECT_EQ(px(5, 5), 30);
     EXPECT_EQ(t->pieces[0]->datafileIndex, 1);
     EXPECT_EQ(t->bounds().width, 6);
 
     scene->attachDatafile(nullptr, "");
     clear_to_color(target, 0);
-    t->draw(target, scene->datafile);
+    t->draw(target, scene->datafile());
     EXPECT_EQ(px(0, 0), 0) << "no datafile: nothing drawn";
     EXPECT_EQ(t->pieces[0]->datafileIndex, -1);
     delete t;

@@ -683,7 +683,7 @@ TEST(SoundData, AreasDatafileHoldsTheSamplesAndTheTune)
     ASSERT_EQ(chdir(treeDir().c_str()), 0);
     Scene* scene = Scene::createHeadless();
     scene->loadDatafile("game.dat");
-    EXPECT_NE(scene->datafile, nullptr);
+    EXPECT_NE(scene->datafile(), nullptr);
     for (const char* name : {"SND_KICK", "SND_SMASH", "SND_SLIDE", "SND_SWITCH", "SND_TELEPORT", "SND_EXPLODE",
                              "SND_FALL", "SND_SPRING", "SND_DRIP", "SND_DOOR", "SND_TICK"}) {
         SCOPED_TRACE(name);

@@ -202,7 +202,7 @@ void FrameCompareSteps::save(const std::string& folder) const
     BITMAP* back = scene ? scene->takeBackBuffer(owed) : nullptr;
     if (owed)
         scene->clearBackBuffer();
-    RGB* pal = scene && scene->palette ? scene->palette : default_palette;
+    RGB* pal = scene && scene->palette() ? scene->palette() : default_palette;
     if (plain_)
         save_bitmap((folder + "/plain.bmp").c_str(), plain_, pal);
     if (back)
@@ -381,7 +381,7 @@ std::string FrameFuzz::pickBitmapName()
 int32_t FrameFuzz::topLayer() const
 {
     int32_t top = 0;
-    for (const DrawSlot* slot : Scene::instance()->drawList)
+    for (const DrawSlot* slot : Scene::instance()->drawList())
         if (slot && slot->texture)
             top = std::max(top, slot->texture->layer.get());
     return top;
@@ -391,7 +391,7 @@ Texture* FrameFuzz::pickLevelTexture(bool nearTheEnd)
 {
     if (nearTheEnd) {
         std::vector<Texture*> last;
-        const std::vector<DrawSlot*>& list = Scene::instance()->drawList;
+        const std::vector<DrawSlot*>& list = Scene::instance()->drawList();
         for (size_t i = list.size(); i > 0 && last.size() < 4; --i)
             if (list[i - 1] && list[i - 1]->texture && list[i - 1]->texture->levelOwned)
                 last.push_back(list[i - 1]->texture);
@@ -506,7 +506,7 @@ void FrameFuzz::parkLevelSlot()
 {
     Scene* scene = Scene::instance();
     std::vector<DrawSlot*> level;
-    for (DrawSlot* slot : scene->drawList)
+    for (DrawSlot* slot : scene->drawList())
         if (slot && slot->texture && slot->texture->levelOwned)
             level.push_back(slot);
     if (level.empty())
@@ -656,8 +656,8 @@ void FrameFuzz::actOnLooks()
     case 0: {
         std::vector<std::string> palettes;
         for (int i = 0; i < scene->datafileCount(); ++i)
-            if (scene->datafile[i].type == DAT_PALETTE)
-                if (const char* n = get_datafile_property(&scene->datafile[i], DAT_NAME))
+            if (scene->datafile()[i].type == DAT_PALETTE)
+                if (const char* n = get_datafile_property(&scene->datafile()[i], DAT_NAME))
                     palettes.push_back(n);
         if (!palettes.empty() && !c_.oneIn(3)) {
             const std::string& p = palettes[c_.below(static_cast<uint32_t>(palettes.size()))];
@@ -672,8 +672,8 @@ void FrameFuzz::actOnLooks()
     case 1: {
         std::vector<std::string> fonts;
         for (int i = 0; i < scene->datafileCount(); ++i)
-            if (scene->datafile[i].type == DAT_FONT)
-                if (const char* n = get_datafile_property(&scene->datafile[i], DAT_NAME))
+            if (scene->datafile()[i].type == DAT_FONT)
+                if (const char* n = get_datafile_property(&scene->datafile()[i], DAT_NAME))
                     fonts.push_back(n);
         if (!fonts.empty() && !c_.oneIn(3)) {
             const std::string& f = fonts[c_.below(static_cast<uint32_t>(fonts.size()))];
@@ -1030,9 +1030,9 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
         return "";
     const Scene* scene = Scene::instance();
     std::string out = "state " + std::to_string(static_cast<int>(game_.state)) + ", " +
-                      std::to_string(scene->drawList.size()) + " slots; over the pixel:";
-    for (size_t i = 0; i < scene->drawList.size(); ++i) {
-        const DrawSlot* slot = scene->drawList[i];
+                      std::to_string(scene->drawList().size()) + " slots; over the pixel:";
+    for (size_t i = 0; i < scene->drawList().size(); ++i) {
+        const DrawSlot* slot = scene->drawList()[i];
         if (!slot || !slot->texture)
             continue;
         const Texture* t = slot->texture;
@@ -1047,7 +1047,7 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
                " kind " + std::to_string(static_cast<int>(t->type.get()));
     }
     size_t empty = 0;
-    for (const DrawSlot* slot : scene->drawList)
+    for (const DrawSlot* slot : scene->drawList())
         empty += slot && !slot->texture ? 1 : 0;
     out += "\n    empty slots " + std::to_string(empty) + ", rain " + (scene->rainOn ? "on" : "off");
     return out;

@@ -20,7 +20,7 @@ public:
         std::function<void()> make;
     };
 
-    explicit SceneLookChanges(Scene* scene) : scene_(scene), font_(scene->font)
+    explicit SceneLookChanges(Scene* scene) : scene_(scene), font_(scene->font())
     {
         for (int i = 0; i < PAL_SIZE; ++i)
             shifted_[i] = default_palette[(i + 37) % PAL_SIZE];

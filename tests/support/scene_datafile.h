@@ -21,7 +21,7 @@ public:
     ~MemoryDatafile()
     {
         Scene* scene = Scene::instance();
-        if (scene && !entries_.empty() && scene->datafile == entries_.data())
+        if (scene && !entries_.empty() && scene->datafile() == entries_.data())
             scene->attachDatafile(nullptr, "");
         for (BITMAP* b : bitmaps_)
             destroy_bitmap(b);

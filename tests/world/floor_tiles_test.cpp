@@ -558,7 +558,7 @@ TEST(BlockGraphics, EveryKindHasItsStatesAndPictures)
     ASSERT_EQ(chdir(treeDir().c_str()), 0);
     Scene::createHeadless();
     Scene::instance()->loadDatafile("game.dat");
-    DATAFILE* data = Scene::instance()->datafile;
+    DATAFILE* data = Scene::instance()->datafile();
     EXPECT_NE(data, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -305,7 +305,7 @@ TEST_F(SpriteTest, GraphicsOpenOnlyFromABareNameOfAFile)
     s.loadGraphics();
     ASSERT_NE(s.animation, nullptr);
     ASSERT_NE(s.soundSet, nullptr);
-    EXPECT_EQ(Scene::instance()->drawList.size(), 1u);
+    EXPECT_EQ(Scene::instance()->drawList().size(), 1u);
 
     // Every name that does not open drops the old animation and its slot.
     for (const char* name : {"", "sub", "sub/a.ani", "../data/a.ani", "missing.ani"}) {
@@ -316,7 +316,7 @@ TEST_F(SpriteTest, GraphicsOpenOnlyFromABareNameOfAFile)
         s.loadGraphics();
         EXPECT_EQ(s.animation, nullptr) << name;
         EXPECT_EQ(s.soundSet, nullptr) << name;
-        EXPECT_TRUE(Scene::instance()->drawList.empty()) << name;
+        EXPECT_TRUE(Scene::instance()->drawList().empty()) << name;
         // Still reset onto its start cell.
         EXPECT_TRUE(listedAt(&s, 0, 0));
     }

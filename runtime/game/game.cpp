@@ -1,4 +1,5 @@
 #include "runtime/game/game.h"
+#include "runtime/game/screens.h"
 
 #include <allegro.h>
 
@@ -243,6 +244,7 @@ void Game::drawEditor()
 
 void Game::beginTick()
 {
+    framedScreen = nullptr;
     if (Scene* scene = Scene::instance())
         scene->clearBackBuffer();
 }
@@ -285,10 +287,14 @@ void Game::composeFrame()
         changes.redraw(this, 0, whole);
     if (!notice.empty() && noticeTicks > 0)
         changes.redraw(this, 1, whole);
+    if (framedScreen)
+        framedScreen->report(changes);
     changes.settle();
     // A clear still owed (nothing of an area drawn) goes to the panels:
     // the world map's background stands in for it.
     scene->draw(ALL_LAYERS);
+    if (framedScreen)
+        framedScreen->drawFrame();
     bool clearOwed = false;
     BITMAP* back = scene->takeBackBuffer(clearOwed);
     if (panels)

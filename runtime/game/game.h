@@ -20,6 +20,7 @@ void onCloseButton();
 
 class Game;
 struct GameScreens;
+class Screen;
 
 // The three steps of a main-loop cycle that touch the outside world. The game
 // uses the defaults; tests put their own in place to drive the loop.
@@ -55,6 +56,10 @@ public:
     std::string errorMessage;
     bool showFlagsOverlay;
     bool showGridOverlay;
+    // The screen whose tick ran in this tick's update: it draws its part of
+    // the frame (Screen::report, Screen::drawFrame). Null from each tick's
+    // start until then.
+    Screen* framedScreen = nullptr;
     // A line the game's frame shows over everything for a while (progress
     // that could not be saved); "" when none. noticeTicks counts the updates
     // it still stays.

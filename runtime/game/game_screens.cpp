@@ -202,6 +202,7 @@ void drawEndTexts()
 // ---- the entry every screen shares
 void Screen::update(Game& game)
 {
+    game.framedScreen = this;
     beforeTick(game);
     if (game.stateEntered) {
         game.stateEntered = false;
@@ -402,6 +403,7 @@ void TitleScreen::enter(Game&)
     ticks_ = 0;
     stepTicks_ = 0;
     blinkTicks_ = 0;
+    filled_ = wordsShown_ = enterShown_ = greyShown_ = brownShown_ = false;
     wobble_ = 10;
     assembleSpeed_ = 1;
     dropMosaic();
@@ -415,14 +417,12 @@ void TitleScreen::enter(Game&)
 
 void TitleScreen::tick(Game& game)
 {
+    filled_ = wordsShown_ = enterShown_ = greyShown_ = brownShown_ = false;
     if (!mosaic_)
         return;
     Scene* scene = Scene::instance();
-    if (ticks_ > 120)
-        scene->fillBackBuffer(scene->colour(Colour::DARK_BLUE));
-    BITMAP* bb = scene->backBuffer();
+    filled_ = ticks_ > 120;
     mosaic_->update();
-    mosaic_->draw(bb);
 
     if (mosaic_->state() == TileMosaic::COMPLETE) {
         if (wobble_ > 2) {
@@ -456,31 +456,101 @@ void TitleScreen::tick(Game& game)
     }
 
     if (ticks_ > 105 && mosaic_->state() == TileMosaic::COMPLETE) {
-        words_->draw(bb, {}, [&](BITMAP* b) {
-            centredOn(b, "Pell and the", 321, 165, Colour::NEAR_BLACK);
-            centredOn(b, "Pell and the", 320, 164, Colour::WHITE);
-            drawPicture(b, scene->bitmapAt(pictureIndex_), 87, 200);
-        });
-        if (BITMAP* enter = scene->bitmapAt(pressEnterIndex_)) {
+        wordsShown_ = true;
+        if (scene->bitmapAt(pressEnterIndex_)) {
             ++blinkTicks_;
             if (blinkTicks_ < 120)
-                drawPicture(bb, enter, 140, 350);
+                enterShown_ = true;
             else if (blinkTicks_ > 160)
                 blinkTicks_ = 0;
         }
     }
 
-    if (ticks_ > 125)
-        drawGreyFrame();
-    if (ticks_ > 130)
-        drawBrownFrame();
-    else
+    greyShown_ = ticks_ > 125;
+    brownShown_ = ticks_ > 130;
+    if (!brownShown_)
         ++ticks_;
 
     if (mosaic_->state() == TileMosaic::HIDDEN) {
         dropMosaic();
         game.setState(GameState::SAVE_SLOTS);
     }
+}
+
+PixelRect TitleScreen::wordsBox() const
+{
+    Scene* scene = Scene::instance();
+    FONT* f = scene->textFont();
+    const int w = text_length(f, "Pell and the");
+    PixelRect box{320 - w / 2 - 2, 164, w + 4, text_height(f) + 2};
+    if (BITMAP* picture = scene->bitmapAt(pictureIndex_))
+        box = united(box, PixelRect{87, 200, picture->w, picture->h});
+    return box;
+}
+
+void TitleScreen::report(FrameChanges& changes)
+{
+    Scene* scene = Scene::instance();
+    const uint64_t look = scene->lookRevision();
+    // The background (black, or the blue fill) is a drawing of the whole
+    // frame; the tiles by their places, the words, the blinking prompt and
+    // each side's frames over it.
+    changes.report(this, 0, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, {look, filled_ ? 1u : 0u, 0, 0});
+    if (mosaic_) {
+        if (mosaic_->differsFrom(tilesDrawn_, tilesNow_))
+            ++tilesVersion_;
+        changes.report(this, 1, mosaic_->bounds(), {tilesVersion_, look, 0, 0});
+    }
+    if (wordsShown_ && words_)
+        changes.report(this, 2, wordsBox(), {look, 0, 0, 0});
+    if (BITMAP* enter = enterShown_ ? scene->bitmapAt(pressEnterIndex_) : nullptr)
+        changes.report(this, 3, PixelRect{140, 350, enter->w, enter->h}, {look, 0, 0, 0});
+    const std::array<SolidBox, 4> grey = greyFrame(), brown = brownFrame();
+    for (int side = 0; side < 4; ++side) {
+        PixelRect box;
+        if (greyShown_)
+            box = united(box, PixelRect{grey[side].x1, grey[side].y1, grey[side].x2 - grey[side].x1 + 1,
+                                        grey[side].y2 - grey[side].y1 + 1});
+        if (brownShown_)
+            box = united(box, PixelRect{brown[side].x1, brown[side].y1, brown[side].x2 - brown[side].x1 + 1,
+                                        brown[side].y2 - brown[side].y1 + 1});
+        if (box.width > 0)
+            changes.report(this, 4 + side, box, {look, greyShown_ ? 1u : 0u, brownShown_ ? 1u : 0u, 0});
+    }
+}
+
+void TitleScreen::drawFrame()
+{
+    Scene* scene = Scene::instance();
+    // In place of a clear still owed, the fill.
+    if (filled_ && !scene->changesOn(scene->backBuffer()))
+        scene->fillBackBuffer(scene->colour(Colour::DARK_BLUE));
+    BITMAP* bb = scene->backBuffer();
+    const FrameChanges* changes = scene->changesOn(bb);
+    const auto paint = [&] {
+        if (changes && filled_)
+            rectfill(bb, 0, 0, bb->w - 1, bb->h - 1, scene->colour(Colour::DARK_BLUE));
+        if (mosaic_)
+            mosaic_->draw(bb);
+        if (wordsShown_ && words_)
+            words_->draw(bb, {}, [&](BITMAP* b) {
+                centredOn(b, "Pell and the", 321, 165, Colour::NEAR_BLACK);
+                centredOn(b, "Pell and the", 320, 164, Colour::WHITE);
+                drawPicture(b, scene->bitmapAt(pictureIndex_), 87, 200);
+            });
+        if (BITMAP* enter = enterShown_ ? scene->bitmapAt(pressEnterIndex_) : nullptr)
+            drawPicture(bb, enter, 140, 350);
+        if (greyShown_)
+            for (const SolidBox& b : greyFrame())
+                fillBox(bb, b.x1, b.y1, b.x2, b.y2, b.colour);
+        if (brownShown_)
+            for (const SolidBox& b : brownFrame())
+                fillBox(bb, b.x1, b.y1, b.x2, b.y2, b.colour);
+    };
+    if (changes)
+        changes->within(bb, [&](const ChangeRect&) { paint(); });
+    else
+        paint();
 }
 
 void TitleScreen::afterTick(Game& game)

@@ -14,7 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "runtime/core/geometry.h"
+
+class FrameChanges;
 class Game;
 class KeptStill;
 class SoundTrigger;
@@ -44,6 +48,12 @@ public:
     // One tick of the screen: its entry on the first tick after the switch
     // (the game's entry mark, cleared here), a later tick otherwise.
     void update(Game& game);
+    // A screen that draws in the game's frame, not in its ticks (the
+    // title): what its frame will change (frame_path.h), then the frame, on
+    // the back buffer after the scenery and before the panels. By default
+    // nothing: the other screens draw on the back buffer in their ticks.
+    virtual void report(FrameChanges&) {}
+    virtual void drawFrame() {}
 
 protected:
     // First thing on every tick, the entry's included.
@@ -95,6 +105,8 @@ private:
     void enter(Game& game) override;
     void tick(Game& game) override;
     void afterTick(Game& game) override;
+    void report(FrameChanges& changes) override;
+    void drawFrame() override;
     void dropMosaic();
 
     std::unique_ptr<TileMosaic> mosaic_;
@@ -102,6 +114,13 @@ private:
     // picture), kept from the frame they first show on; it lives with the
     // mosaic.
     std::unique_ptr<KeptStill> words_;
+    // What the frame of this tick shows, set by the tick.
+    bool filled_ = false, wordsShown_ = false, enterShown_ = false, greyShown_ = false, brownShown_ = false;
+    // The mosaic's drawing as last reported, and a count moved on whenever
+    // it differs.
+    std::vector<int32_t> tilesDrawn_, tilesNow_;
+    uint64_t tilesVersion_ = 0;
+    PixelRect wordsBox() const;
     int32_t ticks_ = 0;
     int32_t stepTicks_ = 0;
     int32_t blinkTicks_ = 0;

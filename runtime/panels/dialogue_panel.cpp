@@ -289,42 +289,52 @@ void DialoguePanel::visibleLines(std::vector<DialogueText::Line>& out) const
     }
 }
 
-// Drawn whole every frame, in one pass onto the target: the tiles written
-// into its rows cost less than copying a kept drawing of the box would.
 void DialoguePanel::report(FrameChanges& changes)
 {
     if (disabled)
         return;
-    // The tiles where they are now, the portrait, the text and the mark.
-    PixelRect box = mosaic->bounds();
-    if (BITMAP* picture = portraitShown() ? portrait.get() : nullptr)
-        box = united(box, PixelRect{PORTRAIT_X, PORTRAIT_Y, picture->w, picture->h});
-    box = united(box, PixelRect{TEXT_X, TEXT_Y, textBitmap ? textBitmap->w : TEXT_WIDTH,
-                                textBitmap ? textBitmap->h : TEXT_HEIGHT});
-    box =
-        united(box, PixelRect{MARKER_LEFT, MARKER_TOP, MARKER_RIGHT - MARKER_LEFT + 1, MARKER_BOTTOM - MARKER_TOP + 1});
-    // The tiles as they stand, against those of the last report: while
-    // they stand still (two ticks in three) and the text does not move on,
-    // the box changes nothing.
-    tilesNow_.clear();
-    tilesNow_.push_back(mosaic->state());
-    tilesNow_.push_back(mosaic->tileWidth);
-    tilesNow_.push_back(mosaic->tileHeight);
-    for (const auto& t : mosaic->tiles)
-        if (t->shown) {
-            tilesNow_.push_back(t->x);
-            tilesNow_.push_back(t->y);
-            tilesNow_.push_back(t->colour);
-        }
-    if (tilesNow_ != tilesDrawn_) {
-        tilesDrawn_.swap(tilesNow_);
-        ++tilesVersion_;
-    }
     Scene* scene = Scene::instance();
     const uint64_t look = scene ? scene->lookRevision() : 0;
-    const uint64_t how = static_cast<uint64_t>(static_cast<uint32_t>(phase)) << 3 | (portraitShown() ? 4u : 0u) |
-                         (textShown() ? 2u : 0u) | (pageTyped ? 1u : 0u);
-    changes.report(this, 0, box, {tilesVersion_, shown_.value(), look, how});
+    // The tiles by their places: while they stand still (two ticks in
+    // three) they change nothing.
+    if (mosaic->differsFrom(tilesDrawn_, tilesNow_))
+        ++tilesVersion_;
+    PixelRect box = mosaic->bounds();
+    changes.report(this, 0, box, {tilesVersion_, look, 0, 0});
+    if (BITMAP* picture = portraitShown() ? portrait.get() : nullptr) {
+        const PixelRect at{PORTRAIT_X, PORTRAIT_Y, picture->w, picture->h};
+        changes.report(this, 1, at, {look, reinterpret_cast<uintptr_t>(picture), 0, 0});
+        box = united(box, at);
+    }
+    if (textShown()) {
+        // Each line of text by its words, cut to the text's bitmap: typing
+        // changes one line's band.
+        visibleLines(reportLines_);
+        const int h = text_height(textFont()) + 1;
+        const int textW = textBitmap->w, textH = textBitmap->h;
+        if (lineTexts_.size() < reportLines_.size()) {
+            lineTexts_.resize(reportLines_.size());
+            lineVersions_.resize(reportLines_.size());
+        }
+        for (size_t i = 0; i < reportLines_.size(); ++i) {
+            const DialogueText::Line& line = reportLines_[i];
+            if (lineTexts_[i] != line.text) {
+                lineTexts_[i].assign(line.text);
+                ++lineVersions_[i];
+            }
+            const int top = std::max(line.y, 0), bottom = std::min(line.y + h, textH);
+            if (top < bottom)
+                changes.report(this, 2 + static_cast<int>(i), PixelRect{TEXT_X, TEXT_Y + top, textW, bottom - top},
+                               {lineVersions_[i], look, static_cast<uint64_t>(line.y), 0});
+        }
+        box = united(box, PixelRect{TEXT_X, TEXT_Y, textW, textH});
+        if (pageTyped) {
+            const PixelRect mark{MARKER_LEFT, MARKER_TOP, MARKER_RIGHT - MARKER_LEFT + 1,
+                                 MARKER_BOTTOM - MARKER_TOP + 1};
+            changes.report(this, 1000, mark, {look, 0, 0, 0});
+            box = united(box, mark);
+        }
+    }
     reportedBox_ = box;
 }
 
@@ -332,14 +342,20 @@ void DialoguePanel::draw(BITMAP* target)
 {
     if (disabled || !visible || !target)
         return;
-    // On a kept frame, only where the frame changes: all of the box when it
-    // changed itself, otherwise what crosses it.
+    // On a kept frame, only over the changed places that cross the box, in
+    // one pass cut to their bounds: every pixel the box sets it sets alike
+    // whatever lies under it, and any change of its own drawing was
+    // reported, so what it draws again outside those places is what the
+    // frame already holds there.
     Scene* scene = Scene::instance();
     if (const FrameChanges* changes = scene ? scene->changesOn(target) : nullptr) {
-        changes->within(target, reportedBox_, [&](const ChangeRect&) {
-            mosaic->draw(target);
-            drawOverMosaic(target);
-        });
+        const ChangeRect within = changes->boundsCrossing(reportedBox_);
+        if (within.empty())
+            return;
+        ClipTo clip(target);
+        clip.set(within);
+        mosaic->draw(target);
+        drawOverMosaic(target);
         return;
     }
     mosaic->draw(target);

@@ -110,6 +110,11 @@ private:
     uint64_t tilesVersion_ = 0;
     // The box of this frame's report, what draw keeps to on a kept frame.
     PixelRect reportedBox_;
+    // The lines shown as last reported, and a count for each moved on
+    // whenever its words differ.
+    std::vector<DialogueText::Line> reportLines_;
+    std::vector<std::string> lineTexts_;
+    std::vector<uint64_t> lineVersions_;
     bool textReady_ = false;
     std::vector<DialogueText::Line> lines_;
 

@@ -246,6 +246,25 @@ PixelRect TileMosaic::bounds() const
     return {clamp(left), clamp(top), clamp(right - left), clamp(bottom - top)};
 }
 
+bool TileMosaic::differsFrom(std::vector<int32_t>& drawn, std::vector<int32_t>& now) const
+{
+    now.clear();
+    now.push_back(currentState);
+    now.push_back(tileWidth);
+    now.push_back(tileHeight);
+    if (currentState != HIDDEN)
+        for (const auto& t : tiles)
+            if (t->shown) {
+                now.push_back(t->x);
+                now.push_back(t->y);
+                now.push_back(t->colour);
+            }
+    if (now == drawn)
+        return false;
+    drawn.swap(now);
+    return true;
+}
+
 void TileMosaic::draw(BITMAP* target) const
 {
     if (currentState == HIDDEN || !target)

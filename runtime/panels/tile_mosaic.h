@@ -68,6 +68,9 @@ public:
     // The rectangle the shown tiles cover, outlines included (empty when
     // none shows).
     PixelRect bounds() const;
+    // Whether what draw draws (the state, the tile size, the shown tiles'
+    // places and colours) differs from `drawn`, which then becomes it.
+    bool differsFrom(std::vector<int32_t>& drawn, std::vector<int32_t>& scratch) const;
     int32_t state() const { return currentState; }
 
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }

@@ -135,6 +135,16 @@ void FrameChanges::report(const void* key, int part, const PixelRect& box, const
     note({{key, part}, box, version, false});
 }
 
+bool FrameChanges::changedSince(const void* key, int part, const PixelRect& box, const Version& version, PixelRect& was)
+{
+    now_.push_back({{key, part}, box, version, false});
+    if (whole_)
+        return false;
+    const Entry* old = lastOf(now_.back().key);
+    was = old ? old->box : PixelRect{};
+    return !old || old->always || !sameBox(old->box, box) || !(old->version == version);
+}
+
 void FrameChanges::redraw(const void* key, int part, const PixelRect& box) { note({{key, part}, box, {}, true}); }
 
 void FrameChanges::settle()
@@ -214,4 +224,18 @@ bool FrameChanges::covers(const PixelRect& box) const
         if ((blocks_[static_cast<size_t>(row)] & bits) != bits)
             return false;
     return true;
+}
+
+ChangeRect FrameChanges::boundsCrossing(const PixelRect& box) const
+{
+    const ChangeRect b = cut(box);
+    ChangeRect out{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const ChangeRect& r : rects_)
+        if (r.crosses(b)) {
+            out.left = std::min(out.left, std::max(r.left, b.left));
+            out.top = std::min(out.top, std::max(r.top, b.top));
+            out.right = std::max(out.right, std::min(r.right, b.right));
+            out.bottom = std::max(out.bottom, std::min(r.bottom, b.bottom));
+        }
+    return out.empty() ? ChangeRect{} : out;
 }

@@ -81,6 +81,11 @@ public:
     void add(const PixelRect& r) { add(r.x, r.y, r.width, r.height); }
     void addWhole();
     void report(const void* key, int part, const PixelRect& box, const Version& version);
+    // As report, but the boxes are not added: true when the drawing differs
+    // from the last frame's, with `was` its box then (empty when it is
+    // new), and the caller adds the places within both boxes that its
+    // drawings cover (a streak of rain, not its whole box).
+    bool changedSince(const void* key, int part, const PixelRect& box, const Version& version, PixelRect& was);
     void redraw(const void* key, int part, const PixelRect& box);
     // After every report of the frame: the drawings that went leave their
     // boxes changed, and the changed places are put in rectangles.
@@ -98,6 +103,9 @@ public:
     uint64_t rowBits(int row) const { return whole_ ? ~0ull : blocks_[static_cast<size_t>(row)]; }
     // Whether every pixel of r (cut to the frame) lies in a changed place.
     bool covers(const PixelRect& r) const;
+    // The bounds of the changed places that cross box, cut to it (empty
+    // when none does).
+    ChangeRect boundsCrossing(const PixelRect& box) const;
     // Whether any changed place crosses r.
     bool crosses(const PixelRect& r) const;
     bool crosses(const ChangeRect& r) const;

@@ -11,7 +11,8 @@
 //    whole frame changes and is drawn as below from the clear (whoever
 //    takes the back buffer first, Scene::backBuffer, finds it done; a frame
 //    that begins with the still scenery or the world map's background gets
-//    that drawing copied whole in its place). The screens and the editor,
+//    that drawing copied whole in its place). The title draws in the frame
+//    (Screen::drawFrame) and reports; the other screens and the editor,
 //    which draw on the back buffer in their updates, make whole frames.
 //
 // 1a. The reports: one record of what a frame changes, FrameChanges
@@ -32,6 +33,9 @@
 //    | PausePanel, TiltPanel       | their boxes, drawn afresh                            |
 //    | GameMapPanel::report        | the still part and the marks as drawings of the      |
 //    |                             | whole frame by their keys; the rings' box afresh     |
+//    | TitleScreen::report         | the background (black or the fill) as a drawing of   |
+//    |                             | the whole frame; the tiles by their places, the      |
+//    |                             | words, the prompt, each side's frames                |
 //    | Game::composeFrame          | the whole frame while a debug overlay or the notice  |
 //    |                             | shows                                                |
 //    A drawing reported with the same box and version as in the frame

@@ -133,11 +133,32 @@ void Rain::draw(BITMAP* target) const
 
 void Rain::report(FrameChanges& changes) const
 {
+    // A streak that moved changes the rows of its old place and its new
+    // one only where its line runs: in bands of rows, from the band's
+    // first row to its last, the columns the line crosses there.
+    const auto addStreak = [&changes](int x, int y) {
+        constexpr int band = FrameChanges::BLOCK;
+        const int top = y - kHalfHeight, height = 2 * kHalfHeight + 1;
+        for (int r0 = 0; r0 < height; r0 += band) {
+            const int r1 = std::min(r0 + band, height) - 1;
+            // The line runs from x + half width at row 0 to x - half width
+            // at the last row: one pixel of slack each side.
+            const int right = x + kHalfWidth - (2 * kHalfWidth * r0) / (height - 1) + 1;
+            const int left = x + kHalfWidth - (2 * kHalfWidth * r1 + height - 2) / (height - 1) - 1;
+            changes.add(left, top + r0, right - left + 1, r1 - r0 + 1);
+        }
+    };
     const int darkCount = count / 4;
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
-        changes.report(this, i, PixelRect{d.x - kHalfWidth, d.y - kHalfHeight, 2 * kHalfWidth + 1, 2 * kHalfHeight + 1},
-                       {static_cast<uint32_t>(d.x), static_cast<uint32_t>(d.y), i < darkCount ? 1u : 0u, 0});
+        PixelRect was;
+        if (changes.changedSince(
+                this, i, PixelRect{d.x - kHalfWidth, d.y - kHalfHeight, 2 * kHalfWidth + 1, 2 * kHalfHeight + 1},
+                {static_cast<uint32_t>(d.x), static_cast<uint32_t>(d.y), i < darkCount ? 1u : 0u, 0}, was)) {
+            if (was.width > 0)
+                addStreak(was.x + kHalfWidth, was.y + kHalfHeight);
+            addStreak(d.x, d.y);
+        }
     }
 }
 
@@ -165,12 +186,14 @@ const Rain::EdgePixels* Rain::edgePixelsOf(int i, const BITMAP* target) const
     e.at.clear();
     const int x0 = std::max(d.x - kHalfWidth, 0), x1 = std::min(d.x + kHalfWidth + 1, target->w);
     const int y0 = std::max(d.y - kHalfHeight, 0), y1 = std::min(d.y + kHalfHeight + 1, target->h);
-    for (int y = y0; y < y1; ++y)
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = edge_->line[y];
         for (int x = x0; x < x1; ++x)
-            if (edge_->line[y][x]) {
-                edge_->line[y][x] = 0;
-                e.at.push_back(static_cast<uint32_t>(y) * static_cast<uint32_t>(target->w) + static_cast<uint32_t>(x));
+            if (row[x]) {
+                row[x] = 0;
+                e.at.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
             }
+    }
     e.x = d.x;
     e.y = d.y;
     e.w = target->w;
@@ -189,7 +212,6 @@ void Rain::drawWithin(BITMAP* target, const FrameChanges& changes) const
     const int darkCount = count / 4;
     const int32_t* along = streakAlongLines(target);
     const std::vector<StreakShape::Offset>& shape = streakShape().offsets;
-    const uint32_t w = static_cast<uint32_t>(target->w);
     for (int i = 0; i < count; ++i) {
         const RainDrop& d = drops[i];
         const PixelRect box{d.x - kHalfWidth, d.y - kHalfHeight, 2 * kHalfWidth + 1, 2 * kHalfHeight + 1};
@@ -224,7 +246,7 @@ void Rain::drawWithin(BITMAP* target, const FrameChanges& changes) const
         // Across the edge: the pixels fastline gives it there.
         if (const EdgePixels* e = edgePixelsOf(i, target))
             for (uint32_t at : e->at) {
-                const int x = static_cast<int>(at % w), y = static_cast<int>(at / w);
+                const int x = static_cast<int>(at & 0xFFFFu), y = static_cast<int>(at >> 16);
                 if (changes.at(x, y))
                     target->line[y][x] = c;
             }

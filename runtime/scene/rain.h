@@ -56,7 +56,7 @@ private:
     // read back; 0 but while it is read.
     mutable BITMAP* edge_ = nullptr;
     // For each drop across the edge, the pixels fastline gave it there (as
-    // y * width + x), and the place and target width they were found for.
+    // y << 16 | x), and the place and target width they were found for.
     struct EdgePixels {
         int32_t x = INT32_MIN, y = INT32_MIN, w = 0;
         std::vector<uint32_t> at;

@@ -471,6 +471,11 @@ TEST_F(ScreensTest, MusicThatCannotBeFoundIsSaidAndTheScreenGoesOnSilent)
 
 TEST_F(ScreensTest, TitleBurstsAtTick120ThenFramesAndWaitsForEnter)
 {
+    // The title draws in the game's frame: each tick here is followed by it.
+    const auto tick = [this](std::initializer_list<int> keys = {}) {
+        tickGame(game, keys);
+        game.draw();
+    };
     start(GameState::TITLE);
     tick(); // entry
     EXPECT_TRUE(screenCalled("fadeIn 64"));

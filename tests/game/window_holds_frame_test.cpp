@@ -108,7 +108,8 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
              cycle();
          },
          {KEY_DOWN, KEY_UP},
-         GameState::TITLE},
+         GameState::TITLE,
+         true},
         {"save slots",
          [this] { game.setState(GameState::SAVE_SLOTS); },
          {KEY_DOWN, KEY_DOWN, KEY_UP},

@@ -228,8 +228,10 @@ void Rain::drawWithin(BITMAP* target, const FrameChanges& changes) const
                 continue;
             }
             // The changed blocks of its rows read first (the pixels written
-            // could be anything to the compiler), then each pixel set or
-            // left without a branch: either is as likely.
+            // could be anything to the compiler); the pixels come row by
+            // row, so whether each lies in a changed block goes the same
+            // way for a block's rows at a time, and those that do not are
+            // not touched.
             const int firstRow = box.y / FrameChanges::BLOCK;
             uint64_t rows[2 * kHalfHeight / FrameChanges::BLOCK + 2];
             for (int r = firstRow; r <= (box.y + box.height - 1) / FrameChanges::BLOCK; ++r)
@@ -237,9 +239,8 @@ void Rain::drawWithin(BITMAP* target, const FrameChanges& changes) const
             uint8_t* const* lines = target->line;
             for (size_t k = 0; k < n; ++k) {
                 const int x = d.x + offsets[k].x, y = d.y + offsets[k].y;
-                const bool set = rows[y / FrameChanges::BLOCK - firstRow] >> (x / FrameChanges::BLOCK) & 1u;
-                uint8_t* p = lines[y] + x;
-                *p = set ? c : *p;
+                if (rows[y / FrameChanges::BLOCK - firstRow] >> (x / FrameChanges::BLOCK) & 1u)
+                    lines[y][x] = c;
             }
             continue;
         }

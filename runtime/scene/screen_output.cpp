@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/scene/frame_check.h"
+#include "runtime/scene/masked_copy.h"
 
 ScreenOutput::~ScreenOutput() = default;
 
@@ -20,16 +21,26 @@ constexpr int kBlockColumns = 32;
 // vectors; nothing goes through memory on the way).
 bool differ(const uint8_t* a, const uint8_t* b, int n)
 {
-    if (n < kBlockColumns)
-        return std::memcmp(a, b, static_cast<size_t>(n)) != 0;
     uint64_t any = 0;
-    for (int k = 0; k < kBlockColumns; k += 8) {
+    if (n >= kBlockColumns) {
+        for (int k = 0; k < kBlockColumns; k += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + k, 8);
+            std::memcpy(&y, b + k, 8);
+            any |= x ^ y;
+        }
+        return any != 0;
+    }
+    // A block cut short (a changed place ends within it): its words, then
+    // the bytes left.
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
         uint64_t x, y;
         std::memcpy(&x, a + k, 8);
         std::memcpy(&y, b + k, 8);
         any |= x ^ y;
     }
-    return any != 0;
+    return any != 0 || (k < n && std::memcmp(a + k, b + k, static_cast<size_t>(n - k)) != 0);
 }
 
 } // namespace
@@ -80,12 +91,27 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
         // row's bits made in a local word, which nothing else can alias).
         std::fill(differs_.begin(), differs_.end(), 0);
         bool any = false;
-        for (int y = top; y < bottom; ++y) {
+        // A wide row is first compared whole, which is quicker where most
+        // rows are the same; a narrow one (a changed place) block by block.
+        const bool wide = w >= 4 * kBlockColumns;
+        // Up to 64 blocks (every frame of the game): the strip's bits in a
+        // local word, and its rows looked at only until every block differs.
+        const uint64_t full = blocks >= 64 ? ~0ull : (1ull << blocks) - 1;
+        uint64_t strip = 0;
+        for (int y = top; y < bottom && !(words == 1 && strip == full); ++y) {
             const uint8_t* a = backBuffer->line[y] + left;
             const uint8_t* b = shown_->line[y] + left;
-            if (std::memcmp(a, b, static_cast<size_t>(w)) == 0)
+            if (wide && std::memcmp(a, b, static_cast<size_t>(w)) == 0)
                 continue;
             any = true;
+            if (words == 1) {
+                for (int k = 0; k < blocks; ++k) {
+                    const int x = k * kBlockColumns;
+                    if (!(strip >> k & 1u) && differ(a + x, b + x, std::min(kBlockColumns, w - x)))
+                        strip |= 1ull << k;
+                }
+                continue;
+            }
             for (int word = 0; word < words; ++word) {
                 uint64_t bits = 0;
                 const int first = word * 64, end = std::min(blocks, first + 64);
@@ -96,6 +122,8 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
                 differs_[static_cast<size_t>(word)] |= bits;
             }
         }
+        if (words == 1)
+            differs_[0] = strip;
         // Each run of differing blocks extends the copy above it that has
         // the same columns, or begins one; copies left behind are made.
         std::vector<Rect>& next = next_;
@@ -153,11 +181,18 @@ void AllegroScreenOutput::copyBand(BITMAP* backBuffer, BITMAP* to, int left, int
     if (bw <= 0 || bh <= 0)
         return;
     pixelsCopied_ += static_cast<uint64_t>(bw) * static_cast<uint64_t>(bh);
-    if (!target_)
+    if (!target_) {
         acquire_screen();
-    blit(backBuffer, to, left, top, left, top, bw, bh);
-    if (!target_)
+        blit(backBuffer, to, left, top, left, top, bw, bh);
         release_screen();
+    } else if (isMemory8(to) && isMemory8(backBuffer)) {
+        // A memory bitmap standing for the screen: its rows, as blit
+        // copies them.
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(to->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
+    } else {
+        blit(backBuffer, to, left, top, left, top, bw, bh);
+    }
     if (shown_ && shown_ != to)
         for (int y = top; y <= bottom; ++y)
             std::memcpy(shown_->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));

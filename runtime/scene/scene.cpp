@@ -87,11 +87,11 @@ void Scene::destroy()
 }
 
 Scene::Scene(ScreenOutput* output)
-    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), rainOn(false), rain(nullptr),
-      output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
+    : width_(SCREEN_WIDTH), height_(SCREEN_HEIGHT), output_(output ? output : new RecordingScreenOutput()),
+      scenery_(new SceneryCache())
 {
     output_->setPalette(black_palette);
-    back_ = create_bitmap_ex(8, width, height);
+    back_ = create_bitmap_ex(8, width_, height_);
     if (back_)
         clear_to_color(back_, 0);
 }
@@ -104,8 +104,8 @@ Scene::~Scene()
         destroy_bitmap(back_);
     back_ = nullptr;
     look_.unload();
-    delete rain;
-    rain = nullptr;
+    delete rain_;
+    rain_ = nullptr;
 }
 
 // ---------------------------------------------------------------------- frame
@@ -131,7 +131,7 @@ bool Scene::backBufferKept() const { return cacheOn_ && back_ && clearOwed_ && k
 FrameChanges& Scene::beginReportedFrame()
 {
     FrameChanges& changes = frameChanges();
-    changes.begin(width, height, backBufferKept());
+    changes.begin(width_, height_, backBufferKept());
     // Kept: the back buffer holds the last frame, which the clear would
     // have taken away.
     if (!changes.whole())
@@ -157,7 +157,7 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
     r.maxLayer = maxLayer;
     r.nothingMoves = nothingMoves;
     r.first = stillSlots(maxLayer, nothingMoves);
-    r.still = r.first > 0 && scenery_->ready(drawList(), r.first, datafile(), datafileGeneration(), width, height);
+    r.still = r.first > 0 && scenery_->ready(drawList(), r.first, datafile(), datafileGeneration(), width_, height_);
     if (!r.still)
         r.first = 0;
     size_t front = drawList().size(), frontTextures = 0;
@@ -167,7 +167,8 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
             break;
         frontTextures += slot && slot->texture ? 1 : 0;
     }
-    r.closing = frontTextures > 0 && scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), width, height);
+    r.closing =
+        frontTextures > 0 && scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), width_, height_);
     r.front = r.closing ? front : drawList().size();
     // The still scenery is one drawing of the whole frame: any other drawing
     // of it, a new look, another layer limit, and all of the frame changes.
@@ -175,7 +176,7 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
     const uint64_t asked = static_cast<uint64_t>(static_cast<uint32_t>(maxLayer)) << 2 | (nothingMoves ? 2u : 0u) |
                            (r.still ? 1u : 0u) | (r.closing ? 1ull << 40 : 0);
     changes.report(
-        scenery_.get(), 0, PixelRect{0, 0, width, height},
+        scenery_.get(), 0, PixelRect{0, 0, width_, height_},
         {scenery_->builds(), scenery_->frontBuilds(), stretch, look_.revision() * 0x9E3779B97F4A7C15ull ^ asked});
     // Each slot between, with its box: another texture, a change to it or
     // another slot before it among these changes its old and new places.
@@ -196,8 +197,8 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
         r.between.push_back({slot, changes.cut(box)});
         before = slot;
     }
-    if (rainOn && rain)
-        rain->report(changes);
+    if (rainOn_ && rain_)
+        rain_->report(changes);
 }
 
 void Scene::drawChanged()
@@ -216,8 +217,8 @@ void Scene::drawChanged()
             scenery_->putFrontOn(back_);
     });
     // The streaks as the whole frame has them, cut to each place after.
-    if (rainOn && rain)
-        rain->drawWithin(back_, changes);
+    if (rainOn_ && rain_)
+        rain_->drawWithin(back_, changes);
 }
 
 BITMAP* Scene::backBuffer()
@@ -317,7 +318,7 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
     // With nothing more to draw (the slots without a texture sort last) the
     // clear stays owed, for whatever draws next.
     const bool more =
-        (first < drawList().size() && drawList()[first] && drawList()[first]->texture) || (rainOn && rain);
+        (first < drawList().size() && drawList()[first] && drawList()[first]->texture) || (rainOn_ && rain_);
     if (clearOwed && more) {
         clear_to_color(target, 0);
         clearOwed = false;
@@ -352,8 +353,8 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
                 if (drawList()[i] && drawList()[i]->texture)
                     drawList()[i]->texture->draw(target, datafile());
     }
-    if (rainOn && rain)
-        rain->draw(target);
+    if (rainOn_ && rain_)
+        rain_->draw(target);
 }
 
 void Scene::show()
@@ -362,10 +363,10 @@ void Scene::show()
     if (!back)
         return;
     if (reported_ && cacheOn_ && changes_.settled()) {
-        output_->showChanged(back, width, height, changes_.whole() ? nullptr : &changes_.rects());
+        output_->showChanged(back, width_, height_, changes_.whole() ? nullptr : &changes_.rects());
         keptShown_ = true;
     } else {
-        output_->show(back, width, height);
+        output_->show(back, width_, height_);
         keptShown_ = false;
         // A plain frame leaves the record of the cached ones alone.
         if (cacheOn_)
@@ -378,12 +379,12 @@ void Scene::update()
 {
     for (AnimatedTexture* a : animatedTextures())
         a->update();
-    if (rainOn) {
-        if (!rain) {
-            rain = new Rain();
-            rain->init(RAIN_DROP_COUNT);
+    if (rainOn_) {
+        if (!rain_) {
+            rain_ = new Rain();
+            rain_->init(RAIN_DROP_COUNT);
         }
-        rain->update();
+        rain_->update();
         rainChanges_.advance();
     }
 }
@@ -409,8 +410,8 @@ void Scene::applyPalette() { output_->setPalette(palette() ? palette() : black_p
 void Scene::clearAll()
 {
     list_.clearAll();
-    delete rain;
-    rain = nullptr;
+    delete rain_;
+    rain_ = nullptr;
     rainChanges_.advance();
 }
 
@@ -427,6 +428,6 @@ void Scene::load(std::istream& in)
 
 bool Scene::save(std::ostream& out, int indent) const
 {
-    out << "RAIN_EFFECT= " << (rainOn ? "ON \n" : "OFF \n");
+    out << "RAIN_EFFECT= " << (rainOn_ ? "ON \n" : "OFF \n");
     return list_.save(out, indent);
 }

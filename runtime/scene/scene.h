@@ -161,10 +161,14 @@ public:
     // The rain on or off (it is made on the first update while on).
     void setRainOn(bool on)
     {
-        if (on != rainOn)
+        if (on != rainOn_)
             rainChanges_.advance();
-        rainOn = on;
+        rainOn_ = on;
     }
+    bool rainOn() const { return rainOn_; }
+    // The rain, made on the first update while on; null before, and after
+    // clearAll.
+    Rain* rain() const { return rain_; }
     int32_t colour(int i) const { return look_.colour(i); }
     int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
     // See SceneLook::indexByName and SceneLook::object.
@@ -219,10 +223,9 @@ public:
     // False when the stream fails or a texture or record would not read back.
     bool save(std::ostream& out, int indent) const;
 
-    int32_t width;
-    int32_t height;
-    ReadOnly<bool, Scene> rainOn;
-    Rain* rain;
+    // The back buffer's size, that of every frame.
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
 
 private:
     // Whether the still scenery is drawn from the cache onto target (an 8-bit
@@ -243,6 +246,7 @@ private:
     // copied, and over it what reportDrawList listed, cut to each place.
     void drawChanged();
 
+    int32_t width_, height_;
     BITMAP* back_ = nullptr;
     bool clearOwed_ = false;
     FrameChanges changes_, plainChanges_;
@@ -270,5 +274,7 @@ private:
     bool cacheOn_ = true;
     SceneLook look_;
     DrawList list_;
+    bool rainOn_ = false;
+    Rain* rain_ = nullptr;
     Revision rainChanges_;
 };

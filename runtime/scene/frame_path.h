@@ -1,17 +1,18 @@
 #pragma once
 
-// How a frame reaches the window.
+// How a frame reaches the window. The Scene forwards each of the calls
+// named here to the part of it that holds it.
 //
 // 1. The back buffer is kept from frame to frame. Each tick the loop owes
-//    it a clear (Scene::clearBackBuffer). A frame composed by reports
-//    (Game::composeFrame, below) begins with Scene::beginReportedFrame:
+//    it a clear (FrameOutput::clearBackBuffer). A frame composed by reports
+//    (Game::composeFrame, below) begins with FrameOutput::beginReportedFrame:
 //    when the frame before was begun so too, was shown, and nothing has
 //    drawn on the back buffer since (no clear paid, no fill), the owed clear
 //    is dropped and the back buffer still holds that frame. Otherwise the
 //    whole frame changes and is drawn as below from the clear (whoever
-//    takes the back buffer first, Scene::backBuffer, finds it done; a frame
-//    that begins with the still scenery or the world map's background gets
-//    that drawing copied whole in its place). The screens and the editor,
+//    takes the back buffer first, FrameOutput::backBuffer, finds it done;
+//    a frame that begins with the still scenery or the world map's
+//    background gets that drawing copied whole in its place). The screens and the editor,
 //    which draw on the back buffer in their updates, make whole frames.
 //
 // 1a. The reports: one record of what a frame changes, FrameChanges
@@ -46,7 +47,7 @@
 //    drawn cut to it, the closing part put over; then the streaks, each
 //    pixel of them in a changed place (fastline's own pixels, not those of
 //    lines cut to the rectangles); then each panel: the dialogue box and
-//    the map within the changed places (Scene::changesOn), the others whole
+//    the map within the changed places (FrameOutput::changesOn), the others whole
 //    over their boxes (which changed). A drawing must stay within the box it
 //    reports.
 //
@@ -95,7 +96,7 @@
 //    screens' other pictures are drawn every frame they change, which costs
 //    less than copying a kept drawing of them.
 //
-// 4. The show. Scene::show hands the back buffer to the ScreenOutput, with
+// 4. The show. FrameOutput::show hands the back buffer to the ScreenOutput, with
 //    the changed rectangles of a kept frame (showChanged), or alone for a
 //    whole one (show). It compares the back buffer with its copy of the
 //    frame shown last (row by row, then in blocks of 16 rows by 32 columns),

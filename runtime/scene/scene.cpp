@@ -32,7 +32,6 @@ __attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<Dr
 }
 
 Scene* instance_ = nullptr;
-const char* const kScreenshotPath = "cfg/screenshot.bmp";
 
 // A slot the still scenery may stand for: the area's own scenery (nothing
 // but the editor changes it, and the editor says so), or any slot where
@@ -86,23 +85,12 @@ void Scene::destroy()
     instance_ = nullptr;
 }
 
-Scene::Scene(ScreenOutput* output)
-    : width_(SCREEN_WIDTH), height_(SCREEN_HEIGHT), output_(output ? output : new RecordingScreenOutput()),
-      scenery_(new SceneryCache())
-{
-    output_->setPalette(black_palette);
-    back_ = create_bitmap_ex(8, width_, height_);
-    if (back_)
-        clear_to_color(back_, 0);
-}
+Scene::Scene(ScreenOutput* output) : out_(output, SCREEN_WIDTH, SCREEN_HEIGHT), scenery_(new SceneryCache()) {}
 
 Scene::~Scene()
 {
     clearAll();
     scenery_->drop();
-    if (back_)
-        destroy_bitmap(back_);
-    back_ = nullptr;
     look_.unload();
     delete rain_;
     rain_ = nullptr;
@@ -112,31 +100,13 @@ Scene::~Scene()
 
 void Scene::clearBackBuffer()
 {
-    clearOwed_ = back_ != nullptr;
-    reported_ = false;
+    out_.clearBackBuffer();
     listReport_.made = false;
 }
 
-void Scene::payOwedClear()
-{
-    if (clearOwed_) {
-        clear_to_color(back_, 0);
-        keptShown_ = false;
-    }
-    clearOwed_ = false;
-}
-
-bool Scene::backBufferKept() const { return cacheOn_ && back_ && clearOwed_ && keptShown_ && changes_.remembers(); }
-
 FrameChanges& Scene::beginReportedFrame()
 {
-    FrameChanges& changes = frameChanges();
-    changes.begin(width_, height_, backBufferKept());
-    // Kept: the back buffer holds the last frame, which the clear would
-    // have taken away.
-    if (!changes.whole())
-        clearOwed_ = false;
-    reported_ = true;
+    FrameChanges& changes = out_.beginReportedFrame();
     listReport_.made = false;
     return changes;
 }
@@ -149,15 +119,17 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
     ListReport& r = listReport_;
     r.made = false;
     r.between.clear();
+    bool clearOwed;
+    BITMAP* back = out_.backBufferAsItIs(clearOwed);
     // Drawn the plain way (the caches off), a frame is drawn whole.
-    if (!back_ || !cacheOn_ || !stillCached(back_))
+    if (!back || !frameCaches() || !stillCached(back))
         return;
     FrameChanges& changes = frameChanges();
     r.made = true;
     r.maxLayer = maxLayer;
     r.nothingMoves = nothingMoves;
     r.first = stillSlots(maxLayer, nothingMoves);
-    r.still = r.first > 0 && scenery_->ready(drawList(), r.first, datafile(), datafileGeneration(), width_, height_);
+    r.still = r.first > 0 && scenery_->ready(drawList(), r.first, datafile(), datafileGeneration(), width(), height());
     if (!r.still)
         r.first = 0;
     size_t front = drawList().size(), frontTextures = 0;
@@ -167,8 +139,8 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
             break;
         frontTextures += slot && slot->texture ? 1 : 0;
     }
-    r.closing =
-        frontTextures > 0 && scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), width_, height_);
+    r.closing = frontTextures > 0 &&
+                scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), width(), height());
     r.front = r.closing ? front : drawList().size();
     // The still scenery is one drawing of the whole frame: any other drawing
     // of it, a new look, another layer limit, and all of the frame changes.
@@ -176,7 +148,7 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
     const uint64_t asked = static_cast<uint64_t>(static_cast<uint32_t>(maxLayer)) << 2 | (nothingMoves ? 2u : 0u) |
                            (r.still ? 1u : 0u) | (r.closing ? 1ull << 40 : 0);
     changes.report(
-        scenery_.get(), 0, PixelRect{0, 0, width_, height_},
+        scenery_.get(), 0, PixelRect{0, 0, width(), height()},
         {scenery_->builds(), scenery_->frontBuilds(), stretch, look_.revision() * 0x9E3779B97F4A7C15ull ^ asked});
     // Each slot between, with its box: another texture, a change to it or
     // another slot before it among these changes its old and new places.
@@ -201,54 +173,27 @@ void Scene::reportDrawList(int maxLayer, bool nothingMoves)
         rain_->report(changes);
 }
 
-void Scene::drawChanged()
+void Scene::drawChanged(BITMAP* back)
 {
     const ListReport& r = listReport_;
     const FrameChanges& changes = frameChanges();
-    changes.within(back_, [&](const ChangeRect& c) {
+    changes.within(back, [&](const ChangeRect& c) {
         if (r.still)
-            scenery_->copyTo(back_, c.left, c.top, c.right, c.bottom);
+            scenery_->copyTo(back, c.left, c.top, c.right, c.bottom);
         else
-            rectfill(back_, c.left, c.top, c.right - 1, c.bottom - 1, 0);
+            rectfill(back, c.left, c.top, c.right - 1, c.bottom - 1, 0);
         for (const Listed& l : r.between)
             if (l.box.crosses(c))
-                l.slot->texture->draw(back_, datafile());
+                l.slot->texture->draw(back, datafile());
         if (r.closing)
-            scenery_->putFrontOn(back_);
+            scenery_->putFrontOn(back);
     });
     // The streaks as the whole frame has them, cut to each place after.
     if (rainOn_ && rain_)
-        rain_->drawWithin(back_, changes);
-}
-
-BITMAP* Scene::backBuffer()
-{
-    payOwedClear();
-    return back_;
-}
-
-BITMAP* Scene::takeBackBuffer(bool& clearOwed)
-{
-    clearOwed = clearOwed_;
-    if (clearOwed_)
-        keptShown_ = false;
-    clearOwed_ = false;
-    return back_;
-}
-
-void Scene::fillBackBuffer(int colour)
-{
-    clearOwed_ = false;
-    keptShown_ = false;
-    if (reported_)
-        frameChanges().addWhole();
-    if (back_)
-        clear_to_color(back_, colour);
+        rain_->drawWithin(back, changes);
 }
 
 uint64_t Scene::sceneryCacheBuilds() const { return scenery_->builds(); }
-
-void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
 
 size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
 {
@@ -260,7 +205,10 @@ size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
     return still;
 }
 
-bool Scene::stillCached(const BITMAP* target) const { return cacheOn_ && isMemory8(target) && clipsNothing(target); }
+bool Scene::stillCached(const BITMAP* target) const
+{
+    return frameCaches() && isMemory8(target) && clipsNothing(target);
+}
 
 size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
 {
@@ -284,21 +232,24 @@ size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, 
 
 void Scene::draw(int maxLayer, bool nothingMoves)
 {
-    if (reported_) {
+    bool clearOwed;
+    BITMAP* back = out_.backBufferAsItIs(clearOwed);
+    if (out_.reported()) {
         FrameChanges& changes = frameChanges();
         const ListReport& r = listReport_;
-        if (r.made && changes.settled() && r.maxLayer == maxLayer && r.nothingMoves == nothingMoves && back_) {
+        if (r.made && changes.settled() && r.maxLayer == maxLayer && r.nothingMoves == nothingMoves && back) {
             if (!changes.whole()) {
-                drawChanged();
+                drawChanged(back);
                 return;
             }
         } else if (!changes.whole()) {
             // Not told what it would draw: the whole frame, from a clear.
             changes.addWhole();
-            clearOwed_ = back_ != nullptr;
+            clearOwed = back != nullptr;
         }
     }
-    drawFrame(back_, maxLayer, nothingMoves, clearOwed_);
+    drawFrame(back, maxLayer, nothingMoves, clearOwed);
+    out_.setClearOwed(clearOwed);
 }
 
 void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
@@ -357,24 +308,6 @@ void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& cle
         rain_->draw(target);
 }
 
-void Scene::show()
-{
-    BITMAP* back = backBuffer();
-    if (!back)
-        return;
-    if (reported_ && cacheOn_ && changes_.settled()) {
-        output_->showChanged(back, width_, height_, changes_.whole() ? nullptr : &changes_.rects());
-        keptShown_ = true;
-    } else {
-        output_->show(back, width_, height_);
-        keptShown_ = false;
-        // A plain frame leaves the record of the cached ones alone.
-        if (cacheOn_)
-            changes_.forget();
-    }
-    reported_ = false;
-}
-
 void Scene::update()
 {
     for (AnimatedTexture* a : animatedTextures())
@@ -394,16 +327,6 @@ void Scene::restartAnimations()
     for (AnimatedTexture* a : animatedTextures())
         a->restart();
 }
-
-void Scene::saveScreenshot()
-{
-    if (BITMAP* back = backBuffer())
-        save_bitmap(kScreenshotPath, back, palette() ? palette() : black_palette);
-}
-
-void Scene::fadeIn(int speed) { output_->fadeIn(palette() ? palette() : black_palette, speed); }
-void Scene::fadeOut(int speed) { output_->fadeOut(speed); }
-void Scene::applyPalette() { output_->setPalette(palette() ? palette() : black_palette); }
 
 // ---------------------------------------------------------------- scenery
 

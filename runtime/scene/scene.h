@@ -5,38 +5,34 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "runtime/core/read_only.h"
 #include "runtime/scene/draw_list.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/frame_changes.h"
 #include "runtime/scene/frame_output.h"
 #include "runtime/scene/scene_look.h"
+#include "runtime/scene/scenery_painter.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/texture.h"
 
 class AnimatedTexture;
 class Rain;
-class SceneryCache;
 
 // The window's size, that of every frame.
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
-
-// The layer limit of a drawing that draws every layer.
-constexpr int ALL_LAYERS = -1;
 
 // The program's one graphics context: the back buffer and the screen, the
 // frame drawn from the area's scenery, and the rain. What the drawings take
 // their pictures, colours and letters from is its SceneLook, the scenery
 // (draw list and animated textures) its DrawList, the frame's way to the
 // window (back buffer, kept frame, screen, palette fades, screenshot) its
-// FrameOutput; the Scene forwards the calls of each that the tree names.
+// FrameOutput, the drawing of the scenery and the rain its SceneryPainter;
+// the Scene forwards the calls of each that the tree names.
 class Scene {
 public:
     static Scene* instance();
@@ -79,23 +75,24 @@ public:
     void setFrameCaches(bool on) { out_.setFrameCaches(on); }
     bool frameCaches() const { return out_.frameCaches(); }
 
-    // ---- the scenery's drawing
-    // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS: every layer),
-    // then the rain. nothingMoves: slots seldom change between frames (the
-    // editor, where sprites stand still), so every slot, not only the area's
-    // own scenery, goes into the still scenery.
-    void draw(int maxLayer, bool nothingMoves = false);
-    // The same drawing on target in place of the back buffer, over whatever
-    // target holds.
-    void drawOn(BITMAP* target, int maxLayer, bool nothingMoves);
-    // The draw list's and the rain's report to frameChanges(): the still
-    // scenery as one drawing of the whole frame, each slot drawn over it
-    // with its box, each streak. draw then draws what this said.
-    void reportDrawList(int maxLayer, bool nothingMoves = false);
+    // ---- the scenery's drawing and the rain (held by SceneryPainter)
+    // The draw list's and the rain's report to frameChanges(); draw then
+    // draws what this said.
+    void reportDrawList(int maxLayer, bool nothingMoves = false) { painter_.reportDrawList(maxLayer, nothingMoves); }
+    // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS:
+    // every layer), then the rain (see SceneryPainter::draw).
+    void draw(int maxLayer, bool nothingMoves = false) { painter_.draw(maxLayer, nothingMoves); }
+    void drawOn(BITMAP* target, int maxLayer, bool nothingMoves) { painter_.drawOn(target, maxLayer, nothingMoves); }
+    // How many times the still scenery has been drawn since start (for tests).
+    uint64_t sceneryCacheBuilds() const { return painter_.sceneryCacheBuilds(); }
+    // The rain on or off (it is made on the first update while on).
+    void setRainOn(bool on) { painter_.setRainOn(on); }
+    bool rainOn() const { return painter_.rainOn(); }
+    // The rain, made on the first update while on; null before, and after
+    // clearAll.
+    Rain* rain() const { return painter_.rain(); }
     // One tick of the scenery: animated textures, then the rain.
     void update();
-    // How many times the still scenery has been drawn since start (for tests).
-    uint64_t sceneryCacheBuilds() const;
 
     void restartAnimations();
     // The back buffer with the current palette to "cfg/screenshot.bmp".
@@ -129,17 +126,6 @@ public:
     // letters from changes: the datafile, the palette with its colour table,
     // or the font.
     uint64_t lookRevision() const { return look_.revision(); }
-    // The rain on or off (it is made on the first update while on).
-    void setRainOn(bool on)
-    {
-        if (on != rainOn_)
-            rainChanges_.advance();
-        rainOn_ = on;
-    }
-    bool rainOn() const { return rainOn_; }
-    // The rain, made on the first update while on; null before, and after
-    // clearAll.
-    Rain* rain() const { return rain_; }
     int32_t colour(int i) const { return look_.colour(i); }
     int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
     // See SceneLook::indexByName and SceneLook::object.
@@ -184,7 +170,7 @@ public:
     // Advanced whenever anything draw draws may have changed: what the draw
     // list draws (see DrawList::revision), or the rain turned on or off,
     // made, moved or gone.
-    uint64_t drawnRevision() const { return latestOf({list_.revision(), rainChanges_.value()}); }
+    uint64_t drawnRevision() const { return painter_.drawnRevision(); }
     // The draw list emptied (see DrawList::clearAll), and the rain gone.
     void clearAll();
 
@@ -195,43 +181,9 @@ public:
     bool save(std::ostream& out, int indent) const;
 
 private:
-    // Whether the still scenery is drawn from the cache onto target (an 8-bit
-    // memory bitmap clipped to its edges, the caches on).
-    bool stillCached(const BITMAP* target) const;
-    // How many leading slots of the sorted draw list are still scenery.
-    size_t stillSlots(int maxLayer, bool nothingMoves) const;
-    // Puts the still scenery on target; returns how many leading slots it
-    // stands for (0: none, nothing put there). With clearOwed, target is
-    // owed a clear, which the copy of the still scenery stands in for when
-    // there is one (clearOwed is then false).
-    size_t drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
-    // draw and drawOn: the owed clear is done (or stood in for) before
-    // anything is drawn; it stays owed when nothing is.
-    void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
-    // Within the changed places of a reported frame: the still scenery
-    // copied, and over it what reportDrawList listed, cut to each place.
-    void drawChanged(BITMAP* back);
-
-    // What reportDrawList found, for draw: the layer limit and stillness it
-    // was asked with, the slots the still scenery and its closing part
-    // stand for, and the slots between with their places.
-    struct Listed {
-        DrawSlot* slot;
-        ChangeRect box;
-    };
-    struct ListReport {
-        bool made = false;
-        int maxLayer = ALL_LAYERS;
-        bool nothingMoves = false;
-        size_t first = 0, front = 0;
-        bool still = false, closing = false;
-        std::vector<Listed> between;
-    } listReport_;
     FrameOutput out_;
-    std::unique_ptr<SceneryCache> scenery_;
     SceneLook look_;
     DrawList list_;
-    bool rainOn_ = false;
-    Rain* rain_ = nullptr;
-    Revision rainChanges_;
+    // Draws list_ with look_ on out_: declared after them.
+    SceneryPainter painter_;
 };

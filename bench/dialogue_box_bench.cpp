@@ -31,7 +31,7 @@ const char* SCRIPT = "Pell wakes up on the shore of the grey lake. The boat is g
 void frame()
 {
     Scene* scene = Scene::instance();
-    blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+    blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width(), scene->height());
 }
 
 void tick()
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     scene->setPalette(default_palette);
     Input::create();
     DialoguePanel::create();
-    screenCopy = create_bitmap_ex(8, scene->width, scene->height);
+    screenCopy = create_bitmap_ex(8, scene->width(), scene->height());
 
     benchmark::RegisterBenchmark("BareClearAndCopy", BM_BareClearAndCopy);
     benchmark::RegisterBenchmark("BoxUpdate", BM_Update);

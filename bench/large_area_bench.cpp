@@ -193,7 +193,7 @@ void BM_BareClearAndCopy(benchmark::State& state)
     Scene* scene = Scene::instance();
     for (auto _ : state) {
         scene->clearBackBuffer();
-        blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+        blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width(), scene->height());
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
         benchmark::ClobberMemory();
     }

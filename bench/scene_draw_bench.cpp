@@ -68,7 +68,7 @@ void BM_FullAreaFrame(benchmark::State& state)
     std::istringstream in(fullAreaSection());
     scene->load(in);
     scene->update(); // the rain appears on the first tick
-    if (scene->drawList().size() != static_cast<size_t>(1 + GRID_CELL_COUNT) || !scene->rain) {
+    if (scene->drawList().size() != static_cast<size_t>(1 + GRID_CELL_COUNT) || !scene->rain()) {
         state.SkipWithError("the area did not load");
     } else {
         for (auto _ : state) {
@@ -92,7 +92,7 @@ void BM_ClearAndCopy(benchmark::State& state)
     BITMAP* screenCopy = create_bitmap_ex(8, kScreenWidth, kScreenHeight);
     for (auto _ : state) {
         scene->clearBackBuffer();
-        blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width, scene->height);
+        blit(scene->backBuffer(), screenCopy, 0, 0, 0, 0, scene->width(), scene->height());
         benchmark::DoNotOptimize(screenCopy->line[0][0]);
         benchmark::ClobberMemory();
     }

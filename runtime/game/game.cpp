@@ -282,7 +282,7 @@ void Game::composeFrame()
     PanelManager* panels = PanelManager::instance();
     if (panels)
         panels->reportAll(changes);
-    const PixelRect whole{0, 0, scene->width, scene->height};
+    const PixelRect whole{0, 0, scene->width(), scene->height()};
     if (showGridOverlay || showFlagsOverlay)
         changes.redraw(this, 0, whole);
     if (!notice.empty() && noticeTicks > 0)

@@ -778,11 +778,11 @@ void Game::drawNotice()
     const std::vector<std::string> lines = linesOf(notice);
     FONT* gameFont = scene->textFont();
     const int step = text_height(gameFont) + 2;
-    int y = scene->height - 4 - step * static_cast<int>(lines.size());
-    rectfill(bb, 0, y - 4, scene->width - 1, scene->height - 1, scene->colour(Colour::DARK_BLUE));
+    int y = scene->height() - 4 - step * static_cast<int>(lines.size());
+    rectfill(bb, 0, y - 4, scene->width() - 1, scene->height() - 1, scene->colour(Colour::DARK_BLUE));
     for (const std::string& line : lines) {
         // A line too wide for the game's font takes Allegro's narrower one.
-        FONT* f = text_length(gameFont, line.c_str()) <= scene->width - 8 ? gameFont : ::font;
+        FONT* f = text_length(gameFont, line.c_str()) <= scene->width() - 8 ? gameFont : ::font;
         textout_centre_ex(bb, f, line.c_str(), 321, y + 1, scene->colour(Colour::NEAR_BLACK), -1);
         textout_centre_ex(bb, f, line.c_str(), 320, y, scene->colour(Colour::WHITE), -1);
         y += step;

@@ -1,19 +1,21 @@
 #pragma once
 
-// How a frame reaches the window.
+// How a frame reaches the window. The Scene forwards each of the calls
+// named here to the part of it that holds it.
 //
 // 1. The back buffer is kept from frame to frame. Each tick the loop owes
-//    it a clear (Scene::clearBackBuffer). A frame composed by reports
-//    (Game::composeFrame, below) begins with Scene::beginReportedFrame:
+//    it a clear (FrameOutput::clearBackBuffer). A frame composed by reports
+//    (Game::composeFrame, below) begins with FrameOutput::beginReportedFrame:
 //    when the frame before was begun so too, was shown, and nothing has
 //    drawn on the back buffer since (no clear paid, no fill), the owed clear
 //    is dropped and the back buffer still holds that frame. Otherwise the
 //    whole frame changes and is drawn as below from the clear (whoever
-//    takes the back buffer first, Scene::backBuffer, finds it done; a frame
-//    that begins with the still scenery or the world map's background gets
-//    that drawing copied whole in its place). The title draws in the frame
-//    (Screen::drawFrame) and reports; the other screens and the editor,
-//    which draw on the back buffer in their updates, make whole frames.
+//    takes the back buffer first, FrameOutput::backBuffer, finds it done;
+//    a frame that begins with the still scenery or the world map's
+//    background gets that drawing copied whole in its place). The title
+//    draws in the frame (Screen::drawFrame) and reports; the other screens
+//    and the editor, which draw on the back buffer in their updates, make
+//    whole frames.
 //
 // 1a. The reports: one record of what a frame changes, FrameChanges
 //    (frame_changes.h), in blocks of 16 by 16 pixels. Before anything is
@@ -21,8 +23,8 @@
 //    from the one it left in the frame before:
 //    | drawer                      | reports                                              |
 //    |-----------------------------|------------------------------------------------------|
-//    | Scene::reportDrawList       | the still scenery (both parts of SceneryCache) as    |
-//    |                             | one drawing of the whole frame, by the cache's       |
+//    | SceneryPainter::            | the still scenery (both parts of SceneryCache) as    |
+//    |   reportDrawList            | one drawing of the whole frame, by the cache's       |
 //    |                             | builds, the stretches it stands for, the look and    |
 //    |                             | the layer limit; each slot between them with its     |
 //    |                             | texture's bounds, the texture, its revision and the  |
@@ -50,16 +52,16 @@
 //    drawn cut to it, the closing part put over; then the streaks, each
 //    pixel of them in a changed place (fastline's own pixels, not those of
 //    lines cut to the rectangles); then each panel: the dialogue box and
-//    the map within the changed places (Scene::changesOn), the others whole
-//    over their boxes (which changed). A drawing must stay within the box it
-//    reports.
+//    the map within the changed places (FrameOutput::changesOn), the others
+//    whole over their boxes (which changed). A drawing must stay within the
+//    box it reports.
 //
 // 2. The drawing, in this order, with plain Allegro and the game's own row
-//    writers: Scene::draw (the still scenery, the slots after it, the still
-//    textures over them, the rain); the panels (dialogue box, pause menu,
-//    tilt counter, save slots, world map); the debug overlays and the
-//    notice; in the editor, its overlays, its mode's drawing and cursor. The
-//    screens draw their pictures within their updates.
+//    writers: SceneryPainter::draw (the still scenery, the slots after it,
+//    the still textures over them, the rain); the panels (dialogue box,
+//    pause menu, tilt counter, save slots, world map); the debug overlays
+//    and the notice; in the editor, its overlays, its mode's drawing and
+//    cursor. The screens draw their pictures within their updates.
 //
 // 3. The caches. Each holds drawn pixels only, never changes a pixel of the
 //    frame, and learns of change in one way: the owner of what it draws from
@@ -99,13 +101,14 @@
 //    screens' other pictures are drawn every frame they change, which costs
 //    less than copying a kept drawing of them.
 //
-// 4. The show. Scene::show hands the back buffer to the ScreenOutput, with
-//    the changed rectangles of a kept frame (showChanged), or alone for a
-//    whole one (show). It compares the back buffer with its copy of the
-//    frame shown last (row by row, then in blocks of 16 rows by 32 columns),
-//    within the changed rectangles only when told them, and copies only the
-//    blocks that differ: after every show the window holds exactly the back
-//    buffer, and nothing learns what changed from Allegro's internals.
+// 4. The show. FrameOutput::show hands the back buffer to the
+//    ScreenOutput, with the changed rectangles of a kept frame
+//    (showChanged), or alone for a whole one (show). It compares the back
+//    buffer with its copy of the frame shown last (row by row, then in
+//    blocks of 16 rows by 32 columns), within the changed rectangles only
+//    when told them, and copies only the blocks that differ: after every
+//    show the window holds exactly the back buffer, and nothing learns what
+//    changed from Allegro's internals.
 //
 // 5. The proof. A build with -DFRAME_CHECK=ON (frame_check.h) draws every
 //    frame a second time with every cache bypassed, from a clear, and

@@ -6,48 +6,11 @@
 
 #include "runtime/core/text_io.h"
 #include "runtime/scene/animated_texture.h"
-#include "runtime/scene/masked_copy.h"
-#include "runtime/scene/rain.h"
-#include "runtime/scene/scenery_cache.h"
 #include "runtime/scene/screen_output.h"
-#include "runtime/scene/texture.h"
 
 namespace {
 
-// Drawing a texture reads its list of pieces and the pieces; one step
-// further than the slots and textures fetchSlotsAhead asks for, the list of
-// a texture asked for earlier, and the first piece of a nearer one.
-__attribute__((always_inline)) inline void fetchPiecesAhead(const std::vector<DrawSlot*>& list, size_t i)
-{
-    constexpr size_t kListsAhead = 4, kPiecesAhead = 2;
-    if (i + kListsAhead < list.size())
-        if (const DrawSlot* slot = list[i + kListsAhead])
-            if (const Texture* texture = slot->texture)
-                __builtin_prefetch(texture->pieces.data());
-    if (i + kPiecesAhead < list.size())
-        if (const DrawSlot* slot = list[i + kPiecesAhead])
-            if (const Texture* texture = slot->texture)
-                if (!texture->pieces.empty())
-                    __builtin_prefetch(texture->pieces.front());
-}
-
 Scene* instance_ = nullptr;
-const char* const kScreenshotPath = "cfg/screenshot.bmp";
-
-// A slot the still scenery may stand for: the area's own scenery (nothing
-// but the editor changes it, and the editor says so), or any slot where
-// nothing moves; within the layer limit.
-bool isStill(const DrawSlot* slot, int maxLayer, bool nothingMoves)
-{
-    return slot && slot->texture && (nothingMoves || slot->texture->levelOwned) &&
-           (maxLayer == ALL_LAYERS || slot->texture->layer <= maxLayer);
-}
-
-// The clip of bmp is its whole area: the still scenery was drawn that way.
-bool clipsNothing(const BITMAP* bmp)
-{
-    return bmp->clip && bmp->cl == 0 && bmp->ct == 0 && bmp->cr == bmp->w && bmp->cb == bmp->h;
-}
 
 } // namespace
 
@@ -86,306 +49,34 @@ void Scene::destroy()
     instance_ = nullptr;
 }
 
-Scene::Scene(ScreenOutput* output)
-    : width(SCREEN_WIDTH), height(SCREEN_HEIGHT), rainOn(false), rain(nullptr),
-      output_(output ? output : new RecordingScreenOutput()), scenery_(new SceneryCache())
-{
-    output_->setPalette(black_palette);
-    back_ = create_bitmap_ex(8, width, height);
-    if (back_)
-        clear_to_color(back_, 0);
-}
+Scene::Scene(ScreenOutput* output) : out_(output, SCREEN_WIDTH, SCREEN_HEIGHT), painter_(list_, look_, out_) {}
 
 Scene::~Scene()
 {
     clearAll();
-    scenery_->drop();
-    if (back_)
-        destroy_bitmap(back_);
-    back_ = nullptr;
     look_.unload();
-    delete rain;
-    rain = nullptr;
 }
 
 // ---------------------------------------------------------------------- frame
 
 void Scene::clearBackBuffer()
 {
-    clearOwed_ = back_ != nullptr;
-    reported_ = false;
-    listReport_.made = false;
+    out_.clearBackBuffer();
+    painter_.forgetReport();
 }
-
-void Scene::payOwedClear()
-{
-    if (clearOwed_) {
-        clear_to_color(back_, 0);
-        keptShown_ = false;
-    }
-    clearOwed_ = false;
-}
-
-bool Scene::backBufferKept() const { return cacheOn_ && back_ && clearOwed_ && keptShown_ && changes_.remembers(); }
 
 FrameChanges& Scene::beginReportedFrame()
 {
-    FrameChanges& changes = frameChanges();
-    changes.begin(width, height, backBufferKept());
-    // Kept: the back buffer holds the last frame, which the clear would
-    // have taken away.
-    if (!changes.whole())
-        clearOwed_ = false;
-    reported_ = true;
-    listReport_.made = false;
+    FrameChanges& changes = out_.beginReportedFrame();
+    painter_.forgetReport();
     return changes;
-}
-
-void Scene::reportDrawList(int maxLayer, bool nothingMoves)
-{
-    for (AnimatedTexture* a : animatedTextures())
-        a->applyPosition();
-    sortDrawList();
-    ListReport& r = listReport_;
-    r.made = false;
-    r.between.clear();
-    // Drawn the plain way (the caches off), a frame is drawn whole.
-    if (!back_ || !cacheOn_ || !stillCached(back_))
-        return;
-    FrameChanges& changes = frameChanges();
-    r.made = true;
-    r.maxLayer = maxLayer;
-    r.nothingMoves = nothingMoves;
-    r.first = stillSlots(maxLayer, nothingMoves);
-    r.still = r.first > 0 && scenery_->ready(drawList(), r.first, datafile(), datafileGeneration(), width, height);
-    if (!r.still)
-        r.first = 0;
-    size_t front = drawList().size(), frontTextures = 0;
-    for (; front > r.first; --front) {
-        const DrawSlot* slot = drawList()[front - 1];
-        if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
-            break;
-        frontTextures += slot && slot->texture ? 1 : 0;
-    }
-    r.closing = frontTextures > 0 && scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), width, height);
-    r.front = r.closing ? front : drawList().size();
-    // The still scenery is one drawing of the whole frame: any other drawing
-    // of it, a new look, another layer limit, and all of the frame changes.
-    const uint64_t stretch = static_cast<uint64_t>(r.first) << 32 ^ r.front;
-    const uint64_t asked = static_cast<uint64_t>(static_cast<uint32_t>(maxLayer)) << 2 | (nothingMoves ? 2u : 0u) |
-                           (r.still ? 1u : 0u) | (r.closing ? 1ull << 40 : 0);
-    changes.report(
-        scenery_.get(), 0, PixelRect{0, 0, width, height},
-        {scenery_->builds(), scenery_->frontBuilds(), stretch, look_.revision() * 0x9E3779B97F4A7C15ull ^ asked});
-    // Each slot between, with its box: another texture, a change to it or
-    // another slot before it among these changes its old and new places.
-    const DrawSlot* before = nullptr;
-    for (size_t i = r.first; i < r.front; ++i) {
-        DrawSlot* slot = drawList()[i];
-        if (!slot || !slot->texture)
-            continue;
-        Texture* t = slot->texture;
-        if (maxLayer != ALL_LAYERS && t->layer > maxLayer)
-            break;
-        // The pictures a piece names are looked up before its size is read.
-        for (TexturePiece* p : t->pieces)
-            p->refresh(datafile());
-        const PixelRect box = t->bounds();
-        changes.report(slot, 0, box,
-                       {reinterpret_cast<uintptr_t>(t), t->revision(), reinterpret_cast<uintptr_t>(before), 0});
-        r.between.push_back({slot, changes.cut(box)});
-        before = slot;
-    }
-    if (rainOn && rain)
-        rain->report(changes);
-}
-
-void Scene::drawChanged()
-{
-    const ListReport& r = listReport_;
-    const FrameChanges& changes = frameChanges();
-    changes.within(back_, [&](const ChangeRect& c) {
-        if (r.still)
-            scenery_->copyTo(back_, c.left, c.top, c.right, c.bottom);
-        else
-            rectfill(back_, c.left, c.top, c.right - 1, c.bottom - 1, 0);
-        for (const Listed& l : r.between)
-            if (l.box.crosses(c))
-                l.slot->texture->draw(back_, datafile());
-        if (r.closing)
-            scenery_->putFrontOn(back_);
-    });
-    // The streaks as the whole frame has them, cut to each place after.
-    if (rainOn && rain)
-        rain->drawWithin(back_, changes);
-}
-
-BITMAP* Scene::backBuffer()
-{
-    payOwedClear();
-    return back_;
-}
-
-BITMAP* Scene::takeBackBuffer(bool& clearOwed)
-{
-    clearOwed = clearOwed_;
-    if (clearOwed_)
-        keptShown_ = false;
-    clearOwed_ = false;
-    return back_;
-}
-
-void Scene::fillBackBuffer(int colour)
-{
-    clearOwed_ = false;
-    keptShown_ = false;
-    if (reported_)
-        frameChanges().addWhole();
-    if (back_)
-        clear_to_color(back_, colour);
-}
-
-uint64_t Scene::sceneryCacheBuilds() const { return scenery_->builds(); }
-
-void Scene::setFrameCaches(bool on) { cacheOn_ = on; }
-
-size_t Scene::stillSlots(int maxLayer, bool nothingMoves) const
-{
-    size_t still = 0;
-    while (still < drawList().size() && isStill(drawList()[still], maxLayer, nothingMoves)) {
-        fetchSlotsAhead(drawList(), still);
-        ++still;
-    }
-    return still;
-}
-
-bool Scene::stillCached(const BITMAP* target) const { return cacheOn_ && isMemory8(target) && clipsNothing(target); }
-
-size_t Scene::drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
-{
-    const BITMAP* still = nullptr;
-    size_t slots = 0;
-    if (stillCached(target)) {
-        slots = stillSlots(maxLayer, nothingMoves);
-        still = scenery_->ready(drawList(), slots, datafile(), datafileGeneration(), target->w, target->h);
-    }
-    if (!still || slots == 0)
-        return 0;
-    // What the still slots draw over whatever lies there: the cache's pixels
-    // but where it holds 0; in place of an owed clear, all of the cache.
-    if (clearOwed)
-        scenery_->copyTo(target);
-    else
-        scenery_->putOn(target);
-    clearOwed = false;
-    return slots;
-}
-
-void Scene::draw(int maxLayer, bool nothingMoves)
-{
-    if (reported_) {
-        FrameChanges& changes = frameChanges();
-        const ListReport& r = listReport_;
-        if (r.made && changes.settled() && r.maxLayer == maxLayer && r.nothingMoves == nothingMoves && back_) {
-            if (!changes.whole()) {
-                drawChanged();
-                return;
-            }
-        } else if (!changes.whole()) {
-            // Not told what it would draw: the whole frame, from a clear.
-            changes.addWhole();
-            clearOwed_ = back_ != nullptr;
-        }
-    }
-    drawFrame(back_, maxLayer, nothingMoves, clearOwed_);
-}
-
-void Scene::drawOn(BITMAP* target, int maxLayer, bool nothingMoves)
-{
-    bool clearOwed = false;
-    drawFrame(target, maxLayer, nothingMoves, clearOwed);
-}
-
-void Scene::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed)
-{
-    for (AnimatedTexture* a : animatedTextures())
-        a->applyPosition();
-    sortDrawList();
-    if (!target)
-        return;
-    const size_t first = drawStillScenery(target, maxLayer, nothingMoves, clearOwed);
-    // With nothing more to draw (the slots without a texture sort last) the
-    // clear stays owed, for whatever draws next.
-    const bool more =
-        (first < drawList().size() && drawList()[first] && drawList()[first]->texture) || (rainOn && rain);
-    if (clearOwed && more) {
-        clear_to_color(target, 0);
-        clearOwed = false;
-    }
-    // The still slots that end the list (and the empty ones, which sort
-    // last and draw nothing) go over what moves as one drawing.
-    size_t front = drawList().size(), frontTextures = 0;
-    if (stillCached(target))
-        for (; front > first; --front) {
-            const DrawSlot* slot = drawList()[front - 1];
-            if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
-                break;
-            frontTextures += slot && slot->texture ? 1 : 0;
-        }
-    if (frontTextures == 0)
-        front = drawList().size();
-    for (size_t i = first; i < front; ++i) {
-        fetchSlotsAhead(drawList(), i);
-        fetchPiecesAhead(drawList(), i);
-        DrawSlot* slot = drawList()[i];
-        if (!slot || !slot->texture)
-            continue;
-        if (maxLayer != ALL_LAYERS && slot->texture->layer > maxLayer)
-            break;
-        slot->texture->draw(target, datafile());
-    }
-    if (front < drawList().size()) {
-        if (scenery_->readyFront(drawList(), front, datafile(), datafileGeneration(), target->w, target->h))
-            scenery_->putFrontOn(target);
-        else
-            for (size_t i = front; i < drawList().size(); ++i)
-                if (drawList()[i] && drawList()[i]->texture)
-                    drawList()[i]->texture->draw(target, datafile());
-    }
-    if (rainOn && rain)
-        rain->draw(target);
-}
-
-void Scene::show()
-{
-    BITMAP* back = backBuffer();
-    if (!back)
-        return;
-    if (reported_ && cacheOn_ && changes_.settled()) {
-        output_->showChanged(back, width, height, changes_.whole() ? nullptr : &changes_.rects());
-        keptShown_ = true;
-    } else {
-        output_->show(back, width, height);
-        keptShown_ = false;
-        // A plain frame leaves the record of the cached ones alone.
-        if (cacheOn_)
-            changes_.forget();
-    }
-    reported_ = false;
 }
 
 void Scene::update()
 {
     for (AnimatedTexture* a : animatedTextures())
         a->update();
-    if (rainOn) {
-        if (!rain) {
-            rain = new Rain();
-            rain->init(RAIN_DROP_COUNT);
-        }
-        rain->update();
-        rainChanges_.advance();
-    }
+    painter_.updateRain();
 }
 
 void Scene::restartAnimations()
@@ -394,24 +85,12 @@ void Scene::restartAnimations()
         a->restart();
 }
 
-void Scene::saveScreenshot()
-{
-    if (BITMAP* back = backBuffer())
-        save_bitmap(kScreenshotPath, back, palette() ? palette() : black_palette);
-}
-
-void Scene::fadeIn(int speed) { output_->fadeIn(palette() ? palette() : black_palette, speed); }
-void Scene::fadeOut(int speed) { output_->fadeOut(speed); }
-void Scene::applyPalette() { output_->setPalette(palette() ? palette() : black_palette); }
-
 // ---------------------------------------------------------------- scenery
 
 void Scene::clearAll()
 {
     list_.clearAll();
-    delete rain;
-    rain = nullptr;
-    rainChanges_.advance();
+    painter_.clearRain();
 }
 
 // ------------------------------------------------------------ area section
@@ -427,6 +106,6 @@ void Scene::load(std::istream& in)
 
 bool Scene::save(std::ostream& out, int indent) const
 {
-    out << "RAIN_EFFECT= " << (rainOn ? "ON \n" : "OFF \n");
+    out << "RAIN_EFFECT= " << (rainOn() ? "ON \n" : "OFF \n");
     return list_.save(out, indent);
 }

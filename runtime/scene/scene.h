@@ -5,36 +5,34 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "runtime/core/read_only.h"
 #include "runtime/scene/draw_list.h"
 #include "runtime/scene/draw_slot.h"
 #include "runtime/scene/flipped_picture.h"
 #include "runtime/scene/frame_changes.h"
+#include "runtime/scene/frame_output.h"
 #include "runtime/scene/scene_look.h"
+#include "runtime/scene/scenery_painter.h"
 #include "runtime/scene/screen_output.h"
 #include "runtime/scene/animated_texture.h"
 #include "runtime/scene/texture.h"
 
 class AnimatedTexture;
 class Rain;
-class SceneryCache;
 
 // The window's size, that of every frame.
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
 
-// The layer limit of a drawing that draws every layer.
-constexpr int ALL_LAYERS = -1;
-
 // The program's one graphics context: the back buffer and the screen, the
 // frame drawn from the area's scenery, and the rain. What the drawings take
 // their pictures, colours and letters from is its SceneLook, the scenery
-// (draw list and animated textures) its DrawList; the Scene forwards the
-// calls of both that the tree names.
+// (draw list and animated textures) its DrawList, the frame's way to the
+// window (back buffer, kept frame, screen, palette fades, screenshot) its
+// FrameOutput, the drawing of the scenery and the rain its SceneryPainter;
+// the Scene forwards the calls of each that the tree names.
 class Scene {
 public:
     static Scene* instance();
@@ -51,91 +49,61 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // ---- frame (the whole path is told in frame_path.h)
-    // The loop's clear, at the start of every tick. It is owed, not done:
-    // whoever takes the back buffer next finds it cleared, and a frame that
-    // begins with the still scenery gets it as one copy in place of the clear
-    // and the put (the same pixels).
+    // ---- the frame's output (held by FrameOutput; the whole path is told
+    //      in frame_path.h): the back buffer and its owed clear, the kept
+    //      frame and its record of changes, the show
+    // The loop's clear, at the start of every tick (owed, not done).
     void clearBackBuffer();
-    // The back buffer, with any clear still owed done first. Every drawing on
-    // it goes through here (or through draw, fillBackBuffer and show).
-    BITMAP* backBuffer();
-    // The whole back buffer in one colour, in place of a clear still owed.
-    void fillBackBuffer(int colour);
-    // The back buffer together with its owed clear: clearOwed tells whether
-    // one is owed, and then the caller does it before anything else draws
-    // there, or covers every pixel as the clear and its drawing would leave
-    // them (a kept picture copied whole, see KeptLayer::draw).
-    BITMAP* takeBackBuffer(bool& clearOwed);
-    // The back buffer as it stands, and whether a clear is owed, changing
-    // neither (the frame check).
-    BITMAP* backBufferAsItIs(bool& clearOwed) const
-    {
-        clearOwed = clearOwed_;
-        return back_;
-    }
-    // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS: every layer),
-    // then the rain. nothingMoves: slots seldom change between frames (the
-    // editor, where sprites stand still), so every slot, not only the area's
-    // own scenery, goes into the still scenery.
-    void draw(int maxLayer, bool nothingMoves = false);
-    // The same drawing on target in place of the back buffer, over whatever
-    // target holds.
-    void drawOn(BITMAP* target, int maxLayer, bool nothingMoves);
-    // Begins a frame whose drawers each say what they change (frame_path.h)
-    // in the record returned, before anything is drawn. When the last frame
-    // was begun so too, was shown, and nothing has drawn on the back buffer
-    // since, the back buffer keeps that frame (the clear owed is dropped)
-    // and the record starts empty; otherwise the whole frame changes.
+    BITMAP* backBuffer() { return out_.backBuffer(); }
+    void fillBackBuffer(int colour) { out_.fillBackBuffer(colour); }
+    BITMAP* takeBackBuffer(bool& clearOwed) { return out_.takeBackBuffer(clearOwed); }
+    BITMAP* backBufferAsItIs(bool& clearOwed) const { return out_.backBufferAsItIs(clearOwed); }
     FrameChanges& beginReportedFrame();
-    // This frame's record: whole unless the frame was begun as above.
-    FrameChanges& frameChanges() { return cacheOn_ ? changes_ : plainChanges_; }
-    // For a drawer about to draw on target: the places this frame changes,
-    // when target is the back buffer of a frame begun with
-    // beginReportedFrame, settled and not changed whole; null when it is to
-    // draw all of itself.
-    const FrameChanges* changesOn(const BITMAP* target)
-    {
-        const FrameChanges& c = frameChanges();
-        return reported_ && target && target == back_ && c.settled() && !c.whole() ? &c : nullptr;
-    }
-    // Whether a frame begun now would keep the back buffer.
-    bool backBufferKept() const;
-    // For tests that draw one frame twice from the same back buffer (the
-    // plain way, then as always): whether the back buffer holds the frame
-    // shown last, taken before the first drawing and given back before the
-    // second.
-    bool keptShown() const { return keptShown_; }
-    void restoreKeptShown(bool shown) { keptShown_ = shown; }
-    // The draw list's and the rain's report to frameChanges(): the still
-    // scenery as one drawing of the whole frame, each slot drawn over it
-    // with its box, each streak. draw then draws what this said.
-    void reportDrawList(int maxLayer, bool nothingMoves = false);
-    // Makes the window show the back buffer: in a frame begun with
-    // beginReportedFrame, the changed places only (see
-    // AllegroScreenOutput::showChanged), otherwise all of it (show).
-    void show();
+    FrameChanges& frameChanges() { return out_.frameChanges(); }
+    const FrameChanges* changesOn(const BITMAP* target) { return out_.changesOn(target); }
+    bool backBufferKept() const { return out_.backBufferKept(); }
+    bool keptShown() const { return out_.keptShown(); }
+    void restoreKeptShown(bool shown) { out_.restoreKeptShown(shown); }
+    void show() { out_.show(); }
+    // The back buffer's size, that of every frame.
+    int32_t width() const { return out_.width(); }
+    int32_t height() const { return out_.height(); }
+    // The frame caches on or off. On at start; while off, every slot is
+    // drawn with Allegro as it stands, and so are the dialogue box, the tile
+    // mosaics and the editor's overlays, the rain with fastline: the plain
+    // frame the cached one is compared with. Every frame is then whole.
+    void setFrameCaches(bool on) { out_.setFrameCaches(on); }
+    bool frameCaches() const { return out_.frameCaches(); }
+
+    // ---- the scenery's drawing and the rain (held by SceneryPainter)
+    // The draw list's and the rain's report to frameChanges(); draw then
+    // draws what this said.
+    void reportDrawList(int maxLayer, bool nothingMoves = false) { painter_.reportDrawList(maxLayer, nothingMoves); }
+    // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS:
+    // every layer), then the rain (see SceneryPainter::draw).
+    void draw(int maxLayer, bool nothingMoves = false) { painter_.draw(maxLayer, nothingMoves); }
+    void drawOn(BITMAP* target, int maxLayer, bool nothingMoves) { painter_.drawOn(target, maxLayer, nothingMoves); }
+    // How many times the still scenery has been drawn since start (for tests).
+    uint64_t sceneryCacheBuilds() const { return painter_.sceneryCacheBuilds(); }
+    // The rain on or off (it is made on the first update while on).
+    void setRainOn(bool on) { painter_.setRainOn(on); }
+    bool rainOn() const { return painter_.rainOn(); }
+    // The rain, made on the first update while on; null before, and after
+    // clearAll.
+    Rain* rain() const { return painter_.rain(); }
     // One tick of the scenery: animated textures, then the rain.
     void update();
-    // The still scenery's cache (see SceneryCache) on or off. On at start;
-    // while off, every slot is drawn with Allegro as it stands, and so are
-    // the dialogue box, the tile mosaics and the editor's overlays, the rain
-    // with fastline: the plain frame the cached one is compared with.
-    void setFrameCaches(bool on);
-    bool frameCaches() const { return cacheOn_; }
-    // How many times the still scenery has been drawn since start (for tests).
-    uint64_t sceneryCacheBuilds() const;
 
     void restartAnimations();
     // The back buffer with the current palette to "cfg/screenshot.bmp".
-    void saveScreenshot();
+    void saveScreenshot() { out_.saveScreenshot(palette()); }
 
-    // ---- the screen's palette
-    void fadeIn(int speed);
-    void fadeOut(int speed);
+    // ---- the screen's palette (held by FrameOutput)
+    void fadeIn(int speed) { out_.fadeIn(palette(), speed); }
+    void fadeOut(int speed) { out_.fadeOut(speed); }
     // Makes `palette` the screen's palette at once.
-    void applyPalette();
-    ScreenOutput* screenOutput() const { return output_.get(); }
+    void applyPalette() { out_.applyPalette(palette()); }
+    ScreenOutput* screenOutput() const { return out_.screenOutput(); }
 
     // ---- datafile, palette, colours and font (held by SceneLook)
     void loadDatafile(const std::string& name) { look_.load(name); }
@@ -158,13 +126,6 @@ public:
     // letters from changes: the datafile, the palette with its colour table,
     // or the font.
     uint64_t lookRevision() const { return look_.revision(); }
-    // The rain on or off (it is made on the first update while on).
-    void setRainOn(bool on)
-    {
-        if (on != rainOn)
-            rainChanges_.advance();
-        rainOn = on;
-    }
     int32_t colour(int i) const { return look_.colour(i); }
     int32_t colour(Colour c) const { return colour(static_cast<int>(c)); }
     // See SceneLook::indexByName and SceneLook::object.
@@ -209,7 +170,7 @@ public:
     // Advanced whenever anything draw draws may have changed: what the draw
     // list draws (see DrawList::revision), or the rain turned on or off,
     // made, moved or gone.
-    uint64_t drawnRevision() const { return latestOf({list_.revision(), rainChanges_.value()}); }
+    uint64_t drawnRevision() const { return painter_.drawnRevision(); }
     // The draw list emptied (see DrawList::clearAll), and the rain gone.
     void clearAll();
 
@@ -219,56 +180,10 @@ public:
     // False when the stream fails or a texture or record would not read back.
     bool save(std::ostream& out, int indent) const;
 
-    int32_t width;
-    int32_t height;
-    ReadOnly<bool, Scene> rainOn;
-    Rain* rain;
-
 private:
-    // Whether the still scenery is drawn from the cache onto target (an 8-bit
-    // memory bitmap clipped to its edges, the caches on).
-    bool stillCached(const BITMAP* target) const;
-    // How many leading slots of the sorted draw list are still scenery.
-    size_t stillSlots(int maxLayer, bool nothingMoves) const;
-    // Puts the still scenery on target; returns how many leading slots it
-    // stands for (0: none, nothing put there). With clearOwed, target is
-    // owed a clear, which the copy of the still scenery stands in for when
-    // there is one (clearOwed is then false).
-    size_t drawStillScenery(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
-    // draw and drawOn: the owed clear is done (or stood in for) before
-    // anything is drawn; it stays owed when nothing is.
-    void drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, bool& clearOwed);
-    void payOwedClear();
-    // Within the changed places of a reported frame: the still scenery
-    // copied, and over it what reportDrawList listed, cut to each place.
-    void drawChanged();
-
-    BITMAP* back_ = nullptr;
-    bool clearOwed_ = false;
-    FrameChanges changes_, plainChanges_;
-    // The frame was begun with beginReportedFrame; the last frame shown was
-    // one, and the back buffer still holds it.
-    bool reported_ = false;
-    bool keptShown_ = false;
-    // What reportDrawList found, for draw: the layer limit and stillness it
-    // was asked with, the slots the still scenery and its closing part
-    // stand for, and the slots between with their places.
-    struct Listed {
-        DrawSlot* slot;
-        ChangeRect box;
-    };
-    struct ListReport {
-        bool made = false;
-        int maxLayer = ALL_LAYERS;
-        bool nothingMoves = false;
-        size_t first = 0, front = 0;
-        bool still = false, closing = false;
-        std::vector<Listed> between;
-    } listReport_;
-    std::unique_ptr<ScreenOutput> output_;
-    std::unique_ptr<SceneryCache> scenery_;
-    bool cacheOn_ = true;
+    FrameOutput out_;
     SceneLook look_;
     DrawList list_;
-    Revision rainChanges_;
+    // Draws list_ with look_ on out_: declared after them.
+    SceneryPainter painter_;
 };

@@ -345,13 +345,13 @@ TEST_F(EditorStatesTest, NewAreaUnderAnotherNameStartsWithoutFlagsMusicOrRain)
     loadFromWelcome("202.lvl");
     FlagManager::instance()->initialFlags[7] = true;
     ASSERT_FALSE(SoundManager::instance()->musicName.empty());
-    ASSERT_TRUE(Scene::instance()->rainOn);
+    ASSERT_TRUE(Scene::instance()->rainOn());
     forms.areas.push_back(areaOptions("fresh.lvl", "101.lvl", "game.dat"));
     tick({KEY_F1});
     EXPECT_TRUE(std::none_of(std::begin(FlagManager::instance()->initialFlags),
                              std::end(FlagManager::instance()->initialFlags), [](bool b) { return b; }));
     EXPECT_TRUE(SoundManager::instance()->musicName.empty());
-    EXPECT_FALSE(Scene::instance()->rainOn);
+    EXPECT_FALSE(Scene::instance()->rainOn());
 
     forms.names.push_back("fresh.lvl");
     tick({KEY_F3});

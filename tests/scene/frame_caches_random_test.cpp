@@ -206,8 +206,8 @@ TEST(FrameCachesRandomTest, StillTexturesEndingTheListAreDrawnAgainWhenASlotEmpt
         scene->addTexture(&moving);
         scene->addTexture(new DrawSlot{texture("LEVEL", true, 5, 100, 100)});
         scene->addTexture(new DrawSlot{texture("LEVEL", true, 9, 400, 400)});
-        BITMAP* plain = create_bitmap_ex(8, scene->width, scene->height);
-        BITMAP* cached = create_bitmap_ex(8, scene->width, scene->height);
+        BITMAP* plain = create_bitmap_ex(8, scene->width(), scene->height());
+        BITMAP* cached = create_bitmap_ex(8, scene->width(), scene->height());
         auto bothWays = [&] {
             clear_to_color(plain, 0);
             clear_to_color(cached, 0);

@@ -134,10 +134,10 @@ TEST_F(SceneTest, LayerCutStopsAtFirstHigherLayerButRainStillDraws)
     ASSERT_NE(scene->colour(16), 0);
     scene->setRainOn(true);
     scene->update(); // creates the rain
-    ASSERT_NE(scene->rain, nullptr);
-    for (int i = 0; i < scene->rain->count; ++i) {
-        scene->rain->drops[i].x = 300;
-        scene->rain->drops[i].y = 300;
+    ASSERT_NE(scene->rain(), nullptr);
+    for (int i = 0; i < scene->rain()->count; ++i) {
+        scene->rain()->drops[i].x = 300;
+        scene->rain()->drops[i].y = 300;
     }
 
     scene->draw(3);
@@ -394,7 +394,7 @@ TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
 {
     std::istringstream in(kSection);
     scene->load(in);
-    EXPECT_TRUE(scene->rainOn) << "only exactly OFF turns the rain off";
+    EXPECT_TRUE(scene->rainOn()) << "only exactly OFF turns the rain off";
     auto textures = scene->textureMap();
     ASSERT_EQ(textures.size(), 2u);
     EXPECT_EQ(textures[1]->x, 10);
@@ -422,7 +422,7 @@ TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
 
     std::istringstream off("RAIN_EFFECT= OFF TEXTURECOUNT= 0 ANI_COUNT= 0");
     scene->load(off);
-    EXPECT_FALSE(scene->rainOn);
+    EXPECT_FALSE(scene->rainOn());
 }
 
 TEST_F(SceneTest, SectionWritesOnlyLevelTexturesAndRefusesUnreadableNames)
@@ -480,13 +480,13 @@ TEST_F(SceneTest, ClearAllEmptiesTheAreaButKeepsTheRainWord)
     std::istringstream in(kSection);
     scene->load(in);
     scene->update();
-    ASSERT_NE(scene->rain, nullptr);
-    EXPECT_EQ(scene->rain->count, RAIN_DROP_COUNT);
+    ASSERT_NE(scene->rain(), nullptr);
+    EXPECT_EQ(scene->rain()->count, RAIN_DROP_COUNT);
     scene->clearAll();
     EXPECT_TRUE(scene->drawList().empty());
     EXPECT_TRUE(scene->animatedTextures().empty());
-    EXPECT_EQ(scene->rain, nullptr);
-    EXPECT_TRUE(scene->rainOn);
+    EXPECT_EQ(scene->rain(), nullptr);
+    EXPECT_TRUE(scene->rainOn());
     EXPECT_EQ(scene->nextFreeTextureId(), 1);
     EXPECT_EQ(scene->nextFreeAnimatedTextureId(), 1);
 }

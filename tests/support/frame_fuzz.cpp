@@ -695,8 +695,8 @@ void FrameFuzz::actOnLooks()
         }
         break;
     case 3:
-        scene->setRainOn(!scene->rainOn);
-        note(scene->rainOn ? "rain on" : "rain off");
+        scene->setRainOn(!scene->rainOn());
+        note(scene->rainOn() ? "rain on" : "rain off");
         break;
     case 4:
         // The Scene tells itself; the editor's kept frame is told as the
@@ -1049,7 +1049,7 @@ std::string FrameFuzz::slotsAt(const std::string& difference) const
     size_t empty = 0;
     for (const DrawSlot* slot : scene->drawList())
         empty += slot && !slot->texture ? 1 : 0;
-    out += "\n    empty slots " + std::to_string(empty) + ", rain " + (scene->rainOn ? "on" : "off");
+    out += "\n    empty slots " + std::to_string(empty) + ", rain " + (scene->rainOn() ? "on" : "off");
     return out;
 }
 

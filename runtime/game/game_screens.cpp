@@ -131,17 +131,6 @@ std::array<SolidBox, 4> brownFrame()
     return {{{0, 0, w, 4, c}, {0, 0, 4, h, c}, {w - 4, 0, w, h, c}, {0, h - 4, w, h, c}}};
 }
 
-void drawBoxes(const std::array<SolidBox, 4>& boxes)
-{
-    BITMAP* bb = Scene::instance()->backBuffer();
-    for (const SolidBox& b : boxes)
-        fillBox(bb, b.x1, b.y1, b.x2, b.y2, b.colour);
-}
-
-void drawGreyFrame() { drawBoxes(greyFrame()); }
-
-void drawBrownFrame() { drawBoxes(brownFrame()); }
-
 struct CreditLine {
     int y;
     const char* text;

@@ -9,11 +9,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Each non-zero byte of src replaces the byte of dst at the same place.
 // Plain loops the compiler vectorises for whatever processor it builds for.
 void copyNonZero(uint8_t* dst, const uint8_t* src, int n);
+
+// n bytes from src to dst (apart): a row of a changed place, mostly a few
+// 16-pixel blocks wide, copied in place by 16 bytes at a time (the last 16
+// overlapping) without a call for each row; wider rows by memcpy.
+inline void copyRow(uint8_t* dst, const uint8_t* src, size_t n)
+{
+    if (n < 16 || n > 128) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16)
+        std::memcpy(dst + k, src + k, 16);
+    if (k < n)
+        std::memcpy(dst + n - 16, src + n - 16, 16);
+}
 
 // to takes from's clipping rectangle, as it stands (clipping on or off).
 void copyClip(BITMAP* to, const BITMAP* from);

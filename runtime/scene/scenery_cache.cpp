@@ -111,7 +111,7 @@ void SceneryCache::copyTo(BITMAP* target, int left, int top, int right, int bott
     // Both are 8-bit memory bitmaps of one size (the Scene asks only then):
     // row by row, as blit copies them.
     for (int y = top; y < bottom; ++y)
-        std::memcpy(target->line[y] + left, from->line[y] + left, static_cast<size_t>(right - left));
+        copyRow(target->line[y] + left, from->line[y] + left, static_cast<size_t>(right - left));
 }
 
 void SceneryCache::putFrontOn(BITMAP* target) const

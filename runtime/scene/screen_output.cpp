@@ -189,13 +189,13 @@ void AllegroScreenOutput::copyBand(BITMAP* backBuffer, BITMAP* to, int left, int
         // A memory bitmap standing for the screen: its rows, as blit
         // copies them.
         for (int y = top; y <= bottom; ++y)
-            std::memcpy(to->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
+            copyRow(to->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
     } else {
         blit(backBuffer, to, left, top, left, top, bw, bh);
     }
     if (shown_ && shown_ != to)
         for (int y = top; y <= bottom; ++y)
-            std::memcpy(shown_->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
+            copyRow(shown_->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
 }
 
 void AllegroScreenOutput::setPalette(const RGB* pal)

@@ -224,8 +224,9 @@ TEST_F(WindowHoldsFrameTest, InEveryStateTheScreenIsTheBackBufferAfterEachShow)
         }
         EXPECT_EQ(game.state, c.expected);
         EXPECT_GE(screen->shows - shows, 250);
-        if (c.keepsBackBuffer)
+        if (c.keepsBackBuffer) {
             EXPECT_GE(screen->changedShows - changedShows, 200);
+        }
         EXPECT_EQ(screen->mismatches, 0) << "first difference: " << screen->firstMismatch;
         if (LevelEditor* editor = LevelEditor::instance())
             if (game.state == GameState::EDITOR || game.state == GameState::EDITOR_START ||

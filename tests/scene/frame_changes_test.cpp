@@ -186,8 +186,9 @@ TEST_F(ForgettingDrawerTest, AReportThatForgetsWhatItDrawsIsCaught)
         EXPECT_GT(steps.keptFrames - kept, 20) << "the frames kept the back buffer";
         if (forgets) {
             EXPECT_GT(steps.mismatches, 0) << "the stale box went unseen";
-            if (framecheck::enabled)
+            if (framecheck::enabled) {
                 EXPECT_GT(checked, 0) << "the frame check did not see it";
+            }
         } else {
             EXPECT_EQ(steps.mismatches, 0) << steps.firstMismatch;
             EXPECT_EQ(checked, 0);

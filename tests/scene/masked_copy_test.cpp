@@ -124,6 +124,20 @@ TEST_F(MaskedCopy, CopyNonZeroKeepsWhatIsUnderIndexZero)
     }
 }
 
+TEST_F(MaskedCopy, CopyRowCopiesExactlyItsBytes)
+{
+    uint8_t dst[160], src[160], want[160];
+    for (int n : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 127, 128, 129, 150}) {
+        for (int i = 0; i < 160; ++i) {
+            dst[i] = static_cast<uint8_t>(200 + i % 50);
+            src[i] = static_cast<uint8_t>(i + 1);
+            want[i] = i >= 3 && i < 3 + n ? src[i] : dst[i];
+        }
+        copyRow(dst + 3, src + 3, static_cast<size_t>(n));
+        EXPECT_EQ(std::memcmp(dst, want, sizeof dst), 0) << n << " bytes";
+    }
+}
+
 // The kept drawing's runs put exactly what copyNonZero puts row by row:
 // rows filled from edge to edge (one under the other, as one copy), rows of
 // a few runs, rows of many short runs, empty rows; with every kind of clip,

@@ -105,11 +105,12 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
                 continue;
             any = true;
             if (words == 1) {
+                uint64_t bits = 0;
                 for (int k = 0; k < blocks; ++k) {
                     const int x = k * kBlockColumns;
-                    if (!(strip >> k & 1u) && differ(a + x, b + x, std::min(kBlockColumns, w - x)))
-                        strip |= 1ull << k;
+                    bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << k;
                 }
+                strip |= bits;
                 continue;
             }
             for (int word = 0; word < words; ++word) {

@@ -571,8 +571,7 @@ private:
 
 bool readWhole(const std::string& path, std::string& out, std::string* why)
 {
-    std::uintmax_t size = 0;
-    switch (platform::readWhole(path, out, MAX_FILE_BYTES, &size)) {
+    switch (platform::readWhole(path, out, MAX_FILE_BYTES)) {
     case platform::ReadWhole::READ: return true;
     case platform::ReadWhole::TOO_LARGE:
         if (why)

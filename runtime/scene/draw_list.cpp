@@ -13,26 +13,6 @@
 
 namespace {
 
-// Slot a goes before slot b.
-bool slotDrawsBefore(const DrawSlot* a, const DrawSlot* b)
-{
-    const Texture* ta = a ? a->texture.get() : nullptr;
-    const Texture* tb = b ? b->texture.get() : nullptr;
-    if (!ta || !tb)
-        return ta && !tb;
-    if (ta->layer != tb->layer)
-        return ta->layer < tb->layer;
-    if (ta->y != tb->y)
-        return ta->y < tb->y;
-    const bool pa = ta->type == TextureType::PRIORITY;
-    const bool pb = tb->type == TextureType::PRIORITY;
-    if (pa != pb)
-        return pb;
-    if (pa)
-        return false;
-    return ta->x < tb->x;
-}
-
 // The id a slot's texture holds among the level textures; 0 (never an id)
 // for a slot that holds none.
 int32_t levelTextureId(const DrawSlot* slot)
@@ -54,7 +34,7 @@ DrawList::~DrawList() { clearAll(); }
 
 // ------------------------------------------------------------------- order
 
-bool DrawList::drawsBefore(const DrawSlot* a, const DrawSlot* b) { return slotDrawsBefore(a, b); }
+bool DrawList::drawsBefore(const DrawSlot* a, const DrawSlot* b) { return keyOf(a) < keyOf(b); }
 
 bool DrawList::DrawKey::operator<(const DrawKey& o) const
 {
@@ -83,7 +63,7 @@ void DrawList::sort()
     bool sorted = true;
     for (size_t i = 1; i < n && sorted; ++i) {
         fetchSlotsAhead(slots_, i);
-        sorted = !slotDrawsBefore(slots_[i], slots_[i - 1]);
+        sorted = !drawsBefore(slots_[i], slots_[i - 1]);
     }
     if (sorted)
         return;

@@ -84,11 +84,17 @@ void FrameChanges::add(int x, int y, int w, int h)
         addRect(r);
 }
 
-void FrameChanges::addRect(const ChangeRect& r)
+uint64_t FrameChanges::runBits(int c0, int n) { return (n >= 64 ? ~0ull : ((1ull << n) - 1)) << c0; }
+
+uint64_t FrameChanges::columnBits(const ChangeRect& r) const
 {
     const int c0 = r.left / BLOCK, c1 = std::min((r.right - 1) / BLOCK, cols_ - 1);
-    const int n = c1 - c0 + 1;
-    const uint64_t bits = (n >= 64 ? ~0ull : ((1ull << n) - 1)) << c0;
+    return runBits(c0, c1 - c0 + 1);
+}
+
+void FrameChanges::addRect(const ChangeRect& r)
+{
+    const uint64_t bits = columnBits(r);
     for (int row = r.top / BLOCK; row <= (r.bottom - 1) / BLOCK; ++row)
         blocks_[static_cast<size_t>(row)] |= bits;
     if (settled_)
@@ -114,20 +120,25 @@ const FrameChanges::Entry* FrameChanges::lastOf(const Key& key)
     return &last_[it->second];
 }
 
-void FrameChanges::note(const Entry& e)
+bool FrameChanges::differs(const Entry& e, PixelRect& was)
 {
     now_.push_back(e);
+    was = PixelRect{};
     if (whole_)
-        return;
+        return false;
     const Entry* old = lastOf(e.key);
-    if (!old) {
+    if (old)
+        was = old->box;
+    return !old || e.always || old->always || !sameBox(old->box, e.box) || !(old->version == e.version);
+}
+
+void FrameChanges::note(const Entry& e)
+{
+    PixelRect was;
+    if (differs(e, was)) {
+        add(was);
         add(e.box);
-        return;
     }
-    if (!e.always && !old->always && sameBox(old->box, e.box) && old->version == e.version)
-        return;
-    add(old->box);
-    add(e.box);
 }
 
 void FrameChanges::report(const void* key, int part, const PixelRect& box, const Version& version)
@@ -137,31 +148,27 @@ void FrameChanges::report(const void* key, int part, const PixelRect& box, const
 
 bool FrameChanges::changedSince(const void* key, int part, const PixelRect& box, const Version& version, PixelRect& was)
 {
-    now_.push_back({{key, part}, box, version, false});
-    if (whole_)
-        return false;
-    const Entry* old = lastOf(now_.back().key);
-    was = old ? old->box : PixelRect{};
-    return !old || old->always || !sameBox(old->box, box) || !(old->version == version);
+    return differs({{key, part}, box, version, false}, was);
 }
 
 void FrameChanges::redraw(const void* key, int part, const PixelRect& box) { note({{key, part}, box, {}, true}); }
 
 void FrameChanges::settle()
 {
+    // (The drawings that went are added unsettled: addRect settles again
+    // only a record already settled.)
+    settled_ = false;
+    if (!whole_)
+        for (size_t i = 0; i < last_.size(); ++i)
+            if (!lastSeen_[i]) {
+                lastSeen_[i] = 1;
+                const ChangeRect r = cut(last_[i].box);
+                if (!r.empty())
+                    addRect(r);
+            }
     settled_ = true;
     if (whole_)
         return;
-    for (size_t i = 0; i < last_.size(); ++i)
-        if (!lastSeen_[i]) {
-            lastSeen_[i] = 1;
-            const ChangeRect r = cut(last_[i].box);
-            if (!r.empty()) {
-                settled_ = false;
-                addRect(r);
-                settled_ = true;
-            }
-        }
     // Each row's runs of changed blocks; a run under one of the same
     // columns in the row above makes that rectangle taller.
     rects_.clear();
@@ -179,7 +186,7 @@ void FrameChanges::settle()
             const uint64_t from = bits >> c0;
             const int n = ~from ? __builtin_ctzll(~from) : 64 - c0;
             const int c1 = c0 + n - 1;
-            bits = c1 >= 63 ? 0 : bits & ~((c1 - c0 + 1 >= 64 ? ~0ull : ((1ull << n) - 1)) << c0);
+            bits = c1 >= 63 ? 0 : bits & ~runBits(c0, n);
             auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.c0 == c0 && o.c1 == c1; });
             if (same != open.end()) {
                 rects_[same->at].bottom = bottom;
@@ -199,9 +206,7 @@ bool FrameChanges::crosses(const ChangeRect& r) const
         return false;
     if (whole_)
         return true;
-    const int c0 = r.left / BLOCK, c1 = std::min((r.right - 1) / BLOCK, cols_ - 1);
-    const int n = c1 - c0 + 1;
-    const uint64_t bits = (n >= 64 ? ~0ull : ((1ull << n) - 1)) << c0;
+    const uint64_t bits = columnBits(r);
     for (int row = r.top / BLOCK; row <= (r.bottom - 1) / BLOCK; ++row)
         if (blocks_[static_cast<size_t>(row)] & bits)
             return true;
@@ -217,9 +222,7 @@ bool FrameChanges::covers(const PixelRect& box) const
     const ChangeRect r = cut(box);
     if (r.empty())
         return true;
-    const int c0 = r.left / BLOCK, c1 = std::min((r.right - 1) / BLOCK, cols_ - 1);
-    const int n = c1 - c0 + 1;
-    const uint64_t bits = (n >= 64 ? ~0ull : ((1ull << n) - 1)) << c0;
+    const uint64_t bits = columnBits(r);
     for (int row = r.top / BLOCK; row <= (r.bottom - 1) / BLOCK; ++row)
         if ((blocks_[static_cast<size_t>(row)] & bits) != bits)
             return false;

@@ -45,15 +45,15 @@ inline PixelRect united(const PixelRect& a, const PixelRect& b)
 // a place counts as changed in every block it touches.
 //
 // A drawer says so in one of two ways:
-// - report(key, box, version): a drawing kept on the back buffer from frame
-//   to frame (a sprite's picture, the still scenery, a kept picture of a
-//   panel). While its box and version stay those of the last frame it
-//   changes nothing; otherwise its old box and its new one change. A
-//   drawing reported in the last frame and not in this one (it went) leaves
-//   its old box changed.
-// - redraw(key, box): a drawing done afresh in every frame (a panel's box,
-//   the rings on the map): its box changes in every frame, and so does the
-//   box it had when it goes.
+// - report(key, part, box, version): a drawing kept on the back buffer
+//   from frame to frame (a sprite's picture, the still scenery, a kept
+//   picture of a panel). While its box and version stay those of the last
+//   frame it changes nothing; otherwise its old box and its new one change.
+//   A drawing reported in the last frame and not in this one (it went)
+//   leaves its old box changed.
+// - redraw(key, part, box): a drawing done afresh in every frame (a panel's
+//   box, the rings on the map): its box changes in every frame, and so does
+//   the box it had when it goes.
 // Where a state changes whole (a new screen, a fade, the datafile, the
 // palette, a drawer that cannot tell), addWhole.
 class FrameChanges {
@@ -109,10 +109,8 @@ public:
     // Whether any changed place crosses r.
     bool crosses(const PixelRect& r) const;
     bool crosses(const ChangeRect& r) const;
-    // Calls draw once for each changed rectangle that crosses box, with
-    // target clipped to it; the clip is given back after.
-    template <class F>
-    void within(BITMAP* target, const PixelRect& box, F&& draw) const;
+    // Calls draw once for each changed rectangle, with target clipped to
+    // it; the clip is given back after.
     template <class F>
     void within(BITMAP* target, F&& draw) const;
 
@@ -139,7 +137,14 @@ private:
         Version version;
         bool always;
     };
+    // The bits of n blocks from block c0 on in a row's word; those of the
+    // columns r covers (cut to the frame).
+    static uint64_t runBits(int c0, int n);
+    uint64_t columnBits(const ChangeRect& r) const;
     void addRect(const ChangeRect& r);
+    // Takes e as this frame's; whether it differs from the last frame's
+    // drawing under its key, with was that drawing's box (empty if none).
+    bool differs(const Entry& e, PixelRect& was);
     void note(const Entry& e);
     // The entry of the last frame for key, or null (in the order they came,
     // looked up by key only once that order breaks).
@@ -171,20 +176,6 @@ private:
     BITMAP* target_;
     int clip_, cl_, ct_, cr_, cb_;
 };
-
-template <class F>
-void FrameChanges::within(BITMAP* target, const PixelRect& box, F&& draw) const
-{
-    const ChangeRect b = cut(box);
-    if (b.empty())
-        return;
-    ClipTo clip(target);
-    for (const ChangeRect& r : rects_)
-        if (r.crosses(b)) {
-            clip.set(r);
-            draw(r);
-        }
-}
 
 template <class F>
 void FrameChanges::within(BITMAP* target, F&& draw) const

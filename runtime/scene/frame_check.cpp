@@ -67,15 +67,17 @@ void report(const Difference& d)
     std::abort();
 }
 
-// The first pixel where a and b (of one size) differ, row by row; false when none.
+// The first pixel where a and b differ within the part they share, row by
+// row; false when none.
 bool firstDifference(const BITMAP* a, const BITMAP* b, int& x, int& y)
 {
-    for (y = 0; y < a->h; ++y) {
+    const int w = std::min(a->w, b->w), h = std::min(a->h, b->h);
+    for (y = 0; y < h; ++y) {
         const uint8_t* ra = a->line[y];
         const uint8_t* rb = b->line[y];
-        if (std::equal(ra, ra + a->w, rb))
+        if (std::equal(ra, ra + w, rb))
             continue;
-        for (x = 0; x < a->w; ++x)
+        for (x = 0; x < w; ++x)
             if (ra[x] != rb[x])
                 return true;
     }
@@ -156,18 +158,8 @@ void compareShown(const BITMAP* shown, const BITMAP* backBuffer)
         return;
     // Only the shown part of a larger back buffer counts.
     int x = 0, y = 0;
-    for (y = 0; y < shown->h && y < backBuffer->h; ++y) {
-        const uint8_t* a = shown->line[y];
-        const uint8_t* b = backBuffer->line[y];
-        const int w = std::min(shown->w, backBuffer->w);
-        if (std::equal(a, a + w, b))
-            continue;
-        for (x = 0; x < w; ++x)
-            if (a[x] != b[x]) {
-                report({state_, "window", frames_, x, y, a[x], b[x]});
-                return;
-            }
-    }
+    if (firstDifference(shown, backBuffer, x, y))
+        report({state_, "window", frames_, x, y, shown->line[y][x], backBuffer->line[y][x]});
 }
 
 #else

@@ -188,9 +188,11 @@ void KeptLayer::apply(BITMAP* target) const
     if (clip.empty())
         return;
     const bool whole = clip.left == 0 && clip.top == 0 && clip.right == target->w && clip.bottom == target->h;
-    for (const Segment& s : segments_) {
-        if (s.y < clip.top || s.y >= clip.bottom)
-            continue;
+    // The segments lie row by row: those of the clip's rows only.
+    const auto first = std::lower_bound(segments_.begin(), segments_.end(), clip.top,
+                                        [](const Segment& s, int top) { return s.y < top; });
+    for (auto it = first; it != segments_.end() && it->y < clip.bottom; ++it) {
+        const Segment& s = *it;
         uint8_t* row = target->line[s.y];
         if (s.solid) {
             const int from = std::max(s.x0, clip.left), to = std::min(s.x0 + s.n, clip.right);

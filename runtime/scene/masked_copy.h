@@ -32,6 +32,14 @@ inline void copyRow(uint8_t* dst, const uint8_t* src, size_t n)
         std::memcpy(dst + n - 16, src + n - 16, 16);
 }
 
+// The rows top <= y < bottom of from, columns left <= x < right, onto the
+// same place of to (8-bit memory bitmaps both, holding that place).
+inline void copyRows(BITMAP* to, const BITMAP* from, int left, int top, int right, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        copyRow(to->line[y] + left, from->line[y] + left, static_cast<size_t>(right - left));
+}
+
 // to takes from's clipping rectangle, as it stands (clipping on or off).
 void copyClip(BITMAP* to, const BITMAP* from);
 

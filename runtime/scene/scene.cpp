@@ -37,7 +37,7 @@ Scene* Scene::createHeadless(ScreenOutput* output)
         delete output;
         return instance_;
     }
-    instance_ = new Scene(output ? output : new RecordingScreenOutput());
+    instance_ = new Scene(output);
     return instance_;
 }
 

@@ -59,7 +59,6 @@ public:
     BITMAP* takeBackBuffer(bool& clearOwed) { return out_.takeBackBuffer(clearOwed); }
     BITMAP* backBufferAsItIs(bool& clearOwed) const { return out_.backBufferAsItIs(clearOwed); }
     FrameChanges& beginReportedFrame();
-    FrameChanges& frameChanges() { return out_.frameChanges(); }
     const FrameChanges* changesOn(const BITMAP* target) { return out_.changesOn(target); }
     bool backBufferKept() const { return out_.backBufferKept(); }
     bool keptShown() const { return out_.keptShown(); }
@@ -76,7 +75,7 @@ public:
     bool frameCaches() const { return out_.frameCaches(); }
 
     // ---- the scenery's drawing and the rain (held by SceneryPainter)
-    // The draw list's and the rain's report to frameChanges(); draw then
+    // The draw list's and the rain's report to the frame's record; draw then
     // draws what this said.
     void reportDrawList(int maxLayer, bool nothingMoves = false) { painter_.reportDrawList(maxLayer, nothingMoves); }
     // Draws the draw list in order, stopping after maxLayer (ALL_LAYERS:

@@ -108,10 +108,9 @@ void SceneryCache::copyTo(BITMAP* target, int left, int top, int right, int bott
     bottom = std::min({bottom, from->h, target->h});
     if (left >= right)
         return;
-    // Both are 8-bit memory bitmaps of one size (the Scene asks only then):
-    // row by row, as blit copies them.
-    for (int y = top; y < bottom; ++y)
-        copyRow(target->line[y] + left, from->line[y] + left, static_cast<size_t>(right - left));
+    // Both are 8-bit memory bitmaps of one size (the painter asks only
+    // then): row by row, as blit copies them.
+    copyRows(target, from, left, top, right, bottom);
 }
 
 void SceneryCache::putFrontOn(BITMAP* target) const

@@ -17,7 +17,7 @@
 // the revision each had then, and the datafile and its generation: asked
 // for a stretch of the list whose textures or revisions differ from those,
 // or for another datafile or size, it draws again. It never draws on the
-// frame itself: the Scene copies it there.
+// frame itself: the SceneryPainter copies it there.
 class SceneryCache {
 public:
     SceneryCache() = default;

@@ -63,7 +63,7 @@ void SceneryPainter::reportDrawList(int maxLayer, bool nothingMoves)
     bool clearOwed;
     BITMAP* back = out_.backBufferAsItIs(clearOwed);
     // Drawn the plain way (the caches off), a frame is drawn whole.
-    if (!back || !out_.frameCaches() || !stillCached(back))
+    if (!stillCached(back))
         return;
     const std::vector<DrawSlot*>& list = list_.slots();
     DATAFILE* datafile = look_.datafile();
@@ -72,22 +72,17 @@ void SceneryPainter::reportDrawList(int maxLayer, bool nothingMoves)
     r.made = true;
     r.maxLayer = maxLayer;
     r.nothingMoves = nothingMoves;
-    r.first = stillSlots(maxLayer, nothingMoves);
-    r.still = r.first > 0 && scenery_.ready(list, r.first, datafile, look_.generation(), width, height);
+    size_t first = stillSlots(maxLayer, nothingMoves);
+    r.still = first > 0 && scenery_.ready(list, first, datafile, look_.generation(), width, height);
     if (!r.still)
-        r.first = 0;
-    size_t front = list.size(), frontTextures = 0;
-    for (; front > r.first; --front) {
-        const DrawSlot* slot = list[front - 1];
-        if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
-            break;
-        frontTextures += slot && slot->texture ? 1 : 0;
-    }
-    r.closing = frontTextures > 0 && scenery_.readyFront(list, front, datafile, look_.generation(), width, height);
-    r.front = r.closing ? front : list.size();
+        first = 0;
+    size_t front = closingFrom(first, maxLayer, nothingMoves);
+    r.closing = front < list.size() && scenery_.readyFront(list, front, datafile, look_.generation(), width, height);
+    if (!r.closing)
+        front = list.size();
     // The still scenery is one drawing of the whole frame: any other drawing
     // of it, a new look, another layer limit, and all of the frame changes.
-    const uint64_t stretch = static_cast<uint64_t>(r.first) << 32 ^ r.front;
+    const uint64_t stretch = static_cast<uint64_t>(first) << 32 ^ front;
     const uint64_t asked = static_cast<uint64_t>(static_cast<uint32_t>(maxLayer)) << 2 | (nothingMoves ? 2u : 0u) |
                            (r.still ? 1u : 0u) | (r.closing ? 1ull << 40 : 0);
     changes.report(
@@ -96,7 +91,7 @@ void SceneryPainter::reportDrawList(int maxLayer, bool nothingMoves)
     // Each slot between, with its box: another texture, a change to it or
     // another slot before it among these changes its old and new places.
     const DrawSlot* before = nullptr;
-    for (size_t i = r.first; i < r.front; ++i) {
+    for (size_t i = first; i < front; ++i) {
         DrawSlot* slot = list[i];
         if (!slot || !slot->texture)
             continue;
@@ -137,6 +132,19 @@ void SceneryPainter::drawChanged(BITMAP* back)
     // The streaks as the whole frame has them, cut to each place after.
     if (rainOn_ && rain_)
         rain_->drawWithin(back, changes);
+}
+
+size_t SceneryPainter::closingFrom(size_t first, int maxLayer, bool nothingMoves) const
+{
+    const std::vector<DrawSlot*>& list = list_.slots();
+    size_t front = list.size(), textures = 0;
+    for (; front > first; --front) {
+        const DrawSlot* slot = list[front - 1];
+        if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
+            break;
+        textures += slot && slot->texture ? 1 : 0;
+    }
+    return textures > 0 ? front : list.size();
 }
 
 size_t SceneryPainter::stillSlots(int maxLayer, bool nothingMoves) const
@@ -222,16 +230,7 @@ void SceneryPainter::drawFrame(BITMAP* target, int maxLayer, bool nothingMoves, 
     }
     // The still slots that end the list (and the empty ones, which sort
     // last and draw nothing) go over what moves as one drawing.
-    size_t front = list.size(), frontTextures = 0;
-    if (stillCached(target))
-        for (; front > first; --front) {
-            const DrawSlot* slot = list[front - 1];
-            if (slot && slot->texture && !isStill(slot, maxLayer, nothingMoves))
-                break;
-            frontTextures += slot && slot->texture ? 1 : 0;
-        }
-    if (frontTextures == 0)
-        front = list.size();
+    const size_t front = stillCached(target) ? closingFrom(first, maxLayer, nothingMoves) : list.size();
     for (size_t i = first; i < front; ++i) {
         fetchSlotsAhead(list, i);
         fetchPiecesAhead(list, i);

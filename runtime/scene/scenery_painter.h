@@ -80,6 +80,9 @@ private:
     bool stillCached(const BITMAP* target) const;
     // How many leading slots of the sorted draw list are still scenery.
     size_t stillSlots(int maxLayer, bool nothingMoves) const;
+    // Where the still slots that end the list begin, from first on (the
+    // list's size when none of them has a texture).
+    size_t closingFrom(size_t first, int maxLayer, bool nothingMoves) const;
     // Puts the still scenery on target; returns how many leading slots it
     // stands for (0: none, nothing put there). With clearOwed, target is
     // owed a clear, which the copy of the still scenery stands in for when
@@ -96,8 +99,8 @@ private:
     const SceneLook& look_;
     FrameOutput& out_;
     // What reportDrawList found, for draw: the layer limit and stillness it
-    // was asked with, the slots the still scenery and its closing part
-    // stand for, and the slots between with their places.
+    // was asked with, whether the still scenery and its closing part are
+    // drawn from the cache, and the slots between with their places.
     struct Listed {
         DrawSlot* slot;
         ChangeRect box;
@@ -106,7 +109,6 @@ private:
         bool made = false;
         int maxLayer = ALL_LAYERS;
         bool nothingMoves = false;
-        size_t first = 0, front = 0;
         bool still = false, closing = false;
         std::vector<Listed> between;
     } listReport_;

@@ -85,18 +85,27 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
     const int words = (blocks + 63) / 64;
     differs_.assign(static_cast<size_t>(words), 0);
     open_.clear();
+    // A wide row is first compared whole, which is quicker where most rows
+    // are the same; a narrow one (a changed place) block by block.
+    const bool wide = w >= 4 * kBlockColumns;
+    // Up to 64 blocks (every frame of the game): a strip's bits in a local
+    // word, and its rows looked at only until every block differs.
+    const uint64_t full = blocks >= 64 ? ~0ull : (1ull << blocks) - 1;
+    // The bits of blocks first <= k < end of a row that differ (each made
+    // in a local word, which nothing else can alias).
+    const auto rowBits = [&](const uint8_t* a, const uint8_t* b, int first, int end) {
+        uint64_t bits = 0;
+        for (int k = first; k < end; ++k) {
+            const int x = k * kBlockColumns;
+            bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << (k - first);
+        }
+        return bits;
+    };
     for (int top = top0; top < h; top += kStripRows) {
         const int bottom = std::min(top + kStripRows, h);
-        // Which blocks of the strip differ from the frame shown last (each
-        // row's bits made in a local word, which nothing else can alias).
+        // Which blocks of the strip differ from the frame shown last.
         std::fill(differs_.begin(), differs_.end(), 0);
         bool any = false;
-        // A wide row is first compared whole, which is quicker where most
-        // rows are the same; a narrow one (a changed place) block by block.
-        const bool wide = w >= 4 * kBlockColumns;
-        // Up to 64 blocks (every frame of the game): the strip's bits in a
-        // local word, and its rows looked at only until every block differs.
-        const uint64_t full = blocks >= 64 ? ~0ull : (1ull << blocks) - 1;
         uint64_t strip = 0;
         for (int y = top; y < bottom && !(words == 1 && strip == full); ++y) {
             const uint8_t* a = backBuffer->line[y] + left;
@@ -105,23 +114,11 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
                 continue;
             any = true;
             if (words == 1) {
-                uint64_t bits = 0;
-                for (int k = 0; k < blocks; ++k) {
-                    const int x = k * kBlockColumns;
-                    bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << k;
-                }
-                strip |= bits;
+                strip |= rowBits(a, b, 0, blocks);
                 continue;
             }
-            for (int word = 0; word < words; ++word) {
-                uint64_t bits = 0;
-                const int first = word * 64, end = std::min(blocks, first + 64);
-                for (int k = first; k < end; ++k) {
-                    const int x = k * kBlockColumns;
-                    bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << (k - first);
-                }
-                differs_[static_cast<size_t>(word)] |= bits;
-            }
+            for (int word = 0; word < words; ++word)
+                differs_[static_cast<size_t>(word)] |= rowBits(a, b, word * 64, std::min(blocks, word * 64 + 64));
         }
         if (words == 1)
             differs_[0] = strip;
@@ -189,14 +186,12 @@ void AllegroScreenOutput::copyBand(BITMAP* backBuffer, BITMAP* to, int left, int
     } else if (isMemory8(to) && isMemory8(backBuffer)) {
         // A memory bitmap standing for the screen: its rows, as blit
         // copies them.
-        for (int y = top; y <= bottom; ++y)
-            copyRow(to->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
+        copyRows(to, backBuffer, left, top, right + 1, bottom + 1);
     } else {
         blit(backBuffer, to, left, top, left, top, bw, bh);
     }
     if (shown_ && shown_ != to)
-        for (int y = top; y <= bottom; ++y)
-            copyRow(shown_->line[y] + left, backBuffer->line[y] + left, static_cast<size_t>(bw));
+        copyRows(shown_, backBuffer, left, top, right + 1, bottom + 1);
 }
 
 void AllegroScreenOutput::setPalette(const RGB* pal)

@@ -222,8 +222,7 @@ void AniTextureMode::updateView()
         if (selected) {
             baseX = movedBy(baseX, dx);
             baseY = movedBy(baseY, dy);
-            selected->setX(baseX);
-            selected->setY(baseY);
+            selected->setPosition(baseX, baseY);
             // Its frame moves now, in the tick, not when a frame is drawn
             // (the kept frame is not drawn again unless a revision moves on).
             selected->applyPosition();
@@ -270,8 +269,7 @@ void AniTextureMode::updateAdd()
     const int32_t mx = mouse ? mouse->x : 0;
     const int32_t my = mouse ? mouse->y : 0;
 
-    selected->setX(mx);
-    selected->setY(my);
+    selected->setPosition(mx, my);
     // Its frame follows the mouse now, in the tick.
     selected->applyPosition();
 
@@ -319,8 +317,7 @@ void AniTextureMode::loadFromFile()
 
     a->update();
     const Mouse* mouse = Mouse::instance();
-    a->setX(mouse ? mouse->x : 0);
-    a->setY(mouse ? mouse->y : 0);
+    a->setPosition(mouse ? mouse->x : 0, mouse ? mouse->y : 0);
     scene->addAnimatedTexture(a);
 
     enter();

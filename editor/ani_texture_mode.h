@@ -50,22 +50,14 @@ public:
     int32_t baseX;
     int32_t baseY;
     ReadOnly<int32_t, AniTextureMode> layer;
-    void setSelectedId(int32_t id) { change(selectedId, id); }
-    void setLayer(int32_t l) { change(layer, l); }
+    void setSelectedId(int32_t id) { change(selectedId.ref(), id); }
+    void setLayer(int32_t l) { change(layer.ref(), l); }
     std::map<int32_t, AnimatedTexture*> aniTextures;
     AnimatedTexture* selected;
     int32_t dragX;
     int32_t dragY;
 
 private:
-    template <class T>
-    void change(ReadOnly<T, AniTextureMode>& field, const T& value)
-    {
-        if (field.get() == value)
-            return;
-        field = value;
-        stillChanged();
-    }
     void updateView();
     void updateAdd();
     void select(AnimatedTexture* a);

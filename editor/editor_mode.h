@@ -24,13 +24,7 @@ public:
     // True while the mode places a new object, false while it views and
     // selects existing ones; each mode's reset sets it to false.
     ReadOnly<bool, EditorMode> addMode{false};
-    void setAddMode(bool on)
-    {
-        if (on == addMode)
-            return;
-        addMode = on;
-        shown_.advance();
-    }
+    void setAddMode(bool on) { change(addMode.ref(), on); }
     // Advanced whenever what drawStill draws from the mode's own state, or
     // the layer the editor's frame is drawn up to, may have changed. Each
     // mode holds what drawStill reads behind methods that advance it.
@@ -59,6 +53,16 @@ public:
 
 protected:
     void stillChanged() { shown_.advance(); }
+    // Sets a field of the mode's that drawStill reads, telling stillChanged
+    // when it changes (the field as its owner writes it, ReadOnly::ref).
+    template <class T>
+    void change(T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        stillChanged();
+    }
 
     EditorMode() = default;
     ~EditorMode() = default;

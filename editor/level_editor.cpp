@@ -381,29 +381,19 @@ void LevelEditor::update()
         setShowSpriteBoxes(!showSpriteBoxes);
 }
 
-void LevelEditor::setShowGrid(bool on)
+void LevelEditor::setView(ReadOnly<bool, LevelEditor>& overlay, bool on)
 {
-    if (on == showGrid)
+    if (on == overlay)
         return;
-    showGrid = on;
+    overlay = on;
     view_.advance();
 }
 
-void LevelEditor::setShowSpriteBoxes(bool on)
-{
-    if (on == showSpriteBoxes)
-        return;
-    showSpriteBoxes = on;
-    view_.advance();
-}
+void LevelEditor::setShowGrid(bool on) { setView(showGrid, on); }
 
-void LevelEditor::setShowCollision(bool on)
-{
-    if (on == showCollision)
-        return;
-    showCollision = on;
-    view_.advance();
-}
+void LevelEditor::setShowSpriteBoxes(bool on) { setView(showSpriteBoxes, on); }
+
+void LevelEditor::setShowCollision(bool on) { setView(showCollision, on); }
 
 void LevelEditor::updateEditingKeys()
 {

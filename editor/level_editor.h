@@ -70,8 +70,6 @@ public:
     void setShowGrid(bool on);
     void setShowSpriteBoxes(bool on);
     void setShowCollision(bool on);
-    // Advanced whenever an overlay's switch changes.
-    uint64_t viewRevision() const { return view_.value(); }
     // The area file last opened when it did not read to its end (an
     // unreadable word stopped the reader), else empty. The open-area
     // operation sets it; a save over that file asks first.
@@ -165,8 +163,9 @@ private:
     // keys are its answer).
     bool updateLeaveQuestion();
 
-    // Advanced by every change of the mode and the overlays' switches.
+    // Advanced by every change of the overlays' switches.
     Revision view_;
+    void setView(ReadOnly<bool, LevelEditor>& overlay, bool on);
     // The overlays below the mode's own drawing, kept while the revisions of
     // what they read stay the same.
     KeptLayer overlayLayer_;

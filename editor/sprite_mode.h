@@ -63,22 +63,14 @@ public:
     // addRecordChanged.
     ipc::SpriteRecord addRecord;
     void addRecordChanged() { stillChanged(); }
-    void setSelectedId(int32_t id) { change(selectedId, id); }
+    void setSelectedId(int32_t id) { change(selectedId.ref(), id); }
     void setCursor(int32_t column, int32_t row)
     {
-        change(cursorColumn, column);
-        change(cursorRow, row);
+        change(cursorColumn.ref(), column);
+        change(cursorRow.ref(), row);
     }
 
 private:
-    template <class T>
-    void change(ReadOnly<T, SpriteMode>& field, const T& value)
-    {
-        if (field.get() == value)
-            return;
-        field = value;
-        stillChanged();
-    }
     void updateAdd(int32_t mouseColumn, int32_t mouseRow, bool leftClick);
     void updateView(int32_t mouseColumn, int32_t mouseRow, bool leftClick, bool leftDown);
     void selectNext();

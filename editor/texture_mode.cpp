@@ -328,9 +328,8 @@ void TextureMode::settleShownState()
         bitmapListCountdown = 100;
         shownBitmapIndex = currentBitmapIndex;
     }
-    if (const Texture* shown = shownTexture())
-        if (currentPieceIndex < 0 || static_cast<size_t>(currentPieceIndex) >= shown->pieces.size())
-            currentPieceIndex = 0;
+    if (shown && (currentPieceIndex < 0 || static_cast<size_t>(currentPieceIndex) >= shown->pieces.size()))
+        currentPieceIndex = 0;
 }
 
 bool TextureMode::shownCopyCurrent(const Texture* shown) const

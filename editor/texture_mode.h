@@ -81,19 +81,11 @@ public:
     int32_t shownBitmapIndex;
     int32_t bitmapListCountdown;
     ReadOnly<bool, TextureMode> showOverlay;
-    void setSelectedId(int32_t id) { change(selectedId, id); }
-    void setLayer(int32_t l) { change(layer, l); }
-    void setShowOverlay(bool on) { change(showOverlay, on); }
+    void setSelectedId(int32_t id) { change(selectedId.ref(), id); }
+    void setLayer(int32_t l) { change(layer.ref(), l); }
+    void setShowOverlay(bool on) { change(showOverlay.ref(), on); }
 
 private:
-    template <class T>
-    void change(ReadOnly<T, TextureMode>& field, const T& value)
-    {
-        if (field.get() == value)
-            return;
-        field = value;
-        stillChanged();
-    }
 
     // ---- view mode
     void updateView();
@@ -131,7 +123,9 @@ private:
     // The shown texture as it would come back from its record (its pieces
     // looked up again by name), made in the tick whenever the shown texture,
     // its revision or the Scene's look has changed since: making a texture
-    // advances the textures' revision, which drawing must not do.
+    // advances the textures' revision, which drawing should not do. (A
+    // frame drawn after such a change and before the next tick makes a copy
+    // of its own; the game's loop always ticks first.)
     std::unique_ptr<Texture> shownCopy_;
     const Texture* shownCopyOf_ = nullptr;
     uint64_t shownCopyRevision_ = 0;

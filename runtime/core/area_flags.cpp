@@ -8,12 +8,6 @@
 #include "runtime/core/area_limits.h"
 #include "runtime/core/text_io.h"
 
-AreaFlags::AreaFlags()
-{
-    std::memset(flags_, 0, sizeof flags_);
-    std::memset(initialFlags_, 0, sizeof initialFlags_);
-}
-
 AreaFlags::~AreaFlags() { clearTriggers(); }
 
 // ---------------------------------------------------------------- triggers

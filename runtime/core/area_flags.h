@@ -13,7 +13,7 @@ constexpr int FLAG_COUNT = 100;
 
 class AreaFlags {
 public:
-    AreaFlags();
+    AreaFlags() = default;
     // Deletes the triggers.
     ~AreaFlags();
     AreaFlags(const AreaFlags&) = delete;
@@ -58,7 +58,7 @@ private:
     // under its public names (flags, initialFlags, triggers).
     friend class FlagManager;
 
-    bool flags_[FLAG_COUNT];
-    bool initialFlags_[FLAG_COUNT];
+    bool flags_[FLAG_COUNT] = {};
+    bool initialFlags_[FLAG_COUNT] = {};
     std::vector<Trigger*> triggers_;
 };

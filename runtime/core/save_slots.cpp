@@ -35,8 +35,6 @@ bool isArea(int world, int area) { return world >= 1 && world <= WORLD_COUNT && 
 
 } // namespace
 
-SaveSlots::SaveSlots() { std::memset(completed_, 0, sizeof completed_); }
-
 // ---------------------------------------------------------------- checksum
 
 uint8_t SaveSlots::hexPairToByte(char high, char low)
@@ -267,10 +265,8 @@ void SaveSlots::setAreaCompleted(int world, int area, bool finished)
 
 bool SaveSlots::isWorldCompleted(int world) const
 {
-    if (world < 1 || world > WORLD_COUNT)
-        return false;
-    for (int a = 0; a < AREAS_PER_WORLD; ++a)
-        if (!completed_[world - 1][a])
+    for (int a = 1; a <= AREAS_PER_WORLD; ++a)
+        if (!isAreaCompleted(world, a))
             return false;
     return true;
 }

@@ -22,7 +22,7 @@ enum class SlotState { NEW, SAVED, DAMAGED };
 
 class SaveSlots {
 public:
-    SaveSlots();
+    SaveSlots() = default;
 
     // ---- the progress
     // Area `area` (1..11) of world `world` (1..6) is finished; anything out of
@@ -93,7 +93,7 @@ private:
     friend class FlagManager;
 
     // completed_[w-1][a-1]: area a of world w is finished.
-    bool completed_[WORLD_COUNT][AREAS_PER_WORLD];
+    bool completed_[WORLD_COUNT][AREAS_PER_WORLD] = {};
     std::string saveFileName_;
     uint16_t crcRegister_ = 0;
     bool progressFailed_ = false;

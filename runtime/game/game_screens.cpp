@@ -131,6 +131,15 @@ std::array<SolidBox, 4> brownFrame()
     return {{{0, 0, w, 4, c}, {0, 0, 4, h, c}, {w - 4, 0, w, h, c}, {0, h - 4, w, h, c}}};
 }
 
+// A box's pixels (its corners inclusive) as a rectangle.
+PixelRect rectOf(const SolidBox& b) { return {b.x1, b.y1, b.x2 - b.x1 + 1, b.y2 - b.y1 + 1}; }
+
+void drawBoxes(BITMAP* target, const std::array<SolidBox, 4>& boxes)
+{
+    for (const SolidBox& b : boxes)
+        fillBox(target, b.x1, b.y1, b.x2, b.y2, b.colour);
+}
+
 struct CreditLine {
     int y;
     const char* text;
@@ -486,9 +495,7 @@ void TitleScreen::report(FrameChanges& changes)
     // each side's frames over it.
     changes.report(this, 0, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, {look, filled_ ? 1u : 0u, 0, 0});
     if (mosaic_) {
-        if (mosaic_->differsFrom(tilesDrawn_, tilesNow_))
-            ++tilesVersion_;
-        changes.report(this, 1, mosaic_->bounds(), {tilesVersion_, look, 0, 0});
+        changes.report(this, 1, mosaic_->bounds(), {mosaic_->drawingVersion(), look, 0, 0});
     }
     if (wordsShown_ && words_)
         changes.report(this, 2, wordsBox(), {look, 0, 0, 0});
@@ -498,11 +505,9 @@ void TitleScreen::report(FrameChanges& changes)
     for (int side = 0; side < 4; ++side) {
         PixelRect box;
         if (greyShown_)
-            box = united(box, PixelRect{grey[side].x1, grey[side].y1, grey[side].x2 - grey[side].x1 + 1,
-                                        grey[side].y2 - grey[side].y1 + 1});
+            box = united(box, rectOf(grey[side]));
         if (brownShown_)
-            box = united(box, PixelRect{brown[side].x1, brown[side].y1, brown[side].x2 - brown[side].x1 + 1,
-                                        brown[side].y2 - brown[side].y1 + 1});
+            box = united(box, rectOf(brown[side]));
         if (box.width > 0)
             changes.report(this, 4 + side, box, {look, greyShown_ ? 1u : 0u, brownShown_ ? 1u : 0u, 0});
     }
@@ -530,11 +535,9 @@ void TitleScreen::drawFrame()
         if (BITMAP* enter = enterShown_ ? scene->bitmapAt(pressEnterIndex_) : nullptr)
             drawPicture(bb, enter, 140, 350);
         if (greyShown_)
-            for (const SolidBox& b : greyFrame())
-                fillBox(bb, b.x1, b.y1, b.x2, b.y2, b.colour);
+            drawBoxes(bb, greyFrame());
         if (brownShown_)
-            for (const SolidBox& b : brownFrame())
-                fillBox(bb, b.x1, b.y1, b.x2, b.y2, b.colour);
+            drawBoxes(bb, brownFrame());
     };
     if (changes)
         changes->within(bb, [&](const ChangeRect&) { paint(); });

@@ -116,10 +116,6 @@ private:
     std::unique_ptr<KeptStill> words_;
     // What the frame of this tick shows, set by the tick.
     bool filled_ = false, wordsShown_ = false, enterShown_ = false, greyShown_ = false, brownShown_ = false;
-    // The mosaic's drawing as last reported, and a count moved on whenever
-    // it differs.
-    std::vector<int32_t> tilesDrawn_, tilesNow_;
-    uint64_t tilesVersion_ = 0;
     PixelRect wordsBox() const;
     int32_t ticks_ = 0;
     int32_t stepTicks_ = 0;

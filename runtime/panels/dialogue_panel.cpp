@@ -297,10 +297,8 @@ void DialoguePanel::report(FrameChanges& changes)
     const uint64_t look = scene ? scene->lookRevision() : 0;
     // The tiles by their places: while they stand still (two ticks in
     // three) they change nothing.
-    if (mosaic->differsFrom(tilesDrawn_, tilesNow_))
-        ++tilesVersion_;
     PixelRect box = mosaic->bounds();
-    changes.report(this, 0, box, {tilesVersion_, look, 0, 0});
+    changes.report(this, 0, box, {mosaic->drawingVersion(), look, 0, 0});
     if (BITMAP* picture = portraitShown() ? portrait.get() : nullptr) {
         const PixelRect at{PORTRAIT_X, PORTRAIT_Y, picture->w, picture->h};
         changes.report(this, 1, at, {look, reinterpret_cast<uintptr_t>(picture), 0, 0});

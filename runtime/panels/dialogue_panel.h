@@ -104,10 +104,6 @@ private:
     // shown_ or the Scene's look revision has moved on since.
     DialogueText text_;
     uint64_t textShown_ = 0, textLook_ = 0;
-    // The shown tiles' places and colours as last reported, and a count
-    // moved on whenever they differ (report).
-    std::vector<int32_t> tilesDrawn_, tilesNow_;
-    uint64_t tilesVersion_ = 0;
     // The box of this frame's report, what draw keeps to on a kept frame.
     PixelRect reportedBox_;
     // The lines shown as last reported, and a count for each moved on

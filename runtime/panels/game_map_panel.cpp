@@ -62,6 +62,11 @@ void GameMapPanel::destroy()
 
 const GameMapPanel::WorldNode* GameMapPanel::nodes() { return kNodes; }
 
+const GameMapPanel::WorldNode& GameMapPanel::selectedNode() const
+{
+    return kNodes[selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld - 1 : 0];
+}
+
 int32_t GameMapPanel::neighbour(int32_t from, int key)
 {
     if (from < 1 || from > WORLD_COUNT)
@@ -239,22 +244,21 @@ PixelRect GameMapPanel::ringBox() const
     }();
     // The widest ring's radius beyond the path, and the outer circle.
     const int half = std::max(reach + 6, 10) + 1;
-    const int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
-    const Point node = kNodes[sel - 1].centre;
+    const Point node = selectedNode().centre;
     return {node.x - half, node.y - half, 2 * half + 1, 2 * half + 1};
 }
 
 void GameMapPanel::drawRings(BITMAP* target) const
 {
     Scene* scene = Scene::instance();
-    int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
-    Point node = kNodes[sel - 1].centre;
+    const Point node = selectedNode().centre;
     drawCircle(target, node.x, node.y, 7, scene->colour(Colour::YELLOW));
     drawCircle(target, node.x, node.y, 8, scene->colour(Colour::PALE_YELLOW));
     drawCircle(target, node.x, node.y, 10, scene->colour(Colour::PALE_YELLOW));
     const struct {
-        int radius, colour;
-    } rings[] = {{3, 5}, {4, 5}, {6, 21}};
+        int radius;
+        Colour colour;
+    } rings[] = {{3, Colour::YELLOW}, {4, Colour::YELLOW}, {6, Colour::PALE_YELLOW}};
     for (const auto& r : rings)
         for (int k = 0; k < 3; ++k) {
             Point d = ringOffset(markerFrame + 31 * k);
@@ -315,8 +319,8 @@ void GameMapPanel::drawMarks(BITMAP* target) const
             if (finished & (1 << w))
                 drawPicture(target, flag, kNodes[w].flagAt.x, kNodes[w].flagAt.y);
 
-    const int32_t sel = selectedWorld >= 1 && selectedWorld <= WORLD_COUNT ? selectedWorld : 1;
+    const char* caption = selectedNode().caption;
     FONT* f = scene->textFont();
-    textout_centre_ex(target, f, kNodes[sel - 1].caption, 321, 438, scene->colour(Colour::NEAR_BLACK), -1);
-    textout_centre_ex(target, f, kNodes[sel - 1].caption, 319, 436, scene->colour(Colour::WHITE), -1);
+    textout_centre_ex(target, f, caption, 321, 438, scene->colour(Colour::NEAR_BLACK), -1);
+    textout_centre_ex(target, f, caption, 319, 436, scene->colour(Colour::WHITE), -1);
 }

@@ -15,7 +15,6 @@
 #include "runtime/core/read_only.h"
 #include "runtime/core/revision.h"
 #include <memory>
-#include <vector>
 
 class Texture;
 
@@ -41,6 +40,8 @@ public:
     };
     // World w is nodes()[w - 1].
     static const WorldNode* nodes();
+    // The selected world's node (the first world's when none is).
+    const WorldNode& selectedNode() const;
     // The node an arrow key selects from world `from` (1..6); key is one of
     // KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT. Other keys or worlds: `from`.
     static int32_t neighbour(int32_t from, int key);

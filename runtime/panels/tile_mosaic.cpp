@@ -246,23 +246,24 @@ PixelRect TileMosaic::bounds() const
     return {clamp(left), clamp(top), clamp(right - left), clamp(bottom - top)};
 }
 
-bool TileMosaic::differsFrom(std::vector<int32_t>& drawn, std::vector<int32_t>& now) const
+uint64_t TileMosaic::drawingVersion()
 {
-    now.clear();
-    now.push_back(currentState);
-    now.push_back(tileWidth);
-    now.push_back(tileHeight);
+    now_.clear();
+    now_.push_back(currentState);
+    now_.push_back(tileWidth);
+    now_.push_back(tileHeight);
     if (currentState != HIDDEN)
         for (const auto& t : tiles)
             if (t->shown) {
-                now.push_back(t->x);
-                now.push_back(t->y);
-                now.push_back(t->colour);
+                now_.push_back(t->x);
+                now_.push_back(t->y);
+                now_.push_back(t->colour);
             }
-    if (now == drawn)
-        return false;
-    drawn.swap(now);
-    return true;
+    if (now_ != drawn_) {
+        drawn_.swap(now_);
+        drawing_.advance();
+    }
+    return drawing_.value();
 }
 
 void TileMosaic::draw(BITMAP* target) const

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/geometry.h"
+#include "runtime/core/revision.h"
 
 struct MosaicTile {
     int32_t x = 0, y = 0;             // current top-left corner, screen pixels
@@ -68,9 +69,10 @@ public:
     // The rectangle the shown tiles cover, outlines included (empty when
     // none shows).
     PixelRect bounds() const;
-    // Whether what draw draws (the state, the tile size, the shown tiles'
-    // places and colours) differs from `drawn`, which then becomes it.
-    bool differsFrom(std::vector<int32_t>& drawn, std::vector<int32_t>& scratch) const;
+    // A count moved on whenever what draw draws (the state, the tile size,
+    // the shown tiles' places and colours) differs from what it drew when
+    // last asked: a report's version of the tiles.
+    uint64_t drawingVersion();
     int32_t state() const { return currentState; }
 
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }
@@ -92,4 +94,7 @@ public:
 private:
     void shuffle();
     void resetSettings();
+    // What draw drew when drawingVersion was last asked, and its count.
+    std::vector<int32_t> drawn_, now_;
+    Revision drawing_;
 };

@@ -168,7 +168,7 @@ void TiltPanel::draw(BITMAP* target)
             return;
         FlagManager* flags = FlagManager::instance();
         const bool highlight = flags && flags->flag(HIGHLIGHT_FLAG);
-        const int colour = scene->colour(highlight ? 3 : 12);
+        const int colour = scene->colour(highlight ? Colour::RED : Colour::YELLOW_GREEN);
         char text[16];
         std::snprintf(text, sizeof text, "%d", count / 10);
         textout_centre_ex(target, f, text, TENS_X, DIGITS_Y, colour, -1);

@@ -9,27 +9,19 @@
 #include <random>
 #include <string>
 
-#include "editor/editor_mode.h"
 #include "editor/game_editor.h"
 #include "fuzz/fuzz_support.h"
-#include "runtime/core/game_random.h"
 #include "runtime/game/game.h"
 #include "runtime/game/mouse.h"
-#include "runtime/scene/scene.h"
 #include "tests/support/editor_forms.h"
 #include "tests/support/fake_mouse.h"
 #include "tests/support/frame_fuzz.h"
+#include "tests/support/game_world.h"
 
 namespace {
 
 // Steps an input plays at most (a step takes a few bytes).
 constexpr int MAX_STEPS = 1500;
-
-void letGoOfKeys()
-{
-    for (int k = 0; k < KEY_MAX; ++k)
-        key[k] = 0;
-}
 
 } // namespace
 
@@ -51,17 +43,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::setUp();
+    // The editor's steps save areas and textures under the shipped names.
+    fuzz::restoreTree();
     FakeMouse mouse;
     Mouse::setDevice(&mouse);
     AreaPrompt prompt;
     setEditorForms(&prompt);
-    letGoOfKeys();
+    letGoOfAllKeys();
     // A game of its own for each input, so that the input alone repeats it.
     Game game;
-    Scene::createHeadless();
-    if (!game.init())
+    if (!startHeadlessGame(game))
         fuzz::fail("the game's objects did not start");
-    seedGameRandom(1);
     FrameFuzzReport report;
     {
         ByteChoices choices(data, size);
@@ -71,10 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game.shutdown();
     setEditorForms(nullptr);
     Mouse::setDevice(nullptr);
-    letGoOfKeys();
+    letGoOfAllKeys();
     if (!report.same)
-        fuzz::fail("the cached frame differs from the plain one at step " + std::to_string(report.failedStep) + ": " +
-                   report.difference + " (plain vs cached)\n  the step did: " + report.did + "\n  the scene: " +
-                   report.scene + "\n  " + report.atPixel + "\n  the steps before:\n" + report.history);
+        fuzz::fail("the cached frame differs from the plain one, " + describe(report));
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -21,6 +22,20 @@ namespace {
 bool ready = false;
 Game* theGame = nullptr;
 std::string scratch;
+// Each copied file's size and time of last writing, as setUp left it.
+struct Copied {
+    std::uintmax_t size;
+    fs::file_time_type written;
+};
+std::map<fs::path, Copied> copied;
+const char* const kFolders[] = {"cfg", "data"};
+
+void copyFromTree(const fs::path& to)
+{
+    const fs::path from = fs::path(FUZZ_TREE_DIR) / to.parent_path().filename() / to.filename();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    copied[to] = {fs::file_size(to), fs::last_write_time(to)};
+}
 
 void removeScratch()
 {
@@ -42,11 +57,11 @@ void setUp()
     const fs::path dir = tmpl;
     scratch = tmpl;
     std::atexit(removeScratch);
-    for (const char* folder : {"cfg", "data"}) {
+    for (const char* folder : kFolders) {
         fs::create_directories(dir / folder);
         for (const auto& e : fs::directory_iterator(fs::path(FUZZ_TREE_DIR) / folder))
             if (e.is_regular_file() && e.path().filename() != "patches.dat")
-                fs::copy_file(e.path(), dir / folder / e.path().filename());
+                copyFromTree(dir / folder / e.path().filename());
     }
     fs::current_path(dir);
     // Damaged files are what the targets feed: their messages would only
@@ -54,6 +69,27 @@ void setUp()
     filereport::keepQuiet(true);
     if (!platform::startHeadless())
         fail("Allegro did not start");
+}
+
+void restoreTree()
+{
+    std::map<fs::path, bool> seen;
+    for (const char* folder : kFolders)
+        for (const auto& e : fs::directory_iterator(fs::path(scratch) / folder)) {
+            const auto it = copied.find(e.path());
+            if (it == copied.end()) {
+                std::error_code ec;
+                fs::remove_all(e.path(), ec);
+                continue;
+            }
+            seen[e.path()] = true;
+            if (!e.is_regular_file() || e.file_size() != it->second.size ||
+                e.last_write_time() != it->second.written)
+                copyFromTree(e.path());
+        }
+    for (const auto& [path, file] : copied)
+        if (!seen.count(path))
+            copyFromTree(path);
 }
 
 Game& startGame()

@@ -16,6 +16,11 @@ namespace fuzz {
 // into it (the MIDI patch set left out), changes into it and starts Allegro
 // headless.
 void setUp();
+// Puts the scratch folder's cfg/ and data/ back as setUp made them (after
+// setUp): a file written since is copied from the tree again, one added is
+// removed. For a target whose inputs save areas, slots or textures, so that
+// each input starts from the shipped files and repeats on its own.
+void restoreTree();
 
 // The game's process-wide objects around a headless Scene (after setUp), as
 // the game starts them; the shipped areas' datafile "game.dat" loaded.

@@ -52,7 +52,7 @@ protected:
     {
         if (frame)
             destroy_bitmap(frame);
-        ShippedWorldTest::TearDown();
+        EditorOnAreaTest::TearDown();
     }
 
     // The frame last shown, into `frame`.
@@ -203,14 +203,15 @@ TEST_F(EditorRevisionsTest, EveryChangeThroughItsOwnerShowsOnTheNextFrame)
         if (c.modeKey == KEY_2) {
             ASSERT_FALSE(textures->textures.empty());
         }
-        c.before();
+        // (A case's own ASSERT stops the case there, not only its lambda.)
+        ASSERT_NO_FATAL_FAILURE(c.before());
         still(3);
         const uint64_t builds = editor->stillFrameBuilds();
         still(2);
         ASSERT_EQ(editor->stillFrameBuilds(), builds) << "the frame is kept before the change";
         takeFrame();
         const int mismatches = steps.mismatches;
-        c.change();
+        ASSERT_NO_FATAL_FAILURE(c.change());
         still(3);
         EXPECT_NE(differenceFromFrame(), "") << "the change shows";
         EXPECT_EQ(steps.mismatches, mismatches) << "first difference in " << steps.firstMismatch;

@@ -31,6 +31,8 @@ protected:
     void SetUp() override { scene = startMenuWorld(); }
     void TearDown() override
     {
+        if (lastPlain)
+            destroy_bitmap(lastPlain);
         scene->attachDatafile(nullptr, "");
         endMenuWorld();
     }
@@ -39,7 +41,8 @@ protected:
     void attach(MemoryDatafile& d) { scene->attachDatafile(d.data(), "mem.dat"); }
     // The frame draw puts on a cleared back buffer with the frame caches
     // off, against the one it puts there with them on, as they stand after
-    // the frames before; "" when the two are the same.
+    // the frames before; "" when the two are the same. plainMoved: whether
+    // the plain frame differs from the one the call before drew.
     std::string cachedAgainstPlain(const std::function<void(BITMAP*)>& draw)
     {
         BITMAP* back = scene->backBuffer();
@@ -52,9 +55,14 @@ protected:
         clear_to_color(back, 0);
         draw(back);
         const std::string difference = firstDifference(back, plain);
-        destroy_bitmap(plain);
+        plainMoved = !lastPlain || firstDifference(plain, lastPlain) != "";
+        if (lastPlain)
+            destroy_bitmap(lastPlain);
+        lastPlain = plain;
         return difference;
     }
+    BITMAP* lastPlain = nullptr;
+    bool plainMoved = false;
 
     ScratchDir dir;
     Scene* scene = nullptr;
@@ -258,6 +266,7 @@ TEST_F(MenusTest, MapKeptDrawingsFollowEveryChangeOfWhatTheyShow)
     for (const Change& c : changes) {
         c.make();
         EXPECT_EQ(cachedAgainstPlain(draw), "") << c.what;
+        EXPECT_TRUE(plainMoved) << c.what << ": the change shows";
     }
 }
 
@@ -543,6 +552,7 @@ TEST_F(SaveSlotsTest, KeptWordsFollowEveryChangeOfTheSlots)
         for (int k : c.keys)
             tick(slots, {k});
         EXPECT_EQ(cachedAgainstPlain(draw), "") << c.what;
+        EXPECT_TRUE(plainMoved) << c.what << ": the change shows";
     }
     EXPECT_EQ(slots.percents[1], -1);
 }

@@ -18,7 +18,6 @@
 #include <map>
 #include <string>
 
-#include "editor/editor_mode.h"
 #include "runtime/core/file_report.h"
 #include "runtime/game/game.h"
 #include "runtime/game/mouse.h"
@@ -76,9 +75,7 @@ FrameFuzzReport runSeed(uint32_t seed, int steps)
 
 std::string told(uint32_t seed, const FrameFuzzReport& r)
 {
-    return "seed " + std::to_string(seed) + ", step " + std::to_string(r.failedStep) + ": first difference at " +
-           r.difference + " (plain vs cached)\n  the step did: " + r.did + "\n  the scene: " + r.scene + "\n  " +
-           r.atPixel + "\n  the steps before:\n" + r.history;
+    return "seed " + std::to_string(seed) + ", " + describe(r);
 }
 
 int envInt(const char* name, int fallback)

@@ -378,17 +378,18 @@ TEST_F(SceneTest, IdsReuseTheSmallestFreeNumberAndSlotsAreListedOnce)
 
 // ------------------------------------------------------------ area section
 
-const char* const kSection = "RAIN_EFFECT= off \n"
-                             "TEXTURECOUNT= 2\n"
-                             "10 20 >>>>  1 2 3 N 1\n"
-                             "    [ ROCK 0 0 N ]  \n"
-                             "30 40 >>>>  0 0 5 T 2 3 1\n"
-                             "    [ GRASS 1 1 H ]  \n"
-                             "\n"
-                             "ANI_COUNT= 1\n"
-                             "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
-                             "    3 >>>>  0 0 0 N 1\n"
-                             "        [ ROCK 0 0 N ]  \n";
+// The section after its rain line, which is read back as written.
+const std::string kSectionBody = "TEXTURECOUNT= 2\n"
+                                 "10 20 >>>>  1 2 3 N 1\n"
+                                 "    [ ROCK 0 0 N ]  \n"
+                                 "30 40 >>>>  0 0 5 T 2 3 1\n"
+                                 "    [ GRASS 1 1 H ]  \n"
+                                 "\n"
+                                 "ANI_COUNT= 1\n"
+                                 "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
+                                 "    3 >>>>  0 0 0 N 1\n"
+                                 "        [ ROCK 0 0 N ]  \n";
+const std::string kSection = "RAIN_EFFECT= off \n" + kSectionBody;
 
 TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
 {
@@ -408,17 +409,7 @@ TEST_F(SceneTest, SectionReadsTexturesAndAnimatedTexturesWithIdsInFileOrder)
 
     std::ostringstream out;
     EXPECT_TRUE(scene->save(out, 0));
-    EXPECT_EQ(out.str(), "RAIN_EFFECT= ON \n"
-                         "TEXTURECOUNT= 2\n"
-                         "10 20 >>>>  1 2 3 N 1\n"
-                         "    [ ROCK 0 0 N ]  \n"
-                         "30 40 >>>>  0 0 5 T 2 3 1\n"
-                         "    [ GRASS 1 1 H ]  \n"
-                         "\n"
-                         "ANI_COUNT= 1\n"
-                         "####  5 6 4 0 0  [ 1 0 ] TRIGGER= NONE  1\n"
-                         "    3 >>>>  0 0 0 N 1\n"
-                         "        [ ROCK 0 0 N ]  \n");
+    EXPECT_EQ(out.str(), "RAIN_EFFECT= ON \n" + kSectionBody);
 
     std::istringstream off("RAIN_EFFECT= OFF TEXTURECOUNT= 0 ANI_COUNT= 0");
     scene->load(off);

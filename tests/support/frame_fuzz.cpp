@@ -9,8 +9,6 @@
 #include "editor/level_editor.h"
 #include "editor/texture_mode.h"
 #include "runtime/core/flag_manager.h"
-#include "runtime/core/types.h"
-#include "runtime/game/mouse.h"
 #include "runtime/panels/dialogue_panel.h"
 #include "runtime/panels/pause_panel.h"
 #include "runtime/panels/tilt_panel.h"
@@ -26,16 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* flipName(FlipMode f)
-{
-    switch (f) {
-    case FlipMode::V: return "V";
-    case FlipMode::H: return "H";
-    case FlipMode::VH: return "VH";
-    default: return "N";
-    }
-}
 
 // The keys each kind of state takes, and the few that end it (held seldom).
 const std::vector<int> kPlayKeys = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_ENTER, KEY_LSHIFT};
@@ -140,73 +128,11 @@ uint32_t ByteChoices::below(uint32_t n)
     return v % n;
 }
 
-// ----------------------------------------------------------- the comparison
-
-FrameCompareSteps::FrameCompareSteps() = default;
-
-FrameCompareSteps::~FrameCompareSteps()
+std::string describe(const FrameFuzzReport& r)
 {
-    for (BITMAP* b : {noise_, before_, plain_})
-        if (b)
-            destroy_bitmap(b);
-}
-
-void FrameCompareSteps::drawFrame(Game& game)
-{
-    Scene* scene = Scene::instance();
-    bool clearOwed = false;
-    BITMAP* back = scene ? scene->backBufferAsItIs(clearOwed) : nullptr;
-    if (!back) {
-        LoopSteps::drawFrame(game);
-        return;
-    }
-    // A back buffer kept from the frame shown last is what the cached
-    // drawing starts from.
-    const bool kept = scene->backBufferKept(), shown = scene->keptShown();
-    if (!before_ || before_->w != back->w || before_->h != back->h) {
-        for (BITMAP** b : {&noise_, &before_, &plain_}) {
-            if (*b)
-                destroy_bitmap(*b);
-            *b = create_bitmap_ex(8, back->w, back->h);
-        }
-        // What lies under an owed clear counts for nothing: it is scribbled
-        // over, so that a drawing that neither clears nor covers a pixel shows.
-        for (int y = 0; y < back->h; ++y)
-            for (int x = 0; x < back->w; ++x)
-                noise_->line[y][x] = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
-    }
-    if (clearOwed && !kept)
-        blit(noise_, back, 0, 0, 0, 0, back->w, back->h);
-    blit(back, before_, 0, 0, 0, 0, back->w, back->h);
-    const std::function<void()> restore = keepState ? keepState() : std::function<void()>();
-    scene->setFrameCaches(false);
-    LoopSteps::drawFrame(game);
-    blit(back, plain_, 0, 0, 0, 0, back->w, back->h);
-    blit(before_, back, 0, 0, 0, 0, back->w, back->h);
-    if (restore)
-        restore();
-    scene->setFrameCaches(true);
-    if (clearOwed)
-        scene->clearBackBuffer();
-    scene->restoreKeptShown(shown);
-    keptFrames += scene->backBufferKept() ? 1 : 0;
-    LoopSteps::drawFrame(game);
-    ++frames;
-    difference = firstDifference(plain_, back);
-}
-
-void FrameCompareSteps::save(const std::string& folder) const
-{
-    Scene* scene = Scene::instance();
-    bool owed = false;
-    BITMAP* back = scene ? scene->takeBackBuffer(owed) : nullptr;
-    if (owed)
-        scene->clearBackBuffer();
-    RGB* pal = scene && scene->palette() ? scene->palette() : default_palette;
-    if (plain_)
-        save_bitmap((folder + "/plain.bmp").c_str(), plain_, pal);
-    if (back)
-        save_bitmap((folder + "/cached.bmp").c_str(), back, pal);
+    return "step " + std::to_string(r.failedStep) + ": first difference at " + r.difference +
+           " (plain vs cached)\n  the step did: " + r.did + "\n  the scene: " + r.scene + "\n  " + r.atPixel +
+           "\n  the steps before:\n" + r.history;
 }
 
 // ------------------------------------------------------------------- driver
@@ -298,7 +224,7 @@ bool FrameFuzz::editorInUse() const
 bool FrameFuzz::editing() const { return game_.state == GameState::EDITOR || game_.state == GameState::EDITOR_START; }
 
 // One loop cycle with the held keys; the first difference of the step is kept.
-bool FrameFuzz::cycle()
+void FrameFuzz::cycle()
 {
     for (int k : held_)
         key[k] = 1;
@@ -306,7 +232,6 @@ bool FrameFuzz::cycle()
     game_.runCycle(steps_);
     if (!steps_.difference.empty() && mismatch_.empty())
         mismatch_ = steps_.difference;
-    return steps_.difference.empty();
 }
 
 void FrameFuzz::enterArea(const std::string& area)
@@ -622,7 +547,7 @@ void FrameFuzz::actOnScenery()
     case 4: {
         const FlipMode f = static_cast<FlipMode>(c_.below(4));
         textureWrites::flipPiece(*t, c_.below(static_cast<uint32_t>(t->pieces.size())), f);
-        note(which + " piece flipped " + flipName(f));
+        note(which + " piece flipped " + flipModeName(f));
         break;
     }
     case 5:
@@ -718,13 +643,13 @@ void FrameFuzz::actOnLooks()
 }
 
 // The scene drawn on a bitmap of its own, with a random layer limit, both
-// ways; false when the two differ (the difference is kept as the step's).
-bool FrameFuzz::comparedOnTheSide()
+// ways; a difference is kept as the step's.
+void FrameFuzz::comparedOnTheSide()
 {
     Scene* scene = Scene::instance();
     BITMAP* back = scene->backBuffer();
     if (!back)
-        return true;
+        return;
     if (!sidePlain_) {
         sidePlain_ = create_bitmap_ex(8, back->w, back->h);
         sideCached_ = create_bitmap_ex(8, back->w, back->h);
@@ -742,7 +667,6 @@ bool FrameFuzz::comparedOnTheSide()
     const std::string d = firstDifference(sidePlain_, sideCached_);
     if (!d.empty() && mismatch_.empty())
         mismatch_ = "on the side: " + d;
-    return d.empty();
 }
 
 // The panels opened and closed where keys cannot reach them, and the screens.
@@ -1059,8 +983,7 @@ FrameFuzzReport FrameFuzz::run(int steps)
     if (areas_.empty())
         return report;
     build();
-    scene_ = did_;
-    report.scene = scene_;
+    report.scene = did_;
     if (!mismatch_.empty()) {
         report.same = false;
         report.failedStep = 0;

@@ -22,6 +22,7 @@
 
 #include "runtime/core/types.h"
 #include "runtime/game/game.h"
+#include "support/compare_steps.h"
 
 class AreaPrompt;
 struct DrawSlot;
@@ -84,32 +85,6 @@ private:
     size_t at_ = 0;
 };
 
-// The loop's frame drawn twice from the same back buffer, as CompareSteps
-// draws it (caches off, then on; what lies under an owed clear scribbled
-// over first), keeping the first difference of the latest frame.
-class FrameCompareSteps : public LoopSteps {
-public:
-    FrameCompareSteps();
-    ~FrameCompareSteps() override;
-    void drawFrame(Game& game) override;
-    void waitForTick() override {}
-
-    // Called before the frame's first drawing; what it returns, before the second.
-    std::function<std::function<void()>()> keepState;
-    // "(x, y) plain vs cached" at the latest frame's first difference, else "".
-    std::string difference;
-    int frames = 0;
-    // Of them, those drawn on the back buffer kept from the frame before.
-    int keptFrames = 0;
-    // Both drawings of the latest frame to <folder>/plain.bmp and cached.bmp.
-    void save(const std::string& folder) const;
-
-private:
-    BITMAP* noise_ = nullptr;
-    BITMAP* before_ = nullptr;
-    BITMAP* plain_ = nullptr;
-};
-
 // What a run found.
 struct FrameFuzzReport {
     bool same = true;
@@ -129,6 +104,10 @@ struct FrameFuzzReport {
     // drawers' reports alone telling what to draw again).
     int keptFrames = 0;
 };
+
+// A differing step told: where, what the step did, the scene, the pixel's
+// slots and the steps before.
+std::string describe(const FrameFuzzReport& r);
 
 class FrameFuzz {
 public:
@@ -168,13 +147,13 @@ private:
     void goSomewhere();
     void holdKeys();
     void moveSprites(int index);
-    // One loop cycle with the held keys; false when its frames differed.
-    bool cycle();
+    // One loop cycle with the held keys.
+    void cycle();
     void relist();
     bool editing() const;
     // The editor entered (its modes hold textures of the area), test play too.
     bool editorInUse() const;
-    bool comparedOnTheSide();
+    void comparedOnTheSide();
     void recover();
 
     void enterArea(const std::string& area);
@@ -188,7 +167,6 @@ private:
     // A level texture; nearTheEnd: one of the last few in draw order.
     Texture* pickLevelTexture(bool nearTheEnd = false);
     int32_t topLayer() const;
-    DrawSlot* pickLevelSlot();
     std::string pickBitmapName();
     int32_t pickLayer();
 
@@ -217,7 +195,6 @@ private:
     std::vector<int> held_;
     std::string did_;
     std::string mismatch_; // the step's first difference
-    std::string scene_;
     std::vector<std::string> history_;
     BITMAP* sidePlain_ = nullptr;
     BITMAP* sideCached_ = nullptr;

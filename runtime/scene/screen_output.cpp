@@ -85,27 +85,18 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
     const int words = (blocks + 63) / 64;
     differs_.assign(static_cast<size_t>(words), 0);
     open_.clear();
-    // A wide row is first compared whole, which is quicker where most rows
-    // are the same; a narrow one (a changed place) block by block.
-    const bool wide = w >= 4 * kBlockColumns;
-    // Up to 64 blocks (every frame of the game): a strip's bits in a local
-    // word, and its rows looked at only until every block differs.
-    const uint64_t full = blocks >= 64 ? ~0ull : (1ull << blocks) - 1;
-    // The bits of blocks first <= k < end of a row that differ (each made
-    // in a local word, which nothing else can alias).
-    const auto rowBits = [&](const uint8_t* a, const uint8_t* b, int first, int end) {
-        uint64_t bits = 0;
-        for (int k = first; k < end; ++k) {
-            const int x = k * kBlockColumns;
-            bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << (k - first);
-        }
-        return bits;
-    };
     for (int top = top0; top < h; top += kStripRows) {
         const int bottom = std::min(top + kStripRows, h);
-        // Which blocks of the strip differ from the frame shown last.
+        // Which blocks of the strip differ from the frame shown last (each
+        // row's bits made in a local word, which nothing else can alias).
         std::fill(differs_.begin(), differs_.end(), 0);
         bool any = false;
+        // A wide row is first compared whole, which is quicker where most
+        // rows are the same; a narrow one (a changed place) block by block.
+        const bool wide = w >= 4 * kBlockColumns;
+        // Up to 64 blocks (every frame of the game): the strip's bits in a
+        // local word, and its rows looked at only until every block differs.
+        const uint64_t full = blocks >= 64 ? ~0ull : (1ull << blocks) - 1;
         uint64_t strip = 0;
         for (int y = top; y < bottom && !(words == 1 && strip == full); ++y) {
             const uint8_t* a = backBuffer->line[y] + left;
@@ -114,11 +105,23 @@ void AllegroScreenOutput::copyDiffering(BITMAP* backBuffer, BITMAP* to, int left
                 continue;
             any = true;
             if (words == 1) {
-                strip |= rowBits(a, b, 0, blocks);
+                uint64_t bits = 0;
+                for (int k = 0; k < blocks; ++k) {
+                    const int x = k * kBlockColumns;
+                    bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << k;
+                }
+                strip |= bits;
                 continue;
             }
-            for (int word = 0; word < words; ++word)
-                differs_[static_cast<size_t>(word)] |= rowBits(a, b, word * 64, std::min(blocks, word * 64 + 64));
+            for (int word = 0; word < words; ++word) {
+                uint64_t bits = 0;
+                const int first = word * 64, end = std::min(blocks, first + 64);
+                for (int k = first; k < end; ++k) {
+                    const int x = k * kBlockColumns;
+                    bits |= static_cast<uint64_t>(differ(a + x, b + x, std::min(kBlockColumns, w - x))) << (k - first);
+                }
+                differs_[static_cast<size_t>(word)] |= bits;
+            }
         }
         if (words == 1)
             differs_[0] = strip;

@@ -495,7 +495,9 @@ void TitleScreen::report(FrameChanges& changes)
     // each side's frames over it.
     changes.report(this, 0, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT}, {look, filled_ ? 1u : 0u, 0, 0});
     if (mosaic_) {
-        changes.report(this, 1, mosaic_->bounds(), {mosaic_->drawingVersion(), look, 0, 0});
+        PixelRect tiles;
+        const uint64_t version = mosaic_->drawingVersion(tiles);
+        changes.report(this, 1, tiles, {version, look, 0, 0});
     }
     if (wordsShown_ && words_)
         changes.report(this, 2, wordsBox(), {look, 0, 0, 0});

@@ -297,8 +297,9 @@ void DialoguePanel::report(FrameChanges& changes)
     const uint64_t look = scene ? scene->lookRevision() : 0;
     // The tiles by their places: while they stand still (two ticks in
     // three) they change nothing.
-    PixelRect box = mosaic->bounds();
-    changes.report(this, 0, box, {mosaic->drawingVersion(), look, 0, 0});
+    PixelRect box;
+    const uint64_t tiles = mosaic->drawingVersion(box);
+    changes.report(this, 0, box, {tiles, look, 0, 0});
     if (BITMAP* picture = portraitShown() ? portrait.get() : nullptr) {
         const PixelRect at{PORTRAIT_X, PORTRAIT_Y, picture->w, picture->h};
         changes.report(this, 1, at, {look, reinterpret_cast<uintptr_t>(picture), 0, 0});

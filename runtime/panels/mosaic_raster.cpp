@@ -94,9 +94,12 @@ void drawTiles(const TileMosaic& mosaic, BITMAP* target, const RasterClip& clip,
         const int x2 = t.x + tw + 2, y2 = t.y + th + 2;
         if (!narrow || pitch == 0 || x1 < clip.left || x2 >= clip.right || y1 < clip.top || y2 >= clip.bottom) {
             // Cut by the clip (or of a size no tile has, or on lines apart):
-            // Allegro takes the corners in either order.
-            outlinedRect8(lines, clip, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), fill,
-                          outline);
+            // Allegro takes the corners in either order. A tile wholly
+            // outside it draws nothing.
+            const int left = std::min(x1, x2), top = std::min(y1, y2), right = std::max(x1, x2),
+                      bottom = std::max(y1, y2);
+            if (right >= clip.left && left < clip.right && bottom >= clip.top && top < clip.bottom)
+                outlinedRect8(lines, clip, left, top, right, bottom, fill, outline);
             continue;
         }
         pattern.use(fill, outline, n);

@@ -225,44 +225,81 @@ void TileMosaic::update()
         tickCount = 0;
 }
 
+namespace {
+
+// The rectangle shown tiles cover, outlines included, one tile at a time.
+struct TileBounds {
+    long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
+    void add(const MosaicTile& t, int32_t tw, int32_t th)
+    {
+        left = std::min<long long>(left, t.x - 1);
+        top = std::min<long long>(top, t.y - 1);
+        right = std::max<long long>(right, static_cast<long long>(t.x) + tw + 3);
+        bottom = std::max<long long>(bottom, static_cast<long long>(t.y) + th + 3);
+    }
+    PixelRect rect() const
+    {
+        if (left >= right || top >= bottom)
+            return {};
+        const auto clamp = [](long long v) {
+            return static_cast<int32_t>(std::max<long long>(INT32_MIN, std::min<long long>(v, INT32_MAX)));
+        };
+        return {clamp(left), clamp(top), clamp(right - left), clamp(bottom - top)};
+    }
+};
+
+} // namespace
+
 PixelRect TileMosaic::bounds() const
 {
     if (currentState == HIDDEN)
         return {};
-    long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
-    for (const auto& t : tiles) {
-        if (!t->shown)
-            continue;
-        left = std::min<long long>(left, t->x - 1);
-        top = std::min<long long>(top, t->y - 1);
-        right = std::max<long long>(right, static_cast<long long>(t->x) + tileWidth + 3);
-        bottom = std::max<long long>(bottom, static_cast<long long>(t->y) + tileHeight + 3);
-    }
-    if (left >= right || top >= bottom)
-        return {};
-    const auto clamp = [](long long v) {
-        return static_cast<int32_t>(std::max<long long>(INT32_MIN, std::min<long long>(v, INT32_MAX)));
-    };
-    return {clamp(left), clamp(top), clamp(right - left), clamp(bottom - top)};
+    TileBounds b;
+    for (const auto& t : tiles)
+        if (t->shown)
+            b.add(*t, tileWidth, tileHeight);
+    return b.rect();
 }
 
 uint64_t TileMosaic::drawingVersion()
 {
-    now_.clear();
-    now_.push_back(currentState);
-    now_.push_back(tileWidth);
-    now_.push_back(tileHeight);
+    PixelRect box;
+    return drawingVersion(box);
+}
+
+uint64_t TileMosaic::drawingVersion(PixelRect& box)
+{
+    // One pass: the bounds, and whether the shown tiles are those drawn
+    // when last asked (the state and tile size first, then each shown
+    // tile's place and colour in array order).
+    bool same = drawn_.size() >= 3 && drawn_[0] == currentState && drawn_[1] == tileWidth && drawn_[2] == tileHeight;
+    size_t k = 3;
+    TileBounds b;
+    if (currentState != HIDDEN)
+        for (const auto& tile : tiles) {
+            const MosaicTile& t = *tile;
+            if (!t.shown)
+                continue;
+            b.add(t, tileWidth, tileHeight);
+            same =
+                same && k + 3 <= drawn_.size() && drawn_[k] == t.x && drawn_[k + 1] == t.y && drawn_[k + 2] == t.colour;
+            k += 3;
+        }
+    box = currentState == HIDDEN ? PixelRect{} : b.rect();
+    if (same && k == drawn_.size())
+        return drawing_.value();
+    drawn_.clear();
+    drawn_.push_back(currentState);
+    drawn_.push_back(tileWidth);
+    drawn_.push_back(tileHeight);
     if (currentState != HIDDEN)
         for (const auto& t : tiles)
             if (t->shown) {
-                now_.push_back(t->x);
-                now_.push_back(t->y);
-                now_.push_back(t->colour);
+                drawn_.push_back(t->x);
+                drawn_.push_back(t->y);
+                drawn_.push_back(t->colour);
             }
-    if (now_ != drawn_) {
-        drawn_.swap(now_);
-        drawing_.advance();
-    }
+    drawing_.advance();
     return drawing_.value();
 }
 

@@ -73,6 +73,8 @@ public:
     // the shown tiles' places and colours) differs from what it drew when
     // last asked: a report's version of the tiles.
     uint64_t drawingVersion();
+    // The same, with bounds() as it stands (in the same pass).
+    uint64_t drawingVersion(PixelRect& bounds);
     int32_t state() const { return currentState; }
 
     int32_t tileCount() const { return static_cast<int32_t>(tiles.size()); }
@@ -95,6 +97,6 @@ private:
     void shuffle();
     void resetSettings();
     // What draw drew when drawingVersion was last asked, and its count.
-    std::vector<int32_t> drawn_, now_;
+    std::vector<int32_t> drawn_;
     Revision drawing_;
 };

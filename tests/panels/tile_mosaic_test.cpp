@@ -343,6 +343,52 @@ TEST_F(TileMosaicTest, HideAndResetStopAtOnce)
     EXPECT_EQ(m.assembleSpeed, 2); // speeds are kept
 }
 
+// The version a report keys the tiles on, with the bounds from the same
+// pass: the same version means the same drawing, and a drawing that differs
+// has moved the version on.
+TEST_F(TileMosaicTest, DrawingVersionFollowsTheDrawingAndGivesTheBounds)
+{
+    seedGameRandom(3);
+    TileMosaic m;
+    m.setRect(20, 20, 120, 50);
+    BITMAP* before = create_bitmap_ex(8, 200, 120);
+    BITMAP* now = create_bitmap_ex(8, 200, 120);
+    clear_to_color(before, 0);
+    PixelRect box;
+    uint64_t version = m.drawingVersion(box);
+    EXPECT_EQ(box.width, 0);
+    int changes = 0, stills = 0;
+    for (int n = 0; n < 260; ++n) {
+        if (n == 5)
+            m.start();
+        if (n == 100)
+            m.explode(4, 80, 45, 1);
+        if (n == 160)
+            m.disperse();
+        if (n == 230)
+            m.start();
+        m.update();
+        clear_to_color(now, 0);
+        m.draw(now);
+        const uint64_t next = m.drawingVersion(box);
+        const PixelRect want = m.bounds();
+        EXPECT_TRUE(box.x == want.x && box.y == want.y && box.width == want.width && box.height == want.height)
+            << "tick " << n;
+        const bool drawingChanged = !firstDifference(before, now).empty();
+        if (drawingChanged) {
+            EXPECT_NE(next, version) << "tick " << n;
+        }
+        (next == version ? stills : changes) += 1;
+        version = next;
+        blit(now, before, 0, 0, 0, 0, now->w, now->h);
+    }
+    EXPECT_EQ(m.drawingVersion(), version); // asked again, nothing changed
+    EXPECT_GT(changes, 50);
+    EXPECT_GT(stills, 50); // the wobble moves the tiles on one tick in three
+    destroy_bitmap(before);
+    destroy_bitmap(now);
+}
+
 // ---- drawing with the frame caches on: the same bytes as Allegro's
 
 // A target to draw on: a bitmap of its own or a sub-bitmap of a larger one,

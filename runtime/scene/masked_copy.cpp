@@ -17,9 +17,11 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
     // Blocks of 16 bytes. Each byte's "is 0" is made as a mask of all ones or
     // none in a loop of fixed length, which the compiler turns into one vector
     // compare on any processor it builds for (SSE2 and up); the mask read as
-    // two words tells a block of background (all 0: skipped) from one of solid
-    // picture (no 0: copied) and a blended one (kept where 0). Through local
-    // copies, which alias nothing, none of it needs a check of overlap.
+    // two words tells a block of background (all 0), which is skipped. Any
+    // other block is blended (kept where 0) without asking whether it is
+    // solid: a picture's edges and gaps fall where nothing can foretell them,
+    // and a guess missed costs more than the blend. Through local copies,
+    // which alias nothing, none of it needs a check of overlap.
     constexpr int kBlock = 16;
     int i = 0;
     for (; i + kBlock <= n; i += kBlock) {
@@ -32,10 +34,6 @@ void copyNonZero(uint8_t* dst, const uint8_t* src, int n)
         std::memcpy(&high, zero + 8, 8);
         if ((low & high) == ~0ull)
             continue;
-        if ((low | high) == 0) {
-            std::memcpy(dst + i, s, kBlock);
-            continue;
-        }
         uint8_t d[kBlock];
         std::memcpy(d, dst + i, kBlock);
         for (int k = 0; k < kBlock; ++k)

@@ -11,10 +11,15 @@
 # each state is told as the median of its windows' ratios with the lowest and
 # the highest, then a table of them all. A machine that changes speed
 # meanwhile weighs on both alike, and shows as spread.
+# Last, the same for drawing_floor (the rain alone and the dialogue box
+# alone, drawn the plain way by a program that does nothing else): how far
+# above the bare program any game that shows them must be.
 build="$(cd "${1:?usage: idle_cpu.sh BUILD_DIR [SECONDS] [AREA...]}" && pwd)"
 seconds="${2:-10}"
 bare="$build/bench/bare_allegro"
+floor="$build/bench/drawing_floor"
 [ -x "$bare" ] || { echo "no $bare (build the target bare_allegro)" >&2; exit 2; }
+[ -x "$floor" ] || { echo "no $floor (build the target drawing_floor)" >&2; exit 2; }
 # (lib.sh starts the script again in a mount namespace of its own, with
 # every argument.)
 source "$(dirname "$0")/../tests/realwindow/lib.sh"
@@ -53,12 +58,13 @@ bare_window() { xdotool search --name "^Bare Allegro$" >/dev/null; }
 rw_wait_for 10 bare_window || rw_fail "the bare program shows no window"
 
 results=()
-# idle WHAT: measures the game and the bare program; one line of the table.
+# idle WHAT [PID]: measures the game (or the program PID) and the bare
+# program; one line of the table.
 idle()
 {
-    local lines summary
-    kill -0 "$RW_GAME_PID" 2>/dev/null || rw_fail "the game ended ($1)"
-    lines="$(measure "$RW_GAME_PID" "$bare_pid")"
+    local lines summary pid="${2:-$RW_GAME_PID}"
+    kill -0 "$pid" 2>/dev/null || rw_fail "the game ended ($1)"
+    lines="$(measure "$pid" "$bare_pid")"
     # The median window's shares, the median ratio, the lowest and the highest.
     summary="$(sort -n -k3 <<<"$lines" | awk '{ g[NR] = $1; b[NR] = $2; r[NR] = $3 }
         END { m = int((NR + 1) / 2); printf "%s %s %.2f %.2f %.2f\n", g[m], b[m], r[m], r[1], r[NR] }')"
@@ -89,7 +95,16 @@ for area in "${areas[@]}"; do
     rw_end_pid "$RW_GAME_PID"
     RW_GAME_PID=""
 done
+for what in rain box; do
+    "$floor" "$what" >"$RW_DIR/floor.log" 2>&1 &
+    floor_pid=$!
+    floor_window() { xdotool search --name "^Drawing floor: $what$" >/dev/null; }
+    rw_wait_for 10 floor_window || rw_fail "drawing_floor $what shows no window"
+    sleep 2
+    idle "the $what alone, drawn plain" "$floor_pid"
+    rw_end_pid "$floor_pid"
+done
 rw_end_pid "$bare_pid"
 echo
-echo "CPU of a core, game and bare Allegro, and their ratio (median of the windows, lowest-highest):"
+echo "CPU of a core, game (or drawing_floor) and bare Allegro, and their ratio (median of the windows, lowest-highest):"
 printf '%s\n' "${results[@]}"

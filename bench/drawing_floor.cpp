@@ -1,5 +1,5 @@
 // What the game's rain and its dialogue box cost in a real window at the
-// least, beside which idle_floor.sh sets the bare Allegro program: the bare
+// least, beside which idle_cpu.sh sets the bare Allegro program: the bare
 // program's window, keyboard, timer and wait, and on each tick only the
 // drawing itself, done the plain way on a back buffer and sent with one blit
 // a place.
@@ -14,32 +14,12 @@
 //                        and sent whole.
 // No game, no frame record, no compare: whatever the game does beyond this
 // is its own cost. SIGTERM or the close button ends it.
-#include <allegro.h>
-
-#include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <semaphore.h>
 
-#include "platform/timed_wait.h"
+#include "bench/bare_window.h"
 
 namespace {
-
-std::atomic<int> pending{0};
-std::atomic<bool> closed{false};
-sem_t posted;
-
-void tick()
-{
-    pending.fetch_add(1);
-    sem_post(&posted);
-}
-END_OF_FUNCTION(tick)
-
-void onClose() { closed.store(true); }
-
-void onTerm(int) { closed.store(true); }
 
 constexpr int kDrops = 60, kHalfWidth = 15, kHalfHeight = 35;
 
@@ -103,18 +83,8 @@ int main(int argc, char** argv)
     const bool box = argc > 1 && std::strcmp(argv[1], "box") == 0;
     if (!rain && !box)
         return 2;
-    if (allegro_init() != 0)
+    if (!bare_window::open(rain ? "Drawing floor: rain" : "Drawing floor: box"))
         return 2;
-    install_keyboard();
-    install_timer();
-    std::signal(SIGTERM, onTerm);
-    set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
-        return 2;
-    sem_init(&posted, 0, 0);
-    install_int(tick, 10);
-    set_close_button_callback(onClose);
-    set_window_title(rain ? "Drawing floor: rain" : "Drawing floor: box");
     // A background of bands, kept to erase from; the frame starts as it.
     BITMAP* background = create_bitmap(SCREEN_W, SCREEN_H);
     BITMAP* back = create_bitmap(SCREEN_W, SCREEN_H);
@@ -129,17 +99,14 @@ int main(int argc, char** argv)
     for (int i = 0; i < kDrops; ++i)
         drops[i] = {std::rand() % SCREEN_W, std::rand() % SCREEN_H, i % 8 + 1};
     int ticks = 0;
-    while (!closed.load()) {
-        pending.store(0);
-        while (pending.load() == 0 && !closed.load())
-            platform::waitForPostAtMost(posted, 10);
+    while (bare_window::nextTick()) {
         ++ticks;
         if (rain)
             rainTick(back, background, drops);
         else
             boxTick(back, background, ticks);
     }
-    remove_int(tick);
+    bare_window::close();
     destroy_bitmap(back);
     destroy_bitmap(background);
     return 0;

@@ -188,24 +188,24 @@ const Rain::EdgePixels* Rain::edgePixelsOf(int i, const BITMAP* target) const
     const int y0 = std::max(d.y - kHalfHeight, 0), y1 = std::min(d.y + kHalfHeight + 1, target->h);
     for (int y = y0; y < y1; ++y) {
         uint8_t* row = edge_->line[y];
+        // Pixel x taken if fastline set it, and left 0 for the next read.
+        const auto take = [&](int x) {
+            if (row[x]) {
+                row[x] = 0;
+                e.at.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
+            }
+        };
         // Eight pixels at a time, passing over those fastline left alone.
         int x = x0;
         for (; x + 8 <= x1; x += 8) {
             uint64_t word;
             std::memcpy(&word, row + x, 8);
-            if (!word)
-                continue;
-            for (int k = 0; k < 8; ++k)
-                if (row[x + k]) {
-                    row[x + k] = 0;
-                    e.at.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x + k));
-                }
+            if (word)
+                for (int k = 0; k < 8; ++k)
+                    take(x + k);
         }
         for (; x < x1; ++x)
-            if (row[x]) {
-                row[x] = 0;
-                e.at.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
-            }
+            take(x);
     }
     e.x = d.x;
     e.y = d.y;
